@@ -14,6 +14,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -587,7 +588,9 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
     const qsizetype *limites = r.Limites.data();
     // The quotes each column's cells hold (each one doubled inside the value's own), a column's
     // run at a time: a column without any (numbers, dates, most texts) is then copied cell by cell
-    // with no question asked, and only the cells of one that has some are searched again.
+    // with no question asked, and only the cells of one that has some are searched again. Their
+    // places are not kept: a list of them, new pages at each export's first blocks, cost more
+    // page faults than the searches it spared.
     qsizetype extra = 0;
     r.Aspas.assign(size_t(colunas), 0);
     if (aspas)
@@ -604,16 +607,36 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
     Saida.resize(ate + kFolga);
     char *d = Saida.data() + desde;
     const auto poe = [&d](const TSeparador &t) { d = CopiaComFolga(d, t.Bytes.constData(), t.Tamanho); };
-    for (qsizetype l = 0; l < n; ++l) {
-      poe(abreF);
-      const qsizetype *celula = limites + l;  // the row's cell of the first column; one run of n further, the next
-      for (int c = 0; c < colunas; ++c, celula += n) {
-        if (c) poe(entreF);
-        const char *de = v + celula[0], *fimCelula = v + celula[1];
-        d = r.Aspas[size_t(c)] ? CopiaDobrandoAspas(d, de, fimCelula) : CopiaComFolga(d, de, size_t(fimCelula - de));
+    // The separator between two values (one character, between quotes at most five bytes) held in
+    // a register, stored whole before each value: no size to choose among, millions of times a file.
+    char entre16[16];
+    std::memcpy(entre16, entreF.Bytes.constData(), sizeof entre16);
+    const size_t nEntre = entreF.Tamanho;
+    // One row's value of column c, from its place in the column's run.
+    const auto valor = [&](const qsizetype *celula, int c, auto comAspas) {
+      const char *de = v + celula[0], *fimCelula = v + celula[1];
+      d = comAspas && r.Aspas[size_t(c)] ? CopiaDobrandoAspas(d, de, fimCelula)
+                                         : CopiaComFolga(d, de, size_t(fimCelula - de));
+    };
+    // The rows; comAspas: some column of the block holds a quote (without, no column is asked).
+    const auto linhas = [&](auto comAspas) {
+      for (qsizetype l = 0; l < n; ++l) {
+        poe(abreF);
+        const qsizetype *celula = limites + l;  // the row's cell of the first column; one run of n further, the next
+        valor(celula, 0, comAspas);
+        for (int c = 1; c < colunas; ++c) {
+          std::memcpy(d, entre16, sizeof entre16);
+          d += nEntre;
+          celula += n;
+          valor(celula, c, comAspas);
+        }
+        poe(fechaF);
       }
-      poe(fechaF);
-    }
+    };
+    if (extra)
+      linhas(std::true_type());
+    else
+      linhas(std::false_type());
     Saida.resize(ate);  // keeps the allocation
   });
   f.Conclui();

@@ -185,11 +185,14 @@ TEST(Exportacao, CSVDeUmDataSetSegueARegraEmCadaOpcao) {
       if (i % 7) ds->FieldByName(QStringLiteral("GRANDE")).SetAsLargeInt(qint64(i) * 1000000007LL);
       if (i % 5) ds->FieldByName(QStringLiteral("VALOR")).SetAsFloat((i * 37 - 1000) / 100.0 + 0.005);
       if (i % 3) ds->FieldByName(QStringLiteral("TAXA")).SetAsFloat(i / 7.0);
-      if (i % 11) ds->FieldByName(QStringLiteral("NOME")).SetAsString(nomes[i % 5] + QString::number(i));
+      // Rows 8192 to 12287 hold no quote at all: blocks of them are laid out without asking a column.
+      const bool semAspas = i / 4096 == 2;
+      if (i % 11) ds->FieldByName(QStringLiteral("NOME")).SetAsString(nomes[semAspas ? 3 : i % 5] + QString::number(i));
       if (i % 4) ds->FieldByName(QStringLiteral("DATA")).SetAsDateTime(runtime::EncodeDate(2015, 1, 1) + i % 3650);
       if (i % 6)
         ds->FieldByName(QStringLiteral("MOMENTO")).SetAsDateTime(runtime::EncodeDateTime(2024, 3, 1, 0, 0, 0) + i / 86400.0);
-      if (i % 2) ds->FieldByName(QStringLiteral("SIGLA")).SetAsString(i % 3 ? QStringLiteral("É") : QStringLiteral("\""));
+      if (i % 2)
+        ds->FieldByName(QStringLiteral("SIGLA")).SetAsString(i % 3 || semAspas ? QStringLiteral("É") : QStringLiteral("\""));
       ds->Post();
     }
     ds->First();
