@@ -139,26 +139,29 @@ int RodadaFormulario(int argc, char *argv[]) {
   return 0;
 }
 
-// The median of a mark over the runs, in milliseconds; -1 when a run lacks it.
-double MarcaMs(const std::vector<bench::TExecucao> &Execucoes, const char *Nome) {
+// The median over the runs of Valor(run); -1 when a run lacks it (Valor negative).
+template <class F>
+double Mediana(const std::vector<bench::TExecucao> &Execucoes, F &&Valor) {
   std::vector<double> v;
   for (const auto &e : Execucoes) {
-    const double s = e.Marcada(Nome);
-    if (s < 0) return -1;
-    v.push_back(s * 1000);
+    const double x = Valor(e);
+    if (x < 0) return -1;
+    v.push_back(x);
   }
   return bench::Mediana(v);
 }
 
-// The median of the minor page faults a run had taken at a mark; -1 when a run lacks it.
+// A mark's time, in milliseconds since the process was made.
+double MarcaMs(const std::vector<bench::TExecucao> &Execucoes, const char *Nome) {
+  return Mediana(Execucoes, [&](const bench::TExecucao &e) {
+    const double s = e.Marcada(Nome);
+    return s < 0 ? -1 : s * 1000;
+  });
+}
+
+// The minor page faults a run had taken at a mark.
 double FaltasAte(const std::vector<bench::TExecucao> &Execucoes, const char *Nome) {
-  std::vector<double> v;
-  for (const auto &e : Execucoes) {
-    const long f = e.FaltasAte(Nome);
-    if (f < 0) return -1;
-    v.push_back(double(f));
-  }
-  return bench::Mediana(v);
+  return Mediana(Execucoes, [&](const bench::TExecucao &e) { return double(e.FaltasAte(Nome)); });
 }
 
 // The form's marks, in the order it reaches them, and how each is printed.
