@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QScopeGuard>
+#include <QThread>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <memory>
 #include <mutex>
@@ -36,6 +39,11 @@ class TTabelaTeste : public TTabelaExportacao {
   int falhaNaLinha = -1;     // reading this row throws
   std::shared_ptr<std::mutex> m = std::make_shared<std::mutex>();  // shared by copies
   mutable std::set<std::thread::id> leitores;  // the threads that read cells
+  // When set, this thread's first read waits (a few seconds at most) for a read by another
+  // thread: that the rows are shared among threads does not hang on the scheduler's turns.
+  std::thread::id esperaOutro;
+  mutable bool esperou = false;
+  std::shared_ptr<std::condition_variable> lido = std::make_shared<std::condition_variable>();
 
   int Colunas() const override { return int(titulos.size()); }
   int Linhas() const override { return int(textos.size()); }
@@ -43,8 +51,15 @@ class TTabelaTeste : public TTabelaExportacao {
   QString Texto(int l, int c) const override {
     if (l == falhaNaLinha) throw EExportacao(QStringLiteral("falha ao ler a linha"));
     {
-      std::lock_guard lk(*m);
-      leitores.insert(std::this_thread::get_id());
+      std::unique_lock lk(*m);
+      const auto eu = std::this_thread::get_id();
+      leitores.insert(eu);
+      if (eu != esperaOutro) {
+        lido->notify_all();
+      } else if (!esperou) {
+        esperou = true;
+        lido->wait_for(lk, std::chrono::seconds(5), [&] { return leitores.size() > 1; });
+      }
     }
     return textos[size_t(l)][size_t(c)];
   }
@@ -393,10 +408,12 @@ TEST(Exportacao, BlocosEmParaleloGravamOMesmoQueLinhaALinha) {
   const auto html = [&](const QString &a, const TProgresso &p) { GravaHTML(grande, a, QStringLiteral("t"), p); };
   const auto csvUm = grava(false, "um.csv", csv);
   grande.leitores.clear();
+  const bool variasThreads = QThread::idealThreadCount() > 1;
+  if (variasThreads) grande.esperaOutro = std::this_thread::get_id();
   const auto csvVarios = grava(true, "varios.csv", csv);
-  // Which thread gets which block, the calling one included, is the scheduler's call (on a busy
-  // machine one may take them all): the file and the progress calls are what must not change.
-  EXPECT_FALSE(grande.leitores.empty());
+  grande.esperaOutro = {};
+  // The calling thread formats blocks too, and at least one thread it started does.
+  if (variasThreads) EXPECT_GE(grande.leitores.size(), 2u);
   EXPECT_EQ(csvUm.first.size(), csvVarios.first.size());
   EXPECT_TRUE(csvUm.first == csvVarios.first);
   EXPECT_EQ(csvUm.second, csvVarios.second);
