@@ -38,6 +38,13 @@ long FaltasDePagina() {
   return u.ru_minflt;
 }
 
+// The times a thread of the process gave up its core to wait (a hand-off, a lock, the disk).
+long Esperas() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_nvcsw;
+}
+
 double CpuDoProcesso() {
   timespec t{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -100,12 +107,13 @@ int main(int argc, char **argv) {
     Exportacao::TOpcoesCSV opcoes;
     opcoes.MarcaOrdemBytes = true;
     std::vector<double> cpu;
-    std::vector<long> faltas;
+    std::vector<long> faltas, esperas;
     for (int r = 0; r < rodadas; ++r) {
       const double t0 = CpuDoProcesso();
-      const long f0 = FaltasDePagina();
+      const long f0 = FaltasDePagina(), e0 = Esperas();
       Exportacao::GravaCSV(tabela, arquivo, opcoes);
       faltas.push_back(FaltasDePagina() - f0);
+      esperas.push_back(Esperas() - e0);
       cpu.push_back((CpuDoProcesso() - t0) * 1e9 / (double(linhas) * ds.FieldCount()));
     }
     std::sort(cpu.begin(), cpu.end());
@@ -116,6 +124,8 @@ int main(int argc, char **argv) {
                 QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().constData());
     std::printf("CSV      minor page faults of each export:");
     for (const long f : faltas) std::printf(" %ld", f);
+    std::printf("; waits:");
+    for (const long e : esperas) std::printf(" %ld", e);
     std::printf("\n");
     QFile::remove(arquivo);
   }

@@ -139,15 +139,44 @@ int RodadaFormulario(int argc, char *argv[]) {
   return 0;
 }
 
-// The median of a mark over the runs, in milliseconds; -1 when a run lacks it.
-double MarcaMs(const std::vector<bench::TExecucao> &Execucoes, const char *Nome) {
+// The median over the runs of Valor(run); -1 when a run lacks it (Valor negative).
+template <class F>
+double Mediana(const std::vector<bench::TExecucao> &Execucoes, F &&Valor) {
   std::vector<double> v;
   for (const auto &e : Execucoes) {
-    const double s = e.Marcada(Nome);
-    if (s < 0) return -1;
-    v.push_back(s * 1000);
+    const double x = Valor(e);
+    if (x < 0) return -1;
+    v.push_back(x);
   }
   return bench::Mediana(v);
+}
+
+// A mark's time, in milliseconds since the process was made.
+double MarcaMs(const std::vector<bench::TExecucao> &Execucoes, const char *Nome) {
+  return Mediana(Execucoes, [&](const bench::TExecucao &e) {
+    const double s = e.Marcada(Nome);
+    return s < 0 ? -1 : s * 1000;
+  });
+}
+
+// The minor page faults a run had taken at a mark.
+double FaltasAte(const std::vector<bench::TExecucao> &Execucoes, const char *Nome) {
+  return Mediana(Execucoes, [&](const bench::TExecucao &e) { return double(e.FaltasAte(Nome)); });
+}
+
+// The form's marks, in the order it reaches them, and how each is printed.
+constexpr const char *kMarcasFormulario[][2] = {
+    {"main", "main"}, {"aplicacao", "aplicacao"}, {"formulario", "formulario criado"},
+    {"partida", "partida (conectado, modulos)"}, {"conectado", "pronto"}, {"arquivo", "arquivo"},
+    {"executado", "executado"}, {"grade", "grade"}, {"fim", "fim (CSV gravado)"}};
+
+// One line of the marks: their medians by Valor (ms, or faults).
+template <class F>
+void ImprimeMarcas(const char *Titulo, F &&Valor) {
+  std::printf("  %s:", Titulo);
+  for (size_t i = 0; i < std::size(kMarcasFormulario); ++i)
+    std::printf("%s %s %.0f", i ? "," : "", kMarcasFormulario[i][1], Valor(kMarcasFormulario[i][0]));
+  std::printf("\n");
 }
 
 }  // namespace
@@ -181,36 +210,44 @@ int main(int argc, char *argv[]) {
 
   const QString programa = QCoreApplication::applicationFilePath();
   const QString saida = dir.path() + "/rodada.txt";
-  std::vector<bench::TExecucao> crua, form;
-  const auto lado = [&](const QString &Programa, const QStringList &Args, std::vector<bench::TExecucao> &Todas) {
-    bench::TExecucao e = bench::Roda(Programa, Args, saida);
-    if (!e.ok || e.Marcada("fim") < 0) {
-      std::printf("%s falhou:\n%s\n", qPrintable(Programa), e.saida.constData());
-      e.ok = false;
+  bool falhou = false;
+  // Each comparison is one set of pairs with its marks, peak and figure, the name leading its lines.
+  bench::SemEComCargaDeFundo("formulario de ponta a ponta / busca crua", [&](const QByteArray &Nome) {
+    if (falhou) return;
+    std::vector<bench::TExecucao> crua, form;
+    const auto lado = [&](const QString &Programa, const QStringList &Args, std::vector<bench::TExecucao> &Todas) {
+      bench::TExecucao e = bench::Roda(Programa, Args, saida);
+      if (!e.ok || e.Marcada("fim") < 0) {
+        std::printf("%s falhou:\n%s\n", qPrintable(Programa), e.saida.constData());
+        e.ok = false;
+      }
+      Todas.push_back(e);
+      return e.Medida();
+    };
+    std::printf("%s:\n", Nome.constData());
+    const bench::TPares pares = bench::Pareia(
+        rodadas,
+        [&] { return lado(QStringLiteral(BUSCA_CRUA), {dir.path() + "/bench.fdb", dir.path() + "/crua.sql"}, crua); },
+        [&] { return lado(programa, {"--formulario", dir.path(), QString::number(linhas)}, form); },
+        [&](int i, const bench::TMedida &a, const bench::TMedida &b) {
+          std::printf("par %d: busca crua %.3f s (%.3f s CPU), formulario %.3f s (%.3f s CPU, pico %.0f MB): %.2fx\n",
+                      i + 1, a.parede, a.cpu, b.parede, b.cpu, b.picoMb, b.parede / a.parede);
+        });
+    if (pares.a.size() < size_t(rodadas)) {
+      falhou = true;
+      return;
     }
-    Todas.push_back(e);
-    return e.Medida();
-  };
-  const bench::TPares pares = bench::Pareia(
-      rodadas,
-      [&] { return lado(QStringLiteral(BUSCA_CRUA), {dir.path() + "/bench.fdb", dir.path() + "/crua.sql"}, crua); },
-      [&] { return lado(programa, {"--formulario", dir.path(), QString::number(linhas)}, form); },
-      [&](int i, const bench::TMedida &a, const bench::TMedida &b) {
-        std::printf("par %d: busca crua %.3f s (%.3f s CPU), formulario %.3f s (%.3f s CPU, pico %.0f MB): %.2fx\n",
-                    i + 1, a.parede, a.cpu, b.parede, b.cpu, b.picoMb, b.parede / a.parede);
-      });
-  if (pares.a.size() < size_t(rodadas)) return 1;
-  std::printf("ultima rodada do formulario:\n%s", form.back().saida.constData());
-  std::printf("%d linhas; medianas em ms desde o inicio do processo:\n", linhas);
-  std::printf("  busca crua: conectado %.0f, fim %.0f\n", MarcaMs(crua, "conectado"), MarcaMs(crua, "fim"));
-  std::printf("  formulario: main %.0f, aplicacao %.0f, formulario criado %.0f, partida (conectado, modulos) %.0f, "
-              "pronto %.0f, arquivo %.0f, executado %.0f, grade %.0f, fim (CSV gravado) %.0f\n",
-              MarcaMs(form, "main"), MarcaMs(form, "aplicacao"), MarcaMs(form, "formulario"), MarcaMs(form, "partida"),
-              MarcaMs(form, "conectado"), MarcaMs(form, "arquivo"),
-              MarcaMs(form, "executado"), MarcaMs(form, "grade"), MarcaMs(form, "fim"));
-  bench::Relata("formulario de ponta a ponta / busca crua", pares, 1.4);
-  std::vector<double> pico;
-  for (const auto &m : pares.b) pico.push_back(m.picoMb);
-  std::printf("pico de memoria do formulario: %.0f MB (alvo < 300 MB)\n", bench::Mediana(pico));
-  return 0;
+    std::printf("ultima rodada do formulario:\n%s", form.back().saida.constData());
+    std::printf("%d linhas; medianas em ms desde o inicio do processo:\n", linhas);
+    std::printf("  busca crua: conectado %.0f, fim %.0f\n", MarcaMs(crua, "conectado"), MarcaMs(crua, "fim"));
+    ImprimeMarcas("formulario", [&](const char *m) { return MarcaMs(form, m); });
+    std::printf("  faltas de pagina ate cada marca: busca crua conectado %.0f, fim %.0f\n", FaltasAte(crua, "conectado"),
+                FaltasAte(crua, "fim"));
+    ImprimeMarcas("formulario", [&](const char *m) { return FaltasAte(form, m); });
+    bench::Relata(Nome.constData(), pares, 1.4);
+    std::vector<double> pico;
+    for (const auto &m : pares.b) pico.push_back(m.picoMb);
+    std::printf("pico de memoria do formulario: %.0f MB (alvo < 300 MB)\n", bench::Mediana(pico));
+  });
+  return falhou ? 1 : 0;
 }

@@ -170,11 +170,7 @@ int main(int argc, char **argv) {
       Exportacao::TOpcoesCSV opcoes;
       opcoes.MarcaOrdemBytes = true;
       const auto csv = [&](const QString &a) { Exportacao::GravaCSV(tabela, a, opcoes); };
-      texto("CSV", 1.2, csv);
-      // The same pairs beside two busy processes on the same cores: the figure a desktop running
-      // other work sees, printed under the one of idle cores.
-      const bench::TCargaDeFundo carga(2);
-      texto("CSV ao lado de 2 processos ocupados", 1.2, csv);
+      bench::SemEComCargaDeFundo("CSV", [&](const QByteArray &nome) { texto(nome.constData(), 1.2, csv); });
     }
     if (quer("html")) texto("HTML", 1.5, [&](const QString &a) { Exportacao::GravaHTML(tabela, a); });
     if (quer("xlsx")) {

@@ -16,20 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/Marca.h"
+
 namespace {
 
 using namespace Firebird;
 
-long long AgoraNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
-}
-
-void Marca(const char *Nome) {
-  std::printf("marca %s %lld\n", Nome, AgoraNs());
-  std::fflush(stdout);
-}
+using bench::Marca;
 
 std::string Le(const char *Arquivo) {
   std::string s;

@@ -182,4 +182,13 @@ class TCargaDeFundo {
   std::vector<pid_t> filhos_;
 };
 
+// Comparacao(name) as the cores are, then again beside two busy processes on the same cores, its
+// name marked as such: the figure a desktop running other work sees, printed under the idle one.
+template <class F>
+void SemEComCargaDeFundo(const char *Nome, F &&Comparacao) {
+  Comparacao(QByteArray(Nome));
+  const TCargaDeFundo carga(2);
+  Comparacao(QByteArray(Nome) + " ao lado de 2 processos ocupados");
+}
+
 }  // namespace bench

@@ -21,24 +21,12 @@
 #include <sys/wait.h>
 #include <vector>
 
+#include "bench/support/Marca.h"
 #include "bench/support/Pares.h"
 
 extern char **environ;
 
 namespace bench {
-
-// Nanoseconds of the monotonic clock, which every process of the machine shares.
-inline long long AgoraNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
-}
-
-// In the child: a point of its run, read by the parent as the seconds since it started the child.
-inline void Marca(const char *Nome) {
-  std::printf("marca %s %lld\n", Nome, AgoraNs());
-  std::fflush(stdout);
-}
 
 struct TExecucao {
   bool ok = false;
@@ -48,6 +36,7 @@ struct TExecucao {
   long faltas = 0;   // minor page faults of the whole run
   long esperas = 0;  // voluntary context switches of the whole run
   std::map<std::string, double> marcas;  // seconds since the start, per mark
+  std::map<std::string, long> faltasAte;  // minor page faults the child had taken at each mark
   QByteArray saida;                      // what the child wrote to its standard output
 
   TMedida Medida() const {
@@ -59,6 +48,10 @@ struct TExecucao {
     m.esperas = esperas;
     m.ok = ok;
     return m;
+  }
+  long FaltasAte(const char *Nome) const {
+    const auto it = faltasAte.find(Nome);
+    return it == faltasAte.end() ? -1 : it->second;
   }
   double Marcada(const char *Nome) const {
     const auto it = marcas.find(Nome);
@@ -100,7 +93,9 @@ inline TExecucao Roda(const QString &Programa, const QStringList &Argumentos, co
   for (const QByteArray &linha : r.saida.split('\n')) {
     if (!linha.startsWith("marca ")) continue;
     const QList<QByteArray> c = linha.split(' ');
-    if (c.size() == 3) r.marcas[c[1].toStdString()] = double(c[2].toLongLong() - inicio) / 1e9;
+    if (c.size() < 3) continue;
+    r.marcas[c[1].toStdString()] = double(c[2].toLongLong() - inicio) / 1e9;
+    if (c.size() > 3) r.faltasAte[c[1].toStdString()] = c[3].toLong();
   }
   if (r.marcas.count("fim")) r.segundos = r.marcas["fim"];
   return r;

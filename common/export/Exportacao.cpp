@@ -14,6 +14,7 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -243,8 +244,59 @@ void Avisa(const TProgresso &Progresso, int linha) {
 struct TRascunho {
   QByteArray Valores;               // the cells of a block, one column after the other
   std::vector<qsizetype> Limites;   // where each cell starts in Valores, and where the last ends
-  std::vector<char> ComAspas;       // per cell: holds a '"' (CSV)
+  std::vector<qsizetype> Aspas;     // per column: the '"' its cells hold in the block (CSV)
   std::vector<char> Negrito;        // per row: set apart in bold (HTML)
+};
+
+// The scratches and block buffers of the exports that ended, for the next ones of this process:
+// a buffer already used has its pages in memory, where every page of a fresh one costs a fault at
+// its first write (on a virtual machine an exit to the host). What is kept is bounded: as many as
+// the exports running at once gave back, each no larger than a typical block's needs.
+class TSobras {
+ public:
+  static TSobras &Instancia() {
+    static TSobras *s = new TSobras;  // never destroyed: an export may end after static destruction began
+    return *s;
+  }
+  TRascunho Rascunho() { return Toma(rascunhos_); }
+  QByteArray Bloco() { return Toma(blocos_); }
+  void Devolve(TRascunho &&r) {
+    Guarda(rascunhos_, std::move(r), r.Valores.capacity() + qsizetype(r.Limites.capacity() * sizeof(qsizetype)));
+  }
+  void Devolve(QByteArray &&b) {
+    b.resize(0);
+    Guarda(blocos_, std::move(b), b.capacity());
+  }
+
+ private:
+  // Enough for the buffers of an export of a few dozen columns on eight threads; a buffer of long
+  // texts that would take more goes back to the heap.
+  static constexpr qsizetype kRetidoMaximo = 16 * kBloco;
+  template <class T>
+  struct TGuardados {
+    std::vector<std::pair<T, qsizetype>> v;  // each with its bytes
+  };
+  template <class T>
+  T Toma(TGuardados<T> &g) {
+    std::lock_guard lk(m_);
+    if (g.v.empty()) return T();
+    T t = std::move(g.v.back().first);
+    retido_ -= g.v.back().second;
+    g.v.pop_back();
+    return t;
+  }
+  template <class T>
+  void Guarda(TGuardados<T> &g, T &&t, qsizetype bytes) {
+    if (bytes == 0) return;
+    std::lock_guard lk(m_);
+    if (retido_ + bytes > kRetidoMaximo) return;
+    g.v.emplace_back(std::move(t), bytes);
+    retido_ += bytes;
+  }
+  std::mutex m_;
+  TGuardados<TRascunho> rascunhos_;
+  TGuardados<QByteArray> blocos_;
+  qsizetype retido_ = 0;
 };
 
 // The cells of rows Inicio..Fim into r: their text column after column in r.Valores, where each
@@ -266,8 +318,11 @@ size_t CelulasDoBloco(const TTabelaExportacao &Tabela, int Colunas, int Inicio, 
 // handed its block to a writing thread and slept until the write was done (woken for every
 // block, 500 times a 1M-row result) spent more time waking and being woken than writing, and a
 // block copied to the file by the thread that has just written it leaves from that core's cache.
-// The calling thread only calls Progresso, at the same rows as the one-thread loop, once those
-// rows are written, and waits for the end. A failure while formatting or writing stops the
+// The calling thread is one of the Trabalhadores: it formats blocks as the others do (a thread
+// that only waited cost a thread's start and a wake-up at every progress step, and on two cores
+// took turns with the two that worked), and between its blocks calls Progresso, at the same
+// rows as the one-thread loop, once those rows are written; with no block left it waits for the
+// end. A failure while formatting or writing stops the
 // threads and reaches the caller; so does a cancel. At most kBlocosPorTrabalhador blocks per
 // thread are in flight (being formatted, or formatted and waiting for their turn), so memory stays
 // bounded however slow the disk.
@@ -302,7 +357,82 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
     cvChamador.notify_one();
   };
 
-  auto trabalha = [&] {
+  TSobras &sobras = TSobras::Instancia();
+  // One block taken, formatted into b (with r), and written with those ready after it when it is
+  // the next to go; false when no block is left or the export stopped.
+  const auto umBloco = [&](QByteArray &b, TRascunho &r) {
+    int n;
+    {
+      std::unique_lock lk(m);
+      const auto pode = [&] { return parar || proximo >= blocos || proximo < gravados + janela; };
+      if (!pode()) {
+        ++retidos;
+        cvTrabalho.wait(lk, pode);
+        --retidos;
+      }
+      if (parar || proximo >= blocos) return false;
+      n = proximo++;
+      if (b.capacity() == 0) {
+        if (livres.empty()) {
+          b = sobras.Bloco();
+        } else {
+          b.swap(livres.back());
+          livres.pop_back();
+        }
+      }
+    }
+    try {
+      b.resize(0);
+      Bloco(n * kLinhasBloco, std::min(Linhas, (n + 1) * kLinhasBloco), b, r);
+    } catch (...) {
+      std::lock_guard lk(m);
+      falhou(std::current_exception());
+      return false;
+    }
+    // Off the writing: whoever is writing goes on while this thread asks the disk to start.
+    Arquivo.Adianta();
+    std::unique_lock lk(m);
+    TSlot &s = anel[size_t(n % janela)];
+    s.Bytes.swap(b);  // b takes the slot's empty one
+    s.Pronto = true;
+    if (escrevendo || n != gravados) return true;  // the thread writing, or this block's turn, takes it
+    escrevendo = true;
+    while (!parar && gravados < blocos && anel[size_t(gravados % janela)].Pronto) {
+      // The slot is this thread's until gravados moves past it: no other block maps to it
+      // while gravados stays, so it is written without the lock.
+      TSlot &t = anel[size_t(gravados % janela)];
+      lk.unlock();
+      std::exception_ptr falha;
+      try {
+        Arquivo.Grava(t.Bytes);
+      } catch (...) {
+        falha = std::current_exception();
+      }
+      lk.lock();
+      if (falha) {
+        escrevendo = false;
+        falhou(falha);
+        return false;
+      }
+      t.Pronto = false;
+      livres.push_back(std::exchange(t.Bytes, QByteArray()));
+      ++gravados;
+      if (retidos > 0) cvTrabalho.notify_one();  // one more block may be taken: one thread goes on
+    }
+    escrevendo = false;
+    if (gravados >= aguardados) cvChamador.notify_one();
+    return true;
+  };
+  // A thread's own buffers, from the reserve and back to it.
+  struct TBuffers {
+    QByteArray b;
+    TRascunho r = TSobras::Instancia().Rascunho();
+    ~TBuffers() {
+      TSobras::Instancia().Devolve(std::move(b));
+      TSobras::Instancia().Devolve(std::move(r));
+    }
+  };
+  const auto trabalha = [&] {
 #ifdef __linux__
     // Formatting is batch work: a thread woken for the next block waits for the scheduler's turn
     // instead of taking the core of whoever woke it (on a busy machine, the thread writing the
@@ -310,65 +440,8 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
     const sched_param lote{};
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &lote);
 #endif
-    QByteArray b;
-    TRascunho r;
-    for (;;) {
-      int n;
-      {
-        std::unique_lock lk(m);
-        const auto pode = [&] { return parar || proximo >= blocos || proximo < gravados + janela; };
-        if (!pode()) {
-          ++retidos;
-          cvTrabalho.wait(lk, pode);
-          --retidos;
-        }
-        if (parar || proximo >= blocos) return;
-        n = proximo++;
-        if (b.capacity() == 0 && !livres.empty()) {
-          b.swap(livres.back());
-          livres.pop_back();
-        }
-      }
-      try {
-        b.resize(0);
-        Bloco(n * kLinhasBloco, std::min(Linhas, (n + 1) * kLinhasBloco), b, r);
-      } catch (...) {
-        std::lock_guard lk(m);
-        falhou(std::current_exception());
-        return;
-      }
-      // Off the writing: whoever is writing goes on while this thread asks the disk to start.
-      Arquivo.Adianta();
-      std::unique_lock lk(m);
-      TSlot &s = anel[size_t(n % janela)];
-      s.Bytes.swap(b);  // b takes the slot's empty one
-      s.Pronto = true;
-      if (escrevendo || n != gravados) continue;  // the thread writing, or this block's turn, takes it
-      escrevendo = true;
-      while (!parar && gravados < blocos && anel[size_t(gravados % janela)].Pronto) {
-        // The slot is this thread's until gravados moves past it: no other block maps to it
-        // while gravados stays, so it is written without the lock.
-        TSlot &t = anel[size_t(gravados % janela)];
-        lk.unlock();
-        std::exception_ptr falha;
-        try {
-          Arquivo.Grava(t.Bytes);
-        } catch (...) {
-          falha = std::current_exception();
-        }
-        lk.lock();
-        if (falha) {
-          escrevendo = false;
-          falhou(falha);
-          return;
-        }
-        t.Pronto = false;
-        livres.push_back(std::exchange(t.Bytes, QByteArray()));
-        ++gravados;
-        if (retidos > 0) cvTrabalho.notify_one();  // one more block may be taken: one thread goes on
-      }
-      escrevendo = false;
-      if (gravados >= aguardados) cvChamador.notify_one();
+    TBuffers t;
+    while (umBloco(t.b, t.r)) {
     }
   };
 
@@ -385,8 +458,24 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
     Arquivo.AdiantaAoGravar(true);
   };
   const auto guarda = qScopeGuard(encerra);  // a cancel thrown by Progresso
-  for (unsigned i = 0; i < Trabalhadores; ++i) threads.emplace_back(trabalha);
+  for (unsigned i = 1; i < Trabalhadores; ++i) threads.emplace_back(trabalha);
   // Progresso at each kPassoProgresso rows, once the rows before it are written; then the end.
+  int aviso = 0;  // the next row whose progress call is due
+  const auto avisaEscritos = [&] {
+    if (!Progresso) return;
+    int escritos;
+    {
+      std::lock_guard lk(m);
+      if (parar) return;  // the failure reaches the caller; no more progress
+      escritos = gravados;
+    }
+    for (; aviso < Linhas && aviso / kLinhasBloco <= escritos; aviso += kPassoProgresso) Avisa(Progresso, aviso);
+  };
+  {
+    TBuffers proprios;
+    avisaEscritos();
+    while (umBloco(proprios.b, proprios.r)) avisaEscritos();
+  }
   const auto espera = [&](int ate) {
     std::unique_lock lk(m);
     aguardados = ate;
@@ -395,10 +484,12 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
   };
   bool ok = true;
   if (Progresso)
-    for (int l = 0; ok && l < Linhas; l += kPassoProgresso)
-      if ((ok = espera(l / kLinhasBloco))) Avisa(Progresso, l);
+    for (; ok && aviso < Linhas; aviso += kPassoProgresso)
+      if ((ok = espera(aviso / kLinhasBloco))) Avisa(Progresso, aviso);
   if (ok) espera(blocos);
   encerra();
+  for (QByteArray &l : livres) TSobras::Instancia().Devolve(std::move(l));
+  for (TSlot &t : anel) TSobras::Instancia().Devolve(std::move(t.Bytes));
   if (erro) std::rethrow_exception(erro);
 }
 
@@ -421,7 +512,8 @@ void GravaLinhas(const TTabelaExportacao &Tabela, TArquivoTexto &Arquivo, const 
   if (linhas >= kMinimoParalelo && trabalhadores > 1 && Tabela.PreparaLeituraConcorrente())
     return GravaLinhasEmParalelo(linhas, trabalhadores, Arquivo, Progresso, Bloco);
   QByteArray &b = Arquivo.Buffer();
-  TRascunho r;
+  TRascunho r = TSobras::Instancia().Rascunho();
+  const auto devolve = qScopeGuard([&] { TSobras::Instancia().Devolve(std::move(r)); });
   for (int l = 0; l < linhas; l += kLinhasSerie) {
     Avisa(Progresso, l);
     Bloco(l, std::min(linhas, l + kLinhasSerie), b, r);
@@ -489,41 +581,62 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
       for (qsizetype l = 0; l < n; ++l) Saida.append(fim);
       return;
     }
-    const size_t celulas = CelulasDoBloco(Tabela, colunas, Inicio, Fim, r);
+    CelulasDoBloco(Tabela, colunas, Inicio, Fim, r);
     const qsizetype total = r.Valores.size();
     r.Valores.append(kFolga, '\0');  // the last cell's room to spare
     const char *v = r.Valores.constData();
     const qsizetype *limites = r.Limites.data();
-    // The cells that hold quotes (each one doubled inside the value's own).
+    // The quotes each column's cells hold (each one doubled inside the value's own), a column's
+    // run at a time: a column without any (numbers, dates, most texts) is then copied cell by cell
+    // with no question asked, and only the cells of one that has some are searched again. Their
+    // places are not kept: a list of them, new pages at each export's first blocks, cost more
+    // page faults than the searches it spared.
     qsizetype extra = 0;
-    if (aspas) {
-      r.ComAspas.assign(celulas, 0);
-      size_t k = 0;
-      for (const char *p = static_cast<const char *>(std::memchr(v, '"', size_t(total))); p;
-           p = static_cast<const char *>(std::memchr(p + 1, '"', size_t(v + total - p - 1)))) {
-        const qsizetype em = p - v;
-        while (limites[k + 1] <= em) ++k;
-        r.ComAspas[k] = 1;
-        ++extra;
+    r.Aspas.assign(size_t(colunas), 0);
+    if (aspas)
+      for (int c = 0; c < colunas; ++c) {
+        const char *de = v + limites[size_t(c) * size_t(n)], *ate = v + limites[size_t(c + 1) * size_t(n)];
+        qsizetype k = 0;
+        for (const char *p = de; (p = static_cast<const char *>(std::memchr(p, '"', size_t(ate - p)))); ++p) ++k;
+        r.Aspas[size_t(c)] = k;
+        extra += k;
       }
-    }
     const qsizetype porLinha = abre.size() + (colunas - 1) * entre.size() + fecha.size();
     const qsizetype desde = Saida.size();
     const qsizetype ate = desde + total + extra + n * porLinha;
     Saida.resize(ate + kFolga);
     char *d = Saida.data() + desde;
     const auto poe = [&d](const TSeparador &t) { d = CopiaComFolga(d, t.Bytes.constData(), t.Tamanho); };
-    for (qsizetype l = 0; l < n; ++l) {
-      poe(abreF);
-      for (int c = 0; c < colunas; ++c) {
-        if (c) poe(entreF);
-        const size_t k = size_t(c) * size_t(n) + size_t(l);
-        const char *de = v + limites[k], *fimCelula = v + limites[k + 1];
-        d = extra && r.ComAspas[k] ? CopiaDobrandoAspas(d, de, fimCelula)
-                                   : CopiaComFolga(d, de, size_t(fimCelula - de));
+    // The separator between two values (one character, between quotes at most five bytes) held in
+    // a register, stored whole before each value: no size to choose among, millions of times a file.
+    char entre16[16];
+    std::memcpy(entre16, entreF.Bytes.constData(), sizeof entre16);
+    const size_t nEntre = entreF.Tamanho;
+    // One row's value of column c, from its place in the column's run.
+    const auto valor = [&](const qsizetype *celula, int c, auto comAspas) {
+      const char *de = v + celula[0], *fimCelula = v + celula[1];
+      d = comAspas && r.Aspas[size_t(c)] ? CopiaDobrandoAspas(d, de, fimCelula)
+                                         : CopiaComFolga(d, de, size_t(fimCelula - de));
+    };
+    // The rows; comAspas: some column of the block holds a quote (without, no column is asked).
+    const auto linhas = [&](auto comAspas) {
+      for (qsizetype l = 0; l < n; ++l) {
+        poe(abreF);
+        const qsizetype *celula = limites + l;  // the row's cell of the first column; one run of n further, the next
+        valor(celula, 0, comAspas);
+        for (int c = 1; c < colunas; ++c) {
+          std::memcpy(d, entre16, sizeof entre16);
+          d += nEntre;
+          celula += n;
+          valor(celula, c, comAspas);
+        }
+        poe(fechaF);
       }
-      poe(fechaF);
-    }
+    };
+    if (extra)
+      linhas(std::true_type());
+    else
+      linhas(std::false_type());
     Saida.resize(ate);  // keeps the allocation
   });
   f.Conclui();

@@ -54,7 +54,10 @@ class Blocks {
   // call before they are written, instead of one page fault each: on a virtual machine a fault
   // is an exit to the host, and loading a result of some hundred thousand rows spent more time
   // in those faults than in storing the values.
-  static constexpr size_t kStretchBytes = size_t(256) * 1024;
+  // A stretch past the last value is brought in (and zeroed) for nothing: at 256 KiB, the
+  // fifteen columns of a 100k-row result took some 280 page faults more than at 64 KiB, with no
+  // difference found in the time to load it.
+  static constexpr size_t kStretchBytes = size_t(64) * 1024;
   void BringIn(size_t from) const noexcept;
 
  private:

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QScopeGuard>
 #include <QThread>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <memory>
 #include <mutex>
@@ -37,6 +39,11 @@ class TTabelaTeste : public TTabelaExportacao {
   int falhaNaLinha = -1;     // reading this row throws
   std::shared_ptr<std::mutex> m = std::make_shared<std::mutex>();  // shared by copies
   mutable std::set<std::thread::id> leitores;  // the threads that read cells
+  // When set, this thread's first read waits (a few seconds at most) for a read by another
+  // thread: that the rows are shared among threads does not hang on the scheduler's turns.
+  std::thread::id esperaOutro;
+  mutable bool esperou = false;
+  std::shared_ptr<std::condition_variable> lido = std::make_shared<std::condition_variable>();
 
   int Colunas() const override { return int(titulos.size()); }
   int Linhas() const override { return int(textos.size()); }
@@ -44,8 +51,15 @@ class TTabelaTeste : public TTabelaExportacao {
   QString Texto(int l, int c) const override {
     if (l == falhaNaLinha) throw EExportacao(QStringLiteral("falha ao ler a linha"));
     {
-      std::lock_guard lk(*m);
-      leitores.insert(std::this_thread::get_id());
+      std::unique_lock lk(*m);
+      const auto eu = std::this_thread::get_id();
+      leitores.insert(eu);
+      if (eu != esperaOutro) {
+        lido->notify_all();
+      } else if (!esperou) {
+        esperou = true;
+        lido->wait_for(lk, std::chrono::seconds(5), [&] { return leitores.size() > 1; });
+      }
     }
     return textos[size_t(l)][size_t(c)];
   }
@@ -186,11 +200,14 @@ TEST(Exportacao, CSVDeUmDataSetSegueARegraEmCadaOpcao) {
       if (i % 7) ds->FieldByName(QStringLiteral("GRANDE")).SetAsLargeInt(qint64(i) * 1000000007LL);
       if (i % 5) ds->FieldByName(QStringLiteral("VALOR")).SetAsFloat((i * 37 - 1000) / 100.0 + 0.005);
       if (i % 3) ds->FieldByName(QStringLiteral("TAXA")).SetAsFloat(i / 7.0);
-      if (i % 11) ds->FieldByName(QStringLiteral("NOME")).SetAsString(nomes[i % 5] + QString::number(i));
+      // Rows 8192 to 12287 hold no quote at all: blocks of them are laid out without asking a column.
+      const bool semAspas = i / 4096 == 2;
+      if (i % 11) ds->FieldByName(QStringLiteral("NOME")).SetAsString(nomes[semAspas ? 3 : i % 5] + QString::number(i));
       if (i % 4) ds->FieldByName(QStringLiteral("DATA")).SetAsDateTime(runtime::EncodeDate(2015, 1, 1) + i % 3650);
       if (i % 6)
         ds->FieldByName(QStringLiteral("MOMENTO")).SetAsDateTime(runtime::EncodeDateTime(2024, 3, 1, 0, 0, 0) + i / 86400.0);
-      if (i % 2) ds->FieldByName(QStringLiteral("SIGLA")).SetAsString(i % 3 ? QStringLiteral("É") : QStringLiteral("\""));
+      if (i % 2)
+        ds->FieldByName(QStringLiteral("SIGLA")).SetAsString(i % 3 || semAspas ? QStringLiteral("É") : QStringLiteral("\""));
       ds->Post();
     }
     ds->First();
@@ -391,13 +408,12 @@ TEST(Exportacao, BlocosEmParaleloGravamOMesmoQueLinhaALinha) {
   const auto html = [&](const QString &a, const TProgresso &p) { GravaHTML(grande, a, QStringLiteral("t"), p); };
   const auto csvUm = grava(false, "um.csv", csv);
   grande.leitores.clear();
+  const bool variasThreads = QThread::idealThreadCount() > 1;
+  if (variasThreads) grande.esperaOutro = std::this_thread::get_id();
   const auto csvVarios = grava(true, "varios.csv", csv);
-  // Which of the workers gets the blocks is the scheduler's call (on a busy machine one may take
-  // them all), so only that the cells were read off the calling thread is checked.
-  if (QThread::idealThreadCount() > 1) {
-    EXPECT_FALSE(grande.leitores.empty());
-    EXPECT_EQ(grande.leitores.count(std::this_thread::get_id()), 0u);
-  }
+  grande.esperaOutro = {};
+  // The calling thread formats blocks too, and at least one thread it started does.
+  if (variasThreads) EXPECT_GE(grande.leitores.size(), 2u);
   EXPECT_EQ(csvUm.first.size(), csvVarios.first.size());
   EXPECT_TRUE(csvUm.first == csvVarios.first);
   EXPECT_EQ(csvUm.second, csvVarios.second);
