@@ -73,6 +73,7 @@ class RowOrder {
 
   size_t size() const { return run_ ? runSize_ : rows_.size(); }
   bool IsRun() const { return run_; }  // row i is operator[](0) + i
+  const std::uint32_t *Data() const { return rows_.data(); }  // the rows as written (not a run)
   bool empty() const { return size() == 0; }
   std::uint32_t operator[](size_t i) const { return run_ ? first_ + std::uint32_t(i) : rows_[i]; }
   const_iterator begin() const { return {this, 0}; }
@@ -1816,8 +1817,10 @@ void ClientDataSet::WriteRun(const detail::RunText &run, runtime::ByteWriter &w,
       if (editado > record) quantos = std::min(quantos, editado - record);
       row = view[size_t(record)];
       if (!view.IsRun()) {  // an order written out may still hold the rows in turn
+        const std::uint32_t *rows = view.Data() + record;
+        quantos = std::min(quantos, kPedaco);
         int k = 1;
-        while (k < quantos && view[size_t(record + k)] == row + std::uint32_t(k)) ++k;
+        while (k < quantos && rows[k] == row + std::uint32_t(k)) ++k;
         quantos = k;
       }
     }

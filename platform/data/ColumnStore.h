@@ -304,8 +304,17 @@ class Column {
       const size_t end = std::min<size_t>(to, 64);
       const std::uint64_t mask = end - from >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << (end - from)) - 1;
       if ((head_ >> from) & mask) return true;
+      from = 64;
     }
-    return hasNulls_ && to > 64;
+    if (!hasNulls_ || to <= from) return false;
+    const size_t last = (to - 1) >> 6;
+    for (size_t w = from >> 6; w <= last; ++w) {
+      std::uint64_t bits = nulls_[w - 1];
+      if (w == from >> 6) bits &= ~std::uint64_t(0) << (from & 63);
+      if (w == last) bits &= ~std::uint64_t(0) >> (63 - ((to - 1) & 63));
+      if (bits) return true;
+    }
+    return false;
   }
 
   void SetInt(size_t row, std::int64_t v);

@@ -79,20 +79,37 @@ inline constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Eight digits of x (below 10^8), zeros first, at b: four pairs, no loop.
-inline void PutEightDigits(char *b, std::uint32_t x) {
-  const std::uint32_t a = x / 10000, c = x % 10000;
-  std::memcpy(b, kDigitPairs + 2 * (a / 100), 2);
-  std::memcpy(b + 2, kDigitPairs + 2 * (a % 100), 2);
-  std::memcpy(b + 4, kDigitPairs + 2 * (c / 100), 2);
-  std::memcpy(b + 6, kDigitPairs + 2 * (c % 100), 2);
+// Eight digits of x (below 10^8), zeros first, at b, without a division per digit: the two
+// halves of four digits side by side in one 64-bit word, each split in two pairs and each pair
+// in two digits by multiplications that keep the lanes apart.
+[[gnu::always_inline]] inline void PutEightDigits(char *b, std::uint32_t x) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::uint64_t juntos = std::uint64_t(x / 10000) | (std::uint64_t(x % 10000) << 32);
+    const std::uint64_t centenas = ((juntos * 10486) >> 20) & ((std::uint64_t(0x7F) << 32) | 0x7F);  // each lane / 100
+    const std::uint64_t pares = ((juntos - 100 * centenas) << 16) + centenas;  // four lanes of 16 bits, 0..99
+    std::uint64_t dezenas = ((pares * 103) >> 10) & 0x000F000F000F000Full;   // each lane / 10
+    dezenas += (pares - 10 * dezenas) << 8;
+    dezenas |= 0x3030303030303030ull;
+    std::memcpy(b, &dezenas, 8);
+  } else {
+    const std::uint32_t a = x / 10000, c = x % 10000;
+    std::memcpy(b, kDigitPairs + 2 * (a / 100), 2);
+    std::memcpy(b + 2, kDigitPairs + 2 * (a % 100), 2);
+    std::memcpy(b + 4, kDigitPairs + 2 * (c / 100), 2);
+    std::memcpy(b + 6, kDigitPairs + 2 * (c % 100), 2);
+  }
 }
 
-// The last `count` (0..24) digits of v, zeros first where it has fewer, from p. Writers of many
+// The `count` (0..24) digits of v (below 10^count), zeros first where it has fewer, from p. Writers of many
 // numbers take room ahead: this writes whole moves of 8, 16 or 24 bytes, so p must have room for
 // 24 bytes past the digits (those past them are left as anything).
-inline void PutDigitsFixed(char *p, std::uint64_t v, int count) {
+[[gnu::always_inline]] inline void PutDigitsFixed(char *p, std::uint64_t v, int count) {
   char b[48];
+  if (count <= 8) {
+    PutEightDigits(b + 16, std::uint32_t(v));
+    std::memcpy(p, b + 24 - count, 8);
+    return;
+  }
   std::uint64_t alto = v / 100000000;
   PutEightDigits(b + 16, std::uint32_t(v - alto * 100000000));
   if (count > 8) {
@@ -122,7 +139,7 @@ inline int DecimalDigits(std::uint64_t v) {
 }
 
 // The decimal digits of v from p (room for 24 bytes past them, see PutDigitsFixed): where they end.
-inline char *PutDecimal(char *p, std::uint64_t v) {
+[[gnu::always_inline]] inline char *PutDecimal(char *p, std::uint64_t v) {
   const int n = DecimalDigits(v);
   PutDigitsFixed(p, v, n);
   return p + n;
