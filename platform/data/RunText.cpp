@@ -98,15 +98,30 @@ struct LineBuffer {
     msecAt = l.msecAt >= 0 ? l.msecAt : kNowhere;
   }
   void Pair(int which, unsigned v) { std::memcpy(b + at[which], runtime::kDigitPairs + 2 * v, 2); }
+  // The date of day `dia`. Real columns repeat their days, which are then left as they are, and
+  // the day after the last one written, inside its month's first 28 days, changes the day's digits
+  // alone (a column in date order, or the days of a report).
   void Date(std::int64_t dia) {
     using L = runtime::DateTimePattern::Line;
-    int y, m, d;
-    runtime::DecodeDay(dia, y, m, d);
+    if (temDia && dia == ultimoDia) return;
+    if (temDia && dia == ultimoDia + 1 && diaDoMes < 28) {
+      ultimoDia = dia;
+      Pair(L::Day, unsigned(++diaDoMes));
+      return;
+    }
+    int y, m;
+    runtime::DecodeDay(dia, y, m, diaDoMes);
     Pair(L::Century, unsigned(y / 100));
     Pair(L::YearOfCentury, unsigned(y % 100));
     Pair(L::Month, unsigned(m));
-    Pair(L::Day, unsigned(d));
+    Pair(L::Day, unsigned(diaDoMes));
+    // A day outside the range decodes as 0/0/0: the next one is decoded whole too.
+    temDia = m != 0;
+    ultimoDia = dia;
   }
+  bool temDia = false;
+  std::int64_t ultimoDia = 0;
+  int diaDoMes = 0;
   void Time(std::uint32_t ms) {
     using L = runtime::DateTimePattern::Line;
     const std::uint32_t msec = ms % 1000, s = ms / 1000, sec = s % 60, m = s / 60, min = m % 60, hour = m / 60;
@@ -291,16 +306,10 @@ void RunText::WriteDays(ByteWriter &w, const std::int64_t *v, const std::uint8_t
   linha.Time(0);
   const int tamanho = line_.cut >= 0 ? line_.cut : line_.size;
   RunRoom room(w, runtime::DateTimePattern::Line::kSize, n);
-  std::int64_t ultimo = 0;
-  bool algum = false;
   for (int i = 0; i < n; ++i) {
     starts[i] = room.Offset();
     if (nulls && nulls[i]) continue;
-    if (!algum || v[i] != ultimo) {  // real columns repeat their days
-      linha.Date(v[i]);
-      ultimo = v[i];
-      algum = true;
-    }
+    linha.Date(v[i]);
     std::memcpy(room.p, linha.b, runtime::DateTimePattern::Line::kSize);
     room.p += tamanho;
   }
@@ -310,8 +319,6 @@ void RunText::WriteStamps(ByteWriter &w, const double *v, const std::uint8_t *nu
                           qsizetype *starts) const {
   LineBuffer linha(line_);
   RunRoom room(w, runtime::DateTimePattern::Line::kSize, n);
-  std::int64_t ultimo = 0;
-  bool algum = false;
   constexpr std::uint32_t kMsDia = 86400000;
   for (int i = 0; i < n; ++i) {
     starts[i] = room.Offset();
@@ -331,11 +338,7 @@ void RunText::WriteStamps(ByteWriter &w, const double *v, const std::uint8_t *nu
       ms -= kMsDia;
       ++dia;
     }
-    if (!algum || dia != ultimo) {
-      linha.Date(dia);
-      ultimo = dia;
-      algum = true;
-    }
+    linha.Date(dia);
     linha.Time(ms);
     std::memcpy(room.p, linha.b, runtime::DateTimePattern::Line::kSize);
     room.p += ms == 0 && line_.cut >= 0 ? line_.cut : line_.size;

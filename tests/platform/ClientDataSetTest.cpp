@@ -378,6 +378,9 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
        {texto(""), texto("a"), texto("abcdefgh"), texto("abcdefghijklmnop"), texto("Concessionária \"São João\"; 12345"),
         texto("Observação nº 1 — Ribeirão Preto, São Paulo, 😀 até o fim da linha"), QString(70, u'x')}},
       {FieldType::Blob, 0, {}, {QByteArray("a\xC3(b"), QByteArray("\xEF\xBB\xBFx"), QByteArray("ok")}},
+      // Days in turn across a leap February's end and a year's, then back and again.
+      {FieldType::Date, 0, {}, {45349.0, 45350.0, 45351.0, 45352.0, 45353.0, 45655.0, 45656.0, 45657.0, 45658.0,
+                                45352.0, 45353.0, 45325.0, 45326.0, 45327.0, 45328.0, 45329.0, 45330.0}},
   };
   const int tipos = int(std::size(colunas));
   constexpr int kRegistros = 200;
@@ -445,6 +448,9 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
   EXPECT_EQ(run(13, 4), QStringLiteral("29/12/1899 06:00:00"));
   EXPECT_EQ(run(14, 1), QStringLiteral("25/03/2026 23:59:59.999"));
   EXPECT_EQ(run(17, 4), QStringLiteral("Concessionária \"São João\"; 12345"));
+  EXPECT_EQ(run(19, 2), QStringLiteral("29/02/2024"));
+  EXPECT_EQ(run(19, 3), QStringLiteral("01/03/2024"));
+  EXPECT_EQ(run(19, 8), QStringLiteral("01/01/2025"));
 }
 
 TEST(ClientDataSet, DecimalAmountsOutOfRangeAreRefusedByFieldName) {
