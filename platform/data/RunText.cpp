@@ -22,11 +22,7 @@ namespace {
 
 using runtime::ByteWriter;
 
-constexpr std::uint64_t kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
-                                    10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
-                                    100000000000ull, 1000000000000ull, 10000000000000ull,
-                                    100000000000000ull, 1000000000000000ull, 10000000000000000ull,
-                                    100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull};
+constexpr const std::uint64_t *kPow10 = runtime::kPowersOf10;
 
 // Room for the cells of a run taken at once: a cell's text is at most `perCell` bytes, written
 // through p with no check. A cell that goes through a writer's own road (Through) gives the

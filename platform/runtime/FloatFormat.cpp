@@ -32,12 +32,7 @@ struct Digits {
 // 128 bits (1E-5 up to 2^53, where nearly every amount and date lies). False elsewhere.
 bool Digits18(double a, std::uint64_t &digits, int &exponent) {
   using u128 = unsigned __int128;
-  static constexpr std::uint64_t kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
-                                             10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
-                                             100000000000ull, 1000000000000ull, 10000000000000ull,
-                                             100000000000000ull, 1000000000000000ull, 10000000000000000ull,
-                                             100000000000000000ull, 1000000000000000000ull,
-                                             10000000000000000000ull};
+  constexpr const std::uint64_t *kPow10 = kPowersOf10;
   std::uint64_t bits;
   std::memcpy(&bits, &a, 8);
   const int biased = int(bits >> 52) & 0x7FF;

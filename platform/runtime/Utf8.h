@@ -79,6 +79,13 @@ inline constexpr char kDigitPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The powers of ten that fit 64 bits without sign: 10^0 to 10^19.
+inline constexpr std::uint64_t kPowersOf10[] = {
+    1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull, 10000000ull, 100000000ull, 1000000000ull,
+    10000000000ull, 100000000000ull, 1000000000000ull, 10000000000000ull, 100000000000000ull,
+    1000000000000000ull, 10000000000000000ull, 100000000000000000ull, 1000000000000000000ull,
+    10000000000000000000ull};
+
 // Eight digits of x (below 10^8), zeros first, at b, without a division per digit: the two
 // halves of four digits side by side in one 64-bit word, each split in two pairs and each pair
 // in two digits by multiplications that keep the lanes apart.
@@ -127,15 +134,9 @@ inline constexpr char kDigitPairs[] =
 
 // How many decimal digits v has (at least one).
 inline int DecimalDigits(std::uint64_t v) {
-  static constexpr std::uint64_t kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
-                                             10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
-                                             100000000000ull, 1000000000000ull, 10000000000000ull,
-                                             100000000000000ull, 1000000000000000ull, 10000000000000000ull,
-                                             100000000000000000ull, 1000000000000000000ull,
-                                             10000000000000000000ull};
   const int bits = 64 - std::countl_zero(v | 1);
   const int n = (bits * 1233) >> 12;  // floor(log10 2^bits): the count or one below it
-  return std::max(1, n + (v >= kPow10[n]));
+  return std::max(1, n + (v >= kPowersOf10[n]));
 }
 
 // The decimal digits of v from p (room for 24 bytes past them, see PutDigitsFixed): where they end.
