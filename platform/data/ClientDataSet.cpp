@@ -10,6 +10,7 @@
 #include <cmath>
 #include <compare>
 #include <iterator>
+#include <limits>
 #include <unordered_map>
 
 #include "platform/data/ColumnStore.h"
@@ -17,6 +18,7 @@
 #include "platform/data/LoadPipeline.h"
 #include "platform/data/Provider.h"
 #include "platform/data/RowBuffer.h"
+#include "platform/data/RunText.h"
 #include "platform/data/ValueText.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/FloatFormat.h"
@@ -26,6 +28,7 @@ namespace data {
 
 using detail::Column;
 using detail::Storage;
+using detail::AoMilissegundo;
 
 namespace detail {
 
@@ -69,6 +72,8 @@ class RowOrder {
   };
 
   size_t size() const { return run_ ? runSize_ : rows_.size(); }
+  bool IsRun() const { return run_; }  // row i is operator[](0) + i
+  const std::uint32_t *Data() const { return rows_.data(); }  // the rows as written (not a run)
   bool empty() const { return size() == 0; }
   std::uint32_t operator[](size_t i) const { return run_ ? first_ + std::uint32_t(i) : rows_[i]; }
   const_iterator begin() const { return {this, 0}; }
@@ -155,17 +160,6 @@ QString Msg(const char *text) { return QString::fromUtf8(text); }
 // A decimal amount that the field's 64-bit scaled storage cannot hold: refused by name, never wrapped.
 [[noreturn]] void ForaDaFaixa(const QString &valor, const QString &campo) {
   throw DataError(QStringLiteral("Valor '%1' fora da faixa do campo '%2'").arg(valor, campo));
-}
-
-// A time as its text shows it. Firebird keeps a time to the ten-thousandth of a second, and the
-// texts round to the millisecond: 23:59:59.9995 would read as midnight of the next day. The value
-// is taken to the whole millisecond below, as a clock reads it, after the double's own noise is
-// taken off at the engine's step; the stored value is left as read.
-double AoMilissegundo(double v) {
-  const double dia = std::trunc(v);
-  const long long passos = runtime::RoundHalfAway(std::fabs(v - dia) * RowBuffer::kTimeUnitsPerDay);
-  const double ms = double(passos / 10) / (RowBuffer::kTimeUnitsPerDay / 10);
-  return v < 0 ? dia - ms : dia + ms;
 }
 
 QStringList SplitFields(const QString &list) {
@@ -1583,6 +1577,21 @@ void ClientDataSet::AppendCellDisplay(QByteArray &out, const Field &f, std::uint
   AppendCellFormatted(out, f, row, f.DisplayFormat, true);
 }
 
+namespace {
+
+// The field's number mask, read the first time it is asked for (PrepareConcurrentDisplay reads it
+// ahead of threads that share the field).
+const runtime::FloatPattern &NumberMask(const QString &format, std::shared_ptr<const runtime::FloatPattern> &pattern,
+                                        QString &patternFormat) {
+  if (!pattern || patternFormat != format) {
+    pattern = std::make_shared<const runtime::FloatPattern>(format);
+    patternFormat = format;
+  }
+  return *pattern;
+}
+
+}  // namespace
+
 template <class Walk>
 void ClientDataSet::FormatCells(runtime::ByteWriter &out, const Field &f, const QString &format, bool display,
                                 Walk &&walk) const {
@@ -1590,11 +1599,7 @@ void ClientDataSet::FormatCells(runtime::ByteWriter &out, const Field &f, const 
   const FieldType type = f.DataType();
   if (!format.isEmpty()) {
     if (IsNumericType(type)) {
-      if (!f.pattern_ || f.patternFormat_ != format) {
-        f.pattern_ = std::make_shared<const runtime::FloatPattern>(format);
-        f.patternFormat_ = format;
-      }
-      const runtime::FloatPattern &p = *f.pattern_;
+      const runtime::FloatPattern &p = NumberMask(format, f.pattern_, f.patternFormat_);
       if (type == FieldType::BCD) {
         const int scale = f.Scale();
         return walk([&](std::uint32_t row) { p.AppendScaled(out, c.Int(row), scale); });
@@ -1777,6 +1782,103 @@ void ClientDataSet::AppendDisplayTextAt(QByteArray &out, int record, int field) 
   AppendCellDisplay(out, *fields_.at(size_t(field)), row);
 }
 
+// The cells of a run in pieces: where the records' rows follow one another in the store (a view in
+// natural order), the column's own blocks are read as arrays; elsewhere (an index, a filter, the
+// record being edited, records outside the view) the values are gathered first.
+template <class T>
+void ClientDataSet::WriteRun(const detail::RunText &run, runtime::ByteWriter &w, const Column &c, int firstRecord,
+                             int count, qsizetype *starts) const {
+  constexpr int kPedaco = 256;
+  T valores[kPedaco];
+  std::uint8_t nulos[kPedaco];
+  const auto escreve = [&](const T *v, const std::uint8_t *n, int quantos, qsizetype *s) {
+    if constexpr (std::is_same_v<T, detail::TextArena::Ref>)
+      run.Write(w, c, v, n, quantos, s);
+    else
+      run.Write(w, v, n, quantos, s);
+  };
+  const auto le = [&](std::uint32_t row) -> T {
+    if constexpr (std::is_same_v<T, std::int64_t>) return c.Int(row);
+    else if constexpr (std::is_same_v<T, double>) return c.Float(row);
+    else return c.TextRef(row);
+  };
+  const detail::RowOrder &view = rows_->view;
+  const int size = ViewSize();
+  // The record that shows the edit buffer (none outside an edit, not even one before the view).
+  const int editado = state_ == DataSetState::Edit ? cursor_ : std::numeric_limits<int>::min();
+  const Storage armazenado = c.StorageKind();
+  int i = 0;
+  while (i < count) {
+    const int record = firstRecord + i;
+    int quantos = 0;
+    std::uint32_t row = kNoRow;
+    if (record >= 0 && record < size && record != editado) {
+      quantos = std::min(count - i, size - record);
+      if (editado > record) quantos = std::min(quantos, editado - record);
+      row = view[size_t(record)];
+      if (!view.IsRun()) {  // an order written out may still hold the rows in turn
+        const std::uint32_t *rows = view.Data() + record;
+        quantos = std::min(quantos, kPedaco);
+        int k = 1;
+        while (k < quantos && rows[k] == row + std::uint32_t(k)) ++k;
+        quantos = k;
+      }
+    }
+    if (quantos > 0 && (view.IsRun() || quantos >= 16)) {
+      size_t seguidos = 0;
+      const T *v = nullptr;
+      if constexpr (std::is_same_v<T, std::int64_t>) {
+        if (armazenado == Storage::I64) {
+          v = c.Cells<std::int64_t>(row, seguidos);
+        } else {  // narrower integers, widened a piece at a time
+          quantos = std::min(quantos, kPedaco);
+          if (armazenado == Storage::I32) {
+            const std::int32_t *s = c.Cells<std::int32_t>(row, seguidos);
+            quantos = std::min(quantos, int(seguidos));
+            for (int k = 0; k < quantos; ++k) valores[k] = s[k];
+          } else {
+            for (int k = 0; k < quantos; ++k) valores[k] = c.Int(row + std::uint32_t(k));
+          }
+          seguidos = size_t(quantos);
+          v = valores;
+        }
+      } else if constexpr (std::is_same_v<T, double>) {
+        if (armazenado == Storage::F64) {
+          v = c.Cells<double>(row, seguidos);
+        } else {
+          quantos = std::min(quantos, kPedaco);
+          for (int k = 0; k < quantos; ++k) valores[k] = c.Float(row + std::uint32_t(k));
+          seguidos = size_t(quantos);
+          v = valores;
+        }
+      } else {
+        v = c.Cells<detail::TextArena::Ref>(row, seguidos);
+      }
+      quantos = std::min(quantos, int(seguidos));
+      const std::uint8_t *n = nullptr;
+      if (c.AnyNull(row, row + size_t(quantos))) {
+        quantos = std::min(quantos, kPedaco);
+        for (int k = 0; k < quantos; ++k) nulos[k] = c.IsNull(row + std::uint32_t(k));
+        n = nulos;
+      }
+      escreve(v, n, quantos, starts + i);
+      i += quantos;
+      continue;
+    }
+    // Records whose rows do not follow one another (an index, a filter): gathered a piece at a
+    // time; in a view in natural order only the record being edited and those outside the view.
+    quantos = view.IsRun() ? 1 : std::min(count - i, kPedaco);
+    for (int k = 0; k < quantos; ++k) {
+      const int r = firstRecord + i + k;
+      const std::uint32_t row = r == editado ? kEditRow : r >= 0 && r < size ? view[size_t(r)] : kNoRow;
+      nulos[k] = row == kNoRow || c.IsNull(row);
+      valores[k] = nulos[k] ? T{} : le(row);
+    }
+    escreve(valores, nulos, quantos, starts + i);
+    i += quantos;
+  }
+}
+
 void ClientDataSet::AppendDisplayTexts(QByteArray &out, int field, int firstRecord, int count,
                                        qsizetype *starts) const {
   const Field &f = *fields_.at(size_t(field));
@@ -1790,6 +1892,17 @@ void ClientDataSet::AppendDisplayTexts(QByteArray &out, int field, int firstReco
   }
   if (count <= 0) return;
   const Column &c = *columns_[size_t(f.column_)];
+  const runtime::FloatPattern *mask = IsNumericType(f.DataType()) && !f.DisplayFormat.isEmpty()
+                                          ? &NumberMask(f.DisplayFormat, f.pattern_, f.patternFormat_)
+                                          : nullptr;
+  if (const auto run = detail::RunText::For(f.DataType(), f.Scale(), f.DisplayFormat, mask)) {
+    runtime::ByteWriter w(out);
+    switch (run->Takes()) {
+      case detail::RunText::Input::Int: return WriteRun<std::int64_t>(*run, w, c, firstRecord, count, starts);
+      case detail::RunText::Input::Float: return WriteRun<double>(*run, w, c, firstRecord, count, starts);
+      case detail::RunText::Input::Text: return WriteRun<detail::TextArena::Ref>(*run, w, c, firstRecord, count, starts);
+    }
+  }
   const detail::RowOrder &view = rows_->view;
   const int size = ViewSize();
   const bool editing = state_ == DataSetState::Edit;  // the current record shows the edit buffer
@@ -1815,11 +1928,7 @@ bool ClientDataSet::PrepareConcurrentDisplay(const std::vector<int> &fields) con
   }
   for (const int i : fields) {
     const Field &f = *fields_.at(size_t(i));
-    if (IsNumericType(f.DataType()) && !f.DisplayFormat.isEmpty() &&
-        (!f.pattern_ || f.patternFormat_ != f.DisplayFormat)) {
-      f.pattern_ = std::make_shared<const runtime::FloatPattern>(f.DisplayFormat);
-      f.patternFormat_ = f.DisplayFormat;
-    }
+    if (IsNumericType(f.DataType()) && !f.DisplayFormat.isEmpty()) NumberMask(f.DisplayFormat, f.pattern_, f.patternFormat_);
   }
   return true;
 }

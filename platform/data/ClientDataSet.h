@@ -34,6 +34,7 @@ class ApplyAccess;
 class LoadAccess;
 class Column;
 class FilterExpr;
+class RunText;
 }
 
 enum class DataSetState { Inactive, Browse, Edit, Insert, CalcFields };
@@ -447,6 +448,10 @@ class ClientDataSet {
   template <class Walk>
   void FormatCells(runtime::ByteWriter &out, const Field &f, const QString &format, bool display, Walk &&walk) const;
   QString CellFormatted(const Field &f, std::uint32_t row, const QString &format, bool display) const;
+  // AppendDisplayTexts through a writer decided for the field's whole run.
+  template <class T>
+  void WriteRun(const detail::RunText &run, runtime::ByteWriter &w, const detail::Column &c, int firstRecord,
+                int count, qsizetype *starts) const;
   void SetCell(Field &f, const QVariant &v);  // converts to the field's type
   std::uint32_t WritableRow(const Field &f) const;
   void FieldChanged(Field &f);

@@ -164,6 +164,23 @@ class BlockVector {
       next_ = std::min(next_, kFirst + (in / kStretch + 1) * kStretch);
     }
   }
+
+ public:
+  // The cell i and those after it in the same block: its address, and their count in n (itself
+  // included). Writers of many cells walk a block as a plain array.
+  const T *Run(size_t i, size_t &n) const {
+    size_t end;
+    if (i < kSmall)
+      end = kSmall;
+    else if (i < kFirst)
+      end = kFirst;
+    else
+      end = kFirst + (((i - kFirst) >> kShift) + 1) * kBlock;
+    n = std::min(end, size_) - i;
+    return Slot(i);
+  }
+
+ private:
   T *Slot(size_t i) const {
     if (i < kSmall) return reinterpret_cast<T *>(blocks_[0]) + i;
     if (i < kFirst) return reinterpret_cast<T *>(blocks_[1]) + (i - kSmall);
@@ -269,6 +286,39 @@ class Column {
   }
   double Float(size_t row) const { return storage_ == Storage::F64 ? f64_[row] : double(Int(row)); }
   std::string_view Text(size_t row) const { return arena_.Get(text_[row]); }
+  std::string_view Text(TextArena::Ref r) const { return arena_.Get(r); }
+  TextArena::Ref TextRef(size_t row) const { return text_[row]; }
+
+  // The stored cells from `row` on, one after the other in memory, for writers of many cells: the
+  // first's address and, in n, how many lie in its block (at least one). T is the storage's own
+  // type: int8_t, int32_t, int64_t, double or TextArena::Ref.
+  template <class T>
+  const T *Cells(size_t row, size_t &n) const {
+    if constexpr (std::is_same_v<T, std::int8_t>) return i8_.Run(row, n);
+    else if constexpr (std::is_same_v<T, std::int32_t>) return i32_.Run(row, n);
+    else if constexpr (std::is_same_v<T, std::int64_t>) return i64_.Run(row, n);
+    else if constexpr (std::is_same_v<T, double>) return f64_.Run(row, n);
+    else return text_.Run(row, n);
+  }
+  // Whether a row in [from, to) is null.
+  bool AnyNull(size_t from, size_t to) const {
+    if (from >= to) return false;
+    if (from < 64) {
+      const size_t end = std::min<size_t>(to, 64);
+      const std::uint64_t mask = end - from >= 64 ? ~std::uint64_t(0) : (std::uint64_t(1) << (end - from)) - 1;
+      if ((head_ >> from) & mask) return true;
+      from = 64;
+    }
+    if (!hasNulls_ || to <= from) return false;
+    const size_t last = (to - 1) >> 6;
+    for (size_t w = from >> 6; w <= last; ++w) {
+      std::uint64_t bits = nulls_[w - 1];
+      if (w == from >> 6) bits &= ~std::uint64_t(0) << (from & 63);
+      if (w == last) bits &= ~std::uint64_t(0) >> (63 - ((to - 1) & 63));
+      if (bits) return true;
+    }
+    return false;
+  }
 
   void SetInt(size_t row, std::int64_t v);
   void SetFloat(size_t row, double v);

@@ -363,7 +363,25 @@ class DatePattern {
     msecAt_ = msecAt;
     cut_ = cut;
     templateSize_ = size;
+    // The same line for the writers of many values, when each number has one place.
+    DateTimePattern::Line line;
+    std::fill(std::begin(line.at), std::end(line.at), -1);
+    for (int i = 0; i < places; ++i) {
+      int &at = line.at[pairOf_[i]];
+      if (at >= 0) return;
+      at = pairAt_[i];
+    }
+    std::memcpy(line.text, template_, sizeof line.text);
+    line.size = size;
+    line.cut = cut;
+    line.msecAt = msecAt;
+    line_ = line;
   }
+
+ public:
+  const DateTimePattern::Line *AsLine() const { return line_ ? &*line_ : nullptr; }
+
+ private:
   void WriteTemplate(ByteWriter &out, int year, int month, int day, int hour, int min, int sec, int msec) const {
     const int pairs[] = {year / 100, year % 100, month, day, hour, hour == 0 ? 12 : hour > 12 ? hour - 12 : hour,
                          min, sec};
@@ -414,6 +432,7 @@ class DatePattern {
   int msecAt_ = -1;               // where the milliseconds' three digits go, if anywhere
   int templateSize_ = 0;  // 0: the pattern is not a line of fixed widths
   int cut_ = -1;          // the line's end for a midnight value, where the pattern leaves out its time
+  std::optional<DateTimePattern::Line> line_;
 };
 
 }  // namespace detail
@@ -577,6 +596,8 @@ DateTimePattern::DateTimePattern(const QString &format, const FormatSettings &fs
                                                : std::make_shared<const DatePattern>(format, fs)) {}
 
 void DateTimePattern::Append(ByteWriter &out, TDateTime value) const { pattern_->Write(out, value); }
+
+const DateTimePattern::Line *DateTimePattern::AsLine() const { return pattern_->AsLine(); }
 
 QString FormatDateTime(const QString &format, TDateTime value, const FormatSettings &fs) {
   QByteArray b;

@@ -33,6 +33,20 @@ class DateTimePattern {
   explicit DateTimePattern(const QString &format, const FormatSettings &fs = DefaultFormatSettings());
   void Append(ByteWriter &out, TDateTime value) const;  // AppendFormatDateTime(format, value)
 
+  // A pattern whose numbers all have one width ("dd/mm/yyyy", "c" with two-digit day, month and
+  // hour) is a line of bytes with a place for each number's digits, which writers of many values
+  // fill themselves. Null for other patterns, and for one that shows a number twice.
+  struct Line {
+    static constexpr int kSize = 32;  // bytes of text, all copied whatever the length
+    enum Number { Century, YearOfCentury, Month, Day, Hour, Hour12, Minute, Second, kNumbers };
+    char text[kSize] = {};
+    int size = 0;
+    int cut = -1;           // the length for a value at midnight when the pattern leaves its time out
+    int at[kNumbers] = {};  // where each number's two digits go, -1 where it has none
+    int msecAt = -1;        // where the three digits of the milliseconds go, -1 where none
+  };
+  const Line *AsLine() const;
+
  private:
   std::shared_ptr<const detail::DatePattern> pattern_;
 };

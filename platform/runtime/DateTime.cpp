@@ -54,29 +54,6 @@ TDateTime FromStamp(qint64 day, qint64 msec) {
   return day >= 0 ? static_cast<double>(day) + frac : static_cast<double>(day) - frac;
 }
 
-void DecodeDay(qint64 day, int &year, int &month, int &dayOfMonth) {
-  qint64 t = day + DateDelta;
-  if (t <= 0 || day >= static_cast<qint64>(MaxDateTime)) {
-    year = month = dayOfMonth = 0;
-    return;
-  }
-  // Years counted from 1 March, so that the leap day ends the year: the day of the 400-year era,
-  // the year of the era, the day of that year, and the month read off it by a line (153 days each
-  // five months from March), without a loop over the months. From 01/01/0001 on, t is positive,
-  // and below 01/01/10000 every figure fits 32 bits without sign, whose divisions by a constant
-  // are the cheapest.
-  using u32 = std::uint32_t;
-  const u32 z = u32(t) + 305;  // days from 01/03/0000
-  const u32 era = z / 146097, doe = z - era * 146097;
-  const u32 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const u32 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const u32 mp = (5 * doy + 2) / 153;
-  const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  year = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
-  month = m;
-  dayOfMonth = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-}
-
 }  // namespace
 
 bool IsLeapYear(int year) { return (year % 4 == 0) && ((year % 100 != 0) || (year % 400 == 0)); }

@@ -1,6 +1,7 @@
 #include "platform/runtime/FloatFormat.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -31,12 +32,7 @@ struct Digits {
 // 128 bits (1E-5 up to 2^53, where nearly every amount and date lies). False elsewhere.
 bool Digits18(double a, std::uint64_t &digits, int &exponent) {
   using u128 = unsigned __int128;
-  static constexpr std::uint64_t kPow10[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
-                                             10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
-                                             100000000000ull, 1000000000000ull, 10000000000000ull,
-                                             100000000000000ull, 1000000000000000ull, 10000000000000000ull,
-                                             100000000000000000ull, 1000000000000000000ull,
-                                             10000000000000000000ull};
+  constexpr const std::uint64_t *kPow10 = kPowersOf10;
   std::uint64_t bits;
   std::memcpy(&bits, &a, 8);
   const int biased = int(bits >> 52) & 0x7FF;
@@ -352,7 +348,88 @@ void AppendFloatToStrF(QByteArray &out, double value, TFloatFormat format, int p
   AppendFloatToStrF(w, value, format, precision, digits, fs);
 }
 
+FloatToStrWriter::FloatToStrWriter(const FormatSettings &fs) {
+  decimalBytes_ = SeparatorBytes(fs.DecimalSeparator, decimal_);
+}
+
+char *FloatToStrWriter::Write(char *p, double value) const {
+  const double a = std::fabs(value);
+  if (value == 0) {
+    *p = '0';
+    return p + 1;
+  }
+  // An amount with up to four decimals, whose value times a power of ten comes out a whole number
+  // below 10^15: that number's digits are the text's. Rounding the product to a whole number
+  // moved it by at most 2^-53 of itself, less than a fifth of half a unit of its fifteenth digit,
+  // so the 18 digits of the value round to the same fifteen.
+  if (a < 1e15) {
+    static constexpr double kPow[] = {1, 10, 100, 1000, 10000};
+    for (int k = 0; k < 5; ++k) {
+      const double x = a * kPow[k];
+      if (!(x < 1e15)) break;
+      const auto m = static_cast<std::uint64_t>(x);
+      if (static_cast<double>(m) != x) continue;
+      *p = '-';
+      p += value < 0;
+      if (k == 0) return PutDecimal(p, m);
+      const std::uint64_t inteiro = m / std::uint64_t(kPow[k]), fracao = m - inteiro * std::uint64_t(kPow[k]);
+      p = PutDecimal(p, inteiro);
+      if (fracao == 0) return p;
+      std::memcpy(p, decimal_, 4);
+      p += decimalBytes_;
+      PutDigitsFixed(p, fracao, k);
+      p += k;
+      while (p[-1] == '0') --p;  // the smallest k leaves no zero last, but a product may
+      return p;
+    }
+  }
+  std::uint64_t q;
+  int e;
+  if (!std::isfinite(value) || !Digits18(a, q, e)) return nullptr;
+  // Fifteen digits rounded half away from zero from the eighteen, as ToDigits rounds them.
+  constexpr std::uint64_t k15 = 1000000000000000ull;
+  std::uint64_t v = q / 1000;
+  if (q - v * 1000 >= 500) ++v;
+  if (v == k15) {
+    v = k15 / 10;
+    ++e;
+  }
+  if (e > 15 || e < -3) return nullptr;
+  char d[32];
+  PutDigitsFixed(d, v, 15);
+  std::memset(d + 15, '0', 16);
+  int n = 15;
+  while (d[n - 1] == '0') --n;
+  *p = '-';
+  p += value < 0;
+  if (e <= 0) {  // "0,000ddd"
+    *p++ = '0';
+    std::memcpy(p, decimal_, 4);
+    p += decimalBytes_;
+    std::memcpy(p, "000", 4);
+    p -= e;
+    std::memcpy(p, d, 16);
+    return p + n;
+  }
+  if (n <= e) {  // "ddd000"
+    std::memcpy(p, d, 16);
+    return p + e;
+  }
+  std::memcpy(p, d, 16);  // "dd,ddd"
+  p += e;
+  std::memcpy(p, decimal_, 4);
+  p += decimalBytes_;
+  std::memcpy(p, d + e, 16);
+  return p + (n - e);
+}
+
 void AppendFloatToStr(ByteWriter &out, double value, const FormatSettings &fs) {
+  if (&fs == &DefaultFormatSettings()) {
+    static const FloatToStrWriter padrao;
+    char *p = out.Room(FloatToStrWriter::kRoom);
+    if (char *fim = padrao.Write(p, value)) return out.Advance(fim);
+    return AppendFloatToStrF(out, value, TFloatFormat::ffGeneral, 15, 0, fs);
+  }
   Digits d;
   if (!Digits15(value, d)) return AppendFloatToStrF(out, value, TFloatFormat::ffGeneral, 15, 0, fs);
   const int n = d.n, e = d.exponent;
@@ -391,7 +468,7 @@ void AppendFloatToStr(ByteWriter &out, double value, const FormatSettings &fs) {
 
 void AppendFloatToStr(QByteArray &out, double value, const FormatSettings &fs) {
   ByteWriter w(out);
-  AppendFloatToStrF(w, value, TFloatFormat::ffGeneral, 15, 0, fs);
+  AppendFloatToStr(w, value, fs);
 }
 
 QString FloatToStrF(double value, TFloatFormat format, int precision, int digits, const FormatSettings &fs) {
@@ -664,6 +741,22 @@ void FloatPattern::AppendScaled(ByteWriter &out, long long scaled, int scale) co
     d.negative = scaled < 0;
   }
   ApplySection(out, sec, d, d.negative && usado == 0, *fs_);
+}
+
+std::optional<FloatPattern::PlainScaled> FloatPattern::PlainFor(int sign, int scale) const {
+  if (empty_ || scale < 0 || scale > 18) return std::nullopt;
+  const int usado = sign < static_cast<int>(sections_.size()) && !sections_[size_t(sign)].text.isEmpty() ? sign : 0;
+  const Section &s = sections_[size_t(usado)];
+  const int decimals = s.digitCount - s.decimalIndex;
+  if (!s.plain || s.scientific || decimals < scale) return std::nullopt;
+  PlainScaled r;
+  r.minus = sign == 1 && usado == 0;
+  r.mandatoryInt = s.firstZero >= 0 && s.firstZero < s.decimalIndex ? s.decimalIndex - s.firstZero : 0;
+  r.decimals = decimals;
+  r.mandatoryDec = s.lastZero >= s.decimalIndex ? s.lastZero + 1 - s.decimalIndex : 0;
+  if (s.thousands && !fs_->ThousandSeparator.isNull()) r.thousandsBytes = SeparatorBytes(fs_->ThousandSeparator, r.thousands);
+  r.decimalBytes = SeparatorBytes(fs_->DecimalSeparator, r.decimal);
+  return r;
 }
 
 void FloatPattern::Append(QByteArray &out, double value) const {

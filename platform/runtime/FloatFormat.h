@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 #include <vector>
 
 #include "platform/runtime/FormatSettings.h"
@@ -30,6 +31,20 @@ void AppendFloatToStr(ByteWriter &out, double value, const FormatSettings &fs = 
 void AppendFloatToStrF(ByteWriter &out, double value, TFloatFormat format, int precision, int digits,
                        const FormatSettings &fs = DefaultFormatSettings());
 
+// FloatToStr's text for writers of many values, the separator read once: Write puts it at p,
+// which has kRoom bytes of room, and returns where it ends. A value whose text has an exponent, or
+// that is not a number, gives null: the caller writes it through AppendFloatToStr.
+class FloatToStrWriter {
+ public:
+  static constexpr int kRoom = 48;
+  explicit FloatToStrWriter(const FormatSettings &fs = DefaultFormatSettings());
+  char *Write(char *p, double value) const;
+
+ private:
+  char decimal_[4] = {};
+  int decimalBytes_ = 1;
+};
+
 // A FormatFloat pattern read once and applied to many values (FormatFloat reads it on every call).
 // The settings must outlive the pattern.
 class FloatPattern {
@@ -40,6 +55,24 @@ class FloatPattern {
   // Append(out, scaled / 10^scale), the quotient taken as a double, as a decimal column is shown:
   // the same text, read from the integer's own digits where they are the digits the double gives.
   void AppendScaled(ByteWriter &out, long long scaled, int scale) const;
+
+  // How AppendScaled writes the values of one sign (0 above zero, 1 below, 2 zero) where its
+  // section is a plain mask ("###,###,##0.00") and the digits are the integer's own: the sign when
+  // the section writes one, the integer places (zeros where the mask asks, grouped by thousands),
+  // the decimal separator, and the decimals, those past the value's last digit up to the mask's
+  // last '0'. Null for a section of another kind. A value whose integer digits and the mask's
+  // decimals pass fifteen goes through AppendScaled all the same.
+  struct PlainScaled {
+    bool minus = false;
+    int mandatoryInt = 0;  // integer places written even as zeros
+    int decimals = 0;      // the mask's decimals (no fewer than the scale)
+    int mandatoryDec = 0;  // decimals written even as zeros
+    char thousands[4] = {};
+    int thousandsBytes = 0;  // 0: no grouping
+    char decimal[4] = {};
+    int decimalBytes = 1;
+  };
+  std::optional<PlainScaled> PlainFor(int sign, int scale) const;
 
   struct Section {
     QString text;

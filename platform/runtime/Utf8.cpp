@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -76,11 +77,16 @@ namespace {
 bool ValidUtf8(const unsigned char *p, size_t n) {
   size_t i = 0;
   while (i < n) {
-    // Eight ASCII bytes at a time while they last.
+    // Eight bytes at a time up to the first that is not ASCII (texts of names and addresses have
+    // an accent every few words: the run before it is skipped whole, not byte by byte).
     while (i + 8 <= n) {
       std::uint64_t w;
       std::memcpy(&w, p + i, 8);
-      if (w & 0x8080808080808080ull) break;
+      const std::uint64_t alto = w & 0x8080808080808080ull;
+      if (alto) {
+        if constexpr (std::endian::native == std::endian::little) i += size_t(std::countr_zero(alto) >> 3);
+        break;
+      }
       i += 8;
     }
     if (i >= n) break;
@@ -111,6 +117,12 @@ bool ValidUtf8(const unsigned char *p, size_t n) {
 }
 
 }  // namespace
+
+bool IsPlainUtf8(std::string_view bytes) {
+  const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+  const bool bom = bytes.size() >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;
+  return !bom && ValidUtf8(p, bytes.size());
+}
 
 void AppendUtf8Checked(ByteWriter &out, std::string_view bytes) {
   const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());

@@ -8,6 +8,7 @@
 #include <QtNumeric>
 #include <array>
 #include <functional>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,28 @@ QList<int> Codes(ClientDataSet &ds) {
   for (ds.First(); !ds.Eof(); ds.Next()) out << ds.FieldByName(QStringLiteral("CODIGO")).AsInteger();
   if (ds.BookmarkValid(b)) ds.GotoBookmark(b);
   return out;
+}
+
+// A run of one field's texts from `primeiro`, `quantos` records (how exports read a column),
+// against the texts of its records one by one, each where the run says it begins.
+void ConfereTrecho(const ClientDataSet &ds, int campo, int primeiro, int quantos) {
+  SCOPED_TRACE(QStringLiteral("%1 from %2, %3 records").arg(ds.Fields(campo).FieldName()).arg(primeiro).arg(quantos).toStdString());
+  QByteArray bloco("antes;");  // appended after what the buffer holds
+  std::vector<qsizetype> inicios(size_t(quantos) + 1, -1);
+  ds.AppendDisplayTexts(bloco, campo, primeiro, quantos, inicios.data());
+  inicios[size_t(quantos)] = bloco.size();
+  ASSERT_TRUE(bloco.startsWith("antes;"));
+  qsizetype esperado = 6;
+  for (int i = 0; i < quantos; ++i) {
+    QByteArray sozinho;
+    ds.AppendDisplayTextAt(sozinho, primeiro + i, campo);
+    EXPECT_EQ(sozinho, ds.DisplayTextAt(primeiro + i, campo).toUtf8());
+    ASSERT_EQ(inicios[size_t(i)], esperado) << "record " << primeiro + i;
+    EXPECT_EQ(bloco.mid(inicios[size_t(i)], inicios[size_t(i) + 1] - inicios[size_t(i)]), sozinho)
+        << "record " << primeiro + i;
+    esperado += sozinho.size();
+  }
+  EXPECT_EQ(bloco.size(), esperado);
 }
 
 TEST(ClientDataSet, TypedValuesConvertLikeThePlatform) {
@@ -256,25 +279,7 @@ TEST(ClientDataSet, DisplayTextsOfARunAreEachRecordsText) {
 
   // Each field's run from `primeiro`, `quantos` records, against the texts of the records alone.
   const auto confere = [&](int primeiro, int quantos) {
-    for (int campo = 0; campo < ds.FieldCount(); ++campo) {
-      SCOPED_TRACE(QStringLiteral("%1 from %2, %3 records").arg(ds.Fields(campo).FieldName()).arg(primeiro).arg(quantos).toStdString());
-      QByteArray bloco("antes;");  // appended after what the buffer holds
-      std::vector<qsizetype> inicios(size_t(quantos) + 1, -1);
-      ds.AppendDisplayTexts(bloco, campo, primeiro, quantos, inicios.data());
-      inicios[size_t(quantos)] = bloco.size();
-      ASSERT_TRUE(bloco.startsWith("antes;"));
-      qsizetype esperado = 6;
-      for (int i = 0; i < quantos; ++i) {
-        QByteArray sozinho;
-        ds.AppendDisplayTextAt(sozinho, primeiro + i, campo);
-        EXPECT_EQ(sozinho, ds.DisplayTextAt(primeiro + i, campo).toUtf8());
-        ASSERT_EQ(inicios[size_t(i)], esperado) << "record " << primeiro + i;
-        EXPECT_EQ(bloco.mid(inicios[size_t(i)], inicios[size_t(i) + 1] - inicios[size_t(i)]), sozinho)
-            << "record " << primeiro + i;
-        esperado += sozinho.size();
-      }
-      EXPECT_EQ(bloco.size(), esperado);
-    }
+    for (int campo = 0; campo < ds.FieldCount(); ++campo) ConfereTrecho(ds, campo, primeiro, quantos);
   };
   // Runs over the whole view, at its ends, across the 64th row, and partly outside it.
   const auto confereTrechos = [&] {
@@ -328,6 +333,124 @@ TEST(ClientDataSet, DisplayTextsOfARunAreEachRecordsText) {
     confereTrechos();
   }
   ds.Cancel();
+}
+
+// The runs write each kind of value on a road of their own (digits put straight, a date's line
+// filled in, a decimal's mask grouped by its digit count): at the edges of each road the run's
+// texts are still the record's own, and a few are checked as they read.
+TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
+  struct Coluna {
+    FieldType tipo;
+    int tamanho;
+    QString formato;
+    std::vector<QVariant> valores;  // strings go to decimals as typed ("," decimals); invalid: null
+  };
+  const auto texto = [](const char *t) { return QVariant(QString::fromUtf8(t)); };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Coluna colunas[] = {
+      {FieldType::Integer, 0, {}, {0, -1, 9, 10, 99, 100, 2147483647, -2147483647 - 1, 12345678, QVariant()}},
+      {FieldType::LargeInt, 0, {}, {qlonglong(0), Q_INT64_C(9223372036854775807), qlonglong(-9223372036854775807LL - 1),
+                                    Q_INT64_C(1000000000000000000), Q_INT64_C(-999999999999999999), Q_INT64_C(100000000)}},
+      {FieldType::BCD, 0, {}, {texto("0"), texto("-5"), texto("999999999999999999"), texto("-999999999999999999")}},
+      {FieldType::BCD, 2, {}, {texto("0"), texto("-0,05"), texto("0,5"), texto("-123,40"), texto("10000000000000"),
+                               texto("9999999999999999,99"), texto("-9999999999999999,99")}},
+      {FieldType::BCD, 4, {}, {texto("0,0001"), texto("-0,0050"), texto("1200,5"), texto("-9999,9999"), texto("100")}},
+      {FieldType::BCD, 2, QStringLiteral("###,###,##0.00"),
+       {texto("0"), texto("-0,01"), texto("1234567,8"), texto("-1000"), texto("999,99"), texto("9999999999999,99"),
+        texto("99999999999999,99"), texto("-9999999999999999,99"), texto("100000,05")}},
+      {FieldType::BCD, 4, QStringLiteral("#,##0"), {texto("0"), texto("-1,0050"), texto("1234,5"), texto("0,4999")}},
+      {FieldType::BCD, 2, QStringLiteral("0.000"), {texto("0"), texto("-0,01"), texto("12,5"), texto("1234567")}},
+      {FieldType::BCD, 2, QStringLiteral("0000.##"), {texto("0"), texto("-0,1"), texto("5"), texto("123456,78")}},
+      {FieldType::BCD, 2, QStringLiteral("#,##0.00;(#,##0.00);'zero'"), {texto("0"), texto("-1234,5"), texto("1234,5")}},
+      {FieldType::Float, 0, {}, {0.0, -0.0, 0.1, -2.675, 1e15, 999999999999999.0, 1e-4, 1.5e-5, 123456789012345.6,
+                                 1.0 / 3, 1e20, qQNaN(), inf, -inf, 0.1 + 0.2, 1234.5678, 9007199254740992.0,
+                                 -0.005, 45.9 / 3, 1e-300, 2.5e-5 * 4}},
+      {FieldType::Date, 0, {}, {46106.0, -700.0, -693593.0, -693594.0, 2958465.0, 2958466.0, 0.0, 46106.0}},
+      {FieldType::Date, 0, QStringLiteral("yyyy-mm-dd hh:nn"), {46106.0, 1.0}},
+      {FieldType::DateTime, 0, {},
+       {46106.0, 46106.0 + 86399999.0 / 86400000, 46106.99999999537, 46106.999999999999, -1.25, -0.5, 0.5,
+        2958465.5, 2958464.9999999999, 46106.0 + 1.0 / 86400, 46107.0, 46106.75}},
+      {FieldType::DateTime, 0, QStringLiteral("dd/mm/yyyy hh:nn:ss.zzz"),
+       {46106.0, 46106.0 + 86399999.0 / 86400000, 46106.5 + 0.0005 / 86400, 12.000000001}},
+      {FieldType::DateTime, 0, QStringLiteral("hh:nn dd/mm"), {46106.0, 46106.75}},
+      {FieldType::Time, 0, {}, {0.0, 0.5, 0.99999999, 0.999999999999}},
+      {FieldType::String, 80, {},
+       {texto(""), texto("a"), texto("abcdefgh"), texto("abcdefghijklmnop"), texto("Concessionária \"São João\"; 12345"),
+        texto("Observação nº 1 — Ribeirão Preto, São Paulo, 😀 até o fim da linha"), QString(70, u'x')}},
+      {FieldType::Blob, 0, {}, {QByteArray("a\xC3(b"), QByteArray("\xEF\xBB\xBFx"), QByteArray("ok")}},
+      // Days in turn across a leap February's end and a year's, then back and again.
+      {FieldType::Date, 0, {}, {45349.0, 45350.0, 45351.0, 45352.0, 45353.0, 45655.0, 45656.0, 45657.0, 45658.0,
+                                45352.0, 45353.0, 45325.0, 45326.0, 45327.0, 45328.0, 45329.0, 45330.0}},
+  };
+  const int tipos = int(std::size(colunas));
+  constexpr int kRegistros = 200;
+  ClientDataSet ds;
+  for (int k = 0; k < tipos; ++k) {
+    FieldDef &d = ds.FieldDefs().Add(QStringLiteral("F%1").arg(k), colunas[k].tipo, colunas[k].tamanho);
+    if (d.type == FieldType::BCD && colunas[k].tamanho == 0) d.scale = 0;  // NUMERIC(18,0), as a load defines it
+  }
+  ds.FieldDefs().Add(QStringLiteral("ORDEM"), FieldType::Integer);
+  ds.CreateDataSet();
+  for (int k = 0; k < tipos; ++k) ds.Fields(k).DisplayFormat = colunas[k].formato;
+  for (int i = 0; i < kRegistros; ++i) {
+    ds.Append();
+    for (int k = 0; k < tipos; ++k) {
+      const auto &vs = colunas[k].valores;
+      const QVariant v = vs[size_t(i % int(vs.size()))];
+      if (!v.isValid() || i % 13 == 5) continue;  // nulls among the values, before row 64 and past it
+      if (v.typeId() == QMetaType::QByteArray)
+        ds.Fields(k).SetAsBytes(v.toByteArray());
+      else
+        ds.Fields(k).SetValue(v);
+    }
+    ds.FieldByName(QStringLiteral("ORDEM")).SetAsInteger((i * 37) % kRegistros);
+    ds.Post();
+  }
+  ds.MergeChangeLog();
+  for (int k = 0; k < tipos; ++k) {
+    ConfereTrecho(ds, k, 0, kRegistros);
+    ConfereTrecho(ds, k, 3, 100);
+  }
+  ds.SetIndexFieldNames(QStringLiteral("ORDEM"));  // rows no longer in turn: gathered
+  for (int k = 0; k < tipos; ++k) ConfereTrecho(ds, k, 0, kRegistros);
+  ds.SetIndexFieldNames(QString());
+
+  // Some texts as they read, worked out by hand.
+  const auto run = [&](int campo, int registro) {
+    QByteArray b;
+    qsizetype inicio = 0;
+    ds.AppendDisplayTexts(b, campo, registro, 1, &inicio);
+    return QString::fromUtf8(b);
+  };
+  EXPECT_EQ(run(0, 7), QStringLiteral("-2147483648"));
+  EXPECT_EQ(run(1, 2), QStringLiteral("-9223372036854775808"));
+  EXPECT_EQ(run(3, 1), QStringLiteral("-0,05"));
+  EXPECT_EQ(run(3, 6), QStringLiteral("-9999999999999999,99"));
+  EXPECT_EQ(run(4, 1), QStringLiteral("-0,005"));
+  EXPECT_EQ(run(5, 0), QStringLiteral("0,00"));
+  EXPECT_EQ(run(5, 1), QStringLiteral("-0,01"));
+  EXPECT_EQ(run(5, 2), QStringLiteral("1.234.567,80"));
+  EXPECT_EQ(run(5, 8), QStringLiteral("100.000,05"));
+  EXPECT_EQ(run(7, 2), QStringLiteral("12,500"));
+  EXPECT_EQ(run(8, 1), QStringLiteral("-0000,1"));
+  EXPECT_EQ(run(9, 1), QStringLiteral("(1.234,50)"));
+  EXPECT_EQ(run(9, 0), QStringLiteral("zero"));
+  EXPECT_EQ(run(10, 1), QStringLiteral("0"));
+  EXPECT_EQ(run(10, 17), QStringLiteral("-0,005"));
+  EXPECT_EQ(run(10, 39), QStringLiteral("15,3"));
+  EXPECT_EQ(run(11, 1), QStringLiteral("29/01/1898"));
+  EXPECT_EQ(run(11, 2), QStringLiteral("01/01/0001"));
+  EXPECT_EQ(run(11, 4), QStringLiteral("31/12/9999"));
+  EXPECT_EQ(run(13, 0), QStringLiteral("25/03/2026"));
+  EXPECT_EQ(run(13, 1), QStringLiteral("25/03/2026 23:59:59"));
+  EXPECT_EQ(run(13, 2), QStringLiteral("25/03/2026 23:59:59"));
+  EXPECT_EQ(run(13, 3), QStringLiteral("26/03/2026"));
+  EXPECT_EQ(run(13, 4), QStringLiteral("29/12/1899 06:00:00"));
+  EXPECT_EQ(run(14, 1), QStringLiteral("25/03/2026 23:59:59.999"));
+  EXPECT_EQ(run(17, 4), QStringLiteral("Concessionária \"São João\"; 12345"));
+  EXPECT_EQ(run(19, 2), QStringLiteral("29/02/2024"));
+  EXPECT_EQ(run(19, 3), QStringLiteral("01/03/2024"));
+  EXPECT_EQ(run(19, 8), QStringLiteral("01/01/2025"));
 }
 
 TEST(ClientDataSet, DecimalAmountsOutOfRangeAreRefusedByFieldName) {

@@ -155,8 +155,9 @@ TEST(RuntimeFormatFloat, FloatToStrUsesFifteenSignificantDigits) {
   EXPECT_EQ(FloatToStrF(1234.5, TFloatFormat::ffExponent, 4, 2), "1,235E+03");
 }
 
-// A value's text is rounded to its 15 digits on the integer of its 18 (AppendFloatToStr); it must
-// be the text of the road that rounds their characters (FloatToStrF's general form of 15 digits),
+// A value's text is written from the integer its digits make when it has four decimals or fewer,
+// else rounded to its 15 digits on the integer of its 18 (AppendFloatToStr); it must be the text
+// of the road that rounds their characters (FloatToStrF's general form of 15 digits),
 // byte for byte: values of 15 to 19 digits, halves at the 15th digit, money divided unevenly,
 // negative zero, the ends of the range, infinities and NaN, and a spread of values of every
 // exponent, each with its two neighbours.
@@ -175,7 +176,12 @@ TEST(RuntimeFormatFloat, FloatToStrRoundedOnTheIntegerWritesWhatTheCharacterRoad
     values.push_back(double(k) / 100);
     values.push_back(double(k) / 7);
     values.push_back(-double(k) * 1000003.0 / 3);
+    values.push_back(double(k) / 10000);  // amounts of up to four decimals, written from their integer
+    values.push_back(-double(k) / 1000 - 999999999990.0);
   }
+  for (const double v : {0.00011, 0.0001000000000001, 0.00009999999999999, 999999999999999.9, 99999999999.9999,
+                         999999999999.9999, 1e15 - 1, 1e15 - 0.5, 0.1 * 3, 1.1 * 1.1, 4.35 * 100, 1.0 / 1024})
+    values.push_back(v);
   std::uint64_t x = 0x9E3779B97F4A7C15ull;  // bit patterns of every exponent, drawn alike
   for (int i = 0; i < 200000; ++i) {
     x ^= x << 13;

@@ -1,0 +1,376 @@
+#include "platform/data/RunText.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "platform/data/RowBuffer.h"
+#include "platform/runtime/DateTime.h"
+#include "platform/runtime/FormatSettings.h"
+
+namespace data::detail {
+
+double AoMilissegundo(double v) {
+  const double dia = std::trunc(v);
+  const long long passos = runtime::RoundHalfAway(std::fabs(v - dia) * RowBuffer::kTimeUnitsPerDay);
+  const double ms = double(passos / 10) / (RowBuffer::kTimeUnitsPerDay / 10);
+  return v < 0 ? dia - ms : dia + ms;
+}
+
+namespace {
+
+using runtime::ByteWriter;
+
+constexpr const std::uint64_t *kPow10 = runtime::kPowersOf10;
+
+// Room for the cells of a run taken at once: a cell's text is at most `perCell` bytes, written
+// through p with no check. A cell that goes through a writer's own road (Through) gives the
+// pointer back to the writer and takes room again for the cells left.
+class RunRoom {
+ public:
+  RunRoom(ByteWriter &w, qsizetype perCell, int cells) : w_(w), per_(perCell) { Take(cells); }
+  ~RunRoom() { w_.Advance(p); }
+  qsizetype Offset() const { return offset_ + (p - origin_); }
+  template <class F>
+  void Through(F &&write, int left) {
+    w_.Advance(p);
+    write(w_);
+    Take(left);
+  }
+  char *p = nullptr;
+
+ private:
+  void Take(int cells) {
+    p = origin_ = w_.Room(per_ * (qsizetype(cells) + 1));
+    offset_ = w_.Size();
+  }
+  ByteWriter &w_;
+  qsizetype per_;
+  char *origin_ = nullptr;
+  qsizetype offset_ = 0;
+};
+
+inline std::uint64_t Magnitude(std::int64_t v) { return v < 0 ? 0ull - std::uint64_t(v) : std::uint64_t(v); }
+
+// Up to 64 bytes from s to d, in moves of fixed size that overlap (a text's bytes in one move,
+// not a call); longer texts go to memcpy.
+inline void CopyText(char *d, const char *s, size_t n) {
+  if (n >= 16 && n <= 32) {
+    char a[16], b[16];
+    std::memcpy(a, s, 16);
+    std::memcpy(b, s + n - 16, 16);
+    std::memcpy(d, a, 16);
+    std::memcpy(d + n - 16, b, 16);
+  } else if (n > 32 && n <= 64) {
+    char a[32], b[32];
+    std::memcpy(a, s, 32);
+    std::memcpy(b, s + n - 32, 32);
+    std::memcpy(d, a, 32);
+    std::memcpy(d + n - 32, b, 32);
+  } else if (n >= 8 && n < 16) {
+    std::uint64_t a, b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, s + n - 8, 8);
+    std::memcpy(d, &a, 8);
+    std::memcpy(d + n - 8, &b, 8);
+  } else if (n < 8) {
+    for (size_t i = 0; i < n; ++i) d[i] = s[i];
+  } else {
+    std::memcpy(d, s, n);
+  }
+}
+
+// A date pattern's line in a buffer whose bytes past the line take the numbers the pattern lacks.
+struct LineBuffer {
+  static constexpr int kNowhere = 40;
+  char b[64];
+  int at[runtime::DateTimePattern::Line::kNumbers];
+  int msecAt;
+  explicit LineBuffer(const runtime::DateTimePattern::Line &l) {
+    std::memcpy(b, l.text, sizeof l.text);
+    std::memset(b + sizeof l.text, 0, sizeof b - sizeof l.text);
+    for (int i = 0; i < runtime::DateTimePattern::Line::kNumbers; ++i) at[i] = l.at[i] >= 0 ? l.at[i] : kNowhere;
+    msecAt = l.msecAt >= 0 ? l.msecAt : kNowhere;
+  }
+  void Pair(int which, unsigned v) { std::memcpy(b + at[which], runtime::kDigitPairs + 2 * v, 2); }
+  // The date of day `dia`. Real columns repeat their days, which are then left as they are, and
+  // the day after the last one written, inside its month's first 28 days, changes the day's digits
+  // alone (a column in date order, or the days of a report).
+  void Date(std::int64_t dia) {
+    using L = runtime::DateTimePattern::Line;
+    if (temDia && dia == ultimoDia) return;
+    if (temDia && dia == ultimoDia + 1 && diaDoMes < 28) {
+      ultimoDia = dia;
+      Pair(L::Day, unsigned(++diaDoMes));
+      return;
+    }
+    int y, m;
+    runtime::DecodeDay(dia, y, m, diaDoMes);
+    Pair(L::Century, unsigned(y / 100));
+    Pair(L::YearOfCentury, unsigned(y % 100));
+    Pair(L::Month, unsigned(m));
+    Pair(L::Day, unsigned(diaDoMes));
+    // A day outside the range decodes as 0/0/0: the next one is decoded whole too.
+    temDia = m != 0;
+    ultimoDia = dia;
+  }
+  bool temDia = false;
+  std::int64_t ultimoDia = 0;
+  int diaDoMes = 0;
+  void Time(std::uint32_t ms) {
+    using L = runtime::DateTimePattern::Line;
+    const std::uint32_t msec = ms % 1000, s = ms / 1000, sec = s % 60, m = s / 60, min = m % 60, hour = m / 60;
+    Pair(L::Hour, hour);
+    Pair(L::Hour12, hour == 0 ? 12 : hour > 12 ? hour - 12 : hour);
+    Pair(L::Minute, min);
+    Pair(L::Second, sec);
+    b[msecAt] = char('0' + msec / 100);
+    std::memcpy(b + msecAt + 1, runtime::kDigitPairs + 2 * (msec % 100), 2);
+  }
+};
+
+}  // namespace
+
+std::optional<RunText> RunText::For(FieldType type, int scale, const QString &format, const runtime::FloatPattern *mask) {
+  const auto &fs = runtime::DefaultFormatSettings();
+  RunText r;
+  {
+    QByteArray b;
+    const QChar sep = fs.DecimalSeparator;
+    runtime::AppendUtf8(b, QStringView(&sep, 1));
+    if (b.size() > 3) return std::nullopt;
+    std::memcpy(r.decimal_, b.constData(), size_t(b.size()));
+    r.decimalBytes_ = int(b.size());
+  }
+  const auto linha = [&](const QString &pattern, Kind kind) -> std::optional<RunText> {
+    r.date_.emplace(pattern, fs);
+    const runtime::DateTimePattern::Line *l = r.date_->AsLine();
+    if (!l) return std::nullopt;
+    r.line_ = *l;
+    r.kind_ = kind;
+    r.input_ = kind == Kind::Day ? Input::Int : Input::Float;
+    return r;
+  };
+  if (!format.isEmpty() && IsDateType(type)) return linha(format, type == FieldType::Date ? Kind::Day : Kind::Stamp);
+  if (!format.isEmpty() && IsNumericType(type)) {
+    if (type != FieldType::BCD || !mask || scale < 0 || scale > 18) return std::nullopt;
+    r.kind_ = Kind::Masked;
+    r.mask_ = mask;
+    r.scale_ = scale;
+    int room = 48;  // a value that takes the double's road: FloatToStr's text at most
+    for (int sign = 0; sign < 3; ++sign) {
+      r.plain_[sign] = mask->PlainFor(sign, scale);
+      const auto &pl = r.plain_[sign];
+      if (pl && (pl->mandatoryInt > 24 || pl->decimals > 16)) r.plain_[sign].reset();
+      // The mask's own road for a value of 18 integer digits and more: each place with a separator.
+      if (pl) room = std::max(room, 1 + std::max(pl->mandatoryInt, 20) * 4 + 4 + pl->decimals + 16);
+    }
+    if (!r.plain_[0] && !r.plain_[1] && !r.plain_[2]) return std::nullopt;
+    r.maskRoom_ = room;
+    return r;
+  }
+  switch (type) {
+    case FieldType::SmallInt:
+    case FieldType::Integer:
+    case FieldType::LargeInt: r.kind_ = Kind::Integer; return r;
+    case FieldType::BCD:
+      if (scale < 0 || scale > 18) return std::nullopt;
+      r.kind_ = scale == 0 ? Kind::Integer : Kind::Scaled;
+      r.scale_ = scale;
+      return r;
+    case FieldType::Float:
+      r.kind_ = Kind::Float;
+      r.input_ = Input::Float;
+      r.float_.emplace(fs);
+      return r;
+    case FieldType::Date: return linha(fs.ShortDateFormat, Kind::Day);
+    case FieldType::Time:
+    case FieldType::DateTime: return linha(type == FieldType::Time ? fs.LongTimeFormat : QStringLiteral("c"), Kind::Stamp);
+    case FieldType::Currency:
+    case FieldType::Boolean: return std::nullopt;
+    default:
+      if (StorageOf(type) != Storage::Text) return std::nullopt;
+      r.kind_ = Kind::Text;
+      r.input_ = Input::Text;
+      return r;
+  }
+}
+
+void RunText::Write(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nulls, int n, qsizetype *starts) const {
+  if (kind_ == Kind::Masked) return WriteMasked(w, v, nulls, n, starts);
+  if (kind_ == Kind::Day) return WriteDays(w, v, nulls, n, starts);
+  RunRoom room(w, 48, n);
+  if (kind_ == Kind::Integer) {
+    for (int i = 0; i < n; ++i) {
+      starts[i] = room.Offset();
+      if (nulls && nulls[i]) continue;
+      *room.p = '-';
+      room.p = runtime::PutDecimal(room.p + (v[i] < 0), Magnitude(v[i]));
+    }
+    return;
+  }
+  // A decimal: the integer digits, and the decimals without the zeros that end them.
+  const std::uint64_t escala = kPow10[scale_];
+  const int scale = scale_;
+  for (int i = 0; i < n; ++i) {
+    starts[i] = room.Offset();
+    if (nulls && nulls[i]) continue;
+    char *p = room.p;
+    *p = '-';
+    p += v[i] < 0;
+    const std::uint64_t a = Magnitude(v[i]), inteiro = a / escala, fracao = a - inteiro * escala;
+    p = runtime::PutDecimal(p, inteiro);
+    if (fracao != 0) {
+      std::memcpy(p, decimal_, 4);
+      p += decimalBytes_;
+      runtime::PutDigitsFixed(p, fracao, scale);
+      p += scale;
+      while (p[-1] == '0') --p;
+    }
+    room.p = p;
+  }
+}
+
+void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nulls, int n,
+                          qsizetype *starts) const {
+  RunRoom room(w, maskRoom_, n);
+  const std::uint64_t escala = kPow10[scale_];
+  const int scale = scale_;
+  for (int i = 0; i < n; ++i) {
+    starts[i] = room.Offset();
+    if (nulls && nulls[i]) continue;
+    const std::int64_t x = v[i];
+    const auto &pl = plain_[x == 0 ? 2 : x < 0 ? 1 : 0];
+    const std::uint64_t a = Magnitude(x);
+    // The mask's own road where its section is not plain, and where the integer digits and the
+    // mask's decimals pass fifteen (there the double's digits are the text's).
+    if (!pl || (x != 0 && runtime::DecimalDigits(a) - scale + pl->decimals > 15)) {
+      room.Through([&](ByteWriter &o) { mask_->AppendScaled(o, x, scale); }, n - i);
+      continue;
+    }
+    const std::uint64_t inteiro = a / escala, fracao = a - inteiro * escala;
+    char *p = room.p;
+    *p = '-';
+    p += pl->minus;
+    // The integer places, right-aligned over zeros: those the mask asks for come out as zeros.
+    char t[64];
+    std::memset(t, '0', 32);
+    const int nInt = inteiro == 0 ? 0 : runtime::DecimalDigits(inteiro);
+    runtime::PutDigitsFixed(t + 32 - nInt, inteiro, nInt);
+    const int places = std::max(nInt, pl->mandatoryInt);
+    if (places > 0) {
+      const char *s = t + 32 - places;
+      if (pl->thousandsBytes == 0) {
+        std::memcpy(p, s, 32);
+        p += places;
+      } else {
+        const int primeiro = (places - 1) % 3 + 1;
+        std::memcpy(p, s, 4);
+        p += primeiro;
+        s += primeiro;
+        for (int resto = places - primeiro; resto > 0; resto -= 3, s += 3) {
+          std::memcpy(p, pl->thousands, 4);
+          p += pl->thousandsBytes;
+          std::memcpy(p, s, 4);
+          p += 3;
+        }
+      }
+    }
+    // The decimals up to the value's last digit or the mask's last '0', whichever is further.
+    char f[40];
+    runtime::PutDigitsFixed(f, fracao, scale);
+    std::memset(f + scale, '0', 16);
+    int nFrac = fracao == 0 ? 0 : scale;
+    while (nFrac > 0 && f[nFrac - 1] == '0') --nFrac;
+    const int k = std::max(nFrac, pl->mandatoryDec);
+    if (k > 0) {
+      std::memcpy(p, pl->decimal, 4);
+      p += pl->decimalBytes;
+      std::memcpy(p, f, 16);
+      p += k;
+    }
+    room.p = p;
+  }
+}
+
+void RunText::WriteDays(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nulls, int n,
+                        qsizetype *starts) const {
+  // A date alone is at midnight: its time's places (a pattern may show them) hold midnight's digits,
+  // and the line ends where the pattern leaves a midnight's time out.
+  LineBuffer linha(line_);
+  linha.Time(0);
+  const int tamanho = line_.cut >= 0 ? line_.cut : line_.size;
+  RunRoom room(w, runtime::DateTimePattern::Line::kSize, n);
+  for (int i = 0; i < n; ++i) {
+    starts[i] = room.Offset();
+    if (nulls && nulls[i]) continue;
+    linha.Date(v[i]);
+    std::memcpy(room.p, linha.b, runtime::DateTimePattern::Line::kSize);
+    room.p += tamanho;
+  }
+}
+
+void RunText::WriteStamps(ByteWriter &w, const double *v, const std::uint8_t *nulls, int n,
+                          qsizetype *starts) const {
+  LineBuffer linha(line_);
+  RunRoom room(w, runtime::DateTimePattern::Line::kSize, n);
+  constexpr std::uint32_t kMsDia = 86400000;
+  for (int i = 0; i < n; ++i) {
+    starts[i] = room.Offset();
+    if (nulls && nulls[i]) continue;
+    const double x = v[i];
+    // Before 30/12/1899 (the time counts back from the day) and near the end of the range the
+    // pattern's own road.
+    if (!(x >= 0 && x < 2958465.0)) {
+      room.Through([&](ByteWriter &o) { date_->Append(o, AoMilissegundo(x)); }, n - i);
+      continue;
+    }
+    // AoMilissegundo in whole numbers: the day, and the time's ten-thousandths rounded, then
+    // taken to the millisecond below. A time that rounds up to a whole day is the next midnight.
+    std::int64_t dia = std::int64_t(x);
+    std::uint32_t ms = std::uint32_t(runtime::RoundHalfAway((x - double(dia)) * RowBuffer::kTimeUnitsPerDay) / 10);
+    if (ms >= kMsDia) {
+      ms -= kMsDia;
+      ++dia;
+    }
+    linha.Date(dia);
+    linha.Time(ms);
+    std::memcpy(room.p, linha.b, runtime::DateTimePattern::Line::kSize);
+    room.p += ms == 0 && line_.cut >= 0 ? line_.cut : line_.size;
+  }
+}
+
+void RunText::Write(ByteWriter &w, const double *v, const std::uint8_t *nulls, int n, qsizetype *starts) const {
+  if (kind_ == Kind::Stamp) return WriteStamps(w, v, nulls, n, starts);
+  const runtime::FloatToStrWriter &f = *float_;
+  RunRoom room(w, runtime::FloatToStrWriter::kRoom, n);
+  const auto &fs = runtime::DefaultFormatSettings();
+  for (int i = 0; i < n; ++i) {
+    starts[i] = room.Offset();
+    if (nulls && nulls[i]) continue;
+    if (char *fim = f.Write(room.p, v[i]))
+      room.p = fim;
+    else
+      room.Through([&](ByteWriter &o) { runtime::AppendFloatToStrF(o, v[i], runtime::TFloatFormat::ffGeneral, 15, 0, fs); },
+                   n - i);
+  }
+}
+
+void RunText::Write(ByteWriter &w, const Column &c, const TextArena::Ref *v, const std::uint8_t *nulls, int n,
+                    qsizetype *starts) const {
+  for (int i = 0; i < n; ++i) {
+    starts[i] = w.Size();
+    if (nulls && nulls[i]) continue;
+    const std::string_view t = c.Text(v[i]);
+    if (!runtime::IsPlainUtf8(t)) {
+      runtime::AppendUtf8Checked(w, t);
+      continue;
+    }
+    char *d = w.Room(qsizetype(t.size()));
+    CopyText(d, t.data(), t.size());
+    w.Advance(d + t.size());
+  }
+}
+
+}  // namespace data::detail
