@@ -214,3 +214,12 @@ TEST_F(ImpressoraFiscalBanco, ControlFileSurvivesAFailedRebuild) {
   AtualizaVendaBrutaEcf(pasta, kSerie, 1234.5);
   EXPECT_EQ(Lidas(), Correto());
 }
+
+// Gross sales with cents compare as amounts, whatever text the database gives for them.
+TEST_F(ImpressoraFiscalBanco, GrossSalesWithCentsAllowTheRebuild) {
+  Executa("update FAT_IMPRESSORA_FISCAL set VENDA_BRUTA = 45.9");
+  Reducao("2026-06-10", 10, 2, 45.9);
+  Grava({"", "lixo", "lixo"});
+  EXPECT_TRUE(Confere()) << Mensagem().toStdString();
+  EXPECT_EQ(Lidas(), Correto());
+}
