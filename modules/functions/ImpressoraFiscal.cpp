@@ -183,7 +183,19 @@ bool ImpressoraFiscalOK(const QString &PCaixa, TDBXCallback *cbPfMensagem) {
     return false;
   }
   const QStringList linhas = Linhas(caminho);
+  const auto diaEncerrado = [&] {
+    QString data, z, coo, croZ, venda;
+    RetornaDadosUltimaRedZVeltra(impressora, data, z, coo, croZ, venda);
+    if (runtime::StrToDateTime(data) != apl.DataProcessamento()) return false;
+    Aviso(cbPfMensagem, QStringLiteral("Redução Z já foi emitida para o dia de hoje! Não será mais possível gerar "
+                                       "novos DAV´s ou Pré-vendas!"));
+    return true;
+  };
+  // Counters equal to the last Z reduction's are what allows a rebuild, and they are exactly so
+  // right after the day's reduction: the rebuilt file must not open the closed day again, and the
+  // refusal leaves the file as it is.
   const auto recompoe = [&] {
+    if (diaEncerrado()) return false;
     AtualizaVendaBrutaEcf(pasta, serie, grandeTotal);
     return true;
   };
@@ -215,13 +227,7 @@ bool ImpressoraFiscalOK(const QString &PCaixa, TDBXCallback *cbPfMensagem) {
     return false;
   }
 
-  QString data, z, coo, croZ, venda;
-  RetornaDadosUltimaRedZVeltra(impressora, data, z, coo, croZ, venda);
-  if (runtime::StrToDateTime(data) == apl.DataProcessamento()) {
-    Aviso(cbPfMensagem, QStringLiteral("Redução Z já foi emitida para o dia de hoje! Não será mais possível gerar "
-                                       "novos DAV´s ou Pré-vendas!"));
-    return false;
-  }
+  if (diaEncerrado()) return false;
 
   const QString linha3 = Linha(linhas, 2);
   if (linha3.left(32) == apl.sPbCodigoMD5().left(32) || !apl.UsaPAFECF())

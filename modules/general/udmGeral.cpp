@@ -333,9 +333,10 @@ void TdmGeralServer::IntervaloMsgTimer(int /*pUsuario*/, bool &pAbreMensagem, bo
                                 "                                              and  OAD.USUARIO = ") +
                  U + QStringLiteral(")") + QStringLiteral(" where OA.APROVADO is null "),
              [&](data::ClientDataSet &d) {
-               if (d.IsEmpty()) return;
-               d.First();
-               if (!d.FieldByName(QStringLiteral("USUARIO_APROV")).AsString().isEmpty()) pAbreAutoriza = true;
+               // The union sorts its rows: a workshop approval with no approver named yet may come
+               // first, ahead of one that names the user. Any named approver counts.
+               for (d.First(); !d.Eof() && !pAbreAutoriza; d.Next())
+                 if (!d.FieldByName(QStringLiteral("USUARIO_APROV")).AsString().isEmpty()) pAbreAutoriza = true;
              });
   }
 

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -153,6 +154,42 @@ TEST_F(ImpressoraFiscalBanco, ZReductionOfTheProcessingDate) {
                                        "possível gerar novos DAV´s ou Pré-vendas!"));
 }
 
+// Right after the day's Z reduction the printer's counters equal that reduction's, which is what
+// lets a damaged control file be rebuilt: the rebuild must not open the closed day again. The
+// refusal leaves the file as it was.
+TEST_F(ImpressoraFiscalBanco, RebuildNeverReopensTheDayOfAZReduction) {
+  struct Caso {
+    const char *nome;
+    QStringList arquivo;
+    int cro;
+  };
+  const Caso casos[] = {
+      {"linha da serie vazia", {"", "lixo", "lixo"}, 2},
+      {"GT diferente apos reinicio", {ZynUtils::Cript(kSerie), ZynUtils::Cript(TextoGT(999)), kMD5}, 3},
+  };
+  Reducao("2026-06-01", 8, 1, 400);
+  Reducao("2026-06-15", 10, 2, 500);  // the processing date
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    Executa(QStringLiteral("update FAT_IMPRESSORA_FISCAL set NUM_CRO = %1").arg(c.cro));
+    Grava(c.arquivo);
+    EXPECT_FALSE(Confere());
+    EXPECT_EQ(Mensagem(), QStringLiteral("mtWarning#$#Redução Z já foi emitida para o dia de hoje! Não será mais "
+                                         "possível gerar novos DAV´s ou Pré-vendas!"));
+    EXPECT_EQ(Lidas(), QStringList(c.arquivo).filter(QRegularExpression(".")));
+  }
+  // On a later day the same file is rebuilt and accepted.
+  Executa("delete from FAT_IMP_FISCAL_REDUCAOZ where DTA_REDUCAO = '2026-06-01'");
+  Executa("update FAT_IMP_FISCAL_REDUCAOZ set DTA_REDUCAO = '2026-06-14'");
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    Executa(QStringLiteral("update FAT_IMPRESSORA_FISCAL set NUM_CRO = %1").arg(c.cro));
+    Grava(c.arquivo);
+    EXPECT_TRUE(Confere());
+    EXPECT_EQ(Lidas(), Correto());
+  }
+}
+
 // A rebuild that cannot be written whole (here the file-size limit of the process stands for a
 // full disk) fails loudly and leaves the old control file as it was, with no scrap beside it.
 TEST_F(ImpressoraFiscalBanco, ControlFileSurvivesAFailedRebuild) {
@@ -175,5 +212,14 @@ TEST_F(ImpressoraFiscalBanco, ControlFileSurvivesAFailedRebuild) {
   EXPECT_EQ(QDir(pasta).entryList(QDir::Files), QStringList({"Imp_A1B2.txt"}));
 
   AtualizaVendaBrutaEcf(pasta, kSerie, 1234.5);
+  EXPECT_EQ(Lidas(), Correto());
+}
+
+// Gross sales with cents compare as amounts, whatever text the database gives for them.
+TEST_F(ImpressoraFiscalBanco, GrossSalesWithCentsAllowTheRebuild) {
+  Executa("update FAT_IMPRESSORA_FISCAL set VENDA_BRUTA = 45.9");
+  Reducao("2026-06-10", 10, 2, 45.9);
+  Grava({"", "lixo", "lixo"});
+  EXPECT_TRUE(Confere()) << Mensagem().toStdString();
   EXPECT_EQ(Lidas(), Correto());
 }

@@ -73,6 +73,16 @@ TEST_F(Avisos, ConsultaDeMensagensEAprovacoesDoUsuarioAtual) {
                          "values (1, 2, 4, 7)"));
   EXPECT_EQ(Consulta(geral), (Flags{true, true, true}));
 
+  // A pending workshop approval that names no approver yet sorts first in the union: the user's
+  // own pending approval still counts.
+  Executa(QStringLiteral("update OFI_APROVACAO set USUARIO_APROV = null"));
+  Executa(QStringLiteral("insert into GER_APROVACAO (EMPRESA, REVENDA, APROVACAO, USUARIO_APROV) "
+                         "values (1, 2, 7, 7)"));
+  EXPECT_EQ(Consulta(geral), (Flags{true, true, true}));
+  Executa(QStringLiteral("delete from GER_APROVACAO where APROVACAO = 7"));
+  EXPECT_EQ(Consulta(geral), (Flags{true, false, true}));
+  Executa(QStringLiteral("update OFI_APROVACAO set USUARIO_APROV = 3"));
+
   // Flags are only set: a true that comes in stays.
   Executa(QStringLiteral("delete from GER_MENSAGEM"));
   EXPECT_EQ(Consulta(geral, {true, false, false}), (Flags{true, true, true}));
