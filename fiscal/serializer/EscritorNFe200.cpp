@@ -257,9 +257,10 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
     adi.SetcFabricante(di.cFabricante);
     if (di.vDescDI > 0) adi.SetvDescDI(V2(di.vDescDI));
   }
-  prod.SetnFCI(p.nFCI);
+  // The layout puts the FCI number after the order reference (the binding declares it before).
   prod.SetxPed(p.xPed());
   prod.SetnItemPed(p.nItemPed);
+  prod.SetnFCI(p.nFCI);
 
   const TVeiculos &v = p.veicProd;
   if (!v.chassi.isEmpty()) {

@@ -24,7 +24,8 @@ using namespace leitura;
 namespace {
 
 // Each character-data section becomes plain escaped text: its marks (in any case) go and its
-// "<" and ">" are escaped; an "&" inside stays as it is, so a lone one fails the parsing. A
+// "&", "<" and ">" are escaped. A section is where a sender puts text holding "&" ("Peças &
+// Acessórios"); left as it was, it failed the parsing and the whole document with it. A
 // section runs from a start mark (exact capitals) to the first end mark after it; every copy of
 // a section in the text, compared in any case (its start mark in small letters too), becomes the
 // replacement of the first section it equals. A start mark in small letters that copies no
@@ -55,6 +56,7 @@ QString AchataCDATA(const QString &Texto) {
       QString t = secao;
       t.remove(inicio, Qt::CaseInsensitive);
       t.remove(fim, Qt::CaseInsensitive);
+      t.replace(u'&', QStringLiteral("&amp;"));
       t.replace(u'<', QStringLiteral("&lt;"));
       t.replace(u'>', QStringLiteral("&gt;"));
       troca = trocas.insert(chave, t);
@@ -108,8 +110,7 @@ class TLeitorNFe200 {
 
   QString Chave() const { return InfNFe().Id(); }
 
-  // Only for an nfeProc; a date that does not convert (no protocol in it) gives the moment of
-  // reading.
+  // Only for an nfeProc; a date that does not convert (no protocol in it) gives 0.
   void LeProtocolo(const IXMLTNfeProc &Proc) {
     LeProtocoloAnterior(Proc.protNFe().infProt(), Nota.Protocolo);
   }

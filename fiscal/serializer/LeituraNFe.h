@@ -672,11 +672,12 @@ void LeIdentificacaoAnterior(const G &ide, TIde &i) {
 }
 
 // nProt and the authorisation time of infProt; a date that does not convert (no protocol)
-// gives the moment of reading.
+// gives 0, as for a document read without one: the moment of reading would show a document
+// nobody authorised as authorised then.
 template <class P>
 void LeProtocoloAnterior(const P &prot, TProtocolo &p) {
   p.nProt = prot.nProt();
-  p.DtHrAutorizacao = DataHoraRecebimento(prot.dhRecbto(), runtime::Now());
+  p.DtHrAutorizacao = DataHoraRecebimento(prot.dhRecbto(), 0);
 }
 
 // What of an item's IPI, II and ISSQN every writer writes back from the model besides what

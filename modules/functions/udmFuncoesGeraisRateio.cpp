@@ -1,7 +1,9 @@
 // The apportionment of a sale's additional values (freight, insurance, packaging, financial
 // charges) over its item lines, to the cent.
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/SqlBuilders.h"
@@ -73,6 +75,7 @@ void TdmFuncoesGerais::RateioDadosAdicionais(data::ClientDataSet *dtsTabelaRatei
     const bool porTotal = POrigem.contains(QLatin1Char('L'));
     const char *quantidade = QuantidadeQTde.startsWith(QLatin1Char('Q')) ? "QUANTIDADE" : "QTDE";
     double somas[4] = {0, 0, 0, 0};
+    std::optional<data::Bookmark> primeiraComValor;
     // The screen's grid may sort or filter the lines on an apportioned column, which moves a line
     // at its post.
     data::ForEachRecord(itens, [&] {
@@ -86,6 +89,7 @@ void TdmFuncoesGerais::RateioDadosAdicionais(data::ClientDataSet *dtsTabelaRatei
         somas[k] += campo(kCampos[k]).AsFloat();
       }
       itens.Post();
+      if (base != 0 && !primeiraComValor) primeiraComValor = itens.GetBookmark();
     });
 
     double restos[4] = {0, 0, 0, 0};
@@ -96,16 +100,31 @@ void TdmFuncoesGerais::RateioDadosAdicionais(data::ClientDataSet *dtsTabelaRatei
         algum = true;
       }
     if (!algum) return;
-    bool colocado[4] = {false, false, false, false};
+    // A remainder goes to the first line that already carries that kind. A cent the lines must
+    // give back takes no line below zero: what the first cannot give comes from the next ones
+    // (their shares add up to more than the total, so they always can).
     data::ForEachRecord(itens, [&] {
       for (int k = 0; k < 4; ++k) {
-        if (colocado[k] || restos[k] == 0 || campo(kCampos[k]).AsFloat() == 0) continue;
+        const double atual = campo(kCampos[k]).AsFloat();
+        if (restos[k] == 0 || atual == 0) continue;
+        const double parte = restos[k] > 0 ? restos[k] : std::max(restos[k], -atual);
         itens.Edit();
-        campo(kCampos[k]).SetAsFloat(campo(kCampos[k]).AsFloat() + restos[k]);
+        campo(kCampos[k]).SetAsFloat(Centavos(atual + parte));
         itens.Post();
-        colocado[k] = true;
+        restos[k] = std::fabs(restos[k] - parte) > 0.005 ? restos[k] - parte : 0;
       }
     });
+    // Shares too small to reach a cent on any line: the value would vanish from the invoice, so
+    // it goes to the first line that has a value of its own.
+    if (primeiraComValor && itens.BookmarkValid(*primeiraComValor)) {
+      itens.GotoBookmark(*primeiraComValor);
+      for (int k = 0; k < 4; ++k) {
+        if (restos[k] <= 0) continue;
+        itens.Edit();
+        campo(kCampos[k]).SetAsFloat(Centavos(campo(kCampos[k]).AsFloat() + restos[k]));
+        itens.Post();
+      }
+    }
   } catch (const std::exception &e) {
     // The row being edited when it failed goes back; the rows posted before keep their shares.
     if (dtsTabelaRateio && dtsTabelaRateio->State() != data::DataSetState::Browse &&

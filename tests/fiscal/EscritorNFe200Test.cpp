@@ -43,7 +43,7 @@ const std::map<QString, const char *> kRecusados = {
     {"referências antes de tpImp; as vazias ficam de fora", "the producer's reference has no IE"},
     {"sem itens: nenhum det", "no item"},
     {"numeração pela posição, valores e vazios", "a freight of 0.004 is written 0.00"},
-    {"importação, FCI e pedido nessa ordem", "nFCI before xPed, and no clearance date"},
+    {"importação, pedido e FCI nessa ordem", "no clearance date"},
     {"veículo e combustível", "both branches of the product's choice"},
     {"serviço só pelo código da lista", "the list code as the model holds it, no municipality"},
     {"serviço isento", "no list code"},
@@ -326,7 +326,7 @@ TEST(EscritorNFe200, ItensProdutoEGruposEspecificos) {
        {{"det[1]/@nItem", "1"}, {"det[2]/@nItem", "2"}, {"det[1]/prod/cEAN", ""}, {"det[1]/prod/cEANTrib", ""},
         {"det[1]/prod/vUnCom", "12.34568"}, {"det[1]/prod/vFrete", "0.00"}, {"det[1]/prod/vSeg", "∅"},
         {"det[1]/prod/EXTIPI", "∅"}, {"det[1]/prod/qCom", "1.0000"}, {"det[1]/prod/indTot", "1"}}},
-      {"importação, FCI e pedido nessa ordem",
+      {"importação, pedido e FCI nessa ordem",
        [](auto &n) {
          TProduto &p = *n.Produtos[0];
          p.DI.nDI = QStringLiteral("2501234567");
@@ -342,10 +342,22 @@ TEST(EscritorNFe200, ItensProdutoEGruposEspecificos) {
        },
        {{"DI/dDI", "2025-02-01"}, {"DI/dDesemb", "1899-12-30"}, {"adi/nSeqAdic", "2"}, {"adi/vDescDI", "∅"}},
        [](const Xp &x) {
-         EXPECT_EQ(x.Filhos("prod").mid(13), QStringList({"indTot", "DI", "nFCI", "xPed", "nItemPed"}));
+         EXPECT_EQ(x.Filhos("prod").mid(13), QStringList({"indTot", "DI", "xPed", "nItemPed", "nFCI"}));
        },
        // The clearance date never set is written as the schema refuses it: a failure, not a success.
        "\n\rItem 1: DI sem data de registro (dDI) ou de desembaraço (dDesemb)"},
+      // The layout puts the FCI number after the order: before it, the schema refused the item.
+      {"pedido e FCI sem importação: documento válido",
+       [](auto &n) {
+         TProduto &p = *n.Produtos[0];
+         p.nFCI = QStringLiteral("B01F70AF-10BF-4B1F-848C-65FF57F616FE");
+         p.SetxPed(QStringLiteral("PED-9"));
+         p.nItemPed = QStringLiteral("3");
+       },
+       {{"prod/nFCI", "B01F70AF-10BF-4B1F-848C-65FF57F616FE"}},
+       [](const Xp &x) {
+         EXPECT_EQ(x.Filhos("prod").mid(13), QStringList({"indTot", "xPed", "nItemPed", "nFCI"}));
+       }},
       {"importação sem UF de desembaraço: nenhuma DI",
        [](auto &n) {
          n.Produtos[0]->DI.nDI = QStringLiteral("1");

@@ -75,6 +75,18 @@ TEST(LeitorNFe200, DocumentoLidoPorInteiro) {
   EXPECT_EQ(nua.Protocolo.nProt, u"");
   EXPECT_EQ(nua.Protocolo.DtHrAutorizacao, 0);
   EXPECT_EQ(nua.ChaveDeAcesso(), kChave);
+
+  // An nfeProc without its protocol: no number and no authorisation time, not the moment of
+  // reading.
+  QString semProtTexto = Fixture();
+  const qsizetype prot = semProtTexto.indexOf(QStringLiteral("<protNFe "));
+  semProtTexto.remove(prot, semProtTexto.indexOf(QStringLiteral("</protNFe>")) + 10 - prot);
+  ASSERT_FALSE(semProtTexto.contains(QStringLiteral("protNFe")));
+  TNotaFiscalEletronica semProt;
+  ASSERT_EQ(Le(semProtTexto, semProt), QString());
+  EXPECT_EQ(semProt.Protocolo.nProt, u"");
+  EXPECT_EQ(semProt.Protocolo.DtHrAutorizacao, 0);
+  EXPECT_EQ(semProt.ChaveDeAcesso(), kChave);
 }
 
 TEST(LeitorNFe200, SecoesDeTextoEFalhas) {
@@ -110,8 +122,25 @@ TEST(LeitorNFe200, SecoesDeTextoEFalhas) {
   EXPECT_EQ(copias.Emitente.xFant(), u"A<B");
   EXPECT_EQ(copias.Emitente.IE, u"A<B");
 
-  // A lone "&" inside a section, text that is no XML, a small-letter section holding "<".
-  for (const QString &texto : {Nfe("<emit><xNome><![CDATA[A & B]]></xNome></emit>"), QStringLiteral("nada"),
+  // A section's "&" is text like its "<": a lone one, one that looks like an entity (the
+  // section holds those characters, not the sign they would stand for), beside the others.
+  // Outside a section an entity is still one (the fixture's "Transportes &amp; Cia").
+  struct Caso {
+    const char *secao, *texto;
+  };
+  for (const Caso &c : {Caso{"A & B", "A & B"}, Caso{"A &amp; B", "A &amp; B"}, Caso{"P&D <1> &lt;", "P&D <1> &lt;"},
+                        Caso{"&", "&"}}) {
+    SCOPED_TRACE(c.secao);
+    TNotaFiscalEletronica comE;
+    // The receiver's name is one the model keeps "&" in.
+    ASSERT_EQ(Le(Nfe(QStringLiteral("<dest><xNome><![CDATA[%1]]></xNome></dest>").arg(QString::fromUtf8(c.secao))),
+                 comE),
+              QString());
+    EXPECT_EQ(comE.Destinatario.xNome(), QString::fromUtf8(c.texto));
+  }
+
+  // A lone "&" outside a section, text that is no XML, a small-letter section holding "<".
+  for (const QString &texto : {Nfe("<emit><xNome>A & B</xNome></emit>"), QStringLiteral("nada"),
                                Nfe("<emit><xNome><![cdata[A<B]]></xNome></emit>")}) {
     SCOPED_TRACE(texto.toStdString());
     TNotaFiscalEletronica ruim;

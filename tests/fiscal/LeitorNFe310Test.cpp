@@ -79,16 +79,14 @@ TEST(LeitorNFe310, EnvelopesDoMesmoDocumento) {
   ASSERT_EQ(Le(b2bTexto, b2b), QString());
   EXPECT_EQ(despejo::DespejaNota(b2b), despejo::DespejaNota(proc));
 
-  // The bare NFe: no protocol number, and the moment of reading as the authorisation time.
+  // The bare NFe: no protocol number and no authorisation time (not the moment of reading).
   const QString texto = Fixture();
   const qsizetype inicio = texto.indexOf(QStringLiteral("<NFe "));
   const QString nua = texto.mid(inicio, texto.indexOf(QStringLiteral("</NFe>")) + 6 - inicio);
   TNotaFiscalEletronica semProt;
-  const TDateTime antes = runtime::Now();
   ASSERT_EQ(Le(nua, semProt), QString());
   EXPECT_EQ(semProt.Protocolo.nProt, u"");
-  EXPECT_GE(semProt.Protocolo.DtHrAutorizacao, antes);
-  EXPECT_LE(semProt.Protocolo.DtHrAutorizacao, runtime::Now());
+  EXPECT_EQ(semProt.Protocolo.DtHrAutorizacao, 0);
   semProt.Protocolo = proc.Protocolo;
   EXPECT_EQ(despejo::DespejaNota(semProt), despejo::DespejaNota(proc));
 }

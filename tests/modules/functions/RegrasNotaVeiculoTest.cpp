@@ -4,6 +4,8 @@
 // the older stock vehicle, internal services and the stock-days colours.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -546,6 +548,41 @@ TEST_F(Rateio, CentavosQueSobramFicamNaPrimeiraLinhaComValor) {
   EXPECT_EQ(Coluna("VAL_SEGURO"), "0.00 0.00 0.01 0.01");
   EXPECT_EQ(Coluna("VAL_EMBALAGEM"), "0.00 1.66 1.67 1.67");
   EXPECT_EQ(Coluna("VAL_ENCARGOS_FINANCEIROS"), "0.00 0.00 0.00 0.00");
+}
+
+// The lines add up to the value typed, to the cent, even when no line's share reaches a cent or
+// when the cents to give back are more than the first line holds; no line goes below zero.
+TEST_F(Rateio, CentavosNemSomemNemDeixamLinhaNegativa) {
+  struct Caso {
+    const char *frete;
+    std::vector<double> linhas;
+    const char *esperado;
+  };
+  const Caso casos[] = {
+      {"0.01", {100, 100, 100}, "0.01 0.00 0.00"},
+      {"0.02", {0, 100, 100, 100, 100, 100, 100, 100}, "0.00 0.02 0.00 0.00 0.00 0.00 0.00 0.00"},
+      {"0.04", {100, 100, 100, 100, 100, 100, 100}, "0.00 0.00 0.00 0.01 0.01 0.01 0.01"},
+      {"45.90", {100, 100, 100}, "15.30 15.30 15.30"},
+      {"0.05", {100, 100, 100}, "0.01 0.02 0.02"},
+  };
+  int contato = 40;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.frete);
+    ++contato;
+    Executa(QStringLiteral("insert into FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, ORIGEM, VAL_FRETE) values (1, 2, "
+                           "%1, 'P', %2)")
+                .arg(contato)
+                .arg(QString::fromLatin1(c.frete)));
+    itens.EmptyDataSet();
+    double total = 0;
+    for (double v : c.linhas) {
+      Linha(1, v);
+      total += v;
+    }
+    f->RateioDadosAdicionais(&itens, contato, "P", "1", "2", total, "Q");
+    EXPECT_TRUE(roteiro.Shown().empty());
+    EXPECT_EQ(Coluna("VAL_FRETE"), QString::fromLatin1(c.esperado));
+  }
 }
 
 TEST_F(Rateio, ParteDosItensETotaisDaLinhaEQtde) {
