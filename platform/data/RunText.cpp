@@ -359,11 +359,12 @@ void RunText::Write(ByteWriter &w, const double *v, const std::uint8_t *nulls, i
 
 void RunText::Write(ByteWriter &w, const Column &c, const TextArena::Ref *v, const std::uint8_t *nulls, int n,
                     qsizetype *starts) const {
+  const bool valida = c.TextsValid();
   for (int i = 0; i < n; ++i) {
     starts[i] = w.Size();
     if (nulls && nulls[i]) continue;
     const std::string_view t = c.Text(v[i]);
-    if (!runtime::IsPlainUtf8(t)) {
+    if (!valida && !runtime::IsPlainUtf8(t)) {
       runtime::AppendUtf8Checked(w, t);
       continue;
     }
