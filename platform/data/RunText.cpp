@@ -92,7 +92,10 @@ struct LineBuffer {
     std::memset(b + sizeof l.text, 0, sizeof b - sizeof l.text);
     for (int i = 0; i < runtime::DateTimePattern::Line::kNumbers; ++i) at[i] = l.at[i] >= 0 ? l.at[i] : kNowhere;
     msecAt = l.msecAt >= 0 ? l.msecAt : kNowhere;
+    hour12 = l.at[runtime::DateTimePattern::Line::Hour12] >= 0;
+    msec = l.msecAt >= 0;
   }
+  bool hour12, msec;  // whether the pattern shows them: most patterns show neither
   void Pair(int which, unsigned v) { std::memcpy(b + at[which], runtime::kDigitPairs + 2 * v, 2); }
   // The date of day `dia`. Real columns repeat their days, which are then left as they are, and
   // the day after the last one written, inside its month's first 28 days, changes the day's digits
@@ -120,13 +123,14 @@ struct LineBuffer {
   int diaDoMes = 0;
   void Time(std::uint32_t ms) {
     using L = runtime::DateTimePattern::Line;
-    const std::uint32_t msec = ms % 1000, s = ms / 1000, sec = s % 60, m = s / 60, min = m % 60, hour = m / 60;
+    const std::uint32_t milesimos = ms % 1000, s = ms / 1000, sec = s % 60, m = s / 60, min = m % 60, hour = m / 60;
     Pair(L::Hour, hour);
-    Pair(L::Hour12, hour == 0 ? 12 : hour > 12 ? hour - 12 : hour);
+    if (hour12) Pair(L::Hour12, hour == 0 ? 12 : hour > 12 ? hour - 12 : hour);
     Pair(L::Minute, min);
     Pair(L::Second, sec);
-    b[msecAt] = char('0' + msec / 100);
-    std::memcpy(b + msecAt + 1, runtime::kDigitPairs + 2 * (msec % 100), 2);
+    if (!msec) return;
+    b[msecAt] = char('0' + milesimos / 100);
+    std::memcpy(b + msecAt + 1, runtime::kDigitPairs + 2 * (milesimos % 100), 2);
   }
 };
 
