@@ -1737,8 +1737,13 @@ void ClientDataSet::SetCell(Field &f, const QVariant &v) {
         break;
       }
       case FieldType::Blob: {
-        const QByteArray b = v.typeId() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-        c.SetText(row, {b.constData(), size_t(b.size())});
+        if (v.typeId() == QMetaType::QByteArray) {
+          const QByteArray b = v.toByteArray();
+          c.SetText(row, {b.constData(), size_t(b.size())});
+        } else {
+          const QByteArray b = v.toString().toUtf8();
+          c.SetValidText(row, {b.constData(), size_t(b.size())});
+        }
         break;
       }
       default: {
@@ -1750,7 +1755,7 @@ void ClientDataSet::SetCell(Field &f, const QVariant &v) {
         // Fixed and sized text keeps at most its declared characters, as the platform did.
         if (f.Size() > 0 && f.DataType() != FieldType::Memo && s.size() > f.Size()) s.truncate(f.Size());
         const QByteArray u = s.toUtf8();
-        c.SetText(row, {u.constData(), size_t(u.size())});
+        c.SetValidText(row, {u.constData(), size_t(u.size())});
         break;
       }
     }
@@ -1985,7 +1990,10 @@ void ClientDataSet::CopyDataFrom(const ClientDataSet &src) {
       if (sc.IsNull(from)) continue;
       switch (sc.StorageKind()) {
         case Storage::F64: dc.SetFloat(row, sc.Float(from)); break;
-        case Storage::Text: dc.SetText(row, sc.Text(from)); break;
+        case Storage::Text:
+          if (sc.TextsValid()) dc.SetValidText(row, sc.Text(from));
+          else dc.SetText(row, sc.Text(from));
+          break;
         default: dc.SetInt(row, sc.Int(from)); break;
       }
     }

@@ -322,6 +322,7 @@ void Column::PushText(std::string_view v) {
   if (storage_ != Storage::Text) return PushNull();
   GrowNulls();
   text_.PushBack(arena_.Add(v.data(), v.size()));
+  unchecked_ = true;
   ++rows_;
 }
 
@@ -347,7 +348,12 @@ void Column::SetFloat(size_t row, double v) {
 }
 
 void Column::SetText(size_t row, std::string_view v) {
-  text_[row] = arena_.Add(v.data(), v.size());
+  SetValidText(row, v);
+  unchecked_ = true;
+}
+
+void Column::SetValidText(size_t row, std::string_view utf8) {
+  text_[row] = arena_.Add(utf8.data(), utf8.size());
   SetNull(row, false);
 }
 
@@ -393,6 +399,7 @@ void Column::Clear() {
   rows_ = 0;
   head_ = 0;
   hasNulls_ = false;
+  unchecked_ = false;
   nulls_.Clear();
   i8_.Clear();
   i32_.Clear();

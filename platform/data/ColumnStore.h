@@ -261,6 +261,8 @@ class Column {
   void PushNull();
   void PushInt(std::int64_t v);
   void PushFloat(double v);
+  // Bytes as they came (a fetch's, a blob's): they may not be valid UTF-8, and the column's texts
+  // are then checked as they are written out.
   void PushText(std::string_view v);
   // Appending a value already of the column's storage (the caller has looked at StorageKind()):
   // what a load of many rows does for every cell, without the conversions above.
@@ -271,7 +273,10 @@ class Column {
     else if constexpr (S == Storage::I32) i32_.PushBack(std::int32_t(v));
     else if constexpr (S == Storage::I64) i64_.PushBack(std::int64_t(v));
     else if constexpr (S == Storage::F64) f64_.PushBack(double(v));
-    else text_.PushBack(arena_.Add(v.data(), v.size()));
+    else {
+      text_.PushBack(arena_.Add(v.data(), v.size()));
+      unchecked_ = true;
+    }
     ++rows_;
   }
 
@@ -323,6 +328,11 @@ class Column {
   void SetInt(size_t row, std::int64_t v);
   void SetFloat(size_t row, double v);
   void SetText(size_t row, std::string_view v);
+  // A text known to be valid UTF-8 (a QString's bytes): a column holding only such texts is
+  // written out without looking at them again.
+  void SetValidText(size_t row, std::string_view utf8);
+  // Whether every text stored since the column was made or cleared is valid UTF-8.
+  bool TextsValid() const { return !unchecked_; }
   void CopyCell(size_t from, size_t to);  // text shares the arena bytes
 
   size_t Bytes() const;
@@ -347,6 +357,7 @@ class Column {
   size_t rows_ = 0;
   std::uint64_t head_ = 0;
   bool hasNulls_ = false;
+  bool unchecked_ = false;  // a text was stored as bytes that came in unchecked
   BlockVector<std::uint64_t> nulls_;
   BlockVector<std::int8_t> i8_;
   BlockVector<std::int32_t> i32_;

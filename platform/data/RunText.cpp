@@ -92,7 +92,10 @@ struct LineBuffer {
     std::memset(b + sizeof l.text, 0, sizeof b - sizeof l.text);
     for (int i = 0; i < runtime::DateTimePattern::Line::kNumbers; ++i) at[i] = l.at[i] >= 0 ? l.at[i] : kNowhere;
     msecAt = l.msecAt >= 0 ? l.msecAt : kNowhere;
+    hour12 = l.at[runtime::DateTimePattern::Line::Hour12] >= 0;
+    msec = l.msecAt >= 0;
   }
+  bool hour12, msec;  // whether the pattern shows them: most patterns show neither
   void Pair(int which, unsigned v) { std::memcpy(b + at[which], runtime::kDigitPairs + 2 * v, 2); }
   // The date of day `dia`. Real columns repeat their days, which are then left as they are, and
   // the day after the last one written, inside its month's first 28 days, changes the day's digits
@@ -120,13 +123,14 @@ struct LineBuffer {
   int diaDoMes = 0;
   void Time(std::uint32_t ms) {
     using L = runtime::DateTimePattern::Line;
-    const std::uint32_t msec = ms % 1000, s = ms / 1000, sec = s % 60, m = s / 60, min = m % 60, hour = m / 60;
+    const std::uint32_t milesimos = ms % 1000, s = ms / 1000, sec = s % 60, m = s / 60, min = m % 60, hour = m / 60;
     Pair(L::Hour, hour);
-    Pair(L::Hour12, hour == 0 ? 12 : hour > 12 ? hour - 12 : hour);
+    if (hour12) Pair(L::Hour12, hour == 0 ? 12 : hour > 12 ? hour - 12 : hour);
     Pair(L::Minute, min);
     Pair(L::Second, sec);
-    b[msecAt] = char('0' + msec / 100);
-    std::memcpy(b + msecAt + 1, runtime::kDigitPairs + 2 * (msec % 100), 2);
+    if (!msec) return;
+    b[msecAt] = char('0' + milesimos / 100);
+    std::memcpy(b + msecAt + 1, runtime::kDigitPairs + 2 * (milesimos % 100), 2);
   }
 };
 
@@ -163,6 +167,12 @@ std::optional<RunText> RunText::For(FieldType type, int scale, const QString &fo
       r.plain_[sign] = mask->PlainFor(sign, scale);
       const auto &pl = r.plain_[sign];
       if (pl && (pl->mandatoryInt > 24 || pl->decimals > 16)) r.plain_[sign].reset();
+      if (pl) {
+        // DecimalDigits(a) - scale + decimals > 15, for a of at least one: a >= 10^(15 - decimals + scale).
+        const int digitos = 15 - pl->decimals + scale;
+        r.maskLimit_[sign] = digitos < 0 ? 0 : digitos > 19 ? ~std::uint64_t(0) : kPow10[digitos];
+        r.maskAllDecimals_[sign] = pl->mandatoryDec >= scale;
+      }
       // The mask's own road for a value of 18 integer digits and more: each place with a separator.
       if (pl) room = std::max(room, 1 + std::max(pl->mandatoryInt, 20) * 4 + 4 + pl->decimals + 16);
     }
@@ -241,11 +251,12 @@ void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8
     starts[i] = room.Offset();
     if (nulls && nulls[i]) continue;
     const std::int64_t x = v[i];
-    const auto &pl = plain_[x == 0 ? 2 : x < 0 ? 1 : 0];
+    const int secao = x == 0 ? 2 : x < 0 ? 1 : 0;
+    const auto &pl = plain_[secao];
     const std::uint64_t a = Magnitude(x);
     // The mask's own road where its section is not plain, and where the integer digits and the
     // mask's decimals pass fifteen (there the double's digits are the text's).
-    if (!pl || (x != 0 && runtime::DecimalDigits(a) - scale + pl->decimals > 15)) {
+    if (!pl || (x != 0 && a >= maskLimit_[secao])) {
       room.Through([&](ByteWriter &o) { mask_->AppendScaled(o, x, scale); }, n - i);
       continue;
     }
@@ -265,7 +276,10 @@ void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8
         std::memcpy(p, s, 32);
         p += places;
       } else {
-        const int primeiro = (places - 1) % 3 + 1;
+        // (places - 1) % 3 + 1, read from a table: places are at most 24.
+        static constexpr std::uint8_t kPrimeiro[] = {0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3,
+                                                     1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3};
+        const int primeiro = kPrimeiro[places];
         std::memcpy(p, s, 4);
         p += primeiro;
         s += primeiro;
@@ -281,7 +295,7 @@ void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8
     char f[40];
     runtime::PutDigitsFixed(f, fracao, scale);
     std::memset(f + scale, '0', 16);
-    int nFrac = fracao == 0 ? 0 : scale;
+    int nFrac = fracao == 0 || maskAllDecimals_[secao] ? 0 : scale;
     while (nFrac > 0 && f[nFrac - 1] == '0') --nFrac;
     const int k = std::max(nFrac, pl->mandatoryDec);
     if (k > 0) {
@@ -359,11 +373,12 @@ void RunText::Write(ByteWriter &w, const double *v, const std::uint8_t *nulls, i
 
 void RunText::Write(ByteWriter &w, const Column &c, const TextArena::Ref *v, const std::uint8_t *nulls, int n,
                     qsizetype *starts) const {
+  const bool valida = c.TextsValid();
   for (int i = 0; i < n; ++i) {
     starts[i] = w.Size();
     if (nulls && nulls[i]) continue;
     const std::string_view t = c.Text(v[i]);
-    if (!runtime::IsPlainUtf8(t)) {
+    if (!valida && !runtime::IsPlainUtf8(t)) {
       runtime::AppendUtf8Checked(w, t);
       continue;
     }

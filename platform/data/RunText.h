@@ -57,6 +57,10 @@ class RunText {
   const runtime::FloatPattern *mask_ = nullptr;
   std::optional<runtime::FloatPattern::PlainScaled> plain_[3];  // above zero, below, zero
   int maskRoom_ = 0;
+  // Per section: a magnitude from which the mask's own road writes the value (its integer digits
+  // and the mask's decimals pass fifteen), and whether the mask's zeros cover every decimal.
+  std::uint64_t maskLimit_[3] = {};
+  bool maskAllDecimals_[3] = {};
   std::optional<runtime::DateTimePattern> date_;
   runtime::DateTimePattern::Line line_;
   std::optional<runtime::FloatToStrWriter> float_;

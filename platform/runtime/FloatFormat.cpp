@@ -69,6 +69,44 @@ bool Digits18(double a, std::uint64_t &digits, int &exponent) {
   return false;
 }
 
+// The 15 digits that rounding the 18 of a (> 0) gives, without the 18. a times the power of ten
+// that brings it to 15 integer digits is, exactly, a double y and the product's error (fma): an
+// integer i and a fraction f. Its 18 digits round f's first three places, ties to even, and the
+// 15 round those half up: i + 1 where f >= 0.4995, else i. The fraction's sum is inexact past some
+// 1E-16, so within a billionth of that point, and outside 1E-7 up to 1E15, false: the 18 digits
+// decide.
+bool Digits15(double a, std::uint64_t &digits, int &exponent) {
+  static constexpr double kPow[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::uint64_t bits;
+  std::memcpy(&bits, &a, 8);
+  const int biased = int(bits >> 52) & 0x7FF;
+  if (biased == 0 || biased == 0x7FF) return false;
+  int e = ((biased - 1023) * 78913 >> 18) + 1;  // floor(log10 a) + 1, or one below it
+  int p = 15 - e;
+  if (p < 0 || p > 22) return false;
+  double y = a * kPow[p];
+  double erro = std::fma(a, kPow[p], -y);  // a * 10^p = y + erro exactly (10^p is exact)
+  if (y > 1e15 || (y == 1e15 && erro >= 0)) {
+    if (p == 0) return false;
+    ++e;
+    --p;
+    y = a * kPow[p];
+    erro = std::fma(a, kPow[p], -y);
+  }
+  if (y < 1e14 || (y == 1e14 && erro < 0)) return false;
+  const auto inteiro = static_cast<std::uint64_t>(y);
+  const double fracao = (y - static_cast<double>(inteiro)) + erro;  // above -1/16, below 1
+  if (std::fabs(fracao - 0.4995) < 1e-9) return false;
+  digits = inteiro + (fracao >= 0.4995);
+  exponent = e;
+  if (digits == 1000000000000000ull) {  // just below 10^15, rounded up to the next power
+    digits /= 10;
+    ++exponent;
+  }
+  return true;
+}
+
 // The last `count` decimal digits of v (zeros first where it has fewer), ending at `end`.
 void PutDigits(char *end, std::uint64_t v, int count) {
   for (; count >= 2; count -= 2) {
@@ -358,48 +396,57 @@ char *FloatToStrWriter::Write(char *p, double value) const {
     *p = '0';
     return p + 1;
   }
-  // An amount with up to four decimals, whose value times a power of ten comes out a whole number
-  // below 10^15: that number's digits are the text's. Rounding the product to a whole number
-  // moved it by at most 2^-53 of itself, less than a fifth of half a unit of its fifteenth digit,
-  // so the 18 digits of the value round to the same fifteen.
-  if (a < 1e15) {
-    static constexpr double kPow[] = {1, 10, 100, 1000, 10000};
-    for (int k = 0; k < 5; ++k) {
-      const double x = a * kPow[k];
-      if (!(x < 1e15)) break;
-      const auto m = static_cast<std::uint64_t>(x);
-      if (static_cast<double>(m) != x) continue;
+  // An amount with up to four decimals, whose value times 10^4 comes out a whole number below
+  // 10^15: that number's digits are the text's. Rounding the product to a whole number moved it by
+  // at most 2^-53 of itself, less than a fifth of half a unit of its fifteenth digit, so the 18
+  // digits of the value round to the same fifteen.
+  if (a < 1e11) {
+    const double x = a * 1e4;
+    const auto m = static_cast<std::uint64_t>(x);
+    if (static_cast<double>(m) == x) {
       *p = '-';
       p += value < 0;
-      if (k == 0) return PutDecimal(p, m);
-      const std::uint64_t inteiro = m / std::uint64_t(kPow[k]), fracao = m - inteiro * std::uint64_t(kPow[k]);
+      const std::uint64_t inteiro = m / 10000, fracao = m - inteiro * 10000;
       p = PutDecimal(p, inteiro);
       if (fracao == 0) return p;
       std::memcpy(p, decimal_, 4);
       p += decimalBytes_;
-      PutDigitsFixed(p, fracao, k);
-      p += k;
-      while (p[-1] == '0') --p;  // the smallest k leaves no zero last, but a product may
+      PutDigitsFixed(p, fracao, 4);
+      p += 4;
+      while (p[-1] == '0') --p;
       return p;
     }
   }
-  std::uint64_t q;
+  std::uint64_t v;
   int e;
-  if (!std::isfinite(value) || !Digits18(a, q, e)) return nullptr;
-  // Fifteen digits rounded half away from zero from the eighteen, as ToDigits rounds them.
-  constexpr std::uint64_t k15 = 1000000000000000ull;
-  std::uint64_t v = q / 1000;
-  if (q - v * 1000 >= 500) ++v;
-  if (v == k15) {
-    v = k15 / 10;
-    ++e;
+  if (!Digits15(a, v, e)) {
+    std::uint64_t q;
+    if (!std::isfinite(value) || !Digits18(a, q, e)) return nullptr;
+    // Fifteen digits rounded half away from zero from the eighteen, as ToDigits rounds them.
+    constexpr std::uint64_t k15 = 1000000000000000ull;
+    v = q / 1000;
+    if (q - v * 1000 >= 500) ++v;
+    if (v == k15) {
+      v = k15 / 10;
+      ++e;
+    }
   }
   if (e > 15 || e < -3) return nullptr;
   char d[32];
   PutDigitsFixed(d, v, 15);
   std::memset(d + 15, '0', 16);
+  // The digits up to the last that is not a zero (the first never is): the zeros that end the
+  // last eight, or the first eight, counted from the top bytes of their word.
   int n = 15;
-  while (d[n - 1] == '0') --n;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t kZeros = 0x3030303030303030ull;
+    std::uint64_t fim, inicio;
+    std::memcpy(&fim, d + 7, 8);
+    std::memcpy(&inicio, d, 8);
+    n = (fim ^ kZeros) != 0 ? 15 - std::countl_zero(fim ^ kZeros) / 8 : 8 - std::countl_zero(inicio ^ kZeros) / 8;
+  } else {
+    while (d[n - 1] == '0') --n;
+  }
   *p = '-';
   p += value < 0;
   if (e <= 0) {  // "0,000ddd"

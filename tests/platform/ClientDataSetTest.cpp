@@ -453,6 +453,47 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
   EXPECT_EQ(run(19, 8), QStringLiteral("01/01/2025"));
 }
 
+// Texts typed in are valid UTF-8 and a run copies them as they are; bytes stored as they came (a
+// blob's) are checked as the record-by-record text checks them, from the first such bytes on, in
+// the column they went to and in a copy of it.
+TEST(ClientDataSet, DisplayTextsOfARunCheckTheBytesThatCameUnchecked) {
+  ClientDataSet ds;
+  ds.FieldDefs().Add(QStringLiteral("NOTA"), FieldType::Blob);
+  ds.FieldDefs().Add(QStringLiteral("NOME"), FieldType::String, 20);
+  ds.CreateDataSet();
+  const QString solto = QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b");  // a surrogate alone
+  for (int i = 0; i < 80; ++i)
+    ds.AppendRecord({i % 3 ? QStringLiteral("São 😀 %1").arg(i) : solto, QStringLiteral("Ribeirão %1").arg(i)});
+  ds.MergeChangeLog();
+  ConfereTrecho(ds, 0, 0, 80);
+  ConfereTrecho(ds, 1, 0, 80);
+  QByteArray limpo;
+  std::vector<qsizetype> inicios(80);
+  ds.AppendDisplayTexts(limpo, 0, 0, 80, inicios.data());
+  EXPECT_TRUE(QUtf8StringView(limpo).isValidUtf8());
+
+  ds.Append();
+  ds.FieldByName(QStringLiteral("NOTA")).SetAsBytes(QByteArray("x\xC3(\xFF\xED\xA0\x80"));
+  ds.Post();
+  ds.Append();
+  ds.FieldByName(QStringLiteral("NOTA")).SetAsString(QStringLiteral("ok"));
+  ds.Post();
+  ds.MergeChangeLog();
+  ConfereTrecho(ds, 0, 0, 82);
+  const auto texto = [](const ClientDataSet &d, int registro) {
+    QByteArray b;
+    qsizetype inicio = 0;
+    d.AppendDisplayTexts(b, 0, registro, 1, &inicio);
+    return QString::fromUtf8(b);
+  };
+  EXPECT_EQ(texto(ds, 80), QStringLiteral("x\uFFFD(\uFFFD\uFFFD\uFFFD\uFFFD"));
+
+  ClientDataSet copia;
+  copia.CopyDataFrom(ds);
+  ConfereTrecho(copia, 0, 0, 82);
+  EXPECT_EQ(texto(copia, 80), texto(ds, 80));
+}
+
 TEST(ClientDataSet, DecimalAmountsOutOfRangeAreRefusedByFieldName) {
   ClientDataSet ds;
   Fill(ds);

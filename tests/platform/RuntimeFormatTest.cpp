@@ -215,6 +215,62 @@ TEST(RuntimeFormatFloat, FloatToStrRoundedOnTheIntegerWritesWhatTheCharacterRoad
   for (const auto &t : textos) EXPECT_EQ(FloatToStr(t.value), t.expected) << t.value;
 }
 
+// Doubles of 1E-4 up to 1E15 (where a text has no exponent) read to their 15 digits from the
+// product with a power of ten: the text of the road that rounds their 18 digits' characters, for
+// a million values of every exponent there, fractions at the 15th digit just around 0.4995 and
+// 0.5 (where the 18 digits' rounding decides), and each power of ten with its neighbours.
+TEST(RuntimeFormatFloat, FloatToStrFromTheProductWritesWhatTheCharacterRoadWrites) {
+  std::vector<double> values;
+  std::uint64_t x = 0x2545F4914F6CDD1Dull;
+  const auto sorteio = [&x] {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    return x;
+  };
+  for (int i = 0; i < 300000; ++i) {  // a mantissa and a binary exponent of the range, drawn alike
+    const std::uint64_t r = sorteio();
+    const std::uint64_t bits = (std::uint64_t(1023 - 14 + int(r % 64)) << 52) | (r >> 12);
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    values.push_back(v);
+  }
+  for (int i = 0; i < 10000; ++i) {
+    const double inteiro = double(100000000000000ull + sorteio() % 900000000000000ull);
+    const int e = int(sorteio() % 20) - 4;
+    for (const double f : {0.4995, 0.5, 0.4994999, 0.4995001})
+      values.push_back((inteiro + f) * std::pow(10.0, e - 15));
+  }
+  for (int e = -5; e <= 16; ++e) {
+    double v = std::pow(10.0, e);
+    for (int k = 0; k < 4; ++k) v = std::nextafter(v, 0.0);
+    for (int k = 0; k < 9; ++k, v = std::nextafter(v, 1e300)) values.push_back(v);
+    values.push_back(std::pow(10.0, e) * (1 - 5e-16));
+    values.push_back(std::pow(10.0, e) * (1 - 4.9e-16));
+  }
+  int diferentes = 0;
+  for (const double v : values)
+    for (const double w : {v, std::nextafter(v, 0.0), -std::nextafter(v, 1e308)}) {
+      QByteArray produto;
+      AppendFloatToStr(produto, w);
+      const QByteArray caracteres = FloatToStrF(w, TFloatFormat::ffGeneral, 15, 0).toUtf8();
+      if (produto != caracteres && ++diferentes <= 5)
+        ADD_FAILURE() << qPrintable(QString::number(w, 'g', 17)) << ": " << produto.constData() << " against "
+                      << caracteres.constData();
+    }
+  EXPECT_EQ(diferentes, 0);
+  const struct {
+    double value;
+    const char *expected;
+  } textos[] = {{1.0 / 7, "0,142857142857143"},
+                {100000.0 / 7, "14285,7142857143"},
+                {0.12345678901234949, "0,123456789012349"},  // 18 digits ...349490: stays below
+                {0.12345678901234951, "0,12345678901235"},   // ...349510: rounds up
+                {999999999999999.9, "1E15"},
+                {0.9999999999999996, "1"}};
+  for (const auto &t : textos) EXPECT_EQ(FloatToStr(t.value), t.expected) << t.value;
+}
+
 TEST(RuntimeFormatDateTime, Patterns) {
   const TDateTime v = EncodeDateTime(2020, 5, 17, 10, 20, 30, 45);
   const TDateTime pm = EncodeDateTime(2020, 5, 17, 15, 5, 0);
