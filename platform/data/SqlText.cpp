@@ -257,6 +257,15 @@ bool StartsSecondStatement(QStringView sql) {
   bool withList = !tokens.empty() && isWord(0, QLatin1String("WITH"));
   int depth = 0;
   for (size_t k = 0; k < tokens.size(); ++k) {
+    // A statement may start with "(" too ("(select 2)"): one that follows a number, a literal or
+    // a ")" at the top level opens no call, hint nor column list; only right after the list of a
+    // WITH is it the query's own.
+    if (depth == 0 && k > 0 && isSymbol(k, u'(') &&
+        (tokens[k - 1].kind == SqlTokenKind::Number || tokens[k - 1].kind == SqlTokenKind::Literal ||
+         isSymbol(k - 1, u')'))) {
+      if (!(withList && isSymbol(k - 1, u')'))) return true;
+      withList = false;
+    }
     if (isSymbol(k, u'(')) ++depth;
     else if (isSymbol(k, u')')) depth = std::max(0, depth - 1);
     if (depth > 0 || tokens[k].kind != SqlTokenKind::Word || k == 0) continue;
