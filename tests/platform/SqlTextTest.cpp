@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Params.h"
+#include "platform/data/Provider.h"
 #include "platform/data/QtSqlConnection.h"
 #include "platform/data/SqlText.h"
 
@@ -351,6 +354,51 @@ TEST(SqlText, MeasureSqlCountsTheItemsOfOneList) {
       {"select case when A = 1 then 0 else (case when B = 1 then 1 when B = 2 then 2 end) end from T", 3},
   };
   for (const auto &c : cases) EXPECT_EQ(MeasureSql(QString::fromUtf8(c.sql), SqlDialect::Firebird).items, c.items) << c.sql;
+}
+
+// A dataset's parameter list is read as its database kind reads the text: a bracketed name hides
+// a marker on SQL Server only, and a q-literal holding an apostrophe is one literal on Firebird and
+// Oracle only (elsewhere the rest of the text is a literal that does not end).
+TEST(SqlText, ParamsListReadsTheTextAsItsKind) {
+  const QString sql = QStringLiteral("select [a:b], q'{'}', :d from T");
+  const struct {
+    SqlDialect dialect;
+    const char *kind;
+    std::vector<QString> names;
+  } cases[] = {
+      {SqlDialect::Firebird, "INTERBASE", {"B", "D"}},
+      {SqlDialect::Oracle, "ORACLE", {"B", "D"}},
+      {SqlDialect::SqlServer, "SQLSERVER", {}},
+      {SqlDialect::Standard, nullptr, {"B"}},
+  };
+  const auto names = [](const Params &p) {
+    std::vector<QString> out;
+    for (const Param &x : p) out.push_back(x.Name().toUpper());
+    return out;
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(int(c.dialect));
+    Params p;
+    p.ParseSql(sql, c.dialect);
+    EXPECT_EQ(names(p), c.names);
+    if (!c.kind) continue;  // no connection of that kind
+    // A dataset reads its command as the kind of its provider's connection, whichever is set first.
+    ConnectionParams cp;
+    cp.kind = QString::fromLatin1(c.kind);
+    cp.database = QStringLiteral("nenhum");
+    const auto con = CreateConnection(cp);
+    Provider prov(con.get());
+    ClientDataSet antes, depois;
+    antes.SetProvider(&prov);
+    antes.SetCommandText(sql);
+    EXPECT_EQ(names(antes.Params()), c.names);
+    depois.SetCommandText(sql);
+    depois.SetProvider(&prov);
+    EXPECT_EQ(names(depois.Params()), c.names);
+  }
+  Params p;
+  p.ParseSql(sql);
+  EXPECT_EQ(names(p), (std::vector<QString>{"B", "D"})) << "Firebird's reading by default";
 }
 
 // A named parameter is a ":NAME" in the code as the engine of the statement's kind reads it: not
