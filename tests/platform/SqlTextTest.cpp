@@ -356,6 +356,40 @@ TEST(SqlText, MeasureSqlCountsTheItemsOfOneList) {
   for (const auto &c : cases) EXPECT_EQ(MeasureSql(QString::fromUtf8(c.sql), SqlDialect::Firebird).items, c.items) << c.sql;
 }
 
+// Comparisons chain as AND does; NULLIF's first argument and the value before an IN list are
+// copied by the engine, and the copies of copies multiply.
+TEST(SqlText, MeasureSqlCountsComparisonsAndTheCopiesTheEngineMakes) {
+  const struct {
+    const char *sql;
+    int comparisons;
+    qint64 copies;
+  } cases[] = {
+      {"select 1 from T where A = 1 and B <> 2 and C >= 3 and D is null and E is not distinct from F and G !< 4", 6, 0},
+      {"select 'a = b', \"<\" from T /* = */ where X ^= 1 -- >\n", 1, 0},
+      {"select 1 from T where true = true = true", 2, 0},
+      {"select nullif(A, 0) from T", 0, 1},
+      {"select nullif(A + B, 0) from T", 0, 3},
+      {"select nullif(0, A + B) from T", 0, 1},
+      // The inner call is 5 tokens and its copy 1: the outer one copies "nullif ( A , 0 )" and that.
+      {"select nullif(nullif(A, 0), 0) from T", 0, 8},
+      {"select 1 from T where A in (1, 2, 3)", 0, 2},
+      {"select 1 from T where X = 1 and A + B not in (1, 2)", 1, 3},
+      {"select 1 from T where A in (select B from U)", 0, 0},
+      {"select nullif('a,b', 'in (1, 2)') /* nullif(A, */ from T", 0, 1},
+      // The inner IN copies A once; the outer one copies "iif ( A in (1, 2) , 1 , 0 )", 14 tokens
+      // and that copy.
+      {"select iif(iif(A in (1, 2), 1, 0) in (1, 2), 1, 0) from T", 0, 16},
+  };
+  for (const auto &c : cases) {
+    const SqlShape s = MeasureSql(QString::fromUtf8(c.sql), SqlDialect::Firebird);
+    EXPECT_EQ(s.comparisons, c.comparisons) << c.sql;
+    EXPECT_EQ(s.copies, c.copies) << c.sql;
+  }
+  const QString cemNullif = QStringLiteral("select ") + QStringLiteral("nullif(").repeated(100) + u'1' +
+                            QStringLiteral(", 2)").repeated(100) + QStringLiteral(" from T");
+  EXPECT_EQ(MeasureSql(cemNullif, SqlDialect::Firebird).copies, qint64(1) << 50);
+}
+
 // A dataset's parameter list is read as its database kind reads the text: a bracketed name hides
 // a marker on SQL Server only, and a q-literal holding an apostrophe is one literal on Firebird and
 // Oracle only (elsewhere the rest of the text is a literal that does not end).
