@@ -162,7 +162,11 @@ class Escritor {
   explicit Escritor(FuzzedDataProvider &d) : d_(d) {}
 
   QString Comando() {
-    switch (d_.ConsumeIntegralInRange(0, 5)) {
+    // One byte: the values a seed written before the hostile shapes had (none of 240 and up) keep
+    // the statement they wrote.
+    const int qual = d_.ConsumeIntegralInRange(0, 255);
+    if (qual >= 240) return Hostil(qual - 240);
+    switch (qual % 6) {
       case 0: return Consulta();
       case 5: {  // a select list of n columns
         const int n = Quantos();
@@ -198,6 +202,28 @@ class Escritor {
   }
 
  private:
+  // The shapes of the engine's own making: n NULLIFs, each in the first argument of the next, or
+  // n IN lists, each comparing the one before (the engine copies what it compares); a chain of n
+  // comparisons, which it nests as it nests AND.
+  QString Hostil(int qual) {
+    const int n = Quantos();
+    switch (qual % 3) {
+      case 0:
+        return QStringLiteral("select ") + QStringLiteral("nullif(").repeated(n) + Termo(1) +
+               QStringLiteral(", 1)").repeated(n) + QStringLiteral(" as A from RDB$DATABASE");
+      case 1:
+        return QStringLiteral("select ") + QStringLiteral("iif(").repeated(n) + Termo(1) +
+               QStringLiteral(" in (0, 1), 1, 0)").repeated(n) + QStringLiteral(" as A from RDB$DATABASE");
+      default: {
+        static const char *comparacoes[] = {" = true", " is null", " is distinct from false", " <> false", "=true"};
+        const QString c = QLatin1String(comparacoes[d_.ConsumeIntegralInRange(0, 4)]);
+        QString s = QStringLiteral("select 1 as A from RDB$DATABASE where true");
+        for (int i = 0; i < n && s.size() < kTamanhoMaximo; ++i) s += c;
+        return s;
+      }
+    }
+  }
+
   // A count, mostly small, sometimes as large as the shapes that took the engine down.
   int Quantos() {
     switch (d_.ConsumeIntegralInRange(0, 3)) {

@@ -39,6 +39,8 @@ TLimites DaInstalacao() {
   l.Termos = Valor<int>("LIMITE_SQL_TERMOS", padrao.Termos);
   l.Profundidade = Valor<int>("LIMITE_SQL_PROFUNDIDADE", padrao.Profundidade);
   l.Parenteses = Valor<int>("LIMITE_SQL_PARENTESES", padrao.Parenteses);
+  l.Comparacoes = Valor<int>("LIMITE_SQL_COMPARACOES", padrao.Comparacoes);
+  l.Copias = Valor<int>("LIMITE_SQL_COPIAS", padrao.Copias);
   l.Subconsultas = Valor<int>("LIMITE_SQL_SUBCONSULTAS", padrao.Subconsultas);
   l.Ctes = Valor<int>("LIMITE_SQL_CTES", padrao.Ctes);
   l.Unioes = Valor<int>("LIMITE_SQL_UNIOES", padrao.Unioes);
@@ -99,7 +101,8 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
   for (const data::SqlToken &t : data::LexSql(SQL, Dialeto))
     parenteses += t.kind == data::SqlTokenKind::Symbol && SQL[t.start] == u'(';
   struct Figura {
-    int tem, limite;
+    qint64 tem;
+    int limite;
     const char *oQue, *chave;
   };
   const Figura figuras[] = {
@@ -118,6 +121,14 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
       {f.blobBuilders, Limites.Listas, "o número de LIST() e BLOB_APPEND() (textos montados no banco de dados)",
        "LIMITE_SQL_LISTAS"},
       {parenteses, Limites.Parenteses, "o número de parênteses", "LIMITE_SQL_PARENTESES"},
+      // A chain of 20,000 "IS NULL" or "= TRUE" took the server down; 10,000 took it 2 s.
+      {f.comparisons, Limites.Comparacoes, "o número de comparações (= <> < > e IS)", "LIMITE_SQL_COMPARACOES"},
+      // The engine builds the copies before it finds the statement too large: about 4 s and
+      // 400 MB a million tokens, 17 s for a sum of 2,000 terms before an IN of 1,000 values.
+      {f.copies, Limites.Copias,
+       "o número de termos que o banco de dados copia (o primeiro argumento de NULLIF, uma vez, e o valor antes "
+       "de IN (lista), uma vez por valor, multiplicados quando um está dentro do outro)",
+       "LIMITE_SQL_COPIAS"},
   };
   for (const Figura &x : figuras)
     if (x.tem > x.limite) return Mensagem(QString::fromUtf8(x.oQue), x.tem, x.limite, x.chave);

@@ -8,13 +8,22 @@ void TSQLDataSet::SetCommandText(const QString &Texto) {
   commandText_ = Texto;
   comandoEscrito_ = Texto;
   ValoresAnteriores = {};
-  params_.ParseSql(Texto);
+  LeParametros(Texto);
+}
+
+data::SqlDialect TSQLDataSet::Dialeto() const {
+  return SQLConnection ? data::DialectOf(SQLConnection->Kind()) : data::SqlDialect::Firebird;
+}
+
+void TSQLDataSet::LeParametros(const QString &Texto) {
+  dialetoParams_ = Dialeto();
+  params_.ParseSql(Texto, dialetoParams_);
 }
 
 void TSQLDataSet::AdaptaComando(const QString &Texto, const data::Params &Restantes) {
   const data::Params valores = Restantes;  // Restantes may be this dataset's own list
   commandText_ = Texto;
-  params_.ParseSql(Texto);
+  LeParametros(Texto);
   AtribuiValores(valores);
 }
 
@@ -35,6 +44,7 @@ void TSQLDataSet::Open() {
   if (active_) return;
   data::Connection &con = Conexao();
   if (BeforeOpen) BeforeOpen(*this);
+  if (dialetoParams_ != Dialeto()) LeParametros(commandText_);
   data::Provider leitor(&con, Name);
   dados_.Close();
   leitor.Fill(dados_, commandText_, params_);
@@ -52,6 +62,7 @@ void TSQLDataSet::Close() {
 long long TSQLDataSet::ExecSQL(bool ExecDirect) {
   data::Connection &con = Conexao();
   if (ExecDirect) return con.ExecuteDirect(commandText_);
+  if (dialetoParams_ != Dialeto()) LeParametros(commandText_);
   data::Provider executor(&con, Name);
   return executor.Execute(commandText_, params_);
 }

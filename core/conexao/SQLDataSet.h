@@ -59,6 +59,12 @@ class TSQLDataSet {
 
  private:
   data::Connection &Conexao() const;
+  // The kind of database of SQLConnection (Firebird's while there is none): the parameters are
+  // the ":NAME" markers of the text as that kind reads it, read again when the connection set
+  // after the text is of another kind.
+  data::SqlDialect Dialeto() const;
+  void LeParametros(const QString &Texto);
+  data::SqlDialect dialetoParams_ = data::SqlDialect::Firebird;
   QString commandText_;
   QString comandoEscrito_;
   data::Params params_;

@@ -511,9 +511,22 @@ void ClientDataSet::CreateDataSet() {
 
 // --- opening ------------------------------------------------------------------------------
 
+namespace {
+// The kind of database the provider's connection reaches; Firebird's while there is none.
+SqlDialect DialectOfProvider(const Provider *p) {
+  const Connection *c = p ? p->GetConnection() : nullptr;
+  return c ? DialectOf(c->Kind()) : SqlDialect::Firebird;
+}
+}  // namespace
+
 void ClientDataSet::SetCommandText(const QString &sql) {
   commandText_ = sql;
-  params_.ParseSql(sql);
+  params_.ParseSql(sql, DialectOfProvider(provider_));
+}
+
+void ClientDataSet::SetProvider(Provider *p) {
+  provider_ = p;
+  if (!commandText_.isEmpty()) params_.ParseSql(commandText_, DialectOfProvider(provider_));
 }
 
 void ClientDataSet::Open() {

@@ -265,7 +265,8 @@ class ClientDataSet {
   void Refresh();       // reopens through the provider; refused while changes are pending
 
   // --- provider ---
-  void SetProvider(Provider *p) { provider_ = p; }
+  // The parameters are read again as the provider's database kind reads the command.
+  void SetProvider(Provider *p);
   Provider *GetProvider() const { return provider_; }
   const QString &CommandText() const { return commandText_; }
   void SetCommandText(const QString &sql);  // also rebuilds Params from its ":NAME" markers

@@ -53,12 +53,15 @@ static QString WithSql(const QString &message, const QString &sql) {
 }
 
 DatabaseError::DatabaseError(const QString &serverMessage, const QString &sql, int sqlCode,
-                             long long engineCode)
+                             long long engineCode, std::vector<long long> engineCodes)
     : DataError(WithSql(serverMessage, sql)),
       serverMessage_(serverMessage),
       sql_(sql),
       sqlCode_(sqlCode),
-      engineCode_(engineCode) {}
+      engineCode_(engineCode),
+      engineCodes_(std::move(engineCodes)) {
+  if (engineCodes_.empty() && engineCode_ != 0) engineCodes_.push_back(engineCode_);
+}
 
 namespace {
 QString LimitText(LoadLimitError::Bound bound, std::size_t limit, long long row, const QString &column) {

@@ -33,18 +33,23 @@ class DataError : public runtime::Exception {
 // A failure reported by the database: the server's text, and the statement that caused it.
 class DatabaseError : public DataError {
  public:
+  // engineCodes: every code the engine gave, in its order; left empty, the one engineCode.
   DatabaseError(const QString &serverMessage, const QString &sql = {}, int sqlCode = 0,
-                long long engineCode = 0);
+                long long engineCode = 0, std::vector<long long> engineCodes = {});
   QString ServerMessage() const { return serverMessage_; }
   QString Sql() const { return sql_; }
   int SqlCode() const { return sqlCode_; }              // SQLCODE, 0 when unknown
   long long EngineCode() const { return engineCode_; }  // e.g. Firebird's gds code
+  // Firebird's status vector holds a chain of codes, the most general first: a link lost while a
+  // statement ran comes as its error with the network's code after it.
+  const std::vector<long long> &EngineCodes() const { return engineCodes_; }
 
  private:
   QString serverMessage_;
   QString sql_;
   int sqlCode_;
   long long engineCode_;
+  std::vector<long long> engineCodes_;
 };
 
 // A load that passed a bound its caller set on the memory a result may hold (ClientDataSet::

@@ -98,15 +98,7 @@ DatabaseError MakeError(const CheckStatusWrapper &st, const QString &sql) {
     if (used == 0) used = 2;
     used += CopyStatus(v + used, ISC_STATUS_LENGTH - used, st.getWarnings());
   }
-  QString msg;
-  char buf[1024];
-  const ISC_STATUS *pv = v;
-  while (fb_interpret(buf, sizeof buf, &pv)) {
-    if (!msg.isEmpty()) msg += u'\n';
-    msg += QString::fromUtf8(buf);
-  }
-  if (msg.isEmpty()) msg = QStringLiteral("Erro do banco de dados");
-  return DatabaseError(msg, sql, int(isc_sqlcode(v)), (long long)v[1]);
+  return StatusError(v, sql);
 }
 
 void Check(const CheckStatusWrapper &st, const QString &sql = {}) {
@@ -1136,19 +1128,37 @@ bool IsServerDatabase(const QString &database) {
 
 bool IsFileError(const DatabaseError &e) { return e.EngineCode() == isc_io_error; }
 
+DatabaseError StatusError(const ISC_STATUS *v, const QString &sql) {
+  QString msg;
+  char buf[1024];
+  const ISC_STATUS *pv = v;
+  while (fb_interpret(buf, sizeof buf, &pv)) {
+    if (!msg.isEmpty()) msg += u'\n';
+    msg += QString::fromUtf8(buf);
+  }
+  if (msg.isEmpty()) msg = QStringLiteral("Erro do banco de dados");
+  std::vector<long long> codes;
+  for (unsigned i = 0; v[i] != isc_arg_end; i += v[i] == isc_arg_cstring ? 3 : 2)
+    if (v[i] == isc_arg_gds && v[i + 1] != 0) codes.push_back((long long)v[i + 1]);
+  return DatabaseError(msg, sql, int(isc_sqlcode(v)), (long long)v[1], std::move(codes));
+}
+
 bool IsConnectionLost(const std::exception &e) {
   const auto *db = dynamic_cast<const DatabaseError *>(&e);
   if (!db) return false;
-  // Firebird's codes; the drivers of the other kinds do not tell a lost link from other failures.
-  switch (db->EngineCode()) {
-    case isc_conn_lost:
-    case isc_network_error:
-    case isc_net_read_err:
-    case isc_net_write_err:
-    case isc_lost_db_connection:
-    case isc_att_shutdown: return true;
-    default: return false;
-  }
+  // Firebird's codes, anywhere in the chain; the drivers of the other kinds do not tell a lost
+  // link from other failures.
+  return std::any_of(db->EngineCodes().begin(), db->EngineCodes().end(), [](long long code) {
+    switch (code) {
+      case isc_conn_lost:
+      case isc_network_error:
+      case isc_net_read_err:
+      case isc_net_write_err:
+      case isc_lost_db_connection:
+      case isc_att_shutdown: return true;
+      default: return false;
+    }
+  });
 }
 
 bool IsFileInUse(const std::exception &e) { return dynamic_cast<const FileInUseError *>(&e) != nullptr; }

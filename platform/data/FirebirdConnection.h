@@ -4,6 +4,7 @@
 // The connection owns the attachment and its explicit transaction; see Connection.h for the
 // life of statements.
 
+#include <cstdint>
 #include <memory>
 
 #include "platform/data/Connection.h"
@@ -11,6 +12,10 @@
 namespace data {
 
 struct FirebirdAttachment;  // shared by the connection and its statements
+
+// The error of a classic status vector (isc_arg_gds and a code, each followed by its arguments,
+// ended by isc_arg_end): the client's words for it, its SQLCODE and every gds code in it.
+DatabaseError StatusError(const intptr_t *status, const QString &sql = {});
 
 class FirebirdConnection : public Connection {
  public:

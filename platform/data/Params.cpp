@@ -30,10 +30,10 @@ Param &Params::Add(const QString &name) {
   return items_.back();
 }
 
-void Params::ParseSql(const QString &sql) {
+void Params::ParseSql(const QString &sql, SqlDialect dialect) {
   std::vector<Param> old = std::move(items_);
   items_.clear();
-  for (const QString &name : ParseNamedParams(sql).names) {
+  for (const QString &name : ParseNamedParams(sql, dialect).names) {
     auto it = std::find_if(old.begin(), old.end(), [&](const Param &p) {
       return p.Name().compare(name, Qt::CaseInsensitive) == 0;
     });

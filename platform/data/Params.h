@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/data/FieldType.h"
+#include "platform/data/SqlText.h"
 #include "platform/runtime/DateTime.h"
 
 namespace data {
@@ -62,8 +63,10 @@ class Params {
   // Adds a parameter of a name the caller knows is not in the list yet (no search).
   Param &AddNew(const QString &name) { return items_.emplace_back(name); }
   void Clear() { items_.clear(); }
-  // Rebuilds the list from the ":NAME" markers of sql, keeping the values of names that stay.
-  void ParseSql(const QString &sql);
+  // Rebuilds the list from the ":NAME" markers of sql, read as the engine of dialect reads it (a
+  // marker inside one of its literals, names or comments is none), keeping the values of names
+  // that stay.
+  void ParseSql(const QString &sql, SqlDialect dialect = SqlDialect::Firebird);
 
   auto begin() { return items_.begin(); }
   auto end() { return items_.end(); }

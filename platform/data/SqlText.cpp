@@ -257,6 +257,15 @@ bool StartsSecondStatement(QStringView sql) {
   bool withList = !tokens.empty() && isWord(0, QLatin1String("WITH"));
   int depth = 0;
   for (size_t k = 0; k < tokens.size(); ++k) {
+    // A statement may start with "(" too ("(select 2)"): one that follows a number, a literal or
+    // a ")" at the top level opens no call, hint nor column list; only right after the list of a
+    // WITH is it the query's own.
+    if (depth == 0 && k > 0 && isSymbol(k, u'(') &&
+        (tokens[k - 1].kind == SqlTokenKind::Number || tokens[k - 1].kind == SqlTokenKind::Literal ||
+         isSymbol(k - 1, u')'))) {
+      if (!(withList && isSymbol(k - 1, u')'))) return true;
+      withList = false;
+    }
     if (isSymbol(k, u'(')) ++depth;
     else if (isSymbol(k, u')')) depth = std::max(0, depth - 1);
     if (depth > 0 || tokens[k].kind != SqlTokenKind::Word || k == 0) continue;
@@ -440,12 +449,25 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
     int tables = 0;
     int commas = 0;  // of the list this frame reads now
     int whens = 0;   // a CASE's branches
+    // The code tokens read in the frame, each copy the engine makes counted (see SqlShape::copies),
+    // and that count where the operand now read started (after a comma, AND, a comparison, ...).
+    qint64 size = 0;
+    qint64 operandStart = 0;
+    bool nullifFirst = false;  // NULLIF's parenthesis, before the comma that ends its first argument
+    qint64 inOperand = -1;     // an IN list's parenthesis: the size of the value compared with each item
+    int inItems = 1;
   };
   std::vector<Frame> stack{{false, true}};
   int selects = 0;
   // The WHEN branches of the CASE blocks open now: the engine makes each branch of a searched CASE
   // the parent of the next, so a CASE inside another's branch goes deeper by all of its own.
   int whenChain = 0;
+  // Saturated: NULLIFs nested a hundred deep make 2^100 copies.
+  constexpr qint64 kMaxCopies = qint64(1) << 50;
+  const auto addCopies = [&](Frame &f, qint64 n) {
+    f.size = std::min(kMaxCopies, f.size + n);
+    shape.copies = std::min(kMaxCopies, shape.copies + n);
+  };
   const auto addTables = [&](Frame &f, int n) {
     f.tables += n;
     shape.tables = std::max(shape.tables, f.tables);
@@ -457,6 +479,9 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
     if (f.hasSelect) --selects;
     whenChain -= f.whens;
     stack.pop_back();
+    stack.back().size = std::min(kMaxCopies, stack.back().size + f.size);
+    if (f.inOperand >= 0)
+      addCopies(stack.back(), f.inOperand > kMaxCopies / f.inItems ? kMaxCopies : f.inOperand * (f.inItems - 1));
     // A parenthesis or CASE that is no query passes what it holds to the frame around it.
     if (f.isCte || stack.back().inFrom || !stack.back().hasSelect) addTables(stack.back(), f.tables);
   };
@@ -467,10 +492,30 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
       QLatin1String("PLAN"), QLatin1String("ROWS"), QLatin1String("FETCH"), QLatin1String("OFFSET"),
       QLatin1String("WINDOW"), QLatin1String("FOR"), QLatin1String("SELECT"), QLatin1String("LIMIT"),
       QLatin1String("START"), QLatin1String("CONNECT"), QLatin1String("OPTION")};
+  // The operand an IN list about to open compares with each of its items; -1 when none opens.
+  qint64 inOperand = -1;
+  bool nullifOpens = false;
+  const auto startOperand = [&] { stack.back().operandStart = stack.back().size; };
   for (size_t k = 0; k < tokens.size(); ++k) {
     const SqlToken &t = tokens[k];
+    stack.back().size = std::min(kMaxCopies, stack.back().size + 1);
     if (t.kind == SqlTokenKind::Word) {
       const auto is = [&](QLatin1String w) { return isWord(k, w); };
+      if (is(QLatin1String("IS"))) ++shape.comparisons;
+      if (is(QLatin1String("IN")) && isSymbol(k + 1, u"(") && !isWord(k + 2, QLatin1String("SELECT")) &&
+          !isWord(k + 2, QLatin1String("WITH")))
+        inOperand = stack.back().size - 1 - stack.back().operandStart - (isWord(k - 1, QLatin1String("NOT")) ? 1 : 0);
+      nullifOpens = is(QLatin1String("NULLIF")) && isSymbol(k + 1, u"(");
+      // Where an operand starts: after a word that joins conditions or starts a clause or branch
+      // ("x NOT IN (...)" copies x, so NOT before IN is part of the operand).
+      static const QLatin1String kOperandStarts[] = {
+          QLatin1String("AND"),  QLatin1String("OR"),    QLatin1String("WHEN"), QLatin1String("THEN"),
+          QLatin1String("ELSE"), QLatin1String("WHERE"), QLatin1String("ON"),   QLatin1String("HAVING"),
+          QLatin1String("FROM"), QLatin1String("BY"),    QLatin1String("SELECT"), QLatin1String("CASE")};
+      if (std::any_of(std::begin(kOperandStarts), std::end(kOperandStarts), is) ||
+          std::any_of(std::begin(kClauses), std::end(kClauses), is) ||
+          (is(QLatin1String("NOT")) && !isWord(k + 1, QLatin1String("IN"))))
+        startOperand();
       // A clause starts a list of its own: the select list, the FROM list, GROUP BY's, ORDER BY's.
       const bool clause = is(QLatin1String("FROM")) || is(QLatin1String("BY")) ||
                           std::any_of(std::begin(kClauses), std::end(kClauses), is);
@@ -526,14 +571,27 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
           (isWord(k + 1, QLatin1String("SELECT")) || isWord(k + 1, QLatin1String("WITH")) || isSymbol(k + 1, u"("));
       shape.ctes += cte;
       stack.push_back({false, false, cte});
+      stack.back().nullifFirst = std::exchange(nullifOpens, false);
+      stack.back().inOperand = std::exchange(inOperand, -1);
       shape.depth = std::max(shape.depth, int(stack.size()) - 1);
     } else if (c == u')') {
       pop(false);
     } else if (c == u',') {
-      shape.items = std::max(shape.items, ++stack.back().commas + 1);
-      if (stack.back().inFrom) addTables(stack.back(), 1);
+      Frame &f = stack.back();
+      shape.items = std::max(shape.items, ++f.commas + 1);
+      if (f.inFrom) addTables(f, 1);
+      ++f.inItems;
+      // NULLIF's first argument, all that was read in its parenthesis but this comma, read again.
+      if (std::exchange(f.nullifFirst, false)) addCopies(f, f.size - 1);
+      startOperand();
     } else if (c == u'+' || c == u'-' || c == u'*' || c == u'/' || t.end - t.start == 2) {
       ++shape.terms;  // "||" is the only two-character symbol
+    } else if (c == u'=' || c == u'<' || c == u'>' || c == u'!' || c == u'^' || c == u'~') {
+      // One comparison for "<>", "<=", "!=", "^<": the second character is glued to the first.
+      const bool second = k > 0 && tokens[k - 1].end == t.start && tokens[k - 1].kind == SqlTokenKind::Symbol &&
+                          QStringView(u"<>!^~").contains(sql[tokens[k - 1].start]);
+      shape.comparisons += !second;
+      startOperand();
     }
   }
   return shape;

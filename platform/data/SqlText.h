@@ -88,6 +88,15 @@ struct SqlShape {
   // those of the CASE blocks around it (the engine chains the branches one inside the other).
   int items = 0;
   int blobBuilders = 0;  // LIST(...) and BLOB_APPEND(...) calls
+  // Comparisons: the operators = <> != ^= ~= < <= > >= !< !> ^< ^> ~< ~> and each IS (IS NULL, IS
+  // DISTINCT FROM, IS TRUE). The engine chains "a = b = c" and "x IS NULL IS NULL" one inside the
+  // other as it chains AND.
+  int comparisons = 0;
+  // The code tokens the engine adds by copying operands: NULLIF(a, b) compares a and returns it,
+  // so a is read twice; "v IN (x1, ..., xk)" compares v with each value, k times in all. Nested
+  // in each other the copies multiply (NULLIF inside NULLIF's first argument doubles again); a
+  // figure past what a qint64 holds stays at 2^50.
+  qint64 copies = 0;
   int patternDepth = 0;  // deepest nesting of groups in a SIMILAR TO pattern
   int patternLength = 0; // characters of the longest SIMILAR TO pattern
   // Most repetitions ("%", "*", "+", "?", "{m,}" and "{m,n}"; not "{n}") in one SIMILAR TO

@@ -7,6 +7,7 @@
 
 #include "core/conexao/AberturaAntecipada.h"
 #include "core/conexao/AposConectar.h"
+#include "core/conexao/SQLDataSet.h"
 #include "core/conexao/prxVeltra.h"
 #include "platform/data/DatabaseScripts.h"
 #include "tests/core/ConexaoFixture.h"
@@ -20,6 +21,34 @@ struct Contexto {
 };
 
 }  // namespace
+
+// A dataset's parameters are the markers of its text as the kind of its connection reads it (a
+// bracketed name is a name on SQL Server), read again before it runs when the connection was set
+// after the text.
+TEST(SQLDataSetParametros, LidosComoOTipoDaConexaoLe) {
+  const QString sql = QStringLiteral("select [a:b], X from T where Y = :d");
+  const auto nomes = [](const TSQLDataSet &ds) {
+    QStringList out;
+    for (const data::Param &p : ds.Params()) out << p.Name().toUpper();
+    return out;
+  };
+  data::ConnectionParams cp;
+  cp.kind = QStringLiteral("SQLSERVER");
+  cp.database = QStringLiteral("nenhum");
+  const auto sqlServer = data::CreateConnection(cp);
+  TSQLDataSet antes(QStringLiteral("antes"));
+  antes.SQLConnection = sqlServer.get();
+  antes.SetCommandText(sql);
+  EXPECT_EQ(nomes(antes), QStringList{"D"});
+  TSQLDataSet depois(QStringLiteral("depois"));
+  depois.SetCommandText(sql);
+  EXPECT_EQ(nomes(depois), (QStringList{"B", "D"})) << "Firebird's reading while there is no connection";
+  depois.Params().ParamByName(QStringLiteral("D")).SetValue(7);
+  depois.SQLConnection = sqlServer.get();
+  EXPECT_ANY_THROW(depois.Open());  // no server behind it
+  EXPECT_EQ(nomes(depois), QStringList{"D"});
+  EXPECT_EQ(depois.Params().ParamByName(QStringLiteral("D")).Value().toInt(), 7);
+}
 
 TEST(ConexaoParametros, DriverEParametrosPorTipoDeBanco) {
   struct Caso {

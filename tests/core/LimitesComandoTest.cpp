@@ -43,6 +43,8 @@ const Forma kFormas[] = {
     {"valores de IN", FormaComando::ItensIn, 1000, "LIMITE_SQL_ITENS", "1.001"},
     {"colunas", FormaComando::ItensColunas, 1000, "LIMITE_SQL_ITENS", "1.001"},
     {"parênteses numa soma", FormaComando::ParentesesSoma, 5000, "LIMITE_SQL_PARENTESES", "5.001"},
+    {"comparações", FormaComando::Comparacoes, 5000, "LIMITE_SQL_COMPARACOES", "5.001"},
+    {"cópias de IN", FormaComando::Copias, 100000, "LIMITE_SQL_COPIAS", "100.001"},
 };
 
 const QString kBase = QStringLiteral("select 1 as UM from RDB$DATABASE");
@@ -157,7 +159,8 @@ TEST(LimitesComando, ValoresDaInstalacao) {
                 {"LIMITE_SQL_TABELAS", "6"},       {"LIMITE_SQL_LISTAS", "0"},
                 {"LIMITE_SQL_ITENS", "10"},       {"LIMITE_SQL_PARENTESES", "11"},
                 {"LIMITE_SQL_SIMILAR_PROFUNDIDADE", "7"}, {"LIMITE_SQL_SIMILAR_TAMANHO", "8"},
-                {"LIMITE_SQL_SIMILAR_REPETICOES", "9"}};
+                {"LIMITE_SQL_SIMILAR_REPETICOES", "9"}, {"LIMITE_SQL_COMPARACOES", "12"},
+                {"LIMITE_SQL_COPIAS", "13"}};
   for (const auto &o : outros) qputenv(QByteArray("QELVADI_") + o.chave, o.valor);
   const LimitesComando::TLimites l = LimitesComando::DaInstalacao();
   EXPECT_EQ(l.Tamanho, 100);
@@ -172,6 +175,8 @@ TEST(LimitesComando, ValoresDaInstalacao) {
   EXPECT_EQ(l.PadraoProfundidade, 7);
   EXPECT_EQ(l.PadraoTamanho, 8);
   EXPECT_EQ(l.PadraoRepeticoes, 9);
+  EXPECT_EQ(l.Comparacoes, 12);
+  EXPECT_EQ(l.Copias, 13);
   qputenv("QELVADI_LIMITE_SQL_LISTAS", "-1");
   EXPECT_EQ(LimitesComando::DaInstalacao().Listas, 0);
   qputenv("QELVADI_LIMITE_SQL_LISTAS", "3");

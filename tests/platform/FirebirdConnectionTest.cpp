@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <ibase.h>
 
 #include "platform/data/Connection.h"
 #include "platform/data/DatabaseScripts.h"
@@ -207,6 +208,40 @@ TEST_F(FirebirdConnectionTest, ErrorsCarryTheServerMessageAndTheStatement) {
   c.ExecuteDirect(QStringLiteral("insert into TIPOS (ID) values (11)"));
   c.Rollback();
   EXPECT_EQ(c.ExecuteDirect(QStringLiteral("delete from TIPOS where ID = 11")), 0);
+}
+
+// A link lost while a statement ran comes as the statement's error with the network's code after
+// it: lost wherever a loss code stands as a code, not where the same number is an argument.
+TEST(FirebirdConnection, ConnectionLostAnywhereInTheStatusVector) {
+  static const char kTexto[] = "127.0.0.1";
+  const ISC_STATUS texto = ISC_STATUS(reinterpret_cast<intptr_t>(kTexto));
+  const struct {
+    const char *caso;
+    std::vector<ISC_STATUS> status;
+    bool perdida;
+  } casos[] = {
+      {"só a perda", {isc_arg_gds, isc_net_read_err, isc_arg_end}, true},
+      {"erro do comando e depois a perda",
+       {isc_arg_gds, isc_io_error, isc_arg_string, texto, isc_arg_string, texto, isc_arg_gds, isc_net_write_err,
+        isc_arg_end},
+       true},
+      {"depois de um texto de tamanho dado",
+       {isc_arg_gds, isc_random, isc_arg_cstring, 3, texto, isc_arg_gds, isc_conn_lost, isc_arg_end}, true},
+      {"desligamento depois de dois códigos",
+       {isc_arg_gds, isc_dsql_error, isc_arg_gds, isc_dsql_token_unk_err, isc_arg_gds, isc_att_shutdown, isc_arg_end},
+       true},
+      {"erro de sintaxe", {isc_arg_gds, isc_dsql_error, isc_arg_gds, isc_dsql_token_unk_err, isc_arg_end}, false},
+      {"o número de um código como argumento", {isc_arg_gds, isc_random, isc_arg_number, isc_net_read_err, isc_arg_end},
+       false},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.caso);
+    const DatabaseError e = StatusError(c.status.data(), QStringLiteral("select 1 from RDB$DATABASE"));
+    EXPECT_EQ(e.EngineCode(), c.status[1]);
+    EXPECT_EQ(IsConnectionLost(e), c.perdida) << e.what();
+  }
+  EXPECT_FALSE(IsConnectionLost(DatabaseError(QStringLiteral("x"), {}, 0, isc_dsql_error)));
+  EXPECT_TRUE(IsConnectionLost(DatabaseError(QStringLiteral("x"), {}, 0, isc_net_read_err)));
 }
 
 TEST(FirebirdConnection, ClosedConnectionAndDroppedTableFailCleanly) {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Params.h"
+#include "platform/data/Provider.h"
 #include "platform/data/QtSqlConnection.h"
 #include "platform/data/SqlText.h"
 
@@ -235,6 +238,15 @@ TEST(SqlText, SingleQueryReadsTheDialect) {
       {SqlDialect::SqlServer, "select 1 from T /* */update T set A = 1", false},
       {SqlDialect::SqlServer, "select 1 as A declare @x int", false},
       {SqlDialect::SqlServer, "select (1) select 2", false},
+      {SqlDialect::SqlServer, "select 1 (select 2)", false},
+      {SqlDialect::SqlServer, "select 'a' as A from T where X = 'b' ((select 2))", false},
+      {SqlDialect::SqlServer, "select count(*) from T where X in (1, 2) (select name from sys.tables)", false},
+      {SqlDialect::SqlServer, "select N'x' (select 2)", false},
+      {SqlDialect::SqlServer, "with A as (select 1 X) (select X from A)", true},
+      {SqlDialect::SqlServer, "with A as (select 1 X) (select X from A) (select 2)", false},
+      {SqlDialect::SqlServer, "select 1 union (select 2) union all (select 3)", true},
+      {SqlDialect::SqlServer, "select count (*), cast(X as decimal(10, 2)) from [dbo].[T] (nolock) where X in (1)", true},
+      {SqlDialect::SqlServer, "select V.a from (values (1, 2)) as V(a, b) cross apply f(1) T(c) order by (select null)", true},
       {SqlDialect::SqlServer, "with A as (select 1 X), B (Y) as (select 2) select X from A union all select Y from B", true},
       {SqlDialect::SqlServer, "select A from T union select B from U except select C from V intersect select D from W", true},
       {SqlDialect::SqlServer,
@@ -342,6 +354,85 @@ TEST(SqlText, MeasureSqlCountsTheItemsOfOneList) {
       {"select case when A = 1 then 0 else (case when B = 1 then 1 when B = 2 then 2 end) end from T", 3},
   };
   for (const auto &c : cases) EXPECT_EQ(MeasureSql(QString::fromUtf8(c.sql), SqlDialect::Firebird).items, c.items) << c.sql;
+}
+
+// Comparisons chain as AND does; NULLIF's first argument and the value before an IN list are
+// copied by the engine, and the copies of copies multiply.
+TEST(SqlText, MeasureSqlCountsComparisonsAndTheCopiesTheEngineMakes) {
+  const struct {
+    const char *sql;
+    int comparisons;
+    qint64 copies;
+  } cases[] = {
+      {"select 1 from T where A = 1 and B <> 2 and C >= 3 and D is null and E is not distinct from F and G !< 4", 6, 0},
+      {"select 'a = b', \"<\" from T /* = */ where X ^= 1 -- >\n", 1, 0},
+      {"select 1 from T where true = true = true", 2, 0},
+      {"select nullif(A, 0) from T", 0, 1},
+      {"select nullif(A + B, 0) from T", 0, 3},
+      {"select nullif(0, A + B) from T", 0, 1},
+      // The inner call is 5 tokens and its copy 1: the outer one copies "nullif ( A , 0 )" and that.
+      {"select nullif(nullif(A, 0), 0) from T", 0, 8},
+      {"select 1 from T where A in (1, 2, 3)", 0, 2},
+      {"select 1 from T where X = 1 and A + B not in (1, 2)", 1, 3},
+      {"select 1 from T where A in (select B from U)", 0, 0},
+      {"select nullif('a,b', 'in (1, 2)') /* nullif(A, */ from T", 0, 1},
+      // The inner IN copies A once; the outer one copies "iif ( A in (1, 2) , 1 , 0 )", 14 tokens
+      // and that copy.
+      {"select iif(iif(A in (1, 2), 1, 0) in (1, 2), 1, 0) from T", 0, 16},
+  };
+  for (const auto &c : cases) {
+    const SqlShape s = MeasureSql(QString::fromUtf8(c.sql), SqlDialect::Firebird);
+    EXPECT_EQ(s.comparisons, c.comparisons) << c.sql;
+    EXPECT_EQ(s.copies, c.copies) << c.sql;
+  }
+  const QString cemNullif = QStringLiteral("select ") + QStringLiteral("nullif(").repeated(100) + u'1' +
+                            QStringLiteral(", 2)").repeated(100) + QStringLiteral(" from T");
+  EXPECT_EQ(MeasureSql(cemNullif, SqlDialect::Firebird).copies, qint64(1) << 50);
+}
+
+// A dataset's parameter list is read as its database kind reads the text: a bracketed name hides
+// a marker on SQL Server only, and a q-literal holding an apostrophe is one literal on Firebird and
+// Oracle only (elsewhere the rest of the text is a literal that does not end).
+TEST(SqlText, ParamsListReadsTheTextAsItsKind) {
+  const QString sql = QStringLiteral("select [a:b], q'{'}', :d from T");
+  const struct {
+    SqlDialect dialect;
+    const char *kind;
+    std::vector<QString> names;
+  } cases[] = {
+      {SqlDialect::Firebird, "INTERBASE", {"B", "D"}},
+      {SqlDialect::Oracle, "ORACLE", {"B", "D"}},
+      {SqlDialect::SqlServer, "SQLSERVER", {}},
+      {SqlDialect::Standard, nullptr, {"B"}},
+  };
+  const auto names = [](const Params &p) {
+    std::vector<QString> out;
+    for (const Param &x : p) out.push_back(x.Name().toUpper());
+    return out;
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(int(c.dialect));
+    Params p;
+    p.ParseSql(sql, c.dialect);
+    EXPECT_EQ(names(p), c.names);
+    if (!c.kind) continue;  // no connection of that kind
+    // A dataset reads its command as the kind of its provider's connection, whichever is set first.
+    ConnectionParams cp;
+    cp.kind = QString::fromLatin1(c.kind);
+    cp.database = QStringLiteral("nenhum");
+    const auto con = CreateConnection(cp);
+    Provider prov(con.get());
+    ClientDataSet antes, depois;
+    antes.SetProvider(&prov);
+    antes.SetCommandText(sql);
+    EXPECT_EQ(names(antes.Params()), c.names);
+    depois.SetCommandText(sql);
+    depois.SetProvider(&prov);
+    EXPECT_EQ(names(depois.Params()), c.names);
+  }
+  Params p;
+  p.ParseSql(sql);
+  EXPECT_EQ(names(p), (std::vector<QString>{"B", "D"})) << "Firebird's reading by default";
 }
 
 // A named parameter is a ":NAME" in the code as the engine of the statement's kind reads it: not

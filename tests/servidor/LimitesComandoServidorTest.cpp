@@ -65,6 +65,8 @@ TEST(LimitesComandoServidor, ComandoAlemDoLimiteNaoDerrubaOServidor) {
       {"valores de IN", FormaComando::ItensIn, 1000, "LIMITE_SQL_ITENS"},
       {"colunas", FormaComando::ItensColunas, 1000, "LIMITE_SQL_ITENS"},
       {"parênteses numa soma", FormaComando::ParentesesSoma, 5000, "LIMITE_SQL_PARENTESES"},
+      {"comparações", FormaComando::Comparacoes, 5000, "LIMITE_SQL_COMPARACOES"},
+      {"cópias de IN", FormaComando::Copias, 100000, "LIMITE_SQL_COPIAS"},
   };
   for (const Forma &f : formas) {
     SCOPED_TRACE(f.nome);

@@ -25,7 +25,9 @@ enum class FormaComando {
   ItensDecode,
   ItensIn,
   ItensColunas,
-  ParentesesSoma
+  ParentesesSoma,
+  Comparacoes,
+  Copias
 };
 
 // N is the figure the shape has: N terms (AND), N nested parentheses, N nested CASE blocks, N
@@ -33,7 +35,8 @@ enum class FormaComando {
 // UNIONs, N tables joined in a chain, N LIST() calls, a SIMILAR TO pattern of N nested groups, of
 // N characters, or of N "%"; a searched CASE of N WHEN branches, a DECODE of N arguments, an IN
 // list of N values, a derived table of N columns; a sum of groups of up to 100 nested parentheses,
-// N in all.
+// N in all; a chain of N comparisons ("true = true = ..."); IN lists the engine compares a value
+// with, one item at a time (N tokens copied in all, N under 999,000).
 inline QString ComandoDeForma(FormaComando Forma, int N) {
   const QString base = QStringLiteral("select 1 as UM from RDB$DATABASE");
   switch (Forma) {
@@ -116,8 +119,24 @@ inline QString ComandoDeForma(FormaComando Forma, int N) {
       }
       return s + QStringLiteral(" as UM from RDB$DATABASE");
     }
+    case FormaComando::Comparacoes:
+      return base + QStringLiteral(" where true") + QStringLiteral(" = true").repeated(N);
+    case FormaComando::Copias: {
+      // A sum of 999 tokens, "(1 + 0 ... + 0)", compared with N / 999 + 1 ones, and the number 1
+      // with the rest (each one after the first is a copy of what IN compares).
+      const int soma = 999, vezes = N / soma, resto = N % soma;
+      QString s = base + QStringLiteral(" where (1") + QStringLiteral(" + 0").repeated((soma - 3) / 2) +
+                  QStringLiteral(") in (1") + QStringLiteral(", 1").repeated(vezes) + u')';
+      return s + QStringLiteral(" and 1 in (1") + QStringLiteral(", 1").repeated(resto) + u')';
+    }
   }
   return base;
+}
+
+// N NULLIFs, each in the first argument of the next: the engine copies that argument each time.
+inline QString NullifsAninhados(int N) {
+  return QStringLiteral("select ") + QStringLiteral("nullif(").repeated(N) + u'1' + QStringLiteral(", 2)").repeated(N) +
+         QStringLiteral(" as UM from RDB$DATABASE");
 }
 
 // A chain of N tables, each joined to the one before.
@@ -139,7 +158,8 @@ struct ComandoHostil {
 // sees one long literal in between, and the statement still has an even number of quotes), deep
 // or backtracking SIMILAR TO patterns, long chains of common table expressions or of joined
 // tables, a LIST() that builds a large blob, long lists (a searched CASE of 15,000 branches, or 20
-// nested ones of 900 each, crash the engine; the others cost it seconds).
+// nested ones of 900 each, crash the engine; the others cost it seconds), chains of 20,000
+// comparisons (they crash a server), operands the engine copies until it holds gigabytes.
 inline std::vector<ComandoHostil> ComandosHostis() {
   const QString base = QStringLiteral("select 1 as UM from RDB$DATABASE");
   const auto entreQLiterais = [&](const QString &meio) {
@@ -177,6 +197,19 @@ inline std::vector<ComandoHostil> ComandosHostis() {
       {"20.000 colunas", ComandoDeForma(FormaComando::ItensColunas, 20000), "LIMITE_SQL_ITENS"},
       {"470 grupos de 130 parênteses numa soma", ComandoDeForma(FormaComando::ParentesesSoma, 61100),
        "LIMITE_SQL_PARENTESES"},
+      {"IS NULL × 20.000", base + " where (1 = 1)" + QStringLiteral(" is null").repeated(20000), "LIMITE_SQL_COMPARACOES"},
+      {"= true × 20.000", ComandoDeForma(FormaComando::Comparacoes, 20000), "LIMITE_SQL_COMPARACOES"},
+      {"is distinct from false × 20.000",
+       base + " where 1 is distinct from 2" + QStringLiteral(" is distinct from false").repeated(20000),
+       "LIMITE_SQL_COMPARACOES"},
+      {"22 NULLIF no primeiro argumento", NullifsAninhados(22), "LIMITE_SQL_COPIAS"},
+      {"20 IN (1, 2) sobre o anterior",
+       "select " + QStringLiteral("iif(").repeated(20) + "1" + QStringLiteral(" in (1, 2), 1, 0)").repeated(20) +
+           " as UM from RDB$DATABASE",
+       "LIMITE_SQL_COPIAS"},
+      {"soma de 2.000 termos antes de IN de 1.000 valores",
+       base + " where (1" + QStringLiteral(" + 0").repeated(1998) + ") in (1" + QStringLiteral(", 1").repeated(999) + ")",
+       "LIMITE_SQL_COPIAS"},
   };
 }
 
