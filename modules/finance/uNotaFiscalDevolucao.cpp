@@ -121,6 +121,7 @@ void TNotaFiscalDevolucao::MontaTitulosDevolucao(const QString &Tipo, int FatOpe
   if (Tipo == u"P") MontaDiferencaCheque();
   if (Tipo == u"T") MontaTitulosCartao(FatOperacao);
   if (Tipo == u"FC") MontaTitulosFormulaCusteio(FatOperacao, cbPfMensagem);
+  if (Tipo == u"DIF") MontaDiferencaCondicao(cbPfMensagem);
 }
 
 void TNotaFiscalDevolucao::MontaAdiantamentosTroco(int FatOperacao, TDBXCallback *) {
@@ -354,6 +355,11 @@ void TNotaFiscalDevolucao::MontaTitulosFaturados(int FatOperacao, TDBXCallback *
 void TNotaFiscalDevolucao::MontaDiferencaCheque() {
   AdicionaDiferenca(Coluna::Cheque, Campo(dmIntegracaoFinanceiraServer->cdsCondicoesNota, "VAL_OPERACAO_CONDICAO").toDouble(),
                     nullptr);
+}
+
+void TNotaFiscalDevolucao::MontaDiferencaCondicao(TDBXCallback *cbPfMensagem) {
+  const double valor = Campo(dmIntegracaoFinanceiraServer->cdsCondicoesNota, "VAL_OPERACAO_CONDICAO").toDouble();
+  if (Positivo(valor)) AdicionaDiferenca(Coluna::Cartao, valor, cbPfMensagem);
 }
 
 void TNotaFiscalDevolucao::MontaTitulosCartao(int FatOperacao) {

@@ -120,13 +120,16 @@ class TNotaFiscalDevolucao {
   TdmIntegracaoFinanceiraServer *dmIntegracaoFinanceiraServer;  // not owned
   UAplicacao::TAplicacao *Aplicacao;                            // not owned
 
-  // The builder of the kind ("ADT", "F"/"N", "P", "T", "FC") over the source operation; the return
-  // condition (and its instalment days) must be the module's current rows.
+  // The builder of the kind ("ADT", "F"/"N", "P", "T", "FC", "DIF") over the source operation; the
+  // return condition (and its instalment days) must be the module's current rows.
   void MontaTitulosDevolucao(const QString &Tipo, int FatOperacao, TDBXCallback *cbPfMensagem);
   void MontaAdiantamentosTroco(int FatOperacao, TDBXCallback *cbPfMensagem);
   void MontaTitulosFaturados(int FatOperacao, TDBXCallback *cbPfMensagem);
   void MontaDiferencaCheque();
   void MontaTitulosCartao(int FatOperacao);
+  // The return condition's whole value as a difference title, due on the return's date: a refund
+  // with no title of the sale to draw on ("DIF").
+  void MontaDiferencaCondicao(TDBXCallback *cbPfMensagem);
   void MontaTitulosFormulaCusteio(int FatOperacao, TDBXCallback *cbPfMensagem);
   // The first DUPLICATA n ("01", ...) under which no title of the return invoice's number, the
   // kind and the return invoice's customer is stored.

@@ -415,6 +415,12 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(data::Connection &Conexao,
 
 namespace {
 
+// Whether the condition loop writes titles for a condition of the kind on an invoice of TipoNota.
+bool EscreveTitulos(const QString &Tipo, const QString &TipoNota) {
+  if (Tipo.size() != 1) return false;
+  return QStringLiteral("ABCDFHNPQRT").contains(Tipo) || (Tipo == u"V" && TipoNota == u"E");
+}
+
 // The walk over the payment conditions of one invoice operation: the call, the invoice values
 // every family reads, and the two values of the loop itself.
 struct TLacoCondicoes {
@@ -650,15 +656,22 @@ void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int 
           !L.OperacaoOrigem.isNull()) {
         automatica = true;
         MontaParcelasClienteEspecial(Empresa);
-        if (L.CampoCondicao("DEVOLUCAO_AUTOMATICA_CARTAO").toString() != u"S") {
-          L.PlanoDevolucao({tipo});
-        } else {
-          // Refunded on the sale's card titles: a later condition's value goes there too, and
-          // when the sale has no card title the condition's own titles take it; either way the
-          // return's value is devolved or becomes a difference title, never dropped.
+        const bool comTitulosProprios = tipo == u"F" || tipo == u"N" || tipo == u"P" || tipo == u"T";
+        const bool noCartao = L.CampoCondicao("DEVOLUCAO_AUTOMATICA_CARTAO").toString() == u"S";
+        // Refunded on the sale's card titles: a later condition's value goes there too.
+        if (noCartao) {
           if (!cartaoDaPrimeira) L.PlanoDevolucao({QStringLiteral("T")});
-          if (!Erro && tipo != u"T" && !PlanoTemTitulosCartao()) L.PlanoDevolucao({tipo});
+        } else if (comTitulosProprios) {
+          L.PlanoDevolucao({tipo});
         }
+        // The return's value is devolved or becomes a difference title, never dropped: the card
+        // road of a sale without card titles falls to the condition's own titles, and a
+        // condition with none the plan can draw on (a card one there, an advance, the proposal's
+        // checks or cards, the used vehicle's credit) makes its whole value a difference title.
+        // A kind that writes nothing off a return has nothing to refund either.
+        const bool planejada = (noCartao || tipo == u"T") ? PlanoTemTitulosCartao() : comTitulosProprios;
+        if (!Erro && !planejada && EscreveTitulos(tipo, tipoNota))
+          L.PlanoDevolucao({comTitulosProprios && tipo != u"T" ? tipo : QStringLiteral("DIF")});
       }
       integraContabil = L.CampoCondicao("INT_CONTABIL_DEV").toString() == u"T";
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <tuple>
 
 #include "modules/finance/uNotaFiscalDevolucao.h"
 #include "modules/general/udmGeral.h"
@@ -245,7 +246,8 @@ TEST_F(DevolucaoNota, AdiantamentoDeTrocoPeloTipoDaCondicao) {
   }
 }
 
-// Cards: no card title in the sale plans nothing, not even a difference. Costing-formula titles:
+// Cards: no card title in the sale plans nothing on the card builder, not even a difference (the
+// condition loop sends the value elsewhere). Costing-formula titles:
 // what is open is devolved and what was received comes back as a payable with the bonus history,
 // under its cross reference.
 TEST_F(DevolucaoNota, CartaoSemTituloEFormulaDeCusteio) {
@@ -510,7 +512,10 @@ TEST_F(DevolucaoNota, CondicaoZeroAplicadaPelaEntrada) {
 // both. Whatever the road, what is devolved plus the difference titles is the return's value, and
 // no title gives more than it holds: without card titles the instalments take the card
 // condition's value; with them the card titles take it, a later card condition only what the
-// earlier one left, and the rest is a payable.
+// earlier one left, and the rest is a payable. A card condition of the return (52 "T"; 57 "T" and
+// 58 "Q" also flagged for the card) that meets no card title, and a refunded condition of a kind
+// whose titles the plan never draws on (53 "Q", 54 "A", 55 "B", 56 "H", 59 "R", 60 "V"), make
+// their whole value a payable.
 struct CasoCartao {
   const char *nome;
   bool cartoes;                                      // the sale also left the two card titles
@@ -528,6 +533,15 @@ TEST_P(DevolucaoCartao, ValorDaDevolucaoNaoSePerde) {
   Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S', DEVOLUCAO_AUTOMATICA_CARTAO = 'S' "
                          "where CONDICAO = 31"));
   Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set TIPO_CARTAO = 'C' where CONDICAO = 52"));
+  for (const auto &[condicao, tipo, cartao] : {std::tuple{52, "T", "N"}, {53, "Q", "N"}, {54, "A", "N"}, {55, "B", "N"},
+                                               {56, "H", "N"}, {57, "T", "S"}, {58, "Q", "S"}, {59, "R", "N"},
+                                               {60, "V", "N"}}) {
+    if (condicao != 52) semente->Condicao(condicao, QString::fromLatin1(tipo), {});
+    Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S', DEVOLUCAO_AUTOMATICA_CARTAO "
+                           "= '%1' where CONDICAO = %2")
+                .arg(QString::fromLatin1(cartao))
+                .arg(condicao));
+  }
   Capa(200, 501, "S1");
   CondicaoNota(200, 1, 10, 45.90);
   for (const char *d : {"01", "02", "03"}) Titulo(501, d, "CR", 15.30, 10);
@@ -567,5 +581,19 @@ INSTANTIATE_TEST_SUITE_P(
         CasoCartao{"ComCartaoNaSegunda", true, {{30, 20.00}, {31, 25.90}},
                    {"501-01 CR 15.30", "501-02 CR 4.70", "7-01 CT 12.50", "7-02 CT 12.50"}, {"CP 0.90"}},
         CasoCartao{"ComCartaoNasDuas", true, {{31, 20.00}, {31, 25.90}}, {"7-01 CT 12.50", "7-02 CT 12.50"},
-                   {"CP 20.90"}}),
+                   {"CP 20.90"}},
+        CasoCartao{"CartaoSemCartao", false, {{52, 45.90}}, {}, {"CP 45.90"}},
+        CasoCartao{"CartaoMarcadoSemCartao", false, {{57, 45.90}}, {}, {"CP 45.90"}},
+        CasoCartao{"CartaoSemCartaoNaSegunda", false, {{31, 20.00}, {52, 25.90}},
+                   {"501-01 CR 15.30", "501-02 CR 4.70"}, {"CP 25.90"}},
+        CasoCartao{"CartaoComCartao", true, {{52, 45.90}}, {"7-01 CT 12.50", "7-02 CT 12.50"}, {"CP 20.90"}},
+        CasoCartao{"CartaoQSemCartao", false, {{53, 45.90}}, {}, {"CP 45.90"}},
+        CasoCartao{"CartaoQMarcadoSemCartao", false, {{58, 45.90}}, {}, {"CP 45.90"}},
+        CasoCartao{"CartaoQMarcadoComCartao", true, {{58, 45.90}}, {"7-01 CT 12.50", "7-02 CT 12.50"}, {"CP 20.90"}},
+        CasoCartao{"Adiantamento", false, {{54, 45.90}}, {}, {"CP 45.90"}},
+        CasoCartao{"AdiantamentoDoCredito", true, {{55, 45.90}}, {}, {"CP 45.90"}},
+        CasoCartao{"ChequesDaPropostaNaPrimeira", false, {{56, 20.00}, {30, 25.90}},
+                   {"501-01 CR 15.30", "501-02 CR 10.60"}, {"CP 20.00"}},
+        CasoCartao{"CartaoDaProposta", true, {{59, 45.90}}, {}, {"CP 45.90"}},
+        CasoCartao{"CreditoDoUsado", false, {{60, 45.90}}, {}, {"CP 45.90"}}),
     [](const ::testing::TestParamInfo<CasoCartao> &i) { return std::string(i.param.nome); });

@@ -537,21 +537,23 @@ TEST_F(EntradaIntegracao, CartaoLevaOsTitulosDaOperacaoAnterior) {
 
 // A return with its source operation: the plan takes the source's advances and costing titles
 // (and its cards when the first condition refunds both), each automatically refunded condition
-// its own kind and no writer (a card-refunding one too when no card title was met); the others reach their writer with the posting flag of the
-// dealership. A plan that fails stops the loop before any condition.
+// its own kind and no writer (a card-refunding one too when no card title was met, and one of a
+// kind the plan has no titles for its whole value as a difference); the others reach their writer
+// with the posting flag of the dealership. A plan that fails stops the loop before any condition.
 TEST_F(EntradaIntegracao, DevolucaoMontaOPlanoEPassaOFlagContabil) {
   semente->Condicao(50, QStringLiteral("F"), {{30, 100}});
   semente->Condicao(51, QStringLiteral("N"), {{0, 100}});
   semente->Condicao(52, QStringLiteral("D"), {{0, 100}});
+  semente->Condicao(53, QStringLiteral("A"), {});
   Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S', DEVOLUCAO_AUTOMATICA_CARTAO = "
                          "'S' where CONDICAO = 50"));
   Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S', DEVOLUCAO_AUTOMATICA_CARTAO = "
-                         "'N' where CONDICAO in (51, 52)"));
+                         "'N' where CONDICAO in (51, 52, 53)"));
   Executa(QStringLiteral("update FIN_PARAMETRO set INT_CONTABIL_DEV = 'T'"));
   Nota(110, 80, "S1");
   Nota(111, 81, "D1", 110);
   int contador = 1;
-  for (int c : {50, 51, 52}) Condicao(111, contador++, c, 10);
+  for (int c : {50, 51, 52, 53}) Condicao(111, contador++, c, 10);
   ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 111, QString()));
   ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 111, QString()));
   const auto loop = [&](const char *tipoIntegracao) {
@@ -564,7 +566,7 @@ TEST_F(EntradaIntegracao, DevolucaoMontaOPlanoEPassaOFlagContabil) {
   EXPECT_EQ(loop("D"), (QStringList{"MontaTitulosDevolucao ADT origem=110", "MontaTitulosDevolucao FC origem=110",
                                     "MontaTitulosDevolucao T origem=110", "MontaTitulosDevolucao F origem=110",
                                     "MontaTitulosDevolucao N origem=110",
-                                    "GeraTituloCaixa parcela=0 contabil"}));
+                                    "GeraTituloCaixa parcela=0 contabil", "MontaTitulosDevolucao DIF origem=110"}));
   EXPECT_FALSE(fin->Erro);
   // Not a return with source: every condition to its writer, no posting flag.
   EXPECT_EQ(loop("N"), (QStringList{"GeraTitulosPagar parcela=1", "GeraTitulosPagar parcela=2",

@@ -1505,8 +1505,12 @@ void Mes::DevolucaoCliente() {
   }
   if (n.Linhas.isEmpty()) return;
   n.Total = Soma(n);
-  // The return is refunded on the sale's first condition.
+  // The return is refunded on the sale's first condition; now and then on the card, though the
+  // sale left no card title.
+  const bool vendaNoCartao = std::any_of(venda.Condicoes.begin(), venda.Condicoes.end(),
+                                         [](const CondicaoNota &c) { return c.ParcelasCartao > 0; });
   CondicaoNota k = venda.Condicoes.front();
+  if (!vendaNoCartao && sorte_.Chance(15)) k = CondicaoNota{kCondicaoCartao, 0, 1, 0};
   k.Valor = n.Total;
   k.ISS = 0;
   k.TipoOperacao.clear();
@@ -1531,15 +1535,19 @@ void Mes::DevolucaoCliente() {
       "FAT_CONDICAO_PAGAMENTO C on C.EMPRESA = T.EMPRESA and C.CONDICAO = T.CONDICAO where T.EMPRESA = :E and "
       "T.REVENDA = :R and T.OPERACAO = :O and coalesce(T.STATUS, 'EM') <> 'CA' and ((T.TIPO = 'CT' and C.TIPO_PAGTO = "
       "'T') or (T.TIPO <> 'CT' and C.TIPO_PAGTO in ('F', 'N')))%1");
-  // A condition that refunds on the card draws on the sale's card titles, on its instalments when
-  // the sale has none.
-  const bool cartao = devolucaoNoCartao_[k.Condicao] &&
-                      std::any_of(venda.Condicoes.begin(), venda.Condicoes.end(),
-                                  [](const CondicaoNota &c) { return c.ParcelasCartao > 0; });
-  const QString doTipo = cartao ? QStringLiteral(" and T.TIPO = 'CT'") : QStringLiteral(" and T.TIPO <> 'CT'");
+  // A condition that refunds on the card draws on the sale's card titles; when the sale has none,
+  // an instalment condition on its instalments and the card condition on nothing (all of it
+  // becomes the difference title).
+  const bool condicaoCartao = k.Condicao == kCondicaoCartao;
+  const bool cartao = devolucaoNoCartao_[k.Condicao] && vendaNoCartao;
+  const QString doTipo = cartao           ? QStringLiteral(" and T.TIPO = 'CT'")
+                         : condicaoCartao ? QStringLiteral(" and 1 = 0")
+                                          : QStringLiteral(" and T.TIPO <> 'CT'");
   const auto antes = Linhas(abertos.arg(doTipo), daVenda);
   if (!Transaciona(n, QStringLiteral("N"), QStringLiteral("D"), QStringLiteral("devolução de cliente"), false)) return;
   ++r_.Operacoes[!automatica ? QStringLiteral("devolução de cliente")
+                 : condicaoCartao && !cartao
+                     ? QStringLiteral("devolução de cliente pelo plano de devolução, condição de cartão sem títulos de cartão")
                  : devolucaoNoCartao_[k.Condicao] && !cartao
                      ? QStringLiteral("devolução de cliente pelo plano de devolução, no cartão sem títulos de cartão")
                      : QStringLiteral("devolução de cliente pelo plano de devolução")];
