@@ -37,10 +37,11 @@ bool TdmFuncoesGeraisServer::KmValida(data::Connection &Conexao, const QString &
           QStringLiteral(" and OS.NRO_OS = (select max(O2.NRO_OS) from OFI_ORDEM_SERVICO O2 where O2.EMPRESA = "
                          "OS.EMPRESA and O2.REVENDA = OS.REVENDA and O2.CONTATO = OS.CONTATO)"),
       {{"CH", pChassi}});
-  const TDateTime dataUltima = ultima.isValid() ? ultima.toDouble() : 0;
+  const bool haOrdem = ultima.isValid() && !ultima.isNull();
+  const TDateTime dataUltima = haOrdem ? ultima.toDouble() : 0;
 
   int revenda = 0, nroOS = 0, virada = 0, km = 0;
-  if (ultima.isValid()) {
+  if (haOrdem) {
     data::ClientDataSet &o = Abre(ds,
                                   QStringLiteral("select max(OS.REVENDA) REVENDA, max(OS.NRO_OS) NRO_OS, "
                                                  "max(OS.NRO_VIRADA) NRO_VIRADA, max(OS.KILOMETRAGEM) KILOMETRAGEM ") +
@@ -56,7 +57,10 @@ bool TdmFuncoesGeraisServer::KmValida(data::Connection &Conexao, const QString &
     ds.Close();
   }
 
-  const bool estrita = ContextoAplicacao().Marca() == u"MBB" &&
+  // The strict rule refuses a km equal to the last order's. A chassis with no order has no km to
+  // repeat: its first order (a new vehicle at 0 km) goes by the lenient rule, and is not refused
+  // with a warning that names an order that does not exist.
+  const bool estrita = haOrdem && ContextoAplicacao().Marca() == u"MBB" &&
                        (pDataEmissao.isEmpty() ||
                         runtime::DateOf(runtime::StrToDateTime(pDataEmissao)) != runtime::DateOf(dataUltima));
   bool aceita;

@@ -339,6 +339,37 @@ TEST_F(ContatosSMS, FilaMarcaCadaLinhaNaSuaTabela) {
   EXPECT_EQ(Le(QStringLiteral("select count(*) from CAC_PROVIDENCIA where STATUS_SMS = 'ERRO'")).toInt(), 0);
 }
 
+// A vehicle's first order has no earlier km to repeat: at 0 km it is taken under either rule, and
+// no warning names an order that does not exist. A cancelled order is no earlier order.
+TEST_F(ContatosSMS, KmDaPrimeiraOrdemDoChassi) {
+  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 5, 'CANC')"));
+  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, "
+                         "SITUACAO_OS, NRO_VIRADA, KILOMETRAGEM) values (1, 2, 40, 5, '2025-05-10 08:00', 7, 0, 0)"));
+  const QString semOrdem = QStringLiteral(
+      "mtWarning#$#Quilometragem do veículo inferior a quilometragem da O.S. anterior. Revenda [0] O.S. [0] KM "
+      "[0][0]");
+  const QString hoje = runtime::DateTimeToStr(D(2025, 6, 1));
+  struct {
+    const char *marca, *chassi;
+    int km, virada;
+    QString data, aviso;
+  } casos[] = {
+      {"MBB", "NOVO", 0, 0, {}, {}},
+      {"MBB", "NOVO", 0, -1, hoje, {}},
+      {"MBB", "CANC", 0, 0, hoje, {}},
+      {"VW", "NOVO", 0, 0, {}, {}},
+      {"MBB", "NOVO", -1, 0, {}, semOrdem},  // a km below zero is no reading
+  };
+  for (const auto &c : casos) {
+    apl.SetMarca(QString::fromLatin1(c.marca));
+    msgs.textos.clear();
+    EXPECT_EQ(s().KmValida(dm.SQLConnection, QString::fromLatin1(c.chassi), c.km, &msgs, c.virada, c.data),
+              c.aviso.isEmpty())
+        << c.marca << ' ' << c.chassi << ' ' << c.km << ' ' << c.virada;
+    EXPECT_EQ(msgs.textos, c.aviso.isEmpty() ? QStringList() : QStringList(c.aviso)) << c.chassi << ' ' << c.km;
+  }
+}
+
 TEST_F(ContatosSMS, KmDaNovaOrdem) {
   Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 1, 'CH1')"));
   Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, "
@@ -384,7 +415,6 @@ TEST_F(ContatosSMS, KmDaNovaOrdem) {
   apl.SetMarca(QStringLiteral("VW"));
   EXPECT_TRUE(s().KmValida(dm.SQLConnection, QStringLiteral("NOVO"), 0, &msgs, -1, {}));
   apl.SetMarca(QStringLiteral("MBB"));
-  EXPECT_FALSE(s().KmValida(dm.SQLConnection, QStringLiteral("NOVO"), 0, &msgs, 0, {}));
   EXPECT_TRUE(s().KmValida(dm.SQLConnection, QStringLiteral("NOVO"), 1, &msgs, 0, {}));
 
   apl.SetDataProcessamento(D(2025, 1, 1) + 400);
