@@ -124,15 +124,9 @@ void WriteOpenings(data::Connection &connection, int company, int dealership, in
     movedQuantity += m.quantity;
     movedValue += m.value;
   }
-  double stored = 0, opening = quantity - movedQuantity;
-  bool emptying = true;
-  if (MonthOpening(connection, company, dealership, item, firstYear, firstMonth, stored) && stored >= 0 &&
-      SameStock(StockAfter(stored, moves), quantity))
-    opening = stored;
-  else if (SameStock(StockAfter(0, moves), quantity))
-    opening = 0;
-  else
-    emptying = false;
+  double opening = quantity - movedQuantity;
+  const bool emptying =
+      EmptyingOpening(connection, company, dealership, item, firstYear, firstMonth, moves, quantity, opening);
   // Walking forward, each month opens with what the movements before it left.
   double openingValue = value - movedValue;
   auto move = moves.begin();
@@ -168,7 +162,8 @@ std::vector<StockMovement> StockMovements(data::Connection &connection, int comp
   auto st = connection.Prepare(QStringLiteral(
       "select extract(year from C.DTA_ENTRADA_SAIDA), extract(month from C.DTA_ENTRADA_SAIDA), "
       "case when T.TIPO = 'E' then I.QUANTIDADE else -I.QUANTIDADE end, "
-      "case when T.TIPO = 'E' then coalesce(I.VAL_CUSTO_MEDIO, 0) else -coalesce(I.VAL_CUSTO_MEDIO, 0) end "
+      "case when T.TIPO = 'E' then coalesce(I.VAL_CUSTO_MEDIO, 0) else -coalesce(I.VAL_CUSTO_MEDIO, 0) end, "
+      "I.NUMERO_NOTA_FISCAL, I.SERIE_NOTA_FISCAL, I.TIPO_TRANSACAO, I.CONTADOR "
       "from FAT_MOVIMENTO_ITEM I "
       "join FAT_MOVIMENTO_CAPA C on C.EMPRESA = I.EMPRESA and C.REVENDA = I.REVENDA and "
       "C.NUMERO_NOTA_FISCAL = I.NUMERO_NOTA_FISCAL and C.SERIE_NOTA_FISCAL = I.SERIE_NOTA_FISCAL and "
@@ -184,7 +179,9 @@ std::vector<StockMovement> StockMovements(data::Connection &connection, int comp
   std::vector<StockMovement> moves;
   while (st->Fetch())
     moves.push_back({int(st->GetInt64(0)), int(st->GetInt64(1)), st->IsNull(2) ? 0 : st->GetDouble(2),
-                     st->IsNull(3) ? 0 : st->GetDouble(3)});
+                     st->IsNull(3) ? 0 : st->GetDouble(3), st->GetValue(4).toDouble(),
+                     st->GetValue(5).toString().trimmed(), st->GetValue(6).toString().trimmed(),
+                     st->GetValue(7).toInt()});
   return moves;
 }
 
@@ -206,6 +203,38 @@ bool MonthOpening(data::Connection &connection, int company, int dealership, int
 double StockAfter(double quantity, const std::vector<StockMovement> &moves) {
   for (const StockMovement &m : moves) quantity = Moved(quantity, m.quantity);
   return quantity;
+}
+
+bool EmptyingOpening(data::Connection &connection, int company, int dealership, int item, int year, int month,
+                     const std::vector<StockMovement> &moves, double quantity, double &opening) {
+  double stored = 0;
+  if (MonthOpening(connection, company, dealership, item, year, month, stored) && stored >= 0 &&
+      SameStock(StockAfter(stored, moves), quantity))
+    opening = stored;
+  else if (SameStock(StockAfter(0, moves), quantity))
+    opening = 0;
+  else
+    return false;
+  return true;
+}
+
+bool StockGivenBack(data::Connection &connection, int company, int dealership, int item, TDateTime since,
+                    double quantity, double invoice, const QString &series, const QString &type, int counter,
+                    double &back) {
+  const std::vector<StockMovement> moves =
+      StockMovements(connection, company, dealership, item, runtime::StartOfTheMonth(since));
+  std::vector<StockMovement> without;
+  for (const StockMovement &m : moves)
+    if (m.invoice != invoice || m.series != series.trimmed() || m.type != type.trimmed() || m.counter != counter)
+      without.push_back(m);
+  double opening = 0;
+  if (without.size() == moves.size() ||
+      !EmptyingOpening(connection, company, dealership, item, runtime::YearOf(since), runtime::MonthOf(since), moves,
+                       quantity, opening))
+    return false;
+  // Both replays land on hundredths; the difference of two doubles may not.
+  back = std::round((StockAfter(opening, without) - StockAfter(opening, moves)) * 100) / 100;
+  return true;
 }
 
 double FreeStock(data::Connection &connection, int company, int dealership, int item) {

@@ -47,12 +47,15 @@ class DOVodir01 {
 
 // One finished invoice line moving a part's stock (FAT_MOVIMENTO_CAPA.STATUS 'F', transaction
 // subtypes A, D, I, N, T and L), in its month (by DTA_ENTRADA_SAIDA): entries ('E') add, exits
-// subtract; the value is the line's VAL_CUSTO_MEDIO.
+// subtract; the value is the line's VAL_CUSTO_MEDIO; the invoice's key tells whose line it is.
 struct StockMovement {
   int year = 0;
   int month = 0;
   double quantity = 0;
   double value = 0;
+  double invoice = 0;
+  QString series, type;
+  int counter = 0;
 };
 // The lines moving the part from `since` (inclusive) on, in the order they moved the stock (by
 // day, then the part's movement order, then invoice and line). Stock openings and the
@@ -66,6 +69,21 @@ bool MonthOpening(data::Connection &connection, int company, int dealership, int
 // The stock `quantity` becomes after `moves`, each line left as the posting leaves it: a stock
 // below a hundredth is empty, so an exit beyond the stock takes it to 0, not below.
 double StockAfter(double quantity, const std::vector<StockMovement> &moves);
+// The opening of the month (year, month) that `moves` (those since that month's first day), each
+// emptied as the posting empties it, bring to the stock row's `quantity`, as the closing keeps
+// it: the stored one, else none (0). False, `opening` untouched, when neither does: the stock
+// was set outside the movements.
+bool EmptyingOpening(data::Connection &connection, int company, int dealership, int item, int year, int month,
+                     const std::vector<StockMovement> &moves, double quantity, double &opening);
+// What cancelling one finished invoice (its key) gives back to the part's stock row, whose
+// quantity is `quantity` with the invoice still in it: the stock the part's movements since
+// `since`'s month replay to without the invoice's lines, less the stock they replay to with them,
+// from the opening of that month (EmptyingOpening). An exit taken beyond the stock gives back
+// only what the stock held before it. False when no such opening explains the stock row or the
+// invoice has no line among the movements (the caller gives back the whole line).
+bool StockGivenBack(data::Connection &connection, int company, int dealership, int item, TDateTime since,
+                    double quantity, double invoice, const QString &series, const QString &type, int counter,
+                    double &back);
 
 // A part's free stock at a dealership: QTD_CONTABIL less what is negotiated, in the boutique,
 // allocated, budgeted, in litigation, with third parties, in conference, in fulfilment and

@@ -113,6 +113,9 @@ struct TdmPecaServer::TPostagem {
   bool HaAnterior = false;
   int ItemAnterior = 0;
   QString PedidoAnterior;
+  // A cancelled exit: what each part's stock still gets back from the invoice's lines, found at
+  // its first line (an exit taken beyond the stock gives back only what the stock held).
+  std::map<int, double> Devolve;
 
   QString Chave(const QString &Alias = {}) const {
     const QString a = Alias.isEmpty() ? QString() : Alias + QLatin1Char('.');

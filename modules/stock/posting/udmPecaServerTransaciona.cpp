@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QStringList>
 #include <cmath>
+#include <limits>
 
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/QDUtils01.h"
@@ -17,6 +18,7 @@
 #include "platform/data/Connection.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Strings.h"
+#include "platform/siblings/DOVodir01.h"
 
 namespace {
 
@@ -750,7 +752,8 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
                                 P.SubtipoRef.startsWith(u'S');
   if (!retornoTerceiros) {
     const TLinha e = Consulta(C, sqlTrNF03_,
-                              QStringLiteral("select QTD_COMPROMETIDA, QTD_FABRICACAO from PEC_ITEM_REVENDA") +
+                              QStringLiteral("select QTD_COMPROMETIDA, QTD_FABRICACAO, QTD_CONTABIL from "
+                                             "PEC_ITEM_REVENDA") +
                                   P.EstoqueItem(),
                               {{QStringLiteral("ITEM"), item}});
     const double comprometida = e.empty() ? 0 : e.at(QStringLiteral("QTD_COMPROMETIDA")).toDouble();
@@ -796,6 +799,7 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
 
     const bool pertenceTerceiros = PertenceTerceiros(P, item);
     P.TerceirosItem = pertenceTerceiros;
+    double parte = 1;  // the share of the line the stock row moves by
 
     // The one statement that moves the item's stock row; its numbers are bound, so it keeps a
     // few texts across the items whatever their quantities and costs.
@@ -820,13 +824,25 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
         soma(QStringLiteral("QTD_MOV_INTERNA"), P.Oposto, q, true);
       else if (pertenceTerceiros && P.PertenceTerceiros)
         soma(QStringLiteral("QTD_PERTENCE_TERCEIROS"), P.Sinal, q, true);
-      else if (!pertenceTerceiros)
-        soma(QStringLiteral("QTD_CONTABIL"), P.Sinal, q);
+      else if (!pertenceTerceiros) {
+        if (P.Operacao == u"C" && P.TipoLetra == u'S') {
+          const double volta =
+              Devolvida(P, item, qtd, e.empty() ? 0 : e.at(QStringLiteral("QTD_CONTABIL")).toDouble());
+          if (volta < qtd) parte = volta / qtd;
+          soma(QStringLiteral("QTD_CONTABIL"), P.Sinal, volta < qtd ? Num(volta) : q);
+        } else {
+          soma(QStringLiteral("QTD_CONTABIL"), P.Sinal, q);
+        }
+      }
       if (P.Serie == u"AJMI") soma(QStringLiteral("QTD_MOV_INTERNA"), P.Sinal, q, true);
       if (P.ContatoBoutique) soma(QStringLiteral("QTD_BOUTIQUE"), P.Sinal, q);
     }
-    soma(QStringLiteral("VAL_ESTOQUE"), P.Sinal, textoCusto);
-    soma(QStringLiteral("VAL_ESTOQUE_SEM_ICMSRET"), P.Sinal, textoCustoSemST, true);
+    // What the stock gets back of a line's values goes with what it gets back of its quantity.
+    const auto daParte = [parte](const QString &Texto) {
+      return parte < 1 ? Num(std::round(Texto.toDouble() * parte * 100) / 100) : Texto;
+    };
+    soma(QStringLiteral("VAL_ESTOQUE"), P.Sinal, daParte(textoCusto));
+    soma(QStringLiteral("VAL_ESTOQUE_SEM_ICMSRET"), P.Sinal, daParte(textoCustoSemST), true);
     soma(QStringLiteral("QTD_CONFERENCIA"), P.Sinal, Num(conferencia));
     if (!semEstoque) {
       if (P.ComprometePendente && existemPendentes) {
@@ -840,11 +856,34 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
         s += QStringLiteral("QTD_COMPROMETIDA = ") + liga(Num(comprometida)) + QStringLiteral(", ");
       }
     }
-    soma(QStringLiteral("BASE_ICMS_RETIDO"), P.Sinal, Num(baseST));
-    soma(QStringLiteral("VAL_ICMS_RETIDO"), P.Sinal, Num(valST), true);
+    soma(QStringLiteral("BASE_ICMS_RETIDO"), P.Sinal, daParte(Num(baseST)));
+    soma(QStringLiteral("VAL_ICMS_RETIDO"), P.Sinal, daParte(Num(valST)), true);
     s += QStringLiteral("ORDEM_TRANSACAO = ORDEM_TRANSACAO + 1") + P.EstoqueItem();
     Executa(C, sqlTrNF03_, s, valores);
   }
+}
+
+// What a cancelled exit's line gives back to its part's stock. The posting empties a part an
+// exit takes beyond its stock, so giving the whole line back would bring in units that were never
+// there: the part gets back what its movements replay to without the invoice, over the invoice's
+// lines of the part in their order. Where the replay does not explain the stock row, the whole
+// line goes back as it always did.
+double TdmPecaServer::Devolvida(TPostagem &P, int Item, double Qtd, double Estoque) {
+  auto [resta, primeira] = P.Devolve.try_emplace(Item, Qtd);
+  if (primeira) {
+    double volta = 0;
+    resta->second = siblings::StockGivenBack(P.Con, P.Empresa, P.Revenda, Item, P.DataEntradaSaida, Estoque, P.Nota,
+                                             P.Serie, P.Tipo, P.Contador, volta)
+                        ? volta
+                        : std::numeric_limits<double>::infinity();
+  }
+  if (Qtd <= 0 || resta->second >= Qtd - 0.001) {
+    resta->second -= Qtd;
+    return Qtd;
+  }
+  const double volta = std::max(resta->second, 0.0);
+  resta->second = 0;
+  return volta;
 }
 
 // Transit between the two dealerships of a transfer.

@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <random>
+#include <vector>
 
 #include "core/aplicacao/CacheParametros.h"
 #include "core/configuracao/Instalacao.h"
@@ -355,6 +356,64 @@ TEST_F(Lancamento, CancelamentoSemEstoqueOuComNegativoRecusa) {
   Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20, QTD_LITIGIO = -1 where ITEM_ESTOQUE = 10"));
   EXPECT_EQ(Posta(100, "E01", "C"), 2);
   EXPECT_EQ(peca().MsgErroTransacao, QStringLiteral("Item [P-10] possui quantidade negativa. Verificar!"));
+}
+
+// The posting empties a part a sale takes beyond its stock, so its cancellation gives back what
+// the sale took (the stock before it), not the whole line: sell 5 with 2 in stock and cancel, and
+// the stock is 2 again, at its own cost. Where a later sale took what this one left, the stock is
+// what the month's movements replay to without the cancelled one. Stock changed outside the
+// movements gets the whole line back, as before.
+TEST_F(Lancamento, CancelamentoDeVendaAlemDoEstoqueDevolveSoOQueHavia) {
+  struct Caso {
+    const char *nome;
+    double estoque;                  // the month's opening and the stock before the sales, at 10 a unit
+    std::vector<double> vendas;      // posted in this order, each at 10 a unit
+    int cancelada;                   // which of them is cancelled
+    double aMao;                     // the stock set by hand after the sales; -1: none
+    double quantidade, valor;        // expected stock row after the cancellation
+  } casos[] = {
+      {"vendida além do estoque", 2, {5}, 0, -1, 2, 20},
+      {"vendida dentro do estoque", 8, {5}, 0, -1, 8, 80},
+      {"duas vendas, cancelada a segunda que levou o resto", 2, {1, 3}, 1, -1, 1, 10},
+      {"duas vendas, cancelada a primeira: a segunda leva o que ela devolve", 2, {3, 1}, 0, -1, 1, 10},
+      {"duas vendas dentro do estoque, cancelada a primeira", 9, {3, 1}, 0, -1, 8, 80},
+      {"fracionada que deixa um centésimo", 0.11, {0.1}, 0, -1, 0.11, 1.1},
+      {"fracionada além do estoque", 0.1, {0.11}, 0, -1, 0.1, 1},
+      {"estoque mexido fora dos movimentos", 2, {5}, 0, 7, 12, 120},
+  };
+  const TDateTime dia = runtime::StartOfTheMonth(runtime::Date()) + 2;
+  const QString sqlDia = QStringLiteral("'%1'").arg(runtime::ToQDate(dia).toString(Qt::ISODate));
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    for (const char *t : {"FAT_MOVIMENTO_ITEM", "FAT_MOVIMENTO_CAPA", "PEC_ESTOQUEINICIAL"})
+      Executa(QStringLiteral("delete from ") + QString::fromLatin1(t));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = %1, VAL_ESTOQUE = %2, VAL_ESTOQUE_SEM_ICMSRET = "
+                           "%2, BASE_ICMS_RETIDO = 0, VAL_ICMS_RETIDO = 0, QTD_CONFERENCIA = 0, QTD_COMPROMETIDA = 0 "
+                           "where ITEM_ESTOQUE = 10")
+                .arg(c.estoque)
+                .arg(c.estoque * 10));
+    Executa(QStringLiteral("insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, QTD_CONTABIL, "
+                           "VAL_ESTOQUE) values (1, 2, 10, %1, %2, %3, %4)")
+                .arg(runtime::YearOf(dia))
+                .arg(runtime::MonthOf(dia))
+                .arg(c.estoque)
+                .arg(c.estoque * 10));
+    int numero = 300;
+    for (double v : c.vendas) {
+      Nota(++numero, "S01", v, v * 10, v * 10, 0);
+      Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = %1 where NUMERO_NOTA_FISCAL = %2")
+                  .arg(sqlDia)
+                  .arg(numero));
+      ASSERT_EQ(Posta(numero, "S01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    }
+    if (c.aMao >= 0)
+      Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = %1, VAL_ESTOQUE = %2 where ITEM_ESTOQUE = 10")
+                  .arg(c.aMao)
+                  .arg(c.aMao * 10));
+    ASSERT_EQ(Posta(301 + c.cancelada, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, VAL_ESTOQUE")),
+              QStringLiteral("%1 %2").arg(c.quantidade).arg(c.valor));
+  }
 }
 
 TEST_F(Lancamento, FalhaResponde3ComAsTresInstrucoesNoLog) {

@@ -228,6 +228,12 @@ class Mes {
   // The moving average of ICMS: what entered it and what moved the part, by the month's own record.
   void Movimento(const Nota &n, int Item, double Quantidade);
   void Fecha(const Chave &k);
+  // The part's balance (hundredths) after the month's movements not cancelled, from q, each
+  // emptied as the posting empties it; Sem: the FATOPERACAO of an invoice left out (0: none).
+  std::int64_t Repete(const Chave &k, std::int64_t q, int Sem = 0) const;
+  // The opening the closing keeps when the movements bring it to the balance: the stored one,
+  // else 0; false when neither does.
+  bool AberturaQueExplica(const Chave &k, std::int64_t &Abertura) const;
   void EntradasDaCompra(const Nota &n);
   void FechaFevereiro();
   void FechaMes();
@@ -1465,10 +1471,33 @@ void Mes::CancelaVenda() {
     Falhou(QStringLiteral("venda %1 cancelada ainda tem %2 em títulos abertos").arg(n.Numero).arg(Reais(aberto)));
   ++r_.Operacoes[QStringLiteral("cancelamento de venda")];
   n.Cancelada = true;
+  // What each part gets back: the month replayed without the sale less with it, from the opening
+  // the closing keeps; a sale beyond the stock gives back only what the stock held. Without such
+  // an opening, the whole lines.
+  std::map<Chave, std::int64_t> volta;
+  for (const Linha &l : n.Linhas) {
+    const Chave k{n.Empresa, n.Revenda, l.Item};
+    std::int64_t a = 0;
+    if (!volta.count(k))
+      volta[k] = AberturaQueExplica(k, a) ? Repete(k, a, n.FatOperacao) - Repete(k, a) : -1;
+  }
   for (auto &[k, movs] : movimentos_)
     for (MovimentoMedia &m : movs)
       if (m.Operacao == n.FatOperacao) m.Cancelado = true;
-  for (const Linha &l : n.Linhas) Entrada({n.Empresa, n.Revenda, l.Item}, l.Quantidade, l.Custo);
+  for (const Linha &l : n.Linhas) {
+    const Chave k{n.Empresa, n.Revenda, l.Item};
+    std::int64_t &resta = volta[k];
+    const std::int64_t q = Centesimos(l.Quantidade);
+    if (resta < 0 || resta >= q) {
+      Entrada(k, l.Quantidade, l.Custo);
+      if (resta >= 0) resta -= q;
+    } else {
+      // The line's cost goes back in the share of its quantity that does.
+      if (resta > 0) Entrada(k, resta / 100.0, std::llround(double(l.Custo <= 0 ? 1 : l.Custo) * resta / q));
+      resta = 0;
+      ++r_.Operacoes[QStringLiteral("linha cancelada de venda além do estoque")];
+    }
+  }
   for (const Linha &l : n.Linhas) Fecha({n.Empresa, n.Revenda, l.Item});
   const QString status = Valor(QStringLiteral("select STATUS from FAT_MOVIMENTO_CAPA where EMPRESA = :E and REVENDA = :R "
                                               "and NUMERO_NOTA_FISCAL = :N and TIPO_TRANSACAO = :T"),
@@ -1652,20 +1681,31 @@ void Mes::Movimento(const Nota &n, int Item, double Quantidade) {
 // never was stock. Otherwise none when they bring nothing to it; stock that neither explains (a
 // cancelled sale gives back all it sold, also what it sold beyond the stock) opens as the stock
 // less the movements.
-void Mes::Fecha(const Chave &k) {
-  const QVector<MovimentoMedia> &movs = movimentos_[k];
-  const auto depois = [&movs](std::int64_t q) {
-    for (const MovimentoMedia &m : movs)
-      if (!m.Cancelado) q = std::max<std::int64_t>(0, q + Centesimos(m.Quantidade));
-    return q;
-  };
+std::int64_t Mes::Repete(const Chave &k, std::int64_t q, int Sem) const {
+  const auto movs = movimentos_.find(k);
+  if (movs == movimentos_.end()) return q;
+  for (const MovimentoMedia &m : movs->second)
+    if (!m.Cancelado && (Sem == 0 || m.Operacao != Sem)) q = std::max<std::int64_t>(0, q + Centesimos(m.Quantidade));
+  return q;
+}
+
+bool Mes::AberturaQueExplica(const Chave &k, std::int64_t &Abertura) const {
   const std::int64_t agora = saldos_.count(k) ? saldos_.at(k).Qtd : 0;
   const auto guardada = aberturas_.find(k);
-  if (guardada != aberturas_.end() && guardada->second >= 0 && depois(guardada->second) == agora) return;
+  if (guardada != aberturas_.end() && guardada->second >= 0 && Repete(k, guardada->second) == agora)
+    Abertura = guardada->second;
+  else if (Repete(k, 0) == agora)
+    Abertura = 0;
+  else
+    return false;
+  return true;
+}
+
+void Mes::Fecha(const Chave &k) {
   std::int64_t a = 0;
-  if (depois(0) != agora) {
-    a = agora;
-    for (const MovimentoMedia &m : movs)
+  if (!AberturaQueExplica(k, a)) {
+    a = saldos_.count(k) ? saldos_.at(k).Qtd : 0;
+    for (const MovimentoMedia &m : movimentos_[k])
       if (!m.Cancelado) a -= Centesimos(m.Quantidade);
   }
   aberturas_[k] = a;
