@@ -622,6 +622,9 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
     }
   };
   std::vector<Plan> plans;
+  // The text columns whose fetched bytes the engine gives as well-formed UTF-8 (ColumnInfo::utf8):
+  // once the load is through they keep the mark of valid texts they had before it.
+  std::vector<Column *> vouched;
   for (size_t i = 0; i < fields_.size(); ++i) {
     Field &f = *fields_[i];
     Plan p{columns_[i].get(), source[i], Load::None, 1};
@@ -658,6 +661,7 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
         case FieldType::Boolean: p.how = c.type == FieldType::Boolean ? Load::Bool : Load::Generic; break;
         default: p.how = Load::Generic; break;
       }
+      if (p.how == Load::Text && c.utf8 && p.col->TextsValid()) vouched.push_back(p.col);
     }
     if (buffer && p.src >= 0 && size_t(p.src) < buffer->values.size()) {
       p.at = buffer->values[size_t(p.src)];
@@ -839,6 +843,7 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
     checkHeld(row);
   }
   checkHeld(rows_->count - 1);
+  for (Column *c : vouched) c->VouchTexts();
   loading.reset();  // the blocks made ready and not taken go back now
   // Each column's last block is partly empty; under huge pages all of it would count.
   for (auto &c : columns_) c->ReleaseUnused();

@@ -333,6 +333,9 @@ class Column {
   void SetValidText(size_t row, std::string_view utf8);
   // Whether every text stored since the column was made or cleared is valid UTF-8.
   bool TextsValid() const { return !unchecked_; }
+  // The texts pushed as they came are valid UTF-8 after all (a load whose engine vouches for
+  // them), for a column whose texts were valid before those.
+  void VouchTexts() { unchecked_ = false; }
   void CopyCell(size_t from, size_t to);  // text shares the arena bytes
 
   size_t Bytes() const;

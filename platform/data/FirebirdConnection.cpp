@@ -322,6 +322,9 @@ ITransaction *StartTr(FirebirdAttachment &att, TransactionMode mode) {
   return tr;
 }
 
+constexpr unsigned kCharSetNone = 0;
+constexpr unsigned kCharSetOctets = 1;
+
 int BytesPerChar(unsigned charset) {
   switch (charset) {
     case 3: return 3;  // UNICODE_FSS
@@ -614,6 +617,11 @@ void FirebirdStatement::Describe() {
       default: c.type = FieldType::Unknown; break;
     }
     if (c.type != FieldType::BCD) c.scale = 0;
+    // Over the UTF8 connection every character set but NONE and OCTETS reaches the client as UTF-8:
+    // a UTF8 column refuses malformed bytes as they are stored, another set is transliterated (and
+    // refused where it cannot be) as it is fetched. NONE and OCTETS pass their bytes through as they are.
+    const bool text = o.type == SQL_TEXT || o.type == SQL_VARYING || (o.type == SQL_BLOB && subType == 1);
+    c.utf8 = text && charSet != kCharSetNone && charSet != kCharSetOctets;
     o.value = {KindOf(o.type), o.offset, o.nullOffset, o.length, unsigned(std::max(c.size, 0)), o.scale};
   }
 

@@ -329,6 +329,85 @@ QString Diferencas(const ClientDataSet &a, const ClientDataSet &b) {
 
 }  // namespace
 
+// Over the UTF8 connection a column of any character set but NONE and OCTETS comes as well-formed
+// UTF-8: a UTF8 column refuses malformed bytes as they are stored, a WIN1252 one is transliterated.
+// The texts of a run of such a column are copied as they came; the bytes of NONE, OCTETS and a
+// binary blob pass through the engine as they are and are still checked. Either way a run gives
+// what the record-by-record text gives, by both roads of the load.
+TEST_F(ProviderTest, FetchedTextsAreCheckedUnlessTheEngineGivesThemAsUtf8) {
+  Connection &c = db_->Connection();
+  c.ExecuteDirect(QStringLiteral(
+      "create table CONJUNTOS (ID integer, U varchar(10) character set UTF8, W varchar(10) character set WIN1252, "
+      "N varchar(10) character set NONE, O varchar(10) character set OCTETS, F char(3) character set ISO8859_1, "
+      "BU blob sub_type text character set UTF8, BW blob sub_type text character set WIN1252, "
+      "BN blob sub_type text character set NONE, BB blob sub_type binary)"));
+  c.ExecuteDirect(QStringLiteral(
+      "insert into CONJUNTOS values (1, 'São', 'São', 'São', 'São', 'é', 'São', 'São', 'São', 'São')"));
+  c.ExecuteDirect(QStringLiteral(
+      "insert into CONJUNTOS values (2, null, x'E3', x'E3FF', x'E3FF', x'E9', null, x'E3', x'E3FF', x'E3FF')"));
+  c.ExecuteDirect(QStringLiteral("insert into CONJUNTOS (ID) values (3)"));
+  for (const char *recusado : {"insert into CONJUNTOS (ID, U) values (4, x'E3FF')",
+                               "insert into CONJUNTOS (ID, BU) values (4, x'E3FF')"}) {
+    SCOPED_TRACE(recusado);
+    EXPECT_THROW(c.ExecuteDirect(QString::fromUtf8(recusado)), DatabaseError);
+  }
+  const QString sql = QStringLiteral("select U, W, N, O, F, BU, BW, BN, BB, cast(N as varchar(10) character set OCTETS) as NO_ "
+                                     "from CONJUNTOS order by ID");
+  {
+    auto st = c.Prepare(sql);
+    std::vector<bool> utf8;
+    for (const ColumnInfo &ci : st->Columns()) utf8.push_back(ci.utf8);
+    EXPECT_EQ(utf8, (std::vector<bool>{true, true, false, false, true, true, true, false, false, false}));
+  }
+  const QString malformado = QStringLiteral("\uFFFD\uFFFD");
+  // Column by column, the three records' texts ("" for null).
+  const std::vector<std::pair<QString, QStringList>> esperado = {
+      {QStringLiteral("U"), {QStringLiteral("São"), QString(), QString()}},
+      {QStringLiteral("W"), {QStringLiteral("São"), QStringLiteral("ã"), QString()}},
+      {QStringLiteral("N"), {QStringLiteral("São"), malformado, QString()}},
+      {QStringLiteral("O"), {QStringLiteral("São"), malformado, QString()}},
+      {QStringLiteral("F"), {QStringLiteral("é  "), QStringLiteral("é  "), QString()}},
+      {QStringLiteral("BU"), {QStringLiteral("São"), QString(), QString()}},
+      {QStringLiteral("BW"), {QStringLiteral("São"), QStringLiteral("ã"), QString()}},
+      {QStringLiteral("BN"), {QStringLiteral("São"), malformado, QString()}},
+      {QStringLiteral("NO_"), {QStringLiteral("São"), malformado, QString()}},
+  };
+  for (const bool comBuffer : {true, false}) {
+    SCOPED_TRACE(comBuffer ? "do buffer" : "pelos getters");
+    ClientDataSet ds(QStringLiteral("cdsConjuntos"));
+    auto st = c.Prepare(sql);
+    SemBuffer semBuffer(*st);
+    Statement &origem = comBuffer ? *st : static_cast<Statement &>(semBuffer);
+    origem.Execute();
+    ds.LoadFromStatement(origem);
+    ASSERT_EQ(ds.RecordCount(), 3);
+    // A run's texts, record by record.
+    const auto trechos = [&](int f) {
+      QByteArray trecho;
+      std::vector<qsizetype> inicios(4, -1);
+      ds.AppendDisplayTexts(trecho, f, 0, 3, inicios.data());
+      inicios[3] = trecho.size();
+      std::vector<QByteArray> t;
+      for (size_t r = 0; r < 3; ++r) t.push_back(trecho.mid(inicios[r], inicios[r + 1] - inicios[r]));
+      return t;
+    };
+    for (int f = 0; f < ds.FieldCount(); ++f) {
+      SCOPED_TRACE(ds.Fields(f).FieldName().toStdString());
+      const std::vector<QByteArray> t = trechos(f);
+      for (int r = 0; r < 3; ++r) {
+        QByteArray sozinho;
+        ds.AppendDisplayTextAt(sozinho, r, f);
+        EXPECT_EQ(t[size_t(r)], sozinho) << "record " << r;
+      }
+    }
+    for (const auto &[campo, textos] : esperado) {
+      SCOPED_TRACE(campo.toStdString());
+      const std::vector<QByteArray> t = trechos(ds.FieldByName(campo).Index());
+      for (int r = 0; r < 3; ++r) EXPECT_EQ(QString::fromUtf8(t[size_t(r)]), textos[r]) << "record " << r;
+    }
+  }
+}
+
 // A load reads the values straight from the fetched row where the driver lends it: it must give
 // what the getters give, for every type, null, padding and conversion to a field of another type.
 TEST_F(ProviderTest, LoadingFromTheRowBufferGivesWhatTheGettersGive) {
