@@ -83,11 +83,17 @@ struct SaidasFormaP {
   PartilhaICMS::TEstado &estado;
 };
 
-Entrega EntregaDoContato(const TContextoUnidade &Ctx, TSQLDataSet &ds, int PContato, const QString &origem) {
+// Contact numbers repeat across companies and dealerships and a contact keeps one row per origin:
+// only the row of this item's own contact and origin names where its goods go, as the delivery
+// customer's own data below is read from that row too.
+Entrega EntregaDoContato(const TContextoUnidade &Ctx, TSQLDataSet &ds, int Empresa, int Revenda, int PContato,
+                         const QString &origem) {
   Entrega r;
   data::ClientDataSet &c =
-      Abre(ds, QStringLiteral("SELECT COD_LOCAL_ENTREGA,UF_ENTREGA  from FAT_DADO_ADICIONAL  WHERE CONTATO = :C"),
-           {{"C", PContato}});
+      Abre(ds,
+           QStringLiteral("SELECT COD_LOCAL_ENTREGA,UF_ENTREGA  from FAT_DADO_ADICIONAL  WHERE EMPRESA = :E AND "
+                          "REVENDA = :R AND CONTATO = :C AND ORIGEM = :O"),
+           {{"E", Empresa}, {"R", Revenda}, {"C", PContato}, {"O", origem}});
   const QString localEntrega = c.IsEmpty() ? QString() : Texto(c.Fields(0).Value());
   r.uf = c.IsEmpty() ? QString() : Texto(c.Fields(1).Value());
   ds.Close();
@@ -335,7 +341,7 @@ void VeSeCalcICMSOperInter(const TContextoUnidade &Ctx, TEstado Estado, const TO
   const int e = apl.Empresa(), r = apl.Revenda();
   TConsultaUnidade ds(Ctx, QStringLiteral("sdsAux"));
 
-  const Entrega entrega = EntregaDoContato(Ctx, ds, P.PContato, origem);
+  const Entrega entrega = EntregaDoContato(Ctx, ds, e, r, P.PContato, origem);
   Cliente cli;
   if (!LeCliente(ds, e, r, cliente, P.PContato, origem, cli)) return;
   QString uf = EstadoDestino(cli);

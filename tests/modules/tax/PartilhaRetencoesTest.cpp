@@ -215,6 +215,37 @@ TEST_F(PartilhaICMS, EstadoDoClienteDeEntrega) {
   EXPECT_NEAR(p.dest, 80, 1e-9);
 }
 
+// Contact numbers repeat across companies and dealerships, and one contact has a row per origin:
+// the delivery customer of another one's row never moves this item's goods.
+TEST_F(PartilhaICMS, ClienteDeEntregaSoDoProprioContatoEOrigem) {
+  Forma("F");
+  f->iPvAnoDevolucao = 2020;
+  ExecutaVarios({
+      "insert into FAT_CFOP_UF (EMPRESA, REVENDA, CODFISCAL_OPERACAO, UF, ALIQ_ICMS_UF_DESTINO, ALIQ_ICMS_UF_ENVOLVI) "
+      "values (1, 2, 6108, 'BA', 20, 12)",
+      "insert into FAT_CLIENTE (CLIENTE, FISJUR, ENDERECO_MALA, UF_ENTREGA, CATEGORIA) values (11, 'F', 1, 'BA', 1)",
+  });
+  const struct {
+    const char *linha;  // the one FAT_DADO_ADICIONAL row of contact 5 that names customer 11
+    const char *uf;
+    double dest;
+  } casos[] = {
+      {"1, 3, 5, 'O'", "MG", 60},  // another dealership's contact 5
+      {"7, 2, 5, 'O'", "MG", 60},  // another company's
+      {"1, 2, 5, 'P'", "MG", 60},  // this contact, another origin
+      {"1, 2, 5, 'O'", "BA", 80},  // this contact and origin: the goods go to BA
+  };
+  for (const auto &c : casos) {
+    Executa(QStringLiteral("delete from FAT_DADO_ADICIONAL"));
+    Executa(QStringLiteral("insert into FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, ORIGEM, COD_LOCAL_ENTREGA, "
+                           "UF_ENTREGA, CONSUMIDOR_FINAL) values (%1, '11', 'BA', 'S')")
+                .arg(QLatin1String(c.linha)));
+    const Partilha p = Calcula("10");  // customer 10 is in MG: 1000.00 at 18 % against 12 %
+    EXPECT_EQ(p.uf, QLatin1String(c.uf)) << c.linha;
+    EXPECT_NEAR(p.dest, c.dest, 1e-9) << c.linha;
+  }
+}
+
 // The unit alone, with a context on the test's connection: the module state it reads and writes
 // travels in its state value (here a returned invoice of 2017 and form P's leftovers), and the
 // calling module is left alone.
