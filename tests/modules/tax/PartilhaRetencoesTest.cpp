@@ -48,6 +48,16 @@ class PartilhaICMS : public FuncoesBanco {
         "ALIQ_ICMS_UF_ENVOLVI, ALIQ_ICMS_COMB_POBRE) values (1, 2, 6108, 'SP', 18, 18, 2)",
     });
   }
+  // Form F, share 100 %, and customer 11, a final consumer in BA with the CFOP's rates there.
+  void ClienteDeEntregaNaBahia() {
+    Forma("F");
+    f->iPvAnoDevolucao = 2020;
+    ExecutaVarios({
+        "insert into FAT_CFOP_UF (EMPRESA, REVENDA, CODFISCAL_OPERACAO, UF, ALIQ_ICMS_UF_DESTINO, "
+        "ALIQ_ICMS_UF_ENVOLVI) values (1, 2, 6108, 'BA', 20, 12)",
+        "insert into FAT_CLIENTE (CLIENTE, FISJUR, ENDERECO_MALA, UF_ENTREGA, CATEGORIA) values (11, 'F', 1, 'BA', 1)",
+    });
+  }
   void Forma(const char *letra) {
     Executa(QStringLiteral("update GER_ESTADO set FORMA_CALC_IMPOSTOS_NT2015_03 = '%1' where UF = 'MG'")
                 .arg(QLatin1String(letra)));
@@ -193,15 +203,9 @@ TEST_F(PartilhaICMS, BaseDoFCPDoChamador) {
 }
 
 TEST_F(PartilhaICMS, EstadoDoClienteDeEntrega) {
-  Forma("F");
-  f->iPvAnoDevolucao = 2020;
-  ExecutaVarios({
-      "insert into FAT_CFOP_UF (EMPRESA, REVENDA, CODFISCAL_OPERACAO, UF, ALIQ_ICMS_UF_DESTINO, ALIQ_ICMS_UF_ENVOLVI) "
-      "values (1, 2, 6108, 'BA', 20, 12)",
-      "insert into FAT_CLIENTE (CLIENTE, FISJUR, ENDERECO_MALA, UF_ENTREGA, CATEGORIA) values (11, 'F', 1, 'BA', 1)",
-      "insert into FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, ORIGEM, COD_LOCAL_ENTREGA, UF_ENTREGA, "
-      "CONSUMIDOR_FINAL) values (1, 2, 5, 'O', ' 11 ', 'BA', 'S')",
-  });
+  ClienteDeEntregaNaBahia();
+  Executa(QStringLiteral("insert into FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, ORIGEM, COD_LOCAL_ENTREGA, "
+                         "UF_ENTREGA, CONSUMIDOR_FINAL) values (1, 2, 5, 'O', ' 11 ', 'BA', 'S')"));
   QString uf = QStringLiteral("x"), cf, ie = QStringLiteral("x"), pres;
   f->ConfereEnderecoEntrega(QStringLiteral("11"), QStringLiteral("O"), 5, uf, cf, ie, pres);
   EXPECT_EQ(std::tuple(uf, cf, ie, pres), std::tuple(QStringLiteral("BA"), QStringLiteral("S"), QString(), QString()));
@@ -218,13 +222,7 @@ TEST_F(PartilhaICMS, EstadoDoClienteDeEntrega) {
 // Contact numbers repeat across companies and dealerships, and one contact has a row per origin:
 // the delivery customer of another one's row never moves this item's goods.
 TEST_F(PartilhaICMS, ClienteDeEntregaSoDoProprioContatoEOrigem) {
-  Forma("F");
-  f->iPvAnoDevolucao = 2020;
-  ExecutaVarios({
-      "insert into FAT_CFOP_UF (EMPRESA, REVENDA, CODFISCAL_OPERACAO, UF, ALIQ_ICMS_UF_DESTINO, ALIQ_ICMS_UF_ENVOLVI) "
-      "values (1, 2, 6108, 'BA', 20, 12)",
-      "insert into FAT_CLIENTE (CLIENTE, FISJUR, ENDERECO_MALA, UF_ENTREGA, CATEGORIA) values (11, 'F', 1, 'BA', 1)",
-  });
+  ClienteDeEntregaNaBahia();
   const struct {
     const char *linha;  // the one FAT_DADO_ADICIONAL row of contact 5 that names customer 11
     const char *uf;
