@@ -81,10 +81,10 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   prod.SetuTrib(servicos.UnidadeExportacao(p.CFOP, p.NCM(), p.uTrib));
   prod.SetqTrib(V4(p.qTrib));
   prod.SetvUnTrib(Num("0.0000000000", p.vUnTrib));
-  if (p.vFrete > 0) prod.SetvFrete(V2(p.vFrete));
-  if (p.vSeg > 0) prod.SetvSeg(V2(p.vSeg));
-  if (p.vDesc > 0) prod.SetvDesc(V2(p.vDesc));
-  if (p.vOutro > 0) prod.SetvOutro(V2(p.vOutro));
+  if (EmCentavos(p.vFrete)) prod.SetvFrete(V2(p.vFrete));
+  if (EmCentavos(p.vSeg)) prod.SetvSeg(V2(p.vSeg));
+  if (EmCentavos(p.vDesc)) prod.SetvDesc(V2(p.vDesc));
+  if (EmCentavos(p.vOutro)) prod.SetvOutro(V2(p.vOutro));
   prod.SetindTot(Int(p.indTot));
   // An issuer known by its CPF has no emit/CNPJ to read back (reading would make an empty one).
   escritor400::DeclaracaoImportacao(prod, p.DI,

@@ -173,10 +173,10 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   prod.SetuTrib(servicos.UnidadeExportacao(p.CFOP, p.NCM(), p.uTrib));
   prod.SetqTrib(V4(p.qTrib));
   prod.SetvUnTrib(Num("0.0000000000", p.vUnTrib));
-  if (p.vFrete > 0) prod.SetvFrete(V2(p.vFrete));
-  if (p.vSeg > 0) prod.SetvSeg(V2(p.vSeg));
-  if (p.vDesc > 0) prod.SetvDesc(V2(p.vDesc));
-  if (p.vOutro > 0) prod.SetvOutro(V2(p.vOutro));
+  if (EmCentavos(p.vFrete)) prod.SetvFrete(V2(p.vFrete));
+  if (EmCentavos(p.vSeg)) prod.SetvSeg(V2(p.vSeg));
+  if (EmCentavos(p.vDesc)) prod.SetvDesc(V2(p.vDesc));
+  if (EmCentavos(p.vOutro)) prod.SetvOutro(V2(p.vOutro));
   prod.SetindTot(Int(p.indTot));
   if (p.indBemMovelUsado == u"1") prod.SetindBemMovelUsado(p.indBemMovelUsado);
 
@@ -211,7 +211,7 @@ void Escritor::GeraISSQN(const IXMLImposto &imp, const TProduto &p) {
   iss.SetvISSQN(V2(s.vISSQN));
   iss.SetcMunFG(Num("0000000", s.cMunFG));
   iss.SetcListServ(s.cListServ);
-  if ((Difere(s.vBC) || Difere(s.vISSQN)) && s.vDeducao > 0) iss.SetvDeducao(V2(s.vDeducao));
+  if ((Difere(s.vBC) || Difere(s.vISSQN)) && EmCentavos(s.vDeducao)) iss.SetvDeducao(V2(s.vDeducao));
   if (Difere(s.vISSRet)) iss.SetvISSRet(V2(s.vISSRet));
   IndicadoresISS(iss, s, n.Emitente.CRT);
 }

@@ -22,6 +22,7 @@ using escritor400::CodigoModBC;
 using escritor400::Operacao;
 using escritor400::CorrigeTexto;
 using escritor400::Data;
+using escritor400::EmCentavos;
 using escritor400::Endereco;
 using escritor400::kJustificativaContingencia;
 using escritor400::Int;
@@ -236,10 +237,10 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   prod.SetuTrib(p.uTrib);
   prod.SetqTrib(V4(p.qTrib));
   prod.SetvUnTrib(V5(p.vUnTrib));
-  if (p.vFrete > 0) prod.SetvFrete(V2(p.vFrete));
-  if (p.vSeg > 0) prod.SetvSeg(V2(p.vSeg));
-  if (p.vDesc > 0) prod.SetvDesc(V2(p.vDesc));
-  if (p.vOutro > 0) prod.SetvOutro(V2(p.vOutro));
+  if (EmCentavos(p.vFrete)) prod.SetvFrete(V2(p.vFrete));
+  if (EmCentavos(p.vSeg)) prod.SetvSeg(V2(p.vSeg));
+  if (EmCentavos(p.vDesc)) prod.SetvDesc(V2(p.vDesc));
+  if (EmCentavos(p.vOutro)) prod.SetvOutro(V2(p.vOutro));
   prod.SetindTot(Int(p.indTot));
 
   const TDI &di = p.DI;
@@ -255,7 +256,7 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
     adi.SetnAdicao(Int(di.nAdicao));
     adi.SetnSeqAdic(Int(di.nSeqAdic));
     adi.SetcFabricante(di.cFabricante);
-    if (di.vDescDI > 0) adi.SetvDescDI(V2(di.vDescDI));
+    if (EmCentavos(di.vDescDI)) adi.SetvDescDI(V2(di.vDescDI));
   }
   // The layout puts the FCI number after the order reference (the binding declares it before).
   prod.SetxPed(p.xPed());

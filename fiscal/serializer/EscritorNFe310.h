@@ -14,6 +14,7 @@ using namespace procNFe_v310;
 using namespace uNotaFiscalEletronicaObj;
 using escritor400::Data;
 using escritor400::EhNFCe;
+using escritor400::EmCentavos;
 using escritor400::Int;
 using escritor400::NaoZero;
 using escritor400::Num;

@@ -461,7 +461,7 @@ void Escritor::GeraTotaisReforma() {
     est.SetvIBSEstCred(V2(t.vIBSEstCred));
     est.SetvCBSEstCred(V2(t.vCBSEstCred));
   }
-  if (t.vNFTot > 0) total.SetvNFTot(V2(t.vNFTot));
+  if (EmCentavos(t.vNFTot)) total.SetvNFTot(V2(t.vNFTot));
 }
 
 void Escritor::GeraTransporte() {

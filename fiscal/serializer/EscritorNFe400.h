@@ -26,6 +26,9 @@ QString TTX(const QString &Texto, const QString &Extras = QString());
 // Amounts of the document groups count as zero within a thousandth (0.001 is zero)...
 inline bool NaoZero(double Valor) { return std::fabs(Valor) > 0.001; }
 inline bool Positivo(double Valor) { return Valor > 0.001; }
+// An optional amount is written when it is positive to the cent: the schemas' optional amounts
+// refuse "0.00", so a value that rounds to it (a freight of 0.004) is left out as 0 is.
+inline bool EmCentavos(double Valor) { return Valor > 0 && V2(Valor) != QLatin1String("0.00"); }
 // ...those of the item taxes from a thousandth on (0.001 is not zero).
 inline bool Difere(double Valor) { return std::fabs(static_cast<long double>(Valor)) >= 0.001L; }
 // modFrete of every freight mode.
@@ -188,7 +191,7 @@ void DeclaracaoImportacao(const P &prod, const TDI &di, const QString &CNPJ, con
     if (di.nAdicao > 0) adi.SetnAdicao(Int(di.nAdicao));
     adi.SetnSeqAdic(Int(di.nSeqAdic));
     adi.SetcFabricante(di.cFabricante);
-    if (di.vDescDI > 0) adi.SetvDescDI(V2(di.vDescDI));
+    if (EmCentavos(di.vDescDI)) adi.SetvDescDI(V2(di.vDescDI));
   }
 }
 

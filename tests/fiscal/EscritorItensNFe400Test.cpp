@@ -477,7 +477,7 @@ TEST(EscritorItensNFe400, Produto) {
            },
            {{"prod/cBarra", "7891234567895"}, {"prod/cBarraTrib", kNada}, {"prod/indEscala", "N"},
             {"prod/CNPJFab", "11222333000181"}, {"gCred/pCredPresumido", "1.50"}, {"prod/EXTIPI", "01"},
-            {"prod/qCom", "1.0000"}, {"prod/vUnCom", "12.5000000000"}, {"prod/vFrete", "0.00"}, {"prod/vSeg", kNada},
+            {"prod/qCom", "1.0000"}, {"prod/vUnCom", "12.5000000000"}, {"prod/vFrete", kNada}, {"prod/vSeg", kNada},
             {"prod/indBemMovelUsado", "1"}, {"prod/nItemPed", " 7"}, {"det/infAdProd", "Garantia de 12 meses, 1.000 km"}},
            false},  // nItemPed goes as the model holds it
           {"CEST em escala relevante",

@@ -42,7 +42,7 @@ const std::map<QString, const char *> kRecusados = {
     {"devolução: sem finNFe", "finNFe is not written for a return"},
     {"referências antes de tpImp; as vazias ficam de fora", "the producer's reference has no IE"},
     {"sem itens: nenhum det", "no item"},
-    {"numeração pela posição, valores e vazios", "a freight of 0.004 is written 0.00"},
+    {"numeração pela posição, valores e vazios", "the second item's cEAN \"SEM GTIN\" is of the later layouts"},
     {"importação, pedido e FCI nessa ordem", "no clearance date"},
     {"veículo e combustível", "both branches of the product's choice"},
     {"serviço só pelo código da lista", "the list code as the model holds it, no municipality"},
@@ -324,7 +324,7 @@ TEST(EscritorNFe200, ItensProdutoEGruposEspecificos) {
          NovoItem(n).SetcProd(QStringLiteral("B"));
        },
        {{"det[1]/@nItem", "1"}, {"det[2]/@nItem", "2"}, {"det[1]/prod/cEAN", ""}, {"det[1]/prod/cEANTrib", ""},
-        {"det[1]/prod/vUnCom", "12.34568"}, {"det[1]/prod/vFrete", "0.00"}, {"det[1]/prod/vSeg", "∅"},
+        {"det[1]/prod/vUnCom", "12.34568"}, {"det[1]/prod/vFrete", "∅"}, {"det[1]/prod/vSeg", "∅"},
         {"det[1]/prod/EXTIPI", "∅"}, {"det[1]/prod/qCom", "1.0000"}, {"det[1]/prod/indTot", "1"}}},
       {"importação, pedido e FCI nessa ordem",
        [](auto &n) {

@@ -318,7 +318,8 @@ TEST(EscritorNFe310, Itens) {
              p.qCom = 2;
              p.vUnCom = 1.5;
              p.vProd = 1234.5;
-             p.vFrete = 0.004;
+             p.vFrete = 0.004;  // rounds to 0.00, which the optional amount refuses
+             p.vSeg = 0.006;
              p.vDesc = -1;
              p.SetxProd(QString());
              p.SetinfAdProd(QStringLiteral("   "));
@@ -329,7 +330,8 @@ TEST(EscritorNFe310, Itens) {
             {"det[1]/prod/qCom", "2.0000"},
             {"det[1]/prod/vUnCom", "1.5000000000"},
             {"det[1]/prod/vProd", "1234.50"},
-            {"det[1]/prod/vFrete", "0.00"},
+            {"det[1]/prod/vFrete", "∅"},
+            {"det[1]/prod/vSeg", "0.01"},
             {"det[1]/prod/vDesc", "∅"},
             {"det[1]/prod/xProd", ""},
             {"det[1]/prod/cEANTrib", ""},

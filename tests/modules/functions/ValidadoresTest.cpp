@@ -135,6 +135,9 @@ TEST(AnonimizacaoLGPD, MascarasPorTipoEGrupoDeMarca) {
       {"123.456.789-01", tcaCPF, msz, "123******01"},
       {"1234567", tcaCPF, msz, "000******67"},
       {"123.456.789-01", tcaCPF, leap, "123.***.789-**"},
+      // A CPF kept as bare digits hides the same digits as the formatted one, never its check digits.
+      {"12345678901", tcaCPF, leap, "123.***.789-**"},
+      {"12.345.678/0001-90", tcaCPF, leap, "12.3***678/0**1-90"},
       {"123.456.789-01", tcaCPF, vwA, "XXX.XXX.X89-01"},
       {"123.456.789-01", tcaCPF, ford, "123.456.789-01"},
       {"(11) 91234-5678", tcaFoneCelular, vwA, "XXXXX-5678"},
