@@ -112,7 +112,9 @@ const QString kNomeHomologacao =
     QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
 const QString kCNPJHomologacao = QStringLiteral("99999999000191");
 
-QString CNPJ14(const QString &Texto) { return ZynUtils::PreencheTexto(Texto, 14, true, u'0'); }
+// Padded to 14, never cut: a CNPJ with a digit too many goes as it is and the schema refuses it,
+// where its first 14 would name another company.
+QString CNPJ14(const QString &Texto) { return CompletaComZeros(Texto, 14); }
 
 QString CodigoFinalidade(TFinalidade Fin) { return Int(static_cast<int>(Fin) + 1); }
 

@@ -548,6 +548,21 @@ TEST(EscritorNFe400, CobrancaEPagamento) {
        {{"detPag/dPag", "2025-03-10"}, {"detPag/CNPJPag", "12345678000195"}, {"detPag/UFPag", "SP"},
         {"card/tpIntegra", "1"}, {"card/CNPJ", "11222333000181"}, {"card/tBand", "01"},
         {"card/CNPJReceb", "11222333000181"}, {"card/idTermPag", "TERM01"}}},
+      // A CNPJ with a digit too many is no CNPJ to shorten: cut to 14 it named another company.
+      {"CNPJs com um dígito a mais na vigência",
+       [&](auto &n) {
+         n.Vigencia_NT2023_004 = true;
+         TTPag &p = *n.Pag[0];
+         p.tPag = 3;
+         p.CNPJPag = QStringLiteral("123456780001950");
+         p.UFPag = QStringLiteral("SP");
+         p.card = {QStringLiteral("112223330001810"), QStringLiteral("AUT9"), 1, 1, QStringLiteral("1122233300018"),
+                   QStringLiteral("TERM01")};
+       },
+       {{"detPag/CNPJPag", "123456780001950"},
+        {"card/CNPJ", "112223330001810"},
+        {"card/CNPJReceb", "01122233300018"}},
+       false},
       {"cartão incompleto na vigência",
        [&](auto &n) {
          n.Vigencia_NT2023_004 = true;
