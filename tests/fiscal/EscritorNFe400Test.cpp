@@ -504,6 +504,22 @@ TEST(EscritorNFe400, CobrancaEPagamento) {
          prazo(n, {50, 50});
        },
        {{"fat/vOrig", "100.00"}, {"dup", "∅"}, {"detPag/tPag", "15"}}},
+      // The rounding taken off a last payment on credit leaves the bill with the same amount as
+      // the payment: 40.30 in fat beside a detPag of 40.00 counted the cents twice.
+      {"NFC-e a prazo com troco de arredondamento",
+       [&](auto &n) {
+         n.Identificacao.modNF = QStringLiteral("65");
+         prazo(n, {40.30});
+         pagamentos(n, {{1, 60}, {15, 40.30}});
+       },
+       {{"fat/vOrig", "40.00"}, {"fat/vLiq", "40.00"}, {"detPag[2]/vPag", "40.00"}, {"dup", "∅"}, {"pag/vTroco", "∅"}}},
+      {"NFC-e a prazo, troco de arredondamento em dinheiro",
+       [&](auto &n) {
+         n.Identificacao.modNF = QStringLiteral("65");
+         prazo(n, {40});
+         pagamentos(n, {{15, 40}, {1, 60.30}});
+       },
+       {{"fat/vOrig", "40.00"}, {"detPag[2]/vPag", "60.00"}}},
       {"sem pagamento", [&](auto &n) { n.Pag.clear(); }, {{"detPag/tPag", "90"}, {"detPag/vPag", "0"}}},
       {"outro meio em homologação",
        [&](auto &n) {
