@@ -45,6 +45,45 @@ TEST(FiltroInativo, InsertsConditionsAndKeepsTheStatementAsWritten) {
   }
 }
 
+// A WHERE whose conditions join with an OR of their own level gets them in parentheses, so the
+// filter holds for every row; an OR inside parentheses, a literal or a name changes nothing.
+TEST(FiltroInativo, OrOfTheWhereItselfGoesInParentheses) {
+  const QSet<QString> cli{"CLI"};
+  struct Caso {
+    const char *sql;
+    const char *esperado;
+  } casos[] = {
+      {"select * from CLI c where c.K = 1 or c.K = 2 order by 1",
+       "select * from CLI c where (c.K = 1 or c.K = 2)  AND ( coalesce(C.INATIVO_CONSULTAS,'N') <> 'S') order by 1"},
+      {"select c.K, count(*) from CLI c where c.K = 1 OR c.K = 2 group by c.K",
+       "select c.K, count(*) from CLI c where (c.K = 1 OR c.K = 2)  AND ( coalesce(C.INATIVO_CONSULTAS,'N') <> 'S') "
+       "group by c.K"},
+      {"select * from CLI c\nwhere c.K = 1\n   or c.K = 2",
+       "select * from CLI c\nwhere (c.K = 1\n   or c.K = 2) AND ( coalesce(C.INATIVO_CONSULTAS,'N') <> 'S') "},
+      {"select * from CLI c where c.K in (1, 2) or (c.X = 'a' and c.Y = 'b')",
+       "select * from CLI c where (c.K in (1, 2) or (c.X = 'a' and c.Y = 'b')) AND ( coalesce(C.INATIVO_CONSULTAS,'N') "
+       "<> 'S') "},
+      // Left as written.
+      {"select * from CLI c where (c.K = 1 or c.K = 2)",
+       "select * from CLI c where (c.K = 1 or c.K = 2) AND ( coalesce(C.INATIVO_CONSULTAS,'N') <> 'S') "},
+      {"select * from CLI c where c.NOME = 'A OR B'",
+       "select * from CLI c where c.NOME = 'A OR B' AND ( coalesce(C.INATIVO_CONSULTAS,'N') <> 'S') "},
+      {"select * from CLI c where c.COR = 1 and c.ORIGEM = 2 and c.X_OR = 3",
+       "select * from CLI c where c.COR = 1 and c.ORIGEM = 2 and c.X_OR = 3 AND ( coalesce(C.INATIVO_CONSULTAS,'N') "
+       "<> 'S') "},
+      {"select 1 from CLI x where x.k = 1 or x.k = 2 union select 2 from CLI y where y.k = 3",
+       "select 1 from CLI x where x.k = 1 or x.k = 2 union select 2 from CLI y where y.k = 3 AND ( "
+       "coalesce(X.INATIVO_CONSULTAS,'N') <> 'S') "},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(Filtra(QString::fromUtf8(c.sql), cli), QString::fromUtf8(c.esperado));
+  }
+  // Without a condition to add the statement stays as written.
+  EXPECT_EQ(Filtra(QStringLiteral("select * from CLI c where c.K = 1 or c.K = 2"), {}),
+            QStringLiteral("select * from CLI c where c.K = 1 or c.K = 2"));
+}
+
 TEST(FiltroInativo, KeyEditJoinsLaterConditionsWithItsOwnText) {
   EXPECT_EQ(Filtra(QStringLiteral("select 1 from A x, B y"), {"A", "B"}, OpcoesEditSelRegistro),
             QStringLiteral("select 1 from A x, B y WHERE (coalesce(X.INATIVO_CONSULTAS,'N') <> 'S')  "
