@@ -1,5 +1,7 @@
 #include "components/pesquisaregistro/FiltroInativo.h"
 
+#include <QStringList>
+
 #include "platform/runtime/Strings.h"
 
 using runtime::Copy;
@@ -152,6 +154,20 @@ QString AgrupaCondicoesWhere(const QString &Meio, const QString &U, qsizetype c)
   return Meio.left(ini) + u'(' + Meio.mid(ini, fim - ini) + u')' + Meio.mid(fim);
 }
 
+// The name the condition gives a table. What the FROM list reads as its alias runs to the next
+// comma (or the end), so after a table joined with JOIN it holds the join itself ("A JOIN B ON
+// ..."), and with AS the word AS: the alias is the one word that stands for the table, and a table
+// followed directly by its join has none (its own name is used).
+QString ApelidoDaCondicao(const QString &Apelido) {
+  QStringList palavras = Apelido.split(u' ', Qt::SkipEmptyParts);
+  if (!palavras.isEmpty() && palavras.front() == u"AS") palavras.removeFirst();
+  if (palavras.isEmpty()) return {};
+  static const QStringList juncoes{QStringLiteral("JOIN"),  QStringLiteral("INNER"), QStringLiteral("LEFT"),
+                                   QStringLiteral("RIGHT"), QStringLiteral("FULL"),  QStringLiteral("CROSS"),
+                                   QStringLiteral("NATURAL")};
+  return juncoes.contains(palavras.front()) ? QString() : palavras.front();
+}
+
 }  // namespace
 
 std::vector<TTabelaFrom> ListaTabelasFrom(const QString &SQL, bool RegraUnion) {
@@ -178,7 +194,8 @@ QString IncluiCondicaoInativo(const QString &SQL,
   for (const TTabelaFrom &t : LeListaFrom(U, corte.c, Opcoes.RegraUnion)) {
     const QString tabela = Trim(t.Tabela);
     if (tabela.isEmpty() || !TemColunaInativo(tabela)) continue;
-    const QString condicao = QStringLiteral("coalesce(") + (t.Apelido.isEmpty() ? tabela : t.Apelido) +
+    const QString apelido = ApelidoDaCondicao(t.Apelido);
+    const QString condicao = QStringLiteral("coalesce(") + (apelido.isEmpty() ? tabela : apelido) +
                              QStringLiteral(".INATIVO_CONSULTAS,'N') <> 'S') ");
     prefixo += primeira ? condicao : Opcoes.JuncaoCondicoes + condicao;
     primeira = false;

@@ -84,6 +84,32 @@ TEST(FiltroInativo, OrOfTheWhereItselfGoesInParentheses) {
             QStringLiteral("select * from CLI c where c.K = 1 or c.K = 2"));
 }
 
+// A table read before a JOIN (or written with AS) is named in the condition by its alias alone, or
+// by its own name when it has none: the text after it is no alias.
+TEST(FiltroInativo, TableBeforeAJoinIsNamedByItsAlias) {
+  struct Caso {
+    const char *sql;
+    const char *esperado;
+  } casos[] = {
+      {"select a.x from CLI a join OUTRA b on a.k = b.k where a.y = 1",
+       "select a.x from CLI a join OUTRA b on a.k = b.k where a.y = 1 AND ( coalesce(A.INATIVO_CONSULTAS,'N') <> 'S') "},
+      {"select * from CLI c left outer join OUTRA o on o.k = c.k order by 1",
+       "select * from CLI c left outer join OUTRA o on o.k = c.k WHERE (coalesce(C.INATIVO_CONSULTAS,'N') <> 'S') "
+       "order by 1"},
+      {"select * from CLI inner join OUTRA o on o.k = CLI.k",
+       "select * from CLI inner join OUTRA o on o.k = CLI.k WHERE (coalesce(CLI.INATIVO_CONSULTAS,'N') <> 'S') "},
+      {"select * from CLI as c where c.k = 1",
+       "select * from CLI as c where c.k = 1 AND ( coalesce(C.INATIVO_CONSULTAS,'N') <> 'S') "},
+      {"select * from CLI c join OUTRA o on o.k = c.k, TERCEIRA t where t.k = c.k",
+       "select * from CLI c join OUTRA o on o.k = c.k, TERCEIRA t where t.k = c.k AND ( "
+       "coalesce(C.INATIVO_CONSULTAS,'N') <> 'S') "},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(Filtra(QString::fromUtf8(c.sql), {"CLI"}), QString::fromUtf8(c.esperado));
+  }
+}
+
 TEST(FiltroInativo, KeyEditJoinsLaterConditionsWithItsOwnText) {
   EXPECT_EQ(Filtra(QStringLiteral("select 1 from A x, B y"), {"A", "B"}, OpcoesEditSelRegistro),
             QStringLiteral("select 1 from A x, B y WHERE (coalesce(X.INATIVO_CONSULTAS,'N') <> 'S')  "
