@@ -48,7 +48,14 @@ void TInsert::AddCampo(const QString &Campo, const QVariant &ValorVariant) {
   }
   switch (ValorVariant.typeId()) {
     case QMetaType::Double: {
-      const double v = std::nearbyint(ValorVariant.toDouble());
+      // Prices come this way too: a number with decimals keeps them in a floating field, where
+      // an integer field would round 45.90 to 46. Whole numbers (identifiers) stay integers.
+      const double lido = ValorVariant.toDouble();
+      if (std::isfinite(lido) && lido != std::trunc(lido)) {
+        AddCampo(Campo, lido);
+        return;
+      }
+      const double v = std::nearbyint(lido);
       if (!(v >= -2147483648.0 && v <= 2147483647.0))
         throw runtime::EConvertError(
             QStringLiteral("Valor fora da faixa de inteiros: %1").arg(ValorVariant.toDouble()));

@@ -32,9 +32,9 @@ class TInsert {
   void AddCampo(const QString &Campo, double ValorDbl);
   // TDateTime and double are one type here, so the date field has its own name.
   void AddCampoData(const QString &Campo, TDateTime ValorDate);
-  // Values read from JSON: null is an empty text (written null); a double becomes an integer
-  // field (rounded, ties to even; out of the Integer range raises runtime::EConvertError); a text
-  // a text field; a date-time a date field; any other type adds nothing.
+  // Values read from JSON: null is an empty text (written null); a whole double becomes an integer
+  // field (out of the Integer range raises runtime::EConvertError) and one with decimals a
+  // floating field; a text a text field; a date-time a date field; any other type adds nothing.
   void AddCampo(const QString &Campo, const QVariant &ValorVariant);
 
   const TInsertCampos &GetCampos() const { return FCampos; }

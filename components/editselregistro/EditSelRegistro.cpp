@@ -194,17 +194,20 @@ bool TEditSelRegistro::VerificaTipoTelaManutencao() {
   UVariaveis::TVariaveis &v = UVariaveis::Variaveis();
   const int menu = FindRegistro::MenuAtual();
   if (menu == v.ChaveVerificada) return v.ResultadoVerificado;
-  v.ChaveVerificada = menu;
-  v.ResultadoVerificado = false;
   if (Tecnologia == u"DATASNAP") throw data::DataError(kRemoto);
   if (!Connection) throw data::DataError(QStringLiteral("Conexão não atribuída."));
   auto st = Connection->Prepare(FindRegistro::SQLTipoTela(menu), false);
   st->Execute();
+  bool manutencao = false;
   if (st->Fetch()) {
-    v.ResultadoVerificado = st->GetValue(0).toString() == u"M";
+    manutencao = st->GetValue(0).toString() == u"M";
     st->CloseCursor();
   }
-  return v.ResultadoVerificado;
+  // Remembered only once answered: a query that failed would otherwise leave the menu without
+  // its filter for the rest of the process.
+  v.ChaveVerificada = menu;
+  v.ResultadoVerificado = manutencao;
+  return manutencao;
 }
 
 QString TEditSelRegistro::VerificaColunaInativo(const QString &pCommandText) {

@@ -1,5 +1,7 @@
 #include "components/pesquisaregistro/FiltroInativo.h"
 
+#include <QStringList>
+
 #include "platform/runtime/Strings.h"
 
 using runtime::Copy;
@@ -103,6 +105,69 @@ std::vector<TTabelaFrom> LeListaFrom(const QString &U, qsizetype c, bool regraUn
   return lista;
 }
 
+bool LetraDeNome(QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; }
+
+// Whether the conditions of a WHERE clause (upper-case copy) join with an OR of their own level,
+// outside parentheses and literals, and make a clause that can be put in parentheses whole: its
+// parentheses balance and no UNION follows at its level.
+bool TemOuNoNivel(const QString &U) {
+  int nivel = 0;
+  QChar aspas;
+  bool temOu = false;
+  for (qsizetype i = 0; i < U.size(); ++i) {
+    const QChar c = U[i];
+    if (!aspas.isNull()) {
+      if (c == aspas) aspas = QChar();
+      continue;
+    }
+    if (c == u'\'' || c == u'"') {
+      aspas = c;
+    } else if (c == u'(') {
+      ++nivel;
+    } else if (c == u')') {
+      if (--nivel < 0) return false;
+    } else if (nivel == 0 && (i == 0 || !LetraDeNome(U[i - 1]))) {
+      const auto palavra = [&U, i](QStringView p) {
+        return QStringView(U).mid(i).startsWith(p) && (i + p.size() >= U.size() || !LetraDeNome(U[i + p.size()]));
+      };
+      if (palavra(u"UNION")) return false;
+      if (palavra(u"OR")) temOu = true;
+    }
+  }
+  return temOu && nivel == 0 && aspas.isNull();
+}
+
+// "WHERE a OR b" followed by " AND (filter)" would filter b alone and let every row of a through:
+// such a clause's own conditions go in parentheses first. Meio starts at the WHERE; the rest is
+// left as written.
+QString AgrupaCondicoesWhere(const QString &Meio, const QString &U, qsizetype c) {
+  static const QString where = QStringLiteral("WHERE");
+  const QString meioU = U.mid(c, Meio.size());
+  if (!meioU.startsWith(where) || (c > 0 && LetraDeNome(U[c - 1])) ||
+      (meioU.size() > where.size() && LetraDeNome(meioU[where.size()])))
+    return Meio;
+  if (!TemOuNoNivel(meioU.mid(where.size()))) return Meio;
+  qsizetype ini = where.size(), fim = Meio.size();
+  while (ini < fim && Meio[ini].isSpace()) ++ini;
+  while (fim > ini && Meio[fim - 1].isSpace()) --fim;
+  if (ini == fim) return Meio;
+  return Meio.left(ini) + u'(' + Meio.mid(ini, fim - ini) + u')' + Meio.mid(fim);
+}
+
+// The name the condition gives a table. What the FROM list reads as its alias runs to the next
+// comma (or the end), so after a table joined with JOIN it holds the join itself ("A JOIN B ON
+// ..."), and with AS the word AS: the alias is the one word that stands for the table, and a table
+// followed directly by its join has none (its own name is used).
+QString ApelidoDaCondicao(const QString &Apelido) {
+  QStringList palavras = Apelido.split(u' ', Qt::SkipEmptyParts);
+  if (!palavras.isEmpty() && palavras.front() == u"AS") palavras.removeFirst();
+  if (palavras.isEmpty()) return {};
+  static const QStringList juncoes{QStringLiteral("JOIN"),  QStringLiteral("INNER"), QStringLiteral("LEFT"),
+                                   QStringLiteral("RIGHT"), QStringLiteral("FULL"),  QStringLiteral("CROSS"),
+                                   QStringLiteral("NATURAL")};
+  return juncoes.contains(palavras.front()) ? QString() : palavras.front();
+}
+
 }  // namespace
 
 std::vector<TTabelaFrom> ListaTabelasFrom(const QString &SQL, bool RegraUnion) {
@@ -129,12 +194,14 @@ QString IncluiCondicaoInativo(const QString &SQL,
   for (const TTabelaFrom &t : LeListaFrom(U, corte.c, Opcoes.RegraUnion)) {
     const QString tabela = Trim(t.Tabela);
     if (tabela.isEmpty() || !TemColunaInativo(tabela)) continue;
-    const QString condicao = QStringLiteral("coalesce(") + (t.Apelido.isEmpty() ? tabela : t.Apelido) +
+    const QString apelido = ApelidoDaCondicao(t.Apelido);
+    const QString condicao = QStringLiteral("coalesce(") + (apelido.isEmpty() ? tabela : apelido) +
                              QStringLiteral(".INATIVO_CONSULTAS,'N') <> 'S') ");
     prefixo += primeira ? condicao : Opcoes.JuncaoCondicoes + condicao;
     primeira = false;
   }
   if (primeira) return cabeca + meio + cauda;
+  if (corte.prefixo.startsWith(u' ')) meio = AgrupaCondicoesWhere(meio, U, corte.c);
   // A statement with none of WHERE, GROUP and ORDER gets a blank before its new clause.
   if (corte.fimMeio == 0 && corte.c > SQL.size() && !SQL.endsWith(u' ')) prefixo.prepend(u' ');
   return cabeca + meio + prefixo + cauda;

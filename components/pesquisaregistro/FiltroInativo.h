@@ -5,7 +5,9 @@
 // and the key edit supply the catalogue lookup. It keeps no state.
 //
 // Keywords are searched in an upper-case copy of the statement, but the pieces are cut from the
-// statement as written, so literals ('João') and the rest of the text keep their case.
+// statement as written, so literals ('João') and the rest of the text keep their case. A WHERE
+// whose conditions join with an OR of their own level has them put in parentheses before the
+// filter is added, so that the filter holds for every row.
 
 #include <QString>
 #include <functional>

@@ -98,7 +98,7 @@ class TIcms {
   double vBC = 0;
   TModDetBaseCalculoICMSST modBCST = msPrecoTabelado;
   TModDetBaseCalculoICMS modBC = miMargemValorAgregado;
-  // A 3-character value (a CSOSN) is kept; any other is left-padded with "0" and cut to 2.
+  // Left-padded with "0" to 2 characters; a longer value (a CSOSN, or a wrong code) is kept whole.
   const QString &CST() const { return FCST; }
   void SetCST(const QString &Valor);
   QString orig;
@@ -147,7 +147,7 @@ class TIPI {
   double qSelo = 0;
   QString clEnq;
   const QString &CST() const { return FCST; }
-  void SetCST(const QString &Valor);  // left-padded with "0" and cut to 2
+  void SetCST(const QString &Valor);  // left-padded with "0" to 2; a longer value kept whole
   QString CNPJProd;
   QString cEnq;
   QString cSelo;
@@ -410,7 +410,7 @@ class TProduto {  // det/prod and the item-level groups
   const QString &cProd() const { return FcProd; }
   void SetcProd(const QString &Valor);  // cleaned
   const QString &NCM() const { return FNCM; }
-  void SetNCM(const QString &Valor);  // at most the first 8 characters
+  void SetNCM(const QString &Valor);  // as given, never cut
   QString CFOP;
   QString uCom;
   TCombustivel Combustivel;

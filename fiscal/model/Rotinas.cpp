@@ -17,9 +17,14 @@ QString CalculaDVModulo11(const QString &Texto, int PesoMaximo, bool Resto) {
   return QString::number(Resto ? r : 11 - r);
 }
 
-QString CompletaCNPJ(const QString &Texto) { return ZynUtils::PreencheTexto(Texto, 14, true, u'0'); }
+QString CompletaComZeros(const QString &Texto, int Tamanho) {
+  // A longer text is a wrong number, not one to shorten: cut, it would pass for another valid one.
+  return Texto.size() >= Tamanho ? Texto : ZynUtils::PreencheTexto(Texto, Tamanho, true, u'0');
+}
 
-QString CompletaCPF(const QString &Texto) { return ZynUtils::PreencheTexto(Texto, 11, true, u'0'); }
+QString CompletaCNPJ(const QString &Texto) { return CompletaComZeros(Texto, 14); }
+
+QString CompletaCPF(const QString &Texto) { return CompletaComZeros(Texto, 11); }
 
 QString CompletaPorPessoa(const QString &Texto, TTipoPessoa Tipo) {
   return Tipo == tpPessoaJuridica ? CompletaCNPJ(Texto) : CompletaCPF(Texto);

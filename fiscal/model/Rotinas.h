@@ -14,7 +14,9 @@ namespace uNotaFiscalEletronicaObj {
 // other raises runtime::EConvertError, as the integer conversion of the platform does.
 QString CalculaDVModulo11(const QString &Texto, int PesoMaximo, bool Resto);
 
-// Left-padded with "0" to 14 (CNPJ) or 11 (CPF) characters; a longer text keeps its first ones.
+// Left-padded with "0" to Tamanho characters; a text as long or longer is kept whole.
+QString CompletaComZeros(const QString &Texto, int Tamanho);
+// Left-padded with "0" to 14 (CNPJ) or 11 (CPF) characters; a longer text is kept whole.
 QString CompletaCNPJ(const QString &Texto);
 QString CompletaCPF(const QString &Texto);
 // A CNPJ-or-CPF field padded by the person type it belongs to: a legal person's as a CNPJ, any

@@ -253,7 +253,7 @@ void Escritor::GeraPagamentos() {
       pag.SetvPag(V2(p->vPag));
       if (!p->card.CNPJ.isEmpty()) {
         IXMLCard card = pag.card();
-        card.SetCNPJ(ZynUtils::PreencheTexto(p->card.CNPJ, 14, true, u'0'));
+        card.SetCNPJ(uNotaFiscalEletronicaObj::CompletaComZeros(p->card.CNPJ, 14));
         card.SettBand(Num("00", p->card.tBand));
         card.SetcAut(p->card.cAut);
       }

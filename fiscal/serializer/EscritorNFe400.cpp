@@ -112,7 +112,9 @@ const QString kNomeHomologacao =
     QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
 const QString kCNPJHomologacao = QStringLiteral("99999999000191");
 
-QString CNPJ14(const QString &Texto) { return ZynUtils::PreencheTexto(Texto, 14, true, u'0'); }
+// Padded to 14, never cut: a CNPJ with a digit too many goes as it is and the schema refuses it,
+// where its first 14 would name another company.
+QString CNPJ14(const QString &Texto) { return CompletaComZeros(Texto, 14); }
 
 QString CodigoFinalidade(TFinalidade Fin) { return Int(static_cast<int>(Fin) + 1); }
 
@@ -489,12 +491,16 @@ void Escritor::GeraCobrancaPagamento() {
   double vPrazo = 0, vTotPag = 0;
   for (size_t i = 0; i < n.Pag.size(); ++i) {
     TTPag &p = *n.Pag[i];
-    if ((p.tPag == 2 || p.tPag == 14 || p.tPag == 15) && !n.Titulos.empty()) vPrazo += p.vPag;
+    const bool aPrazo = (p.tPag == 2 || p.tPag == 14 || p.tPag == 15) && !n.Titulos.empty();
+    if (aPrazo) vPrazo += p.vPag;
     vTotPag += p.vPag;
     if (i + 1 == n.Pag.size() && vTotPag > 0 && vTotPag > vNF) {
       n.vTroco = centavos(vTotPag - vNF);
       if (n.vTroco < 1 && centavos(p.vPag - n.vTroco) >= 0) {
         vTotPag = centavos(vTotPag - n.vTroco);
+        // A payment on credit taken down is taken down in the amount on credit as well: the
+        // bill (fat) otherwise carried the payment as it came, beside its corrected detPag.
+        if (aPrazo) vPrazo = centavos(vPrazo - n.vTroco);
         p.vPag = centavos(p.vPag - n.vTroco);
       }
     }

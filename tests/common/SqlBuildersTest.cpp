@@ -5,6 +5,8 @@
 #include <QDate>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "common/zynutils/QDUtils01.h"
 #include "platform/runtime/DateTime.h"
@@ -155,14 +157,22 @@ TEST(MontaSQLInsert, ValoresPorTipo) {
 TEST(MontaSQLInsert, CamposDeValoresVariantes) {
   TInsert ins("T", "INTERBASE");
   ins.AddCampo("NULO", QVariant());
-  ins.AddCampo("PAR", QVariant(2.5));   // integer field, ties to even
-  ins.AddCampo("IMPAR", QVariant(3.5));
+  ins.AddCampo("ID", QVariant(45.0));  // a whole number read from JSON: an integer field
+  // Numbers with decimals (prices read from JSON) keep them: a floating field, never rounded.
+  ins.AddCampo("PRECO", QVariant(45.90));
+  ins.AddCampo("PARCELA", QVariant(45.90 / 3));
+  ins.AddCampo("MEIO", QVariant(2.5));
   ins.AddCampo("TEXTO", QVariant(QString("x")));
   ins.AddCampo("INT64", QVariant(qlonglong(7)));  // a type the statement does not take
   ins.AddCampo("DATA", QVariant(QDate(2020, 5, 17)));
-  EXPECT_EQ(MontaSQLInsert(ins), "INSERT INTO T(NULO, PAR, IMPAR, TEXTO, DATA)VALUES(null,2,4,'x'," +
-                                     DataPSql("INTERBASE", runtime::EncodeDate(2020, 5, 17)) + ")");
+  std::vector<std::string> tipos;
+  for (const auto &c : ins.GetCampos()) tipos.push_back(c.Tipo.toStdString());
+  EXPECT_EQ(tipos, (std::vector<std::string>{"S", "I", "F", "F", "F", "S", "D"}));
+  EXPECT_EQ(MontaSQLInsert(ins),
+            "INSERT INTO T(NULO, ID, PRECO, PARCELA, MEIO, TEXTO, DATA)VALUES(null,45,45.9,15.3,2.5,'x'," +
+                DataPSql("INTERBASE", runtime::EncodeDate(2020, 5, 17)) + ")");
   EXPECT_THROW(ins.AddCampo("GRANDE", QVariant(1e12)), runtime::EConvertError);
+  EXPECT_THROW(ins.AddCampo("NAN", QVariant(std::numeric_limits<double>::quiet_NaN())), runtime::EConvertError);
 }
 
 TEST(FormataValorSQL, UmValorDaListaVALUES) {

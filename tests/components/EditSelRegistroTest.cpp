@@ -235,6 +235,30 @@ TEST_F(EditSel, FiltroDeInativosLembraOTipoDaTela) {
   EXPECT_FALSE(edit->VerificaTipoTelaManutencao());
 }
 
+// An inactive record matched by one side of an OR is hidden too.
+TEST_F(EditSel, FiltroDeInativosValeParaOsDoisLadosDoOu) {
+  db.Connection().ExecuteDirect("insert into GER_MENU (MENU, DESCRICAO, TIPO_TELA) values (5, 'Peças', 'M')");
+  UVariaveis::Variaveis().BancoDados = "INTERBASE";
+  FindRegistro::MenuAtual() = 5;
+  edit->CommandText = "select CODIGO, DESCRICAO from TAB_PECA where CODIGO = 'CD' or CODIGO = 'AB'";
+  edit->FieldIndex = "CODIGO";
+  edit->FieldLabel = "DESCRICAO";
+  Entra();
+  ASSERT_EQ(edit->DadosLookup().RecordCount(), 1);
+  EXPECT_EQ(edit->DadosLookup().FieldByName("CODIGO").AsString(), "AB");
+}
+
+// A screen-kind query that failed is not remembered as an answer: the next lookup asks again.
+TEST_F(EditSel, TipoDaTelaQueFalhouEhPerguntadoDeNovo) {
+  db.Connection().ExecuteDirect("insert into GER_MENU (MENU, DESCRICAO, TIPO_TELA) values (5, 'Peças', 'M')");
+  FindRegistro::MenuAtual() = 5;
+  auto *conexao = edit->Connection;
+  edit->Connection = nullptr;
+  EXPECT_ANY_THROW(edit->VerificaTipoTelaManutencao());
+  edit->Connection = conexao;
+  EXPECT_TRUE(edit->VerificaTipoTelaManutencao());
+}
+
 TEST_F(EditSel, ComandoQueFalhaAvisaENaoTentaDeNovo) {
   edit->CommandText = "select X from NAO_EXISTE";
   int tentativas = 0;

@@ -4,6 +4,8 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 using namespace FindRegistro;
 
 namespace {
@@ -12,6 +14,19 @@ QString Filtra(const QString &sql, QSet<QString> comColuna,
                const TOpcoesFiltroInativo &opcoes = {}) {
   return IncluiCondicaoInativo(
       sql, [&](const QString &t) { return comColuna.contains(t); }, opcoes);
+}
+
+// Statements over CLI (the one table with the column) and what the filter makes of each.
+struct CasoCli {
+  const char *sql;
+  const char *esperado;
+};
+
+void ConfereComCli(std::initializer_list<CasoCli> casos) {
+  for (const CasoCli &c : casos) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(Filtra(QString::fromUtf8(c.sql), {"CLI"}), QString::fromUtf8(c.esperado));
+  }
 }
 
 }  // namespace
@@ -43,6 +58,56 @@ TEST(FiltroInativo, InsertsConditionsAndKeepsTheStatementAsWritten) {
     SCOPED_TRACE(c.sql);
     EXPECT_EQ(Filtra(QString::fromUtf8(c.sql), c.comColuna), QString::fromUtf8(c.esperado));
   }
+}
+
+// A WHERE whose conditions join with an OR of their own level gets them in parentheses, so the
+// filter holds for every row; an OR inside parentheses, a literal or a name changes nothing.
+TEST(FiltroInativo, OrOfTheWhereItselfGoesInParentheses) {
+  ConfereComCli({
+      {"select * from CLI c where c.K = 1 or c.K = 2 order by 1",
+       "select * from CLI c where (c.K = 1 or c.K = 2)  AND ( coalesce(C.INATIVO_CONSULTAS,'N') <> 'S') order by 1"},
+      {"select c.K, count(*) from CLI c where c.K = 1 OR c.K = 2 group by c.K",
+       "select c.K, count(*) from CLI c where (c.K = 1 OR c.K = 2)  AND ( coalesce(C.INATIVO_CONSULTAS,'N') <> 'S') "
+       "group by c.K"},
+      {"select * from CLI c\nwhere c.K = 1\n   or c.K = 2",
+       "select * from CLI c\nwhere (c.K = 1\n   or c.K = 2) AND ( coalesce(C.INATIVO_CONSULTAS,'N') <> 'S') "},
+      {"select * from CLI c where c.K in (1, 2) or (c.X = 'a' and c.Y = 'b')",
+       "select * from CLI c where (c.K in (1, 2) or (c.X = 'a' and c.Y = 'b')) AND ( coalesce(C.INATIVO_CONSULTAS,'N') "
+       "<> 'S') "},
+      // Left as written.
+      {"select * from CLI c where (c.K = 1 or c.K = 2)",
+       "select * from CLI c where (c.K = 1 or c.K = 2) AND ( coalesce(C.INATIVO_CONSULTAS,'N') <> 'S') "},
+      {"select * from CLI c where c.NOME = 'A OR B'",
+       "select * from CLI c where c.NOME = 'A OR B' AND ( coalesce(C.INATIVO_CONSULTAS,'N') <> 'S') "},
+      {"select * from CLI c where c.COR = 1 and c.ORIGEM = 2 and c.X_OR = 3",
+       "select * from CLI c where c.COR = 1 and c.ORIGEM = 2 and c.X_OR = 3 AND ( coalesce(C.INATIVO_CONSULTAS,'N') "
+       "<> 'S') "},
+      {"select 1 from CLI x where x.k = 1 or x.k = 2 union select 2 from CLI y where y.k = 3",
+       "select 1 from CLI x where x.k = 1 or x.k = 2 union select 2 from CLI y where y.k = 3 AND ( "
+       "coalesce(X.INATIVO_CONSULTAS,'N') <> 'S') "},
+  });
+  // Without a condition to add the statement stays as written.
+  EXPECT_EQ(Filtra(QStringLiteral("select * from CLI c where c.K = 1 or c.K = 2"), {}),
+            QStringLiteral("select * from CLI c where c.K = 1 or c.K = 2"));
+}
+
+// A table read before a JOIN (or written with AS) is named in the condition by its alias alone, or
+// by its own name when it has none: the text after it is no alias.
+TEST(FiltroInativo, TableBeforeAJoinIsNamedByItsAlias) {
+  ConfereComCli({
+      {"select a.x from CLI a join OUTRA b on a.k = b.k where a.y = 1",
+       "select a.x from CLI a join OUTRA b on a.k = b.k where a.y = 1 AND ( coalesce(A.INATIVO_CONSULTAS,'N') <> 'S') "},
+      {"select * from CLI c left outer join OUTRA o on o.k = c.k order by 1",
+       "select * from CLI c left outer join OUTRA o on o.k = c.k WHERE (coalesce(C.INATIVO_CONSULTAS,'N') <> 'S') "
+       "order by 1"},
+      {"select * from CLI inner join OUTRA o on o.k = CLI.k",
+       "select * from CLI inner join OUTRA o on o.k = CLI.k WHERE (coalesce(CLI.INATIVO_CONSULTAS,'N') <> 'S') "},
+      {"select * from CLI as c where c.k = 1",
+       "select * from CLI as c where c.k = 1 AND ( coalesce(C.INATIVO_CONSULTAS,'N') <> 'S') "},
+      {"select * from CLI c join OUTRA o on o.k = c.k, TERCEIRA t where t.k = c.k",
+       "select * from CLI c join OUTRA o on o.k = c.k, TERCEIRA t where t.k = c.k AND ( "
+       "coalesce(C.INATIVO_CONSULTAS,'N') <> 'S') "},
+  });
 }
 
 TEST(FiltroInativo, KeyEditJoinsLaterConditionsWithItsOwnText) {

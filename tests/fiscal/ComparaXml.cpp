@@ -267,7 +267,6 @@ const Regra kRegras[] = {
     {"2.00 3.10 4.00", "^det#/prod/DI\\[\\d+\\]/|^det#/prod/DI/adi\\[\\d+\\]/|^det#/prod/DI/(CPF|adi/nDraw)$",
      "o leitor lê só a primeira DI e a sua primeira adição"},
     {"3.10 4.00", "^det#/prod/DI/(CNPJ|UFTerceiro)$", "importação escrita com o CNPJ e a UF do emitente"},
-    {"2.00 3.10 4.00", "^det#/prod/NCM$", "o modelo guarda os 8 primeiros caracteres do NCM"},
     {"4.00", "^det#/prod/gCred\\[\\d+\\]/", "o leitor 4.00 lê só o primeiro crédito presumido"},
     {"4.00", "^det#/(obsItem|DFeReferenciado)/", "não lido pelo leitor 4.00"},
     {"4.00", "^det#/imposto/ICMS/ICMSST/", "repasse de ST de item que não é combustível listado escrito em ICMS60",

@@ -504,6 +504,22 @@ TEST(EscritorNFe400, CobrancaEPagamento) {
          prazo(n, {50, 50});
        },
        {{"fat/vOrig", "100.00"}, {"dup", "∅"}, {"detPag/tPag", "15"}}},
+      // The rounding taken off a last payment on credit leaves the bill with the same amount as
+      // the payment: 40.30 in fat beside a detPag of 40.00 counted the cents twice.
+      {"NFC-e a prazo com troco de arredondamento",
+       [&](auto &n) {
+         n.Identificacao.modNF = QStringLiteral("65");
+         prazo(n, {40.30});
+         pagamentos(n, {{1, 60}, {15, 40.30}});
+       },
+       {{"fat/vOrig", "40.00"}, {"fat/vLiq", "40.00"}, {"detPag[2]/vPag", "40.00"}, {"dup", "∅"}, {"pag/vTroco", "∅"}}},
+      {"NFC-e a prazo, troco de arredondamento em dinheiro",
+       [&](auto &n) {
+         n.Identificacao.modNF = QStringLiteral("65");
+         prazo(n, {40});
+         pagamentos(n, {{15, 40}, {1, 60.30}});
+       },
+       {{"fat/vOrig", "40.00"}, {"detPag[2]/vPag", "60.00"}}},
       {"sem pagamento", [&](auto &n) { n.Pag.clear(); }, {{"detPag/tPag", "90"}, {"detPag/vPag", "0"}}},
       {"outro meio em homologação",
        [&](auto &n) {
@@ -548,6 +564,21 @@ TEST(EscritorNFe400, CobrancaEPagamento) {
        {{"detPag/dPag", "2025-03-10"}, {"detPag/CNPJPag", "12345678000195"}, {"detPag/UFPag", "SP"},
         {"card/tpIntegra", "1"}, {"card/CNPJ", "11222333000181"}, {"card/tBand", "01"},
         {"card/CNPJReceb", "11222333000181"}, {"card/idTermPag", "TERM01"}}},
+      // A CNPJ with a digit too many is no CNPJ to shorten: cut to 14 it named another company.
+      {"CNPJs com um dígito a mais na vigência",
+       [&](auto &n) {
+         n.Vigencia_NT2023_004 = true;
+         TTPag &p = *n.Pag[0];
+         p.tPag = 3;
+         p.CNPJPag = QStringLiteral("123456780001950");
+         p.UFPag = QStringLiteral("SP");
+         p.card = {QStringLiteral("112223330001810"), QStringLiteral("AUT9"), 1, 1, QStringLiteral("1122233300018"),
+                   QStringLiteral("TERM01")};
+       },
+       {{"detPag/CNPJPag", "123456780001950"},
+        {"card/CNPJ", "112223330001810"},
+        {"card/CNPJReceb", "01122233300018"}},
+       false},
       {"cartão incompleto na vigência",
        [&](auto &n) {
          n.Vigencia_NT2023_004 = true;

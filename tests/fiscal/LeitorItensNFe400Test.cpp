@@ -90,7 +90,7 @@ TEST(LeitorItensNFe400, DadosDoProduto) {
       {"", indTot, "1"},
       {"<indTot>x</indTot>", indTot, "1"},
       {"<indTot>0</indTot>", indTot, "0"},
-      {"<NCM>870323101</NCM>", ncm, "87032310"},
+      {"<NCM>870323101</NCM>", ncm, "870323101"},  // not another product's 87032310
       {"<NCM>8703</NCM>", ncm, "8703"},
       {"<DI><dDI>2024-05-01</dDI><adi/></DI>", dDI, maio},
       {"<DI><dDI>01/05/2024</dDI><adi/></DI>", dDI, "0"},
@@ -134,7 +134,7 @@ TEST(LeitorItensNFe400, GrupoICMS00ECodigos) {
   };
   for (const Caso &c : {
            Caso{"<ICMS00><CST>0</CST></ICMS00>", "00"},
-           Caso{"<ICMS10><CST>1000</CST></ICMS10>", "10"},
+           Caso{"<ICMS10><CST>1000</CST></ICMS10>", "1000"},  // kept whole, not taken for CST 10
            Caso{"<ICMS40><CST>400</CST></ICMS40>", "400"},
            Caso{"<ICMSSN102><CSOSN>102</CSOSN></ICMSSN102>", "102"},
            Caso{"<ICMS00><CST> \t</CST><vBC>5</vBC></ICMS00>", ""},
@@ -312,7 +312,7 @@ TEST(LeitorItensNFe400, OutrosTributos) {
   const Caso casos[] = {
       {"<IPI><IPITrib><CST>50</CST></IPITrib></IPI>", ipi, "50"},
       {"<IPI><IPINT><CST>3</CST></IPINT></IPI>", ipi, "03"},
-      {"<IPI><IPITrib><CST>530</CST></IPITrib></IPI>", ipi, "53"},
+      {"<IPI><IPITrib><CST>530</CST></IPITrib></IPI>", ipi, "530"},  // not taken for CST 53
       {"<IPI><IPINT><CST> </CST></IPINT></IPI>", ipi, ""},
       {"<PIS><PISAliq><CST>1</CST><vPIS>1.65</vPIS></PISAliq></PIS>", pis, "1/1.65"},
       {"<PIS><PISQtde><CST>03</CST><vPIS>5.00</vPIS></PISQtde></PIS>", pis, "03/5"},

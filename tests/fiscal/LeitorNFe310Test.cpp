@@ -418,7 +418,7 @@ TEST(LeitorNFe310, ItensEProdutos) {
   ASSERT_EQ(nota.Produtos.size(), 2u);  // the blank cProd leaves no gap
   const TProduto &a = *nota.Produtos[0];
   EXPECT_EQ(a.cProd(), u"A");
-  EXPECT_EQ(a.NCM(), u"87032310");
+  EXPECT_EQ(a.NCM(), u"870323109");  // as read: its first 8 digits are another code
   EXPECT_EQ(a.qCom, 0);
   EXPECT_EQ(a.indTot, 1);
   EXPECT_EQ(a.veicProd.tpOp, toVendaConcessionaria);  // 7: unchanged

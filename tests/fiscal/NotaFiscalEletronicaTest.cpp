@@ -113,13 +113,14 @@ TEST(NotaFiscalEletronica, CadaRegraDeSetter) {
     {"Destinatario.xNome", Via([](auto &n, auto &v) { n.Destinatario.SetxNome(v); }, [](auto &n) { return n.Destinatario.xNome(); }), sujo, QStringLiteral("Peca no 1 & Cia")},
     {"infAdFisco", Via([](auto &n, auto &v) { n.SetinfAdFisco(v); }, [](auto &n) { return n.infAdFisco(); }), QStringLiteral("A & B\r\nC\rD\nE"), QStringLiteral("A & B  C D E")},
     {"infCpl", Via([](auto &n, auto &v) { n.SetinfCpl(v); }, [](auto &n) { return n.infCpl(); }), QStringLiteral("A & B\r\nC\rD\nE"), QStringLiteral("A e B  C D E")},
-    // CNPJ and CPF: left-padded with zeros, cut to their width.
+    // CNPJ and CPF: left-padded with zeros, never cut (cut, a wrong number passed for another one).
     {"Emitente.CNPJ vazio", Via([](auto &n, auto &v) { n.Emitente.SetCNPJ(v); }, [](auto &n) { return n.Emitente.CNPJ(); }), QString(), QStringLiteral("00000000000000")},
-    {"Emitente.CNPJ longo", Via([](auto &n, auto &v) { n.Emitente.SetCNPJ(v); }, [](auto &n) { return n.Emitente.CNPJ(); }), cnpj15, QStringLiteral("12345678901234")},
+    {"Emitente.CNPJ longo", Via([](auto &n, auto &v) { n.Emitente.SetCNPJ(v); }, [](auto &n) { return n.Emitente.CNPJ(); }), cnpj15, cnpj15},
     {"Emitente.CPF", Via([](auto &n, auto &v) { n.Emitente.SetCPF(v); }, [](auto &n) { return n.Emitente.CPF(); }), QStringLiteral("123"), QStringLiteral("00000000123")},
     {"Destinatario.CNPJCPF juridica", Via([](auto &n, auto &v) { n.Destinatario.SetCNPJCPF(v); }, [](auto &n) { return n.Destinatario.CNPJCPF(); }), QStringLiteral("123"), QStringLiteral("00000000000123")},
-    {"Destinatario.CNPJCPF juridica longo", Via([](auto &n, auto &v) { n.Destinatario.SetCNPJCPF(v); }, [](auto &n) { return n.Destinatario.CNPJCPF(); }), cnpj15, QStringLiteral("12345678901234")},
+    {"Destinatario.CNPJCPF juridica longo", Via([](auto &n, auto &v) { n.Destinatario.SetCNPJCPF(v); }, [](auto &n) { return n.Destinatario.CNPJCPF(); }), cnpj15, cnpj15},
     {"Destinatario.CNPJCPF fisica", Via([](auto &n, auto &v) { n.Destinatario.TipoPessoa = tpPessoaFisica; n.Destinatario.SetCNPJCPF(v); }, [](auto &n) { return n.Destinatario.CNPJCPF(); }), QStringLiteral("123"), QStringLiteral("00000000123")},
+    {"Destinatario.CNPJCPF fisica com CNPJ", Via([](auto &n, auto &v) { n.Destinatario.TipoPessoa = tpPessoaFisica; n.Destinatario.SetCNPJCPF(v); }, [](auto &n) { return n.Destinatario.CNPJCPF(); }), QStringLiteral("11222333000181"), QStringLiteral("11222333000181")},
     {"Destinatario.CNPJCPF outros", Via([](auto &n, auto &v) { n.Destinatario.TipoPessoa = tpOutros; n.Destinatario.SetCNPJCPF(v); }, [](auto &n) { return n.Destinatario.CNPJCPF(); }), QStringLiteral("123"), QStringLiteral("00000000123")},
     // The person type in force when the value is set decides; changing it later does not re-pad.
     {"Destinatario.CNPJCPF tipo depois", Via([](auto &n, auto &v) { n.Destinatario.SetCNPJCPF(v); n.Destinatario.TipoPessoa = tpPessoaFisica; }, [](auto &n) { return n.Destinatario.CNPJCPF(); }), QStringLiteral("123"), QStringLiteral("00000000000123")},
@@ -133,16 +134,16 @@ TEST(NotaFiscalEletronica, CadaRegraDeSetter) {
     // State registrations lose every blank.
     {"Destinatario.IE", Via([](auto &n, auto &v) { n.Destinatario.SetIE(v); }, [](auto &n) { return n.Destinatario.IE(); }), QStringLiteral(" 110 042 490 114 "), QStringLiteral("110042490114")},
     {"Frete.IE", Via([](auto &n, auto &v) { n.Frete.SetIE(v); }, [](auto &n) { return n.Frete.IE(); }), QStringLiteral("110 042"), QStringLiteral("110042")},
-    // Codes cut or padded.
-    {"NCM longo", Via([](auto &n, auto &v) { Item(n).SetNCM(v); }, [](auto &n) { return Item(n).NCM(); }), QStringLiteral("8703231090"), QStringLiteral("87032310")},
+    // Codes padded, never cut: a longer one is a wrong code, not another valid one.
+    {"NCM longo", Via([](auto &n, auto &v) { Item(n).SetNCM(v); }, [](auto &n) { return Item(n).NCM(); }), QStringLiteral("8703231090"), QStringLiteral("8703231090")},
     {"NCM de 8", Via([](auto &n, auto &v) { Item(n).SetNCM(v); }, [](auto &n) { return Item(n).NCM(); }), QStringLiteral("87032310"), QStringLiteral("87032310")},
     {"NCM curto", Via([](auto &n, auto &v) { Item(n).SetNCM(v); }, [](auto &n) { return Item(n).NCM(); }), QStringLiteral("87"), QStringLiteral("87")},
     {"ICMS.CST de 1", Via([](auto &n, auto &v) { Item(n).Imposto.ICMS.SetCST(v); }, [](auto &n) { return Item(n).Imposto.ICMS.CST(); }), QStringLiteral("0"), QStringLiteral("00")},
     {"ICMS.CST vazio", Via([](auto &n, auto &v) { Item(n).Imposto.ICMS.SetCST(v); }, [](auto &n) { return Item(n).Imposto.ICMS.CST(); }), QString(), QStringLiteral("00")},
     {"ICMS.CSOSN", Via([](auto &n, auto &v) { Item(n).Imposto.ICMS.SetCST(v); }, [](auto &n) { return Item(n).Imposto.ICMS.CST(); }), QStringLiteral("102"), QStringLiteral("102")},
-    {"ICMS.CST de 4", Via([](auto &n, auto &v) { Item(n).Imposto.ICMS.SetCST(v); }, [](auto &n) { return Item(n).Imposto.ICMS.CST(); }), QStringLiteral("1020"), QStringLiteral("10")},
+    {"ICMS.CST de 4", Via([](auto &n, auto &v) { Item(n).Imposto.ICMS.SetCST(v); }, [](auto &n) { return Item(n).Imposto.ICMS.CST(); }), QStringLiteral("1020"), QStringLiteral("1020")},
     {"IPI.CST de 1", Via([](auto &n, auto &v) { Item(n).Imposto.IPI.SetCST(v); }, [](auto &n) { return Item(n).Imposto.IPI.CST(); }), QStringLiteral("5"), QStringLiteral("05")},
-    {"IPI.CST de 3", Via([](auto &n, auto &v) { Item(n).Imposto.IPI.SetCST(v); }, [](auto &n) { return Item(n).Imposto.IPI.CST(); }), QStringLiteral("500"), QStringLiteral("50")},
+    {"IPI.CST de 3", Via([](auto &n, auto &v) { Item(n).Imposto.IPI.SetCST(v); }, [](auto &n) { return Item(n).Imposto.IPI.CST(); }), QStringLiteral("500"), QStringLiteral("500")},
   };
   // clang-format on
   for (const CasoSetter &c : casos) {
@@ -270,11 +271,20 @@ TEST(NotaFiscalEletronica, CampoForaDaLarguraRecusaAChave) {
     EXPECT_EQ(nota.Identificacao.cDV, 0);
   }
 
-  // A CNPJ stored with its punctuation is no run of digits: the check digit refuses it.
-  TNotaFiscalEletronica nota;
-  PreencheExemplo(nota);
-  nota.Emitente.SetCNPJ(QStringLiteral("12.345.678/0001-95"));
-  EXPECT_THROW(nota.ChaveDeAcesso(), runtime::EConvertError);
+  // A CNPJ stored with its punctuation, or with a digit too many, is kept as given and refused by
+  // its width; cut to 14 the second gave a complete-looking key under another company's CNPJ.
+  for (const char *cnpj : {"12.345.678/0001-95", "123456780001950"}) {
+    TNotaFiscalEletronica nota;
+    PreencheExemplo(nota);
+    nota.Emitente.SetCNPJ(QString::fromLatin1(cnpj));
+    try {
+      nota.GeraChave();
+      ADD_FAILURE() << cnpj << ": key built " << nota.ChaveDeAcesso().toStdString();
+    } catch (const runtime::Exception &e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Chave de acesso inválida: CNPJ \"%1\" deve ter 14 caracteres")
+                                 .arg(QString::fromLatin1(cnpj)));
+    }
+  }
 }
 
 TEST(NotaFiscalEletronica, DadosAdicionaisDeContingencia) {
