@@ -361,13 +361,11 @@ void RunText::Write(ByteWriter &w, const double *v, const std::uint8_t *nulls, i
   RunRoom room(w, runtime::FloatToStrWriter::kRoom, n);
   const auto &fs = runtime::DefaultFormatSettings();
   for (int i = 0; i < n; ++i) {
-    starts[i] = room.Offset();
-    if (nulls && nulls[i]) continue;
-    if (char *fim = f.Write(room.p, v[i]))
-      room.p = fim;
-    else
-      room.Through([&](ByteWriter &o) { runtime::AppendFloatToStrF(o, v[i], runtime::TFloatFormat::ffGeneral, 15, 0, fs); },
-                   n - i);
+    i += f.WriteRun(room.p, v + i, nulls ? nulls + i : nullptr, n - i, room.Offset(), starts + i);
+    if (i == n) break;
+    // A text with an exponent, or not a number.
+    room.Through([&](ByteWriter &o) { runtime::AppendFloatToStrF(o, v[i], runtime::TFloatFormat::ffGeneral, 15, 0, fs); },
+                 n - i);
   }
 }
 
