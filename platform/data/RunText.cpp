@@ -244,6 +244,28 @@ void RunText::Write(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nu
 
 void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nulls, int n,
                           qsizetype *starts) const {
+  // The three sections' layouts read out once, where the loop reaches them without a question.
+  struct Secao {
+    bool plana = false, menos = false, todas = false;
+    int obrigInt = 0, obrigDec = 0, milBytes = 0, virgulaBytes = 1;
+    char mil[4] = {}, virgula[4] = {};
+    std::uint64_t limite = 0;
+  } secoes[3];
+  for (int k = 0; k < 3; ++k) {
+    if (!plain_[k]) continue;
+    const auto &pl = *plain_[k];
+    Secao &s = secoes[k];
+    s.plana = true;
+    s.menos = pl.minus;
+    s.todas = maskAllDecimals_[k];
+    s.obrigInt = pl.mandatoryInt;
+    s.obrigDec = pl.mandatoryDec;
+    s.milBytes = pl.thousandsBytes;
+    s.virgulaBytes = pl.decimalBytes;
+    std::memcpy(s.mil, pl.thousands, 4);
+    std::memcpy(s.virgula, pl.decimal, 4);
+    s.limite = maskLimit_[k];
+  }
   RunRoom room(w, maskRoom_, n);
   const std::uint64_t escala = kPow10[scale_];
   const int scale = scale_;
@@ -251,56 +273,59 @@ void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8
     starts[i] = room.Offset();
     if (nulls && nulls[i]) continue;
     const std::int64_t x = v[i];
-    const int secao = x == 0 ? 2 : x < 0 ? 1 : 0;
-    const auto &pl = plain_[secao];
+    const Secao &s = secoes[x == 0 ? 2 : x < 0 ? 1 : 0];
     const std::uint64_t a = Magnitude(x);
     // The mask's own road where its section is not plain, and where the integer digits and the
     // mask's decimals pass fifteen (there the double's digits are the text's).
-    if (!pl || (x != 0 && a >= maskLimit_[secao])) {
+    if (!s.plana || (x != 0 && a >= s.limite)) {
       room.Through([&](ByteWriter &o) { mask_->AppendScaled(o, x, scale); }, n - i);
       continue;
     }
-    const std::uint64_t inteiro = a / escala, fracao = a - inteiro * escala;
+    // Every digit the text takes, in one pass: the integer places (zeros first where the mask asks
+    // for more places than the value has), then the decimals, then zeros for the mask's last '0's.
+    const int nInt = a >= escala ? runtime::DecimalDigits(a) - scale : 0;
+    const int places = std::max(nInt, s.obrigInt);
+    const int total = places + scale;
+    char t[88];
+    if (total > 20) {
+      std::memset(t, '0', 48);
+      runtime::PutDigitsFixed(t + total - 20, a, 20);
+    } else if (total > 0) {
+      runtime::PutDigitsFixed(t, a, total);
+    }
+    std::memset(t + total, '0', 16);
     char *p = room.p;
     *p = '-';
-    p += pl->minus;
-    // The integer places, right-aligned over zeros: those the mask asks for come out as zeros.
-    char t[64];
-    std::memset(t, '0', 32);
-    const int nInt = inteiro == 0 ? 0 : runtime::DecimalDigits(inteiro);
-    runtime::PutDigitsFixed(t + 32 - nInt, inteiro, nInt);
-    const int places = std::max(nInt, pl->mandatoryInt);
+    p += s.menos;
     if (places > 0) {
-      const char *s = t + 32 - places;
-      if (pl->thousandsBytes == 0) {
-        std::memcpy(p, s, 32);
+      const char *d = t;
+      if (s.milBytes == 0) {
+        std::memcpy(p, d, 32);
         p += places;
       } else {
         // (places - 1) % 3 + 1, read from a table: places are at most 24.
         static constexpr std::uint8_t kPrimeiro[] = {0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3,
                                                      1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3};
         const int primeiro = kPrimeiro[places];
-        std::memcpy(p, s, 4);
+        std::memcpy(p, d, 4);
         p += primeiro;
-        s += primeiro;
-        for (int resto = places - primeiro; resto > 0; resto -= 3, s += 3) {
-          std::memcpy(p, pl->thousands, 4);
-          p += pl->thousandsBytes;
-          std::memcpy(p, s, 4);
+        d += primeiro;
+        for (int resto = places - primeiro; resto > 0; resto -= 3, d += 3) {
+          std::memcpy(p, s.mil, 4);
+          p += s.milBytes;
+          std::memcpy(p, d, 4);
           p += 3;
         }
       }
     }
     // The decimals up to the value's last digit or the mask's last '0', whichever is further.
-    char f[40];
-    runtime::PutDigitsFixed(f, fracao, scale);
-    std::memset(f + scale, '0', 16);
-    int nFrac = fracao == 0 || maskAllDecimals_[secao] ? 0 : scale;
+    const char *f = t + places;
+    int nFrac = s.todas ? 0 : scale;
     while (nFrac > 0 && f[nFrac - 1] == '0') --nFrac;
-    const int k = std::max(nFrac, pl->mandatoryDec);
+    const int k = std::max(nFrac, s.obrigDec);
     if (k > 0) {
-      std::memcpy(p, pl->decimal, 4);
-      p += pl->decimalBytes;
+      std::memcpy(p, s.virgula, 4);
+      p += s.virgulaBytes;
       std::memcpy(p, f, 16);
       p += k;
     }
