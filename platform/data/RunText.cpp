@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/data/RowBuffer.h"
@@ -31,7 +32,7 @@ class RunRoom {
  public:
   RunRoom(ByteWriter &w, qsizetype perCell, int cells) : w_(w), per_(perCell) { Take(cells); }
   ~RunRoom() { w_.Advance(p); }
-  qsizetype Offset() const { return offset_ + (p - origin_); }
+  qsizetype Offset() const { return qsizetype(reinterpret_cast<std::intptr_t>(p) - base_); }
   template <class F>
   void Through(F &&write, int left) {
     w_.Advance(p);
@@ -42,13 +43,12 @@ class RunRoom {
 
  private:
   void Take(int cells) {
-    p = origin_ = w_.Room(per_ * (qsizetype(cells) + 1));
-    offset_ = w_.Size();
+    p = w_.Room(per_ * (qsizetype(cells) + 1));
+    base_ = reinterpret_cast<std::intptr_t>(p) - std::intptr_t(w_.Size());
   }
   ByteWriter &w_;
   qsizetype per_;
-  char *origin_ = nullptr;
-  qsizetype offset_ = 0;
+  std::intptr_t base_ = 0;  // p's address less its offset in the array: one subtraction a cell
 };
 
 inline std::uint64_t Magnitude(std::int64_t v) { return v < 0 ? 0ull - std::uint64_t(v) : std::uint64_t(v); }
@@ -100,7 +100,7 @@ struct LineBuffer {
   // The date of day `dia`. Real columns repeat their days, which are then left as they are, and
   // the day after the last one written, inside its month's first 28 days, changes the day's digits
   // alone (a column in date order, or the days of a report).
-  void Date(std::int64_t dia) {
+  [[gnu::always_inline]] void Date(std::int64_t dia) {
     using L = runtime::DateTimePattern::Line;
     if (temDia && dia == ultimoDia) return;
     if (temDia && dia == ultimoDia + 1 && diaDoMes < 28) {
@@ -108,6 +108,10 @@ struct LineBuffer {
       Pair(L::Day, unsigned(++diaDoMes));
       return;
     }
+    NewDate(dia);
+  }
+  [[gnu::noinline]] void NewDate(std::int64_t dia) {
+    using L = runtime::DateTimePattern::Line;
     int y, m;
     runtime::DecodeDay(dia, y, m, diaDoMes);
     Pair(L::Century, unsigned(y / 100));
@@ -121,17 +125,31 @@ struct LineBuffer {
   bool temDia = false;
   std::int64_t ultimoDia = 0;
   int diaDoMes = 0;
-  void Time(std::uint32_t ms) {
+  // The time `ms` milliseconds after midnight. A time inside the minute last written changes its
+  // seconds (and milliseconds) alone: the hour's and minute's digits stay.
+  [[gnu::always_inline]] void Time(std::uint32_t ms) {
+    using L = runtime::DateTimePattern::Line;
+    const std::uint32_t dentro = ms - inicioDoMinuto;  // wraps round, past a minute, for an earlier one
+    if (dentro >= 60000) return NewTime(ms);
+    Pair(L::Second, dentro / 1000);
+    if (msec) Milliseconds(dentro % 1000);
+  }
+  void NewTime(std::uint32_t ms) {
     using L = runtime::DateTimePattern::Line;
     const std::uint32_t milesimos = ms % 1000, s = ms / 1000, sec = s % 60, m = s / 60, min = m % 60, hour = m / 60;
     Pair(L::Hour, hour);
     if (hour12) Pair(L::Hour12, hour == 0 ? 12 : hour > 12 ? hour - 12 : hour);
     Pair(L::Minute, min);
     Pair(L::Second, sec);
-    if (!msec) return;
+    inicioDoMinuto = ms - sec * 1000 - milesimos;
+    if (msec) Milliseconds(milesimos);
+  }
+  void Milliseconds(std::uint32_t milesimos) {
     b[msecAt] = char('0' + milesimos / 100);
     std::memcpy(b + msecAt + 1, runtime::kDigitPairs + 2 * (milesimos % 100), 2);
   }
+  // Far from every time of a day: the first time is written whole.
+  std::uint32_t inicioDoMinuto = 0xF0000000u;
 };
 
 }  // namespace
@@ -212,11 +230,32 @@ void RunText::Write(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nu
   if (kind_ == Kind::Day) return WriteDays(w, v, nulls, n, starts);
   RunRoom room(w, 48, n);
   if (kind_ == Kind::Integer) {
+    // The digits above the last eight of a large integer kept while they repeat (ids and codes in
+    // turn): only the last eight are written then.
+    std::uint64_t altoAnterior = 0;
+    char alto[40];
+    int nAlto = 0;
     for (int i = 0; i < n; ++i) {
       starts[i] = room.Offset();
       if (nulls && nulls[i]) continue;
-      *room.p = '-';
-      room.p = runtime::PutDecimal(room.p + (v[i] < 0), Magnitude(v[i]));
+      char *p = room.p;
+      *p = '-';
+      p += v[i] < 0;
+      const std::uint64_t a = Magnitude(v[i]);
+      if (a < 100000000) {
+        room.p = runtime::PutDecimal(p, a);
+        continue;
+      }
+      const std::uint64_t topo = a / 100000000;
+      if (topo != altoAnterior) {  // never 0 here, as the first is
+        altoAnterior = topo;
+        nAlto = runtime::DecimalDigits(topo);
+        runtime::PutDigitsFixed(alto, topo, nAlto);
+      }
+      std::memcpy(p, alto, 16);  // at most twelve digits: 2^64 / 10^8
+      p += nAlto;
+      runtime::PutEightDigits(p, std::uint32_t(a - topo * 100000000));
+      room.p = p + 8;
     }
     return;
   }
@@ -355,6 +394,7 @@ void RunText::WriteStamps(ByteWriter &w, const double *v, const std::uint8_t *nu
   LineBuffer linha(line_);
   RunRoom room(w, runtime::DateTimePattern::Line::kSize, n);
   constexpr std::uint32_t kMsDia = 86400000;
+  const int tamanho = line_.size, meiaNoite = line_.cut >= 0 ? line_.cut : line_.size;
   for (int i = 0; i < n; ++i) {
     starts[i] = room.Offset();
     if (nulls && nulls[i]) continue;
@@ -367,8 +407,11 @@ void RunText::WriteStamps(ByteWriter &w, const double *v, const std::uint8_t *nu
     }
     // AoMilissegundo in whole numbers: the day, and the time's ten-thousandths rounded, then
     // taken to the millisecond below. A time that rounds up to a whole day is the next midnight.
+    // The ten-thousandths are below 2^52 here, where RoundHalfAway truncates and compares.
     std::int64_t dia = std::int64_t(x);
-    std::uint32_t ms = std::uint32_t(runtime::RoundHalfAway((x - double(dia)) * RowBuffer::kTimeUnitsPerDay) / 10);
+    const double unidades = (x - double(dia)) * RowBuffer::kTimeUnitsPerDay;
+    const auto inteiras = std::uint32_t(unidades);
+    std::uint32_t ms = (inteiras + (unidades - double(inteiras) >= 0.5)) / 10;
     if (ms >= kMsDia) {
       ms -= kMsDia;
       ++dia;
@@ -376,7 +419,7 @@ void RunText::WriteStamps(ByteWriter &w, const double *v, const std::uint8_t *nu
     linha.Date(dia);
     linha.Time(ms);
     std::memcpy(room.p, linha.b, runtime::DateTimePattern::Line::kSize);
-    room.p += ms == 0 && line_.cut >= 0 ? line_.cut : line_.size;
+    room.p += ms == 0 ? meiaNoite : tamanho;
   }
 }
 
