@@ -260,7 +260,6 @@ void RunText::Write(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nu
     return;
   }
   // A decimal: the integer digits, and the decimals without the zeros that end them.
-  const std::uint64_t escala = kPow10[scale_];
   const int scale = scale_;
   for (int i = 0; i < n; ++i) {
     starts[i] = room.Offset();
@@ -268,14 +267,22 @@ void RunText::Write(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nu
     char *p = room.p;
     *p = '-';
     p += v[i] < 0;
-    const std::uint64_t a = Magnitude(v[i]), inteiro = a / escala, fracao = a - inteiro * escala;
-    p = runtime::PutDecimal(p, inteiro);
-    if (fracao != 0) {
+    // Every digit in one pass, a zero before the decimals at least: the integer's, then the
+    // decimals' without the zeros that end them.
+    const std::uint64_t a = Magnitude(v[i]);
+    const int total = std::max(runtime::DecimalDigits(a), scale + 1), nInt = total - scale;
+    char t[48];
+    runtime::PutDigitsFixed(t, a, total);
+    std::memcpy(p, t, 24);
+    p += nInt;
+    const char *f = t + nInt;
+    int nFrac = scale;
+    while (nFrac > 0 && f[nFrac - 1] == '0') --nFrac;
+    if (nFrac > 0) {
       std::memcpy(p, decimal_, 4);
       p += decimalBytes_;
-      runtime::PutDigitsFixed(p, fracao, scale);
-      p += scale;
-      while (p[-1] == '0') --p;
+      std::memcpy(p, f, 24);
+      p += nFrac;
     }
     room.p = p;
   }

@@ -396,6 +396,10 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
        {46106.0 + 59.0 / 86400, 46106.0 + 60.0 / 86400, 46106.0 + 61.0 / 86400, 46106.0 + 61.0 / 86400,
         46106.0 + 3599.0 / 86400, 46106.0 + 3600.0 / 86400, 46106.0 + 86399.0 / 86400, 46107.0,
         46107.0 + 1.0 / 86400, 46106.0 + 61.0 / 86400, 46106.0 + 61.5 / 86400, 46106.0 + 62.0 / 86400}},
+      // Decimals of eighteen places: all nines, the least, and zeros that end them.
+      {FieldType::BCD, 18, {},
+       {texto("0,999999999999999999"), texto("-0,999999999999999999"), texto("0,000000000000000001"),
+        texto("-0,100000000000000000"), texto("0,5"), texto("0")}},
       // Large integers in turn across eight digits and more, repeated, with signs.
       {FieldType::LargeInt, 0, {},
        {Q_INT64_C(99999998), Q_INT64_C(99999999), Q_INT64_C(100000000), Q_INT64_C(100000001), Q_INT64_C(100000001),
