@@ -640,11 +640,13 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
     char entre16[16];
     std::memcpy(entre16, entreF.Bytes.constData(), sizeof entre16);
     const size_t nEntre = entreF.Tamanho;
-    // One row's value of column c, from its place in the column's run.
+    // One row's value of column c, from its place in the column's run. The quotes' counts are read
+    // through a pointer of this frame: the scratch's own may have changed with any byte written.
+    const qsizetype *const aspasDaColuna = r.Aspas.data();
     const auto valor = [&](const qsizetype *celula, int c, auto comAspas) {
       const char *de = v + celula[0], *fimCelula = v + celula[1];
-      d = comAspas && r.Aspas[size_t(c)] ? CopiaDobrandoAspas(d, de, fimCelula)
-                                         : CopiaComFolga(d, de, size_t(fimCelula - de));
+      d = comAspas && aspasDaColuna[c] ? CopiaDobrandoAspas(d, de, fimCelula)
+                                       : CopiaComFolga(d, de, size_t(fimCelula - de));
     };
     // The rows; comAspas: some column of the block holds a quote (without, no column is asked).
     const auto linhas = [&](auto comAspas) {
