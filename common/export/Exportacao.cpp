@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -19,6 +20,9 @@
 #include <vector>
 
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #ifdef __linux__
 #include <fcntl.h>
 #include <pthread.h>
@@ -93,14 +97,38 @@ inline char *CopiaComFolga(char *d, const char *s, size_t n) {
   return d + n;
 }
 
-// De..Ate copied to d with every '"' doubled, a run up to each quote at a time (a text cell holds a
-// few among dozens of bytes); where the copy ends.
+// De..Ate copied to d with every '"' doubled; where the copy ends. Both have kFolga bytes to spare:
+// sixteen bytes a step are copied whole and compared with a quote at once, and where one is, the
+// copy goes on from past it with the quote written again (a text cell holds a few among dozens of
+// bytes: a search call per quote cost more than the bytes).
 char *CopiaDobrandoAspas(char *d, const char *De, const char *Ate) {
+#if defined(__SSE2__)
+  const __m128i aspa = _mm_set1_epi8('"');
+  while (De < Ate) {
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(De));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), w);
+    const size_t resta = size_t(Ate - De);
+    auto aspas = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(w, aspa)));
+    if (resta < 16) aspas &= (1u << resta) - 1;
+    if (aspas == 0) {
+      const size_t passo = resta < 16 ? resta : 16;
+      De += passo;
+      d += passo;
+      continue;
+    }
+    const int k = std::countr_zero(aspas) + 1;  // through the quote
+    De += k;
+    d += k;
+    *d++ = '"';
+  }
+  return d;
+#else
   for (const char *q; (q = static_cast<const char *>(std::memchr(De, '"', size_t(Ate - De)))); De = q + 1) {
     d = Copia(d, De, size_t(q + 1 - De));
     *d++ = '"';
   }
   return Copia(d, De, size_t(Ate - De));
+#endif
 }
 
 // Doubles every '"' of Saida from Desde on (a CSV value inside quotes).
@@ -612,11 +640,13 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
     char entre16[16];
     std::memcpy(entre16, entreF.Bytes.constData(), sizeof entre16);
     const size_t nEntre = entreF.Tamanho;
-    // One row's value of column c, from its place in the column's run.
+    // One row's value of column c, from its place in the column's run. The quotes' counts are read
+    // through a pointer of this frame: the scratch's own may have changed with any byte written.
+    const qsizetype *const aspasDaColuna = r.Aspas.data();
     const auto valor = [&](const qsizetype *celula, int c, auto comAspas) {
       const char *de = v + celula[0], *fimCelula = v + celula[1];
-      d = comAspas && r.Aspas[size_t(c)] ? CopiaDobrandoAspas(d, de, fimCelula)
-                                         : CopiaComFolga(d, de, size_t(fimCelula - de));
+      d = comAspas && aspasDaColuna[c] ? CopiaDobrandoAspas(d, de, fimCelula)
+                                       : CopiaComFolga(d, de, size_t(fimCelula - de));
     };
     // The rows; comAspas: some column of the block holds a quote (without, no column is asked).
     const auto linhas = [&](auto comAspas) {

@@ -1842,7 +1842,14 @@ void ClientDataSet::WriteRun(const detail::RunText &run, runtime::ByteWriter &w,
       if (!view.IsRun()) {  // an order written out may still hold the rows in turn
         const std::uint32_t *rows = view.Data() + record;
         quantos = std::min(quantos, kPedaco);
+        // Eight rows a step with no branch between (most orders written out hold every row in
+        // turn), then one at a time from the step that breaks it.
         int k = 1;
+        for (; k + 8 <= quantos; k += 8) {
+          std::uint32_t fora = 0;
+          for (int j = 0; j < 8; ++j) fora |= rows[k + j] ^ (row + std::uint32_t(k + j));
+          if (fora != 0) break;
+        }
         while (k < quantos && rows[k] == row + std::uint32_t(k)) ++k;
         quantos = k;
       }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/data/RowBuffer.h"
@@ -31,7 +32,7 @@ class RunRoom {
  public:
   RunRoom(ByteWriter &w, qsizetype perCell, int cells) : w_(w), per_(perCell) { Take(cells); }
   ~RunRoom() { w_.Advance(p); }
-  qsizetype Offset() const { return offset_ + (p - origin_); }
+  qsizetype Offset() const { return qsizetype(reinterpret_cast<std::intptr_t>(p) - base_); }
   template <class F>
   void Through(F &&write, int left) {
     w_.Advance(p);
@@ -42,13 +43,12 @@ class RunRoom {
 
  private:
   void Take(int cells) {
-    p = origin_ = w_.Room(per_ * (qsizetype(cells) + 1));
-    offset_ = w_.Size();
+    p = w_.Room(per_ * (qsizetype(cells) + 1));
+    base_ = reinterpret_cast<std::intptr_t>(p) - std::intptr_t(w_.Size());
   }
   ByteWriter &w_;
   qsizetype per_;
-  char *origin_ = nullptr;
-  qsizetype offset_ = 0;
+  std::intptr_t base_ = 0;  // p's address less its offset in the array: one subtraction a cell
 };
 
 inline std::uint64_t Magnitude(std::int64_t v) { return v < 0 ? 0ull - std::uint64_t(v) : std::uint64_t(v); }
@@ -100,7 +100,7 @@ struct LineBuffer {
   // The date of day `dia`. Real columns repeat their days, which are then left as they are, and
   // the day after the last one written, inside its month's first 28 days, changes the day's digits
   // alone (a column in date order, or the days of a report).
-  void Date(std::int64_t dia) {
+  [[gnu::always_inline]] void Date(std::int64_t dia) {
     using L = runtime::DateTimePattern::Line;
     if (temDia && dia == ultimoDia) return;
     if (temDia && dia == ultimoDia + 1 && diaDoMes < 28) {
@@ -108,6 +108,10 @@ struct LineBuffer {
       Pair(L::Day, unsigned(++diaDoMes));
       return;
     }
+    NewDate(dia);
+  }
+  [[gnu::noinline]] void NewDate(std::int64_t dia) {
+    using L = runtime::DateTimePattern::Line;
     int y, m;
     runtime::DecodeDay(dia, y, m, diaDoMes);
     Pair(L::Century, unsigned(y / 100));
@@ -121,17 +125,31 @@ struct LineBuffer {
   bool temDia = false;
   std::int64_t ultimoDia = 0;
   int diaDoMes = 0;
-  void Time(std::uint32_t ms) {
+  // The time `ms` milliseconds after midnight. A time inside the minute last written changes its
+  // seconds (and milliseconds) alone: the hour's and minute's digits stay.
+  [[gnu::always_inline]] void Time(std::uint32_t ms) {
+    using L = runtime::DateTimePattern::Line;
+    const std::uint32_t dentro = ms - inicioDoMinuto;  // wraps round, past a minute, for an earlier one
+    if (dentro >= 60000) return NewTime(ms);
+    Pair(L::Second, dentro / 1000);
+    if (msec) Milliseconds(dentro % 1000);
+  }
+  void NewTime(std::uint32_t ms) {
     using L = runtime::DateTimePattern::Line;
     const std::uint32_t milesimos = ms % 1000, s = ms / 1000, sec = s % 60, m = s / 60, min = m % 60, hour = m / 60;
     Pair(L::Hour, hour);
     if (hour12) Pair(L::Hour12, hour == 0 ? 12 : hour > 12 ? hour - 12 : hour);
     Pair(L::Minute, min);
     Pair(L::Second, sec);
-    if (!msec) return;
+    inicioDoMinuto = ms - sec * 1000 - milesimos;
+    if (msec) Milliseconds(milesimos);
+  }
+  void Milliseconds(std::uint32_t milesimos) {
     b[msecAt] = char('0' + milesimos / 100);
     std::memcpy(b + msecAt + 1, runtime::kDigitPairs + 2 * (milesimos % 100), 2);
   }
+  // Far from every time of a day: the first time is written whole.
+  std::uint32_t inicioDoMinuto = 0xF0000000u;
 };
 
 }  // namespace
@@ -212,16 +230,36 @@ void RunText::Write(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nu
   if (kind_ == Kind::Day) return WriteDays(w, v, nulls, n, starts);
   RunRoom room(w, 48, n);
   if (kind_ == Kind::Integer) {
+    // The digits above the last eight of a large integer kept while they repeat (ids and codes in
+    // turn): only the last eight are written then.
+    std::uint64_t altoAnterior = 0;
+    char alto[40];
+    int nAlto = 0;
     for (int i = 0; i < n; ++i) {
       starts[i] = room.Offset();
       if (nulls && nulls[i]) continue;
-      *room.p = '-';
-      room.p = runtime::PutDecimal(room.p + (v[i] < 0), Magnitude(v[i]));
+      char *p = room.p;
+      *p = '-';
+      p += v[i] < 0;
+      const std::uint64_t a = Magnitude(v[i]);
+      if (a < 100000000) {
+        room.p = runtime::PutDecimal(p, a);
+        continue;
+      }
+      const std::uint64_t topo = a / 100000000;
+      if (topo != altoAnterior) {  // never 0 here, as the first is
+        altoAnterior = topo;
+        nAlto = runtime::DecimalDigits(topo);
+        runtime::PutDigitsFixed(alto, topo, nAlto);
+      }
+      std::memcpy(p, alto, 16);  // at most twelve digits: 2^64 / 10^8
+      p += nAlto;
+      runtime::PutEightDigits(p, std::uint32_t(a - topo * 100000000));
+      room.p = p + 8;
     }
     return;
   }
   // A decimal: the integer digits, and the decimals without the zeros that end them.
-  const std::uint64_t escala = kPow10[scale_];
   const int scale = scale_;
   for (int i = 0; i < n; ++i) {
     starts[i] = room.Offset();
@@ -229,14 +267,22 @@ void RunText::Write(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nu
     char *p = room.p;
     *p = '-';
     p += v[i] < 0;
-    const std::uint64_t a = Magnitude(v[i]), inteiro = a / escala, fracao = a - inteiro * escala;
-    p = runtime::PutDecimal(p, inteiro);
-    if (fracao != 0) {
+    // Every digit in one pass, a zero before the decimals at least: the integer's, then the
+    // decimals' without the zeros that end them.
+    const std::uint64_t a = Magnitude(v[i]);
+    const int total = std::max(runtime::DecimalDigits(a), scale + 1), nInt = total - scale;
+    char t[48];
+    runtime::PutDigitsFixed(t, a, total);
+    std::memcpy(p, t, 24);
+    p += nInt;
+    const char *f = t + nInt;
+    int nFrac = scale;
+    while (nFrac > 0 && f[nFrac - 1] == '0') --nFrac;
+    if (nFrac > 0) {
       std::memcpy(p, decimal_, 4);
       p += decimalBytes_;
-      runtime::PutDigitsFixed(p, fracao, scale);
-      p += scale;
-      while (p[-1] == '0') --p;
+      std::memcpy(p, f, 24);
+      p += nFrac;
     }
     room.p = p;
   }
@@ -244,6 +290,28 @@ void RunText::Write(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nu
 
 void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nulls, int n,
                           qsizetype *starts) const {
+  // The three sections' layouts read out once, where the loop reaches them without a question.
+  struct Secao {
+    bool plana = false, menos = false, todas = false;
+    int obrigInt = 0, obrigDec = 0, milBytes = 0, virgulaBytes = 1;
+    char mil[4] = {}, virgula[4] = {};
+    std::uint64_t limite = 0;
+  } secoes[3];
+  for (int k = 0; k < 3; ++k) {
+    if (!plain_[k]) continue;
+    const auto &pl = *plain_[k];
+    Secao &s = secoes[k];
+    s.plana = true;
+    s.menos = pl.minus;
+    s.todas = maskAllDecimals_[k];
+    s.obrigInt = pl.mandatoryInt;
+    s.obrigDec = pl.mandatoryDec;
+    s.milBytes = pl.thousandsBytes;
+    s.virgulaBytes = pl.decimalBytes;
+    std::memcpy(s.mil, pl.thousands, 4);
+    std::memcpy(s.virgula, pl.decimal, 4);
+    s.limite = maskLimit_[k];
+  }
   RunRoom room(w, maskRoom_, n);
   const std::uint64_t escala = kPow10[scale_];
   const int scale = scale_;
@@ -251,56 +319,59 @@ void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8
     starts[i] = room.Offset();
     if (nulls && nulls[i]) continue;
     const std::int64_t x = v[i];
-    const int secao = x == 0 ? 2 : x < 0 ? 1 : 0;
-    const auto &pl = plain_[secao];
+    const Secao &s = secoes[x == 0 ? 2 : x < 0 ? 1 : 0];
     const std::uint64_t a = Magnitude(x);
     // The mask's own road where its section is not plain, and where the integer digits and the
     // mask's decimals pass fifteen (there the double's digits are the text's).
-    if (!pl || (x != 0 && a >= maskLimit_[secao])) {
+    if (!s.plana || (x != 0 && a >= s.limite)) {
       room.Through([&](ByteWriter &o) { mask_->AppendScaled(o, x, scale); }, n - i);
       continue;
     }
-    const std::uint64_t inteiro = a / escala, fracao = a - inteiro * escala;
+    // Every digit the text takes, in one pass: the integer places (zeros first where the mask asks
+    // for more places than the value has), then the decimals, then zeros for the mask's last '0's.
+    const int nInt = a >= escala ? runtime::DecimalDigits(a) - scale : 0;
+    const int places = std::max(nInt, s.obrigInt);
+    const int total = places + scale;
+    char t[88];
+    if (total > 20) {
+      std::memset(t, '0', 48);
+      runtime::PutDigitsFixed(t + total - 20, a, 20);
+    } else if (total > 0) {
+      runtime::PutDigitsFixed(t, a, total);
+    }
+    std::memset(t + total, '0', 16);
     char *p = room.p;
     *p = '-';
-    p += pl->minus;
-    // The integer places, right-aligned over zeros: those the mask asks for come out as zeros.
-    char t[64];
-    std::memset(t, '0', 32);
-    const int nInt = inteiro == 0 ? 0 : runtime::DecimalDigits(inteiro);
-    runtime::PutDigitsFixed(t + 32 - nInt, inteiro, nInt);
-    const int places = std::max(nInt, pl->mandatoryInt);
+    p += s.menos;
     if (places > 0) {
-      const char *s = t + 32 - places;
-      if (pl->thousandsBytes == 0) {
-        std::memcpy(p, s, 32);
+      const char *d = t;
+      if (s.milBytes == 0) {
+        std::memcpy(p, d, 32);
         p += places;
       } else {
         // (places - 1) % 3 + 1, read from a table: places are at most 24.
         static constexpr std::uint8_t kPrimeiro[] = {0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3,
                                                      1, 2, 3, 1, 2, 3, 1, 2, 3, 1, 2, 3};
         const int primeiro = kPrimeiro[places];
-        std::memcpy(p, s, 4);
+        std::memcpy(p, d, 4);
         p += primeiro;
-        s += primeiro;
-        for (int resto = places - primeiro; resto > 0; resto -= 3, s += 3) {
-          std::memcpy(p, pl->thousands, 4);
-          p += pl->thousandsBytes;
-          std::memcpy(p, s, 4);
+        d += primeiro;
+        for (int resto = places - primeiro; resto > 0; resto -= 3, d += 3) {
+          std::memcpy(p, s.mil, 4);
+          p += s.milBytes;
+          std::memcpy(p, d, 4);
           p += 3;
         }
       }
     }
     // The decimals up to the value's last digit or the mask's last '0', whichever is further.
-    char f[40];
-    runtime::PutDigitsFixed(f, fracao, scale);
-    std::memset(f + scale, '0', 16);
-    int nFrac = fracao == 0 || maskAllDecimals_[secao] ? 0 : scale;
+    const char *f = t + places;
+    int nFrac = s.todas ? 0 : scale;
     while (nFrac > 0 && f[nFrac - 1] == '0') --nFrac;
-    const int k = std::max(nFrac, pl->mandatoryDec);
+    const int k = std::max(nFrac, s.obrigDec);
     if (k > 0) {
-      std::memcpy(p, pl->decimal, 4);
-      p += pl->decimalBytes;
+      std::memcpy(p, s.virgula, 4);
+      p += s.virgulaBytes;
       std::memcpy(p, f, 16);
       p += k;
     }
@@ -330,6 +401,7 @@ void RunText::WriteStamps(ByteWriter &w, const double *v, const std::uint8_t *nu
   LineBuffer linha(line_);
   RunRoom room(w, runtime::DateTimePattern::Line::kSize, n);
   constexpr std::uint32_t kMsDia = 86400000;
+  const int tamanho = line_.size, meiaNoite = line_.cut >= 0 ? line_.cut : line_.size;
   for (int i = 0; i < n; ++i) {
     starts[i] = room.Offset();
     if (nulls && nulls[i]) continue;
@@ -342,8 +414,11 @@ void RunText::WriteStamps(ByteWriter &w, const double *v, const std::uint8_t *nu
     }
     // AoMilissegundo in whole numbers: the day, and the time's ten-thousandths rounded, then
     // taken to the millisecond below. A time that rounds up to a whole day is the next midnight.
+    // The ten-thousandths are below 2^52 here, where RoundHalfAway truncates and compares.
     std::int64_t dia = std::int64_t(x);
-    std::uint32_t ms = std::uint32_t(runtime::RoundHalfAway((x - double(dia)) * RowBuffer::kTimeUnitsPerDay) / 10);
+    const double unidades = (x - double(dia)) * RowBuffer::kTimeUnitsPerDay;
+    const auto inteiras = std::uint32_t(unidades);
+    std::uint32_t ms = (inteiras + (unidades - double(inteiras) >= 0.5)) / 10;
     if (ms >= kMsDia) {
       ms -= kMsDia;
       ++dia;
@@ -351,7 +426,7 @@ void RunText::WriteStamps(ByteWriter &w, const double *v, const std::uint8_t *nu
     linha.Date(dia);
     linha.Time(ms);
     std::memcpy(room.p, linha.b, runtime::DateTimePattern::Line::kSize);
-    room.p += ms == 0 && line_.cut >= 0 ? line_.cut : line_.size;
+    room.p += ms == 0 ? meiaNoite : tamanho;
   }
 }
 
@@ -361,13 +436,11 @@ void RunText::Write(ByteWriter &w, const double *v, const std::uint8_t *nulls, i
   RunRoom room(w, runtime::FloatToStrWriter::kRoom, n);
   const auto &fs = runtime::DefaultFormatSettings();
   for (int i = 0; i < n; ++i) {
-    starts[i] = room.Offset();
-    if (nulls && nulls[i]) continue;
-    if (char *fim = f.Write(room.p, v[i]))
-      room.p = fim;
-    else
-      room.Through([&](ByteWriter &o) { runtime::AppendFloatToStrF(o, v[i], runtime::TFloatFormat::ffGeneral, 15, 0, fs); },
-                   n - i);
+    i += f.WriteRun(room.p, v + i, nulls ? nulls + i : nullptr, n - i, room.Offset(), starts + i);
+    if (i == n) break;
+    // A text with an exponent, or not a number.
+    room.Through([&](ByteWriter &o) { runtime::AppendFloatToStrF(o, v[i], runtime::TFloatFormat::ffGeneral, 15, 0, fs); },
+                 n - i);
   }
 }
 

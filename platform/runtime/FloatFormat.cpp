@@ -69,36 +69,71 @@ bool Digits18(double a, std::uint64_t &digits, int &exponent) {
   return false;
 }
 
-// The 15 digits that rounding the 18 of a (> 0) gives, without the 18. a times the power of ten
-// that brings it to 15 integer digits is, exactly, a double y and the product's error (fma): an
-// integer i and a fraction f. Its 18 digits round f's first three places, ties to even, and the
-// 15 round those half up: i + 1 where f >= 0.4995, else i. The fraction's sum is inexact past some
-// 1E-16, so within a billionth of that point, and outside 1E-7 up to 1E15, false: the 18 digits
-// decide.
-bool Digits15(double a, std::uint64_t &digits, int &exponent) {
-  static constexpr double kPow[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// The 15 digits that rounding the 18 of a (> 0) gives, without the 18. a is mant / 2^sh; times
+// the power of ten that brings it to 15 integer digits it is mant x 10^p / 2^sh, a product of 128
+// bits that the shift splits into the integer i and the fraction's bits r. Its 18 digits round
+// the fraction's first three places, ties to even, and the 15 round those half up: i + 1 where the
+// fraction reaches 0.4995, that is 2000 r >= 999 x 2^sh, compared in whole numbers (the fraction
+// is never 0.4995 itself, which no number of halves makes). Exact from 1E-5 up to 1E15; false
+// outside, where the 18 digits decide.
+[[gnu::noinline]] bool Digits15Exact(double a, std::uint64_t &digits, int &exponent) {
+  using u128 = unsigned __int128;
+  std::uint64_t bits;
+  std::memcpy(&bits, &a, 8);
+  const int biased = int(bits >> 52) & 0x7FF;
+  if (biased == 0) return false;  // subnormal
+  const std::uint64_t mant = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+  const int sh = 1075 - biased;  // a = mant / 2^sh
+  if (sh <= 0 || sh > 80) return false;
+  int e = ((biased - 1023) * 78913 >> 18) + 1;  // floor(log10 a) + 1, or one below it
+  int p = 15 - e;
+  if (p < 0 || p > 19) return false;
+  u128 n = u128(mant) * kPowersOf10[p];  // below 2^53 x 10^19 < 2^117
+  std::uint64_t inteiro = std::uint64_t(n >> sh);
+  if (inteiro >= 1000000000000000ull) {  // e was one below: a power of ten fewer
+    if (p == 0) return false;
+    ++e;
+    n = u128(mant) * kPowersOf10[--p];
+    inteiro = std::uint64_t(n >> sh);
+  }
+  if (inteiro < 100000000000000ull) return false;
+  const u128 resto = n & ((u128(1) << sh) - 1);
+  digits = inteiro + (resto * 2000 >= u128(999) << sh);
+  exponent = e;
+  if (digits == 1000000000000000ull) {  // just below 10^15, rounded up to the next power
+    digits /= 10;
+    ++exponent;
+  }
+  return true;
+}
+
+// Digits15Exact's digits from the product in doubles: a times the power of ten is, exactly, the
+// double y and its error (fma), so the integer i and the fraction y - i + error, whose sum is off
+// by some 1E-16 at most. Within a billionth of 0.4995, and where y meets a power of ten (which
+// the error may put on either side), the whole numbers decide.
+[[gnu::always_inline]] inline bool Digits15(double a, std::uint64_t &digits, int &exponent) {
+  static constexpr double kPow[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
+                                    1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
   std::uint64_t bits;
   std::memcpy(&bits, &a, 8);
   const int biased = int(bits >> 52) & 0x7FF;
   if (biased == 0 || biased == 0x7FF) return false;
   int e = ((biased - 1023) * 78913 >> 18) + 1;  // floor(log10 a) + 1, or one below it
   int p = 15 - e;
-  if (p < 0 || p > 22) return false;
+  if (p < 0 || p > 19) return false;
   double y = a * kPow[p];
-  double erro = std::fma(a, kPow[p], -y);  // a * 10^p = y + erro exactly (10^p is exact)
-  if (y > 1e15 || (y == 1e15 && erro >= 0)) {
+  if (y >= 1e15) {  // e was one below
     if (p == 0) return false;
     ++e;
-    --p;
-    y = a * kPow[p];
-    erro = std::fma(a, kPow[p], -y);
+    y = a * kPow[--p];
   }
-  if (y < 1e14 || (y == 1e14 && erro < 0)) return false;
-  const auto inteiro = static_cast<std::uint64_t>(y);
-  const double fracao = (y - static_cast<double>(inteiro)) + erro;  // above -1/16, below 1
-  if (std::fabs(fracao - 0.4995) < 1e-9) return false;
-  digits = inteiro + (fracao >= 0.4995);
+  if (!(y > 1e14 && y < 1e15)) return Digits15Exact(a, digits, exponent);
+  const double erro = std::fma(a, kPow[p], -y);  // a * 10^p = y + erro (10^p is exact)
+  const auto inteiro = static_cast<std::int64_t>(y);
+  // Above -1/16 and below 1: below zero the product is just under i, whose digits it keeps.
+  const double fracao = (y - static_cast<double>(inteiro)) + erro;
+  if (std::fabs(fracao - 0.4995) < 1e-9) return Digits15Exact(a, digits, exponent);
+  digits = std::uint64_t(inteiro) + (fracao >= 0.4995);
   exponent = e;
   if (digits == 1000000000000000ull) {  // just below 10^15, rounded up to the next power
     digits /= 10;
@@ -116,6 +151,21 @@ void PutDigits(char *end, std::uint64_t v, int count) {
     std::memcpy(end, kDigitPairs + 2 * x, 2);
   }
   if (count) *--end = char('0' + v % 10);
+}
+
+// The fifteen digits that the 18 of a (> 0, finite) round to, half away from zero on the 16th as
+// ToDigits reads it; false where Digits18 finds none.
+[[gnu::noinline]] bool Digits15Of18(double a, std::uint64_t &digits, int &exponent) {
+  std::uint64_t q;
+  if (!Digits18(a, q, exponent)) return false;
+  constexpr std::uint64_t k15 = 1000000000000000ull;
+  digits = q / 1000;
+  if (q - digits * 1000 >= 500) ++digits;
+  if (digits == k15) {  // all nines: the next power of ten
+    digits = k15 / 10;
+    ++exponent;
+  }
+  return true;
 }
 
 // The same 18 digits as text: 18 bytes from d.
@@ -192,16 +242,9 @@ Digits ToDigits(double value, int precision, int decimals) {
 // finds, with the rounding to 15 done on their integer: one division, and only the digits kept
 // written out. False for the others, which ToDigits takes.
 bool Digits15(double value, Digits &r) {
-  std::uint64_t q;
+  std::uint64_t v;
   int exponent;
-  if (!std::isfinite(value) || value == 0 || !Digits18(std::fabs(value), q, exponent)) return false;
-  constexpr std::uint64_t k15 = 1000000000000000ull;
-  std::uint64_t v = q / 1000;
-  if (q % 1000 >= 500) ++v;  // half away from zero, on the 16th digit as ToDigits reads it
-  if (v == k15) {            // all nines: the next power of ten
-    v = k15 / 10;
-    ++exponent;
-  }
+  if (!std::isfinite(value) || value == 0 || !Digits15Of18(std::fabs(value), v, exponent)) return false;
   int n = 15;
   while (v % 100 == 0) {
     v /= 100;
@@ -390,7 +433,10 @@ FloatToStrWriter::FloatToStrWriter(const FormatSettings &fs) {
   decimalBytes_ = SeparatorBytes(fs.DecimalSeparator, decimal_);
 }
 
-char *FloatToStrWriter::Write(char *p, double value) const {
+namespace {
+
+// FloatToStrWriter::Write, written where a run of values is looped over too.
+[[gnu::always_inline]] inline char *WriteFloat(char *p, double value, const char *decimal_, int decimalBytes_) {
   const double a = std::fabs(value);
   if (value == 0) {
     *p = '0';
@@ -402,8 +448,8 @@ char *FloatToStrWriter::Write(char *p, double value) const {
   // digits of the value round to the same fifteen.
   if (a < 1e11) {
     const double x = a * 1e4;
-    const auto m = static_cast<std::uint64_t>(x);
-    if (static_cast<double>(m) == x) {
+    const auto m = static_cast<std::uint64_t>(static_cast<std::int64_t>(x));
+    if (static_cast<double>(static_cast<std::int64_t>(m)) == x) {
       *p = '-';
       p += value < 0;
       const std::uint64_t inteiro = m / 10000, fracao = m - inteiro * 10000;
@@ -419,21 +465,14 @@ char *FloatToStrWriter::Write(char *p, double value) const {
   }
   std::uint64_t v;
   int e;
-  if (!Digits15(a, v, e)) {
-    std::uint64_t q;
-    if (!std::isfinite(value) || !Digits18(a, q, e)) return nullptr;
-    // Fifteen digits rounded half away from zero from the eighteen, as ToDigits rounds them.
-    constexpr std::uint64_t k15 = 1000000000000000ull;
-    v = q / 1000;
-    if (q - v * 1000 >= 500) ++v;
-    if (v == k15) {
-      v = k15 / 10;
-      ++e;
-    }
-  }
+  if (!Digits15(a, v, e) && (!std::isfinite(value) || !Digits15Of18(a, v, e))) return nullptr;
   if (e > 15 || e < -3) return nullptr;
-  char d[32];
-  PutDigitsFixed(d, v, 15);
+  // The fifteen digits from d, in two words of eight (the first with a zero before them).
+  char buffer[40];
+  char *const d = buffer + 1;
+  const std::uint64_t alto = v / 100000000;
+  PutEightDigits(buffer, std::uint32_t(alto));
+  PutEightDigits(buffer + 8, std::uint32_t(v - alto * 100000000));
   std::memset(d + 15, '0', 16);
   // The digits up to the last that is not a zero (the first never is): the zeros that end the
   // last eight, or the first eight, counted from the top bytes of their word.
@@ -468,6 +507,26 @@ char *FloatToStrWriter::Write(char *p, double value) const {
   p += decimalBytes_;
   std::memcpy(p, d + e, 16);
   return p + (n - e);
+}
+
+}  // namespace
+
+char *FloatToStrWriter::Write(char *p, double value) const { return WriteFloat(p, value, decimal_, decimalBytes_); }
+
+int FloatToStrWriter::WriteRun(char *&p, const double *v, const std::uint8_t *nulls, int n, qsizetype offset,
+                               qsizetype *starts) const {
+  char *const inicio = p;
+  char *q = p;
+  int i = 0;
+  for (; i < n; ++i) {
+    starts[i] = offset + (q - inicio);
+    if (nulls && nulls[i]) continue;
+    char *fim = WriteFloat(q, v[i], decimal_, decimalBytes_);
+    if (!fim) break;
+    q = fim;
+  }
+  p = q;
+  return i;
 }
 
 void AppendFloatToStr(ByteWriter &out, double value, const FormatSettings &fs) {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -39,6 +40,10 @@ class FloatToStrWriter {
   static constexpr int kRoom = 48;
   explicit FloatToStrWriter(const FormatSettings &fs = DefaultFormatSettings());
   char *Write(char *p, double value) const;
+  // Write for n values in turn, each text after the last; starts[i] receives where value i's text
+  // begins, counted from offset at p, and nulls (when given) marks the values left empty. Stops
+  // before a value that Write gives null for: returns how many were written, p moved past them.
+  int WriteRun(char *&p, const double *v, const std::uint8_t *nulls, int n, qsizetype offset, qsizetype *starts) const;
 
  private:
   char decimal_[4] = {};

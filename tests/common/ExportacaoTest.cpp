@@ -193,7 +193,8 @@ TEST(Exportacao, CSVDeUmDataSetSegueARegraEmCadaOpcao) {
     ds->AddField(QStringLiteral("SIGLA"), FieldType::FixedChar, 2);
     ds->CreateDataSet();
     const QString nomes[] = {QStringLiteral("Concessionária \"São João\" "), QStringLiteral("\""),
-                             QStringLiteral("\"\"início e fim\""), QString(), QStringLiteral("linha 1\r\nlinha 2; €😀")};
+                             QStringLiteral("\"\"início e fim\""), QString(), QStringLiteral("linha 1\r\nlinha 2; €😀"),
+                             QStringLiteral("1234567\"\"\"\"\"\"\"\"\"")};  // nine quotes in a row across a word's end
     for (int i = 0; i < linhas; ++i) {
       ds->Append();
       ds->FieldByName(QStringLiteral("CODIGO")).SetAsInteger(i - 3);
@@ -202,7 +203,7 @@ TEST(Exportacao, CSVDeUmDataSetSegueARegraEmCadaOpcao) {
       if (i % 3) ds->FieldByName(QStringLiteral("TAXA")).SetAsFloat(i / 7.0);
       // Rows 8192 to 12287 hold no quote at all: blocks of them are laid out without asking a column.
       const bool semAspas = i / 4096 == 2;
-      if (i % 11) ds->FieldByName(QStringLiteral("NOME")).SetAsString(nomes[semAspas ? 3 : i % 5] + QString::number(i));
+      if (i % 11) ds->FieldByName(QStringLiteral("NOME")).SetAsString(nomes[semAspas ? 3 : i % 6] + QString::number(i));
       if (i % 4) ds->FieldByName(QStringLiteral("DATA")).SetAsDateTime(runtime::EncodeDate(2015, 1, 1) + i % 3650);
       if (i % 6)
         ds->FieldByName(QStringLiteral("MOMENTO")).SetAsDateTime(runtime::EncodeDateTime(2024, 3, 1, 0, 0, 0) + i / 86400.0);

@@ -357,11 +357,17 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
       {FieldType::BCD, 4, {}, {texto("0,0001"), texto("-0,0050"), texto("1200,5"), texto("-9999,9999"), texto("100")}},
       {FieldType::BCD, 2, QStringLiteral("###,###,##0.00"),
        {texto("0"), texto("-0,01"), texto("1234567,8"), texto("-1000"), texto("999,99"), texto("9999999999999,99"),
-        texto("99999999999999,99"), texto("-9999999999999999,99"), texto("100000,05")}},
-      {FieldType::BCD, 4, QStringLiteral("#,##0"), {texto("0"), texto("-1,0050"), texto("1234,5"), texto("0,4999")}},
+        texto("99999999999999,99"), texto("-9999999999999999,99"), texto("100000,05"),
+        // a group's edge at each count of integer digits, on both signs
+        texto("9,99"), texto("10"), texto("-99,9"), texto("100"), texto("-999,99"), texto("1000"), texto("9999,99"),
+        texto("-10000"), texto("99999,9"), texto("100000"), texto("-999999,99"), texto("1000000"), texto("99999999"),
+        texto("-100000000"), texto("999999999,99"), texto("1000000000"), texto("-0"), texto("0,10")}},
+      {FieldType::BCD, 4, QStringLiteral("#,##0"),
+       {texto("0"), texto("-1,0050"), texto("1234,5"), texto("0,4999"), texto("999,5"), texto("-999,4999")}},
       {FieldType::BCD, 2, QStringLiteral("0.000"), {texto("0"), texto("-0,01"), texto("12,5"), texto("1234567")}},
       {FieldType::BCD, 2, QStringLiteral("0000.##"), {texto("0"), texto("-0,1"), texto("5"), texto("123456,78")}},
-      {FieldType::BCD, 2, QStringLiteral("#,##0.00;(#,##0.00);'zero'"), {texto("0"), texto("-1234,5"), texto("1234,5")}},
+      {FieldType::BCD, 2, QStringLiteral("#,##0.00;(#,##0.00);'zero'"),
+       {texto("0"), texto("-1234,5"), texto("1234,5"), texto("-0,01"), texto("-999"), texto("-1000,5"), texto("-0")}},
       {FieldType::Float, 0, {}, {0.0, -0.0, 0.1, -2.675, 1e15, 999999999999999.0, 1e-4, 1.5e-5, 123456789012345.6,
                                  1.0 / 3, 1e20, qQNaN(), inf, -inf, 0.1 + 0.2, 1234.5678, 9007199254740992.0,
                                  -0.005, 45.9 / 3, 1e-300, 2.5e-5 * 4}},
@@ -381,6 +387,24 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
       // Days in turn across a leap February's end and a year's, then back and again.
       {FieldType::Date, 0, {}, {45349.0, 45350.0, 45351.0, 45352.0, 45353.0, 45655.0, 45656.0, 45657.0, 45658.0,
                                 45352.0, 45353.0, 45325.0, 45326.0, 45327.0, 45328.0, 45329.0, 45330.0}},
+      // Doubles that round up to one more integer digit, and their neighbours below.
+      {FieldType::Float, 0, {}, {999.995, 999.9999999999995, 999.9999999999994, 99999999999999.95, 9.9999999999999995,
+                                 0.99999999999999994, 0.0009999999999999999, 0.00009999999999999999, -999.9999999999995,
+                                 -0.0, 1e-5}},
+      // Seconds in turn across a minute, an hour and a day, repeated, then back.
+      {FieldType::DateTime, 0, {},
+       {46106.0 + 59.0 / 86400, 46106.0 + 60.0 / 86400, 46106.0 + 61.0 / 86400, 46106.0 + 61.0 / 86400,
+        46106.0 + 3599.0 / 86400, 46106.0 + 3600.0 / 86400, 46106.0 + 86399.0 / 86400, 46107.0,
+        46107.0 + 1.0 / 86400, 46106.0 + 61.0 / 86400, 46106.0 + 61.5 / 86400, 46106.0 + 62.0 / 86400}},
+      // Decimals of eighteen places: all nines, the least, and zeros that end them.
+      {FieldType::BCD, 18, {},
+       {texto("0,999999999999999999"), texto("-0,999999999999999999"), texto("0,000000000000000001"),
+        texto("-0,100000000000000000"), texto("0,5"), texto("0")}},
+      // Large integers in turn across eight digits and more, repeated, with signs.
+      {FieldType::LargeInt, 0, {},
+       {Q_INT64_C(99999998), Q_INT64_C(99999999), Q_INT64_C(100000000), Q_INT64_C(100000001), Q_INT64_C(100000001),
+        Q_INT64_C(1234567899999999), Q_INT64_C(1234567900000000), Q_INT64_C(-1234567900000000),
+        Q_INT64_C(-1234567900000001), Q_INT64_C(5), Q_INT64_C(1234567900000007)}},
   };
   const int tipos = int(std::size(colunas));
   constexpr int kRegistros = 200;
@@ -431,10 +455,16 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
   EXPECT_EQ(run(5, 1), QStringLiteral("-0,01"));
   EXPECT_EQ(run(5, 2), QStringLiteral("1.234.567,80"));
   EXPECT_EQ(run(5, 8), QStringLiteral("100.000,05"));
+  EXPECT_EQ(run(5, 19), QStringLiteral("-999.999,99"));
+  EXPECT_EQ(run(5, 22), QStringLiteral("-100.000.000,00"));
+  EXPECT_EQ(run(5, 24), QStringLiteral("1.000.000.000,00"));
+  EXPECT_EQ(run(5, 25), QStringLiteral("0,00"));
   EXPECT_EQ(run(7, 2), QStringLiteral("12,500"));
   EXPECT_EQ(run(8, 1), QStringLiteral("-0000,1"));
   EXPECT_EQ(run(9, 1), QStringLiteral("(1.234,50)"));
   EXPECT_EQ(run(9, 0), QStringLiteral("zero"));
+  EXPECT_EQ(run(9, 3), QStringLiteral("(0,01)"));
+  EXPECT_EQ(run(9, 12), QStringLiteral("(1.000,50)"));
   EXPECT_EQ(run(10, 1), QStringLiteral("0"));
   EXPECT_EQ(run(10, 17), QStringLiteral("-0,005"));
   EXPECT_EQ(run(10, 39), QStringLiteral("15,3"));

@@ -218,7 +218,8 @@ TEST(RuntimeFormatFloat, FloatToStrRoundedOnTheIntegerWritesWhatTheCharacterRoad
 // Doubles of 1E-4 up to 1E15 (where a text has no exponent) read to their 15 digits from the
 // product with a power of ten: the text of the road that rounds their 18 digits' characters, for
 // a million values of every exponent there, fractions at the 15th digit just around 0.4995 and
-// 0.5 (where the 18 digits' rounding decides), and each power of ten with its neighbours.
+// 0.5 (where the 18 digits' rounding decides), fractions within a billionth of 0.4995 (where the
+// whole numbers decide), and each power of ten with its neighbours and just below it.
 TEST(RuntimeFormatFloat, FloatToStrFromTheProductWritesWhatTheCharacterRoadWrites) {
   std::vector<double> values;
   std::uint64_t x = 0x2545F4914F6CDD1Dull;
@@ -241,12 +242,32 @@ TEST(RuntimeFormatFloat, FloatToStrFromTheProductWritesWhatTheCharacterRoadWrite
     for (const double f : {0.4995, 0.5, 0.4994999, 0.4995001})
       values.push_back((inteiro + f) * std::pow(10.0, e - 15));
   }
+  // Doubles whose product with the power of ten ends in a fraction within a few 2^-t of 0.4995,
+  // where the sum in doubles no longer decides: m / 2^sh times 10^p has the fraction
+  // (m 5^p mod 2^t) / 2^t, t = sh - p, so m is the residue wanted times the inverse of 5^p.
+  for (int p = 15; p <= 18; ++p) {
+    const int sh = int(std::lround(52.5 + std::log2(std::pow(10.0, p) / 3e14)));
+    const int t = sh - p;
+    std::uint64_t cinco = 1;
+    for (int i = 0; i < p; ++i) cinco *= 5;
+    std::uint64_t inverso = cinco;  // 5^p x inverso = 1 mod 2^64, by Newton's steps
+    for (int i = 0; i < 6; ++i) inverso *= 2 - cinco * inverso;
+    const std::uint64_t modulo = (std::uint64_t(1) << t) - 1;
+    const auto alvo = std::uint64_t(std::ldexp(0.4995, t));
+    for (int delta = -3; delta <= 3; ++delta)
+      for (int k = 0; k < 200; ++k) {
+        const std::uint64_t m = (((alvo + std::uint64_t(delta)) * inverso) & modulo) |
+                                ((std::uint64_t(1) << 52) + ((sorteio() << t) & ((std::uint64_t(1) << 52) - 1)));
+        const double v = std::ldexp(double(m), -sh), produto = v * std::pow(10.0, p);
+        if (produto > 1.01e14 && produto < 0.99e15) values.push_back(v);
+      }
+  }
   for (int e = -5; e <= 16; ++e) {
     double v = std::pow(10.0, e);
     for (int k = 0; k < 4; ++k) v = std::nextafter(v, 0.0);
     for (int k = 0; k < 9; ++k, v = std::nextafter(v, 1e300)) values.push_back(v);
-    values.push_back(std::pow(10.0, e) * (1 - 5e-16));
-    values.push_back(std::pow(10.0, e) * (1 - 4.9e-16));
+    for (const double k : {5e-16, 4.9e-16, 1e-15, 4e-15, 5e-15, 6e-15})  // 15 nines and a fraction
+      values.push_back(std::pow(10.0, e) * (1 - k));
   }
   int diferentes = 0;
   for (const double v : values)
