@@ -193,7 +193,7 @@ TEST_F(ConsolidacaoEntrada, DevolucaoDeVenda) {
   EXPECT_EQ(Campo(&RItemLista::PctPISItem), (V{1.65, 1.65}));
   EXPECT_EQ(Campo(&RItemLista::dLcPisImportado), (V{1.65, 0}));
   EXPECT_EQ(Campo(&RItemLista::PctCOFINSItem), (V{0, 7.6}));
-  EXPECT_EQ(Campo(&RItemLista::Vlr_PIS), (V{1.57, 0.94}));
+  EXPECT_EQ(Campo(&RItemLista::Vlr_PIS), (V{157, 94}));  // the informed PIS, in cents as every item's
   EXPECT_DOUBLE_EQ(run->DescontoCabecalho(), 8);
   EXPECT_TRUE(cb.textos.isEmpty());
 }
@@ -929,12 +929,17 @@ TEST_F(ConsolidacaoEntrada, ItensECabecalhoDosOutrosModelos) {
         {"VAL_COFINS", {28.95, 48.25, 4.83}},
         {"VAL_CUSTO_MEDIO", {300, 500, 200}}},
        {{"VAL_PIS", 17.85}, {"VAL_COFINS", 82.03}, {"TOT_CUSTO_MEDIO", 1000}, {"TOT_NOTA_FISCAL", 1099.88}}},
-      // A return keeps the PIS it was entered with; with no base the rate goes.
+      // A return keeps the PIS it was entered with; with no base the rate goes. Its items carry no
+      // cost of their own, so theirs is worked out, the recoverable PIS out of it.
       {1004,
        "E02",
        [](TParametros &q) { q.Nota_Devolvida = true; },
        nullptr,
-       {{"VAL_ICMS", {17.10, 10.26}}, {"VAL_PIS", {1.57, 0.94}}, {"PCT_PIS", {0, 0}}, {"VAL_DESCONTO", {5, 3}}},
+       {{"VAL_ICMS", {17.10, 10.26}},
+        {"VAL_PIS", {1.57, 0.94}},
+        {"PCT_PIS", {0, 0}},
+        {"VAL_DESCONTO", {5, 3}},
+        {"VAL_CUSTO_MEDIO", {93.43, 56.06}}},
        {{"VAL_PIS", 2.51}, {"TOT_NOTA_FISCAL", 152}}},
       // The Simples Nacional credit leaves the cost; the buyer-paid freight enters it.
       {1005,
