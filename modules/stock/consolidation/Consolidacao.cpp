@@ -229,7 +229,7 @@ bool TConsolidacao::LeItem(bool TemNCMsDaDI) {
                     dados.PisImporta, F(it, "VAL_TOTAL_NOTA_ITEM"), dados.NCM.trimmed().left(8));
   TCodigo cod;
   if (!LeCodigoTributacao(codigo, cod)) return false;
-  if (p_.Nota_Devolvida) somas_.DescontoDevolucao += F(it, "VAL_DESCONTO");
+  if (p_.Nota_Devolvida) somas_.DescontoDevolucao += DescontoDoItem(it);
 
   RItemLista r = NovoItem(operacao, dados, cod, codigo);
   if (cfg_.ModoPisCofins != u"N") AliquotasPisCofins(r, dados);
@@ -514,7 +514,7 @@ RItemLista TConsolidacao::NovoItem(const TOperacaoItem &Operacao, const TDadosIt
     r.Vlr_Encargos = F(it, "VAL_ENCARGOS_FINANCEIROS");
     r.Vlr_Embalagem = F(it, "VAL_EMBALAGEM");
   }
-  r.Vlr_Desc = F(it, "VAL_DESCONTO");
+  r.Vlr_Desc = DescontoDoItem(it);
   r.CodigoPublico = d.Publico;
   r.Base_ICMS_Aux_Outros = r.VlrBase_ICMS_Aux_Outros = F(it, "BASE_ICMS_AUX_OUTROS");
   r.Valor_ICMS_Aux_Outros = F(it, "VALOR_ICMS_AUX_OUTROS");

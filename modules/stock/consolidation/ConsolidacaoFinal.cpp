@@ -525,7 +525,10 @@ void TConsolidacao::CustoDoItem(const RItemLista &r) {
   L.VALOR_ICMSRET_ARECOLHER = F(it, "VALOR_ICMSRET_ARECOLHER");
   L.VAL_FCP_ST_ARECOLHER = F(it, "VAL_FCP_ST_ARECOLHER");
   L.VAL_CREDITO_ICMS_SIMPLES_NAC = F(it, "VAL_CREDITO_ICMS_SIMPLES_NAC");
-  L.VAL_CUSTO_MEDIO = F(it, "VAL_CUSTO_MEDIO");
+  // The steps after this one add to the cost (the buyer-paid freight's retained ICMS, remainders);
+  // the cost they start from is kept beside it, and a cost the run keeps is that one, not the sum.
+  const bool guardado = !it.FieldByName(QStringLiteral("VAL_CUSTO_MEDIO_ANTES_RATEIO")).IsNull();
+  L.VAL_CUSTO_MEDIO = Guardado(it, "VAL_CUSTO_MEDIO_ANTES_RATEIO", "VAL_CUSTO_MEDIO");
   L.ParteTributaIPI = R.TributaIPIPecas && !R.NotaImportada &&
                       TdmGeralFiscalServer(ctx_).ItemTributaIPI(ctx_.Contexto().Empresa(), r.CodigoItemAtual);
   ultimoCusto_ = CalculaCustoMedio(R, r, L);
@@ -533,7 +536,10 @@ void TConsolidacao::CustoDoItem(const RItemLista &r) {
   if (ultimoCusto_.Grava) {
     Grava(it, "VAL_CUSTO_MEDIO", ultimoCusto_.CustoMedio);
     Grava(it, "VAL_CUSTO_MEDIO_SEM_ICMSRET", ultimoCusto_.CustoSemRetido);
+  } else if (guardado) {
+    Grava(it, "VAL_CUSTO_MEDIO", L.VAL_CUSTO_MEDIO);
   }
+  Grava(it, "VAL_CUSTO_MEDIO_ANTES_RATEIO", ultimoCusto_.Grava ? ultimoCusto_.CustoMedio : L.VAL_CUSTO_MEDIO);
 }
 
 void TConsolidacao::ValoresFinaisDoItem(const RItemLista &r) {
@@ -583,10 +589,21 @@ void TConsolidacao::ValoresFinaisDoItem(const RItemLista &r) {
   Grava(it, "VAL_COFINS_FPF", r.VAL_COFINS_FPF);
   if (std::fabs(F(it, "BASE_PIS")) <= 0.001) Grava(it, "PCT_PIS", 0.0);
   if (std::fabs(F(it, "BASE_COFINS")) <= 0.001) Grava(it, "PCT_COFINS", 0.0);
+  // Record mode turns the discount and the ST not highlighted into their final values in place,
+  // and the items are stored at once: what they were computed from is kept beside them, so that
+  // consolidating the invoice again (or a run repeated after one that stopped past this point)
+  // starts from the same values and ends with the same result.
+  Grava(it, "VAL_DESCONTO_SEM_DESONERADO", QVariant());
   if (p_.GravarDados) {
-    if (h.Marcado("ICMSDESONERADO_DESCONTADONOTA"))
+    if (h.Marcado("ICMSDESONERADO_DESCONTADONOTA")) {
+      Grava(it, "VAL_DESCONTO_SEM_DESONERADO", F(it, "VAL_DESCONTO"));
       Grava(it, "VAL_DESCONTO", F(it, "VAL_DESCONTO") + F(it, "VAL_ICMS_COMO_DESCONTO"));
-    const double bnd = F(it, "BASEST_NAO_DESTACADO"), vnd = F(it, "VALORST_NAO_DESTACADO");
+    }
+    // Until the first record-mode run the columns themselves hold what was informed.
+    const double bnd = Guardado(it, "BASEST_NAO_DESTACADO_INF", "BASEST_NAO_DESTACADO");
+    const double vnd = Guardado(it, "VALORST_NAO_DESTACADO_INF", "VALORST_NAO_DESTACADO");
+    Grava(it, "BASEST_NAO_DESTACADO_INF", bnd);
+    Grava(it, "VALORST_NAO_DESTACADO_INF", vnd);
     const double base = F(it, "VAL_BASE_ICM_RETIDO"), valor = F(it, "VAL_ICMS_RETIDO");
     double nb = 0, nv = 0;
     if (!((bnd == 0 && vnd == 0) || (base == 0 && valor == 0))) {

@@ -536,10 +536,11 @@ void BlocoPisCofinsImportados(const ContextoImpostos &C, ListaItens &Itens, std:
   CalculaPisCofinsItem(C, it, base, liquido, it.PctPISItem, it.dLcPisImportado, it.BasePIS, it.Vlr_Base_PIS, it.Vlr_PIS);
   CalculaPisCofinsItem(C, it, base, liquido, it.PctCOFINSItem, it.dLcCofinsImportado, it.BaseCOFINS,
                        it.Vlr_Base_COFINS, it.Vlr_COFINS);
-  if (C.Subtipo != u"D") {
-    it.Vlr_PIS = Centesimos(it.Vlr_PIS);
-    it.Vlr_COFINS = Centesimos(it.Vlr_COFINS);
-  }
+  // In cents from here on for every item, a return's too: it keeps the values it was entered
+  // with, but the cost and the import's values that read them take them as cents (a return's
+  // PIS of 1.57 left as it was took 0.0157 off its cost).
+  it.Vlr_PIS = Centesimos(it.Vlr_PIS);
+  it.Vlr_COFINS = Centesimos(it.Vlr_COFINS);
 
   if (!C.NotaImportada || C.SomenteValoresXML) return;
   const double parteMercadoria = Parte(it.Vlr_Total, C.TOT_MERCADORIA);

@@ -193,7 +193,7 @@ TEST_F(ConsolidacaoEntrada, DevolucaoDeVenda) {
   EXPECT_EQ(Campo(&RItemLista::PctPISItem), (V{1.65, 1.65}));
   EXPECT_EQ(Campo(&RItemLista::dLcPisImportado), (V{1.65, 0}));
   EXPECT_EQ(Campo(&RItemLista::PctCOFINSItem), (V{0, 7.6}));
-  EXPECT_EQ(Campo(&RItemLista::Vlr_PIS), (V{1.57, 0.94}));
+  EXPECT_EQ(Campo(&RItemLista::Vlr_PIS), (V{157, 94}));  // the informed PIS, in cents as every item's
   EXPECT_DOUBLE_EQ(run->DescontoCabecalho(), 8);
   EXPECT_TRUE(cb.textos.isEmpty());
 }
@@ -870,6 +870,94 @@ TEST_F(ConsolidacaoEntrada, ValoresFinaisDosItens) {
   EXPECT_EQ(Itens(1001, "VAL_SUFRAMA"), (V{1, 4, 5}));
 }
 
+// An invoice consolidated again: record-mode runs (true) and runs that do not record (false) one
+// after another on the same stored items; with or without relieved ICMS taken as discount, and with
+// the cost computed by the run or kept as the items bring it.
+struct Consolidacoes {
+  const char *nome;
+  std::vector<bool> gravar;
+  bool desonerado;
+  bool custoMantido;
+};
+class ConsolidadaDeNovo : public ConsolidacaoEntrada, public ::testing::WithParamInterface<Consolidacoes> {};
+
+TEST_P(ConsolidadaDeNovo, ValoresInformadosNaoSaoContadosDuasVezes) {
+  const Consolidacoes &c = GetParam();
+  // 1002: ST of 300.00 / 54.00 spread as 200.00 / 36.00 and 100.00 / 18.00; item 3 has none and
+  // informs nothing. The buyer-paid freight's retained ICMS of 45.90 spreads by the goods (699.99)
+  // into the cost: 26.2289 -> 26.23, 13.1145 -> 13.11, 6.5565 -> 6.56; the relieved ICMS taken as
+  // discount, 45.90 as well, spreads the same way. Item 3's own discount is 10 % of 99.99.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set PCT_MVA_ICMSRET_PF = 30, PCT_ALIQICMS_ICMSRET_PF = 12, "
+                         "BASE_ICMS_RETIDO_PF = 382.50, VAL_ICMS_RETIDO_PF = 45.90 where NUMERO_NOTA_FISCAL = 1002"));
+  if (c.desonerado)
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set ICMSDESONERADO_DESCONTADONOTA = 'S', VAL_ICMS_COMO_DESCONTO "
+                           "= 45.90 where NUMERO_NOTA_FISCAL = 1002"));
+  // Item 1 informs 15.30 / 2.75 (45.90 / 3 and a value to match); item 2's informed base is its
+  // whole retained base, so both of its results are 0. The items bring costs 100.00, 50.00, none.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set BASEST_NAO_DESTACADO = 15.30, VALORST_NAO_DESTACADO = 2.75, "
+                         "VAL_CUSTO_MEDIO = 100 where NUMERO_NOTA_FISCAL = 1002 and ORDEM = 1"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set BASEST_NAO_DESTACADO = 100, VALORST_NAO_DESTACADO = 5.51, "
+                         "VAL_CUSTO_MEDIO = 50 where NUMERO_NOTA_FISCAL = 1002 and ORDEM = 2"));
+  const V desonerado = c.desonerado ? V{26.23, 13.11, 6.56} : V{0, 0, 0};
+  const std::vector<ColunaItens> gravados = {
+      {"VAL_BASE_ICM_RETIDO", {200, 100, 0}},
+      {"VAL_ICMS_RETIDO", {36, 18, 0}},
+      {"BASEST_NAO_DESTACADO", {184.70, 0, 0}},  // 200.00 - 15.30
+      {"VALORST_NAO_DESTACADO", {33.25, 0, 0}},  // 36.00 - 2.75
+      {"BASEST_NAO_DESTACADO_INF", {15.30, 100, 0}},
+      {"VALORST_NAO_DESTACADO_INF", {2.75, 5.51, 0}},
+      {"VAL_ICMS_COMO_DESCONTO", desonerado},
+      {"VAL_DESCONTO", {desonerado[0], desonerado[1], 10 + desonerado[2]}},
+      {"VAL_DESCONTO_SEM_DESONERADO", c.desonerado ? V{0, 0, 10} : V{0, 0, 0}},
+  };
+  double totalNota = 0;
+  std::vector<double> custos;
+  for (const bool gravar : c.gravar) {
+    ParametrosIniciais();
+    p.UsarEstesVlrsICMSRet = true;
+    p.Tipo_Desconto = 1;
+    p.UsarCustoMedio = c.custoMantido;
+    p.GravarDados = gravar;
+    ASSERT_TRUE(Roda(1002)) << cb.textos.join(u'\n').toStdString();
+    EXPECT_EQ(Campo(&RItemLista::Vlr_Desc), (V{0, 0, 1000}));
+    EXPECT_DOUBLE_EQ(Capa(1002, "VALDESCONTO"), 10);
+    ConfereItens(1002, {{"VAL_ICMS_RETIDO_PF", {26.23, 13.11, 6.56}}});
+    if (c.custoMantido) {
+      // The brought cost plus the freight's retained ICMS, whatever ran before.
+      ConfereItens(1002,
+                   {{"VAL_CUSTO_MEDIO", {126.23, 63.11, 6.56}}, {"VAL_CUSTO_MEDIO_ANTES_RATEIO", {100, 50, 0}}});
+    } else {
+      // The computed cost, the same at every run, plus the freight's retained ICMS.
+      const std::vector<double> custo = Itens(1002, "VAL_CUSTO_MEDIO");
+      const std::vector<double> antes = Itens(1002, "VAL_CUSTO_MEDIO_ANTES_RATEIO");
+      if (custos.empty()) custos = custo;
+      EXPECT_EQ(custo, custos);
+      for (std::size_t k = 0; k < custo.size(); ++k) EXPECT_NEAR(custo[k] - antes[k], (V{26.23, 13.11, 6.56})[k], 1e-9);
+    }
+    if (!gravar) {
+      // Without recording the discount is the item's own again, with nothing kept beside it.
+      ConfereItens(1002, {{"VAL_DESCONTO", {0, 0, 10}}});
+      EXPECT_TRUE(Le(QStringLiteral("select max(VAL_DESCONTO_SEM_DESONERADO) from FAT_MOVIMENTO_ITEM where "
+                                    "NUMERO_NOTA_FISCAL = 1002")).isNull());
+      continue;
+    }
+    ConfereItens(1002, gravados);
+    EXPECT_NEAR(Capa(1002, "BASEST_NAO_DESTACADO"), 184.70, 1e-9);
+    EXPECT_NEAR(Capa(1002, "VALORST_NAO_DESTACADO"), 33.25, 1e-9);
+    if (totalNota == 0) totalNota = Capa(1002, "TOT_NOTA_FISCAL");
+    EXPECT_DOUBLE_EQ(Capa(1002, "TOT_NOTA_FISCAL"), totalNota);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Consolidacao, ConsolidadaDeNovo,
+    ::testing::Values(Consolidacoes{"DuasVezes", {true, true}, true, false},
+                      Consolidacoes{"DuasVezesSemDesoneradoComCustoMantido", {true, true}, false, true},
+                      Consolidacoes{"TresVezesComCustoMantido", {true, true, true}, true, true},
+                      Consolidacoes{"SemGravarNoMeio", {true, false, true}, true, false},
+                      Consolidacoes{"SemGravarAntesComCustoMantido", {false, false, true, true}, false, true}),
+    [](const ::testing::TestParamInfo<Consolidacoes> &i) { return std::string(i.param.nome); });
+
 TEST_F(ConsolidacaoEntrada, PisCofinsInformadosNoCabecalho) {
   // The header's 10.01 of PIS over the goods: 1.00, 4.00, 5.00, and the cent left goes to the first
   // item with PIS, out of its cost.
@@ -929,12 +1017,17 @@ TEST_F(ConsolidacaoEntrada, ItensECabecalhoDosOutrosModelos) {
         {"VAL_COFINS", {28.95, 48.25, 4.83}},
         {"VAL_CUSTO_MEDIO", {300, 500, 200}}},
        {{"VAL_PIS", 17.85}, {"VAL_COFINS", 82.03}, {"TOT_CUSTO_MEDIO", 1000}, {"TOT_NOTA_FISCAL", 1099.88}}},
-      // A return keeps the PIS it was entered with; with no base the rate goes.
+      // A return keeps the PIS it was entered with; with no base the rate goes. Its items carry no
+      // cost of their own, so theirs is worked out, the recoverable PIS out of it.
       {1004,
        "E02",
        [](TParametros &q) { q.Nota_Devolvida = true; },
        nullptr,
-       {{"VAL_ICMS", {17.10, 10.26}}, {"VAL_PIS", {1.57, 0.94}}, {"PCT_PIS", {0, 0}}, {"VAL_DESCONTO", {5, 3}}},
+       {{"VAL_ICMS", {17.10, 10.26}},
+        {"VAL_PIS", {1.57, 0.94}},
+        {"PCT_PIS", {0, 0}},
+        {"VAL_DESCONTO", {5, 3}},
+        {"VAL_CUSTO_MEDIO", {93.43, 56.06}}},
        {{"VAL_PIS", 2.51}, {"TOT_NOTA_FISCAL", 152}}},
       // The Simples Nacional credit leaves the cost; the buyer-paid freight enters it.
       {1005,

@@ -403,14 +403,14 @@ TEST(PassagemImpostos, PisCofinsBaseNeverBelowZero) {
   }
   // No PIS/COFINS for the transaction (a return included: a Zona Franca return of a final consumer
   // turns the switch off for returns only); a return that calculates them keeps what the first
-  // pass read, in currency units.
+  // pass read, in cents like every other item's (the cost takes them as cents).
   struct Retorno {
     const char *modo;
     const char *subtipo;
     double pis, base;
   } retornos[] = {
       {"N", "N", 0, 0},
-      {"S", "D", 1.65, 100},
+      {"S", "D", 1530, 100},
       {"N", "D", 0, 0},
   };
   for (const Retorno &r : retornos) {
@@ -419,7 +419,7 @@ TEST(PassagemImpostos, PisCofinsBaseNeverBelowZero) {
     C.ModoPisCofins = r.modo;
     C.Subtipo = r.subtipo;
     ListaItens itens{Tributado(100, 12)};
-    itens[0].Vlr_PIS = 1.65;
+    itens[0].Vlr_PIS = 15.30;  // a third of 45.90
     itens[0].Vlr_Base_PIS = 100;
     itens[0].BasePIS = 100;
     itens[0].PctPISItem = 1.65;
@@ -429,7 +429,7 @@ TEST(PassagemImpostos, PisCofinsBaseNeverBelowZero) {
     BlocoPisCofinsImportados(C, itens, 0, t);
     EXPECT_DOUBLE_EQ(itens[0].Vlr_PIS, r.pis) << r.modo << r.subtipo;
     EXPECT_DOUBLE_EQ(itens[0].Vlr_Base_PIS, r.base) << r.modo << r.subtipo;
-    EXPECT_DOUBLE_EQ(itens[0].Vlr_COFINS, r.pis == 0 ? 0 : 7.6) << r.modo << r.subtipo;
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_COFINS, r.pis == 0 ? 0 : 760) << r.modo << r.subtipo;
     EXPECT_DOUBLE_EQ(itens[0].Vlr_Base_COFINS, r.base) << r.modo << r.subtipo;
   }
 }
