@@ -1658,6 +1658,30 @@ TEST_F(Pendentes, AtendimentoComDuasLinhasContaUmaVez) {
   EXPECT_EQ(Status(), "41:5 41:5 42:6 43:3");
 }
 
+// A part sold by the litre waits as 1.5 or 2.5: the attendance's row takes its own quantity from
+// what arrived, not a whole-unit count of it. Counted as 2, a receipt of exactly 1.5 left the
+// attendance served in part, and a receipt of 2.5 served it and still handed 0.5 that never
+// arrived to the next attendance as a partial receipt.
+TEST_F(Pendentes, QuantidadeFracionariaServeOAtendimentoPeloQueEspera) {
+  struct Caso {
+    double espera, qtd;
+    const char *status;
+  } casos[] = {
+      {1.5, 1.5, "41:5 42:3 43:3"},
+      {2.5, 2.5, "41:5 42:3 43:3"},
+      {2.5, 3.5, "41:5 42:6 43:3"},
+      {1.5, 1.25, "41:6 42:3 43:3"},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '3', DTA_ULT_ALT = null"));
+    Executa(QStringLiteral("update OFI_PECA_PENDENTE set QUANTIDADE = %1 where CONTATO = 41").arg(c.espera));
+    Executa(QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_BAIXADA = 0, SITUACAO = '0'"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1").arg(c.qtd));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Status(), QString::fromLatin1(c.status)) << c.espera << " " << c.qtd;
+  }
+}
+
 TEST_F(Pendentes, DuasLinhasDoMesmoPedidoDistribuemUmaVez) {
   Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 2"));
   Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
