@@ -169,6 +169,9 @@ TEST_F(TitulosPagarVeiculos, DuplicataEFornecedor) {
       {"duplicata do parâmetro já usada", "99", "S", "99/41", QVariant(), "01 40 S"},
       {"número em uso para o fornecedor", "99", "N", "01/40", QVariant(), "02 40 N"},
       {"fornecedor da condição", "99", "N", nullptr, 77, "01 77 N"},
+      // The condition's supplier already holds 01 of this invoice number: its key is passed too.
+      {"número em uso para o fornecedor da condição", "99", "N", "01/77", 77, "02 77 N"},
+      {"número em uso para o fornecedor da nota, título a outro", "99", "N", "01/40", 77, "02 77 N"},
   };
   int operacao = 620;
   for (const auto &k : casos) {
