@@ -236,20 +236,21 @@ struct TTituloReceber {
     }
   }
 
-  // 2. Duplicate: past every one in use for the invoice number and the billed customer.
+  // 2. Duplicate: past every one in use for the invoice number and the billed customer, and for
+  // the title's own customer (a lien or financing company, a gift payer) whose key it takes.
   void NumeraDuplicata() {
-    const QVariant clienteFaturamento = Nota("CLIENTE_FATURAMENTO");
-    ClienteNota = clienteFaturamento.isNull() ? Nota("CLIENTE").toInt() : clienteFaturamento.toInt();
     NumeroNota = Nota("NUMERO_NOTA_FISCAL").toLongLong();
+    const QString clientes = Cliente == ClienteNota ? QString::number(ClienteNota)
+                                                    : QStringLiteral("%1, %2").arg(ClienteNota).arg(Cliente);
     for (;;) {
       const QVariantMap r = Linha(M.sdsAuxiliarA, QStringLiteral("select count(*) as QTD from FIN_TITULO where EMPRESA = "
                                                                  "%1 and REVENDA = %2 and TITULO = %3 and DUPLICATA = %4 "
-                                                                 "and CLIENTE = %5 and TIPO = 'CR'")
+                                                                 "and CLIENTE in (%5) and TIPO = 'CR'")
                                                       .arg(Empresa)
                                                       .arg(Revenda)
                                                       .arg(NumeroNota)
                                                       .arg(M.TextoSQL(M.PreencheZerosEsquerda(M.ParcelasProcessadas, 2)))
-                                                      .arg(ClienteNota));
+                                                      .arg(clientes));
       if (r.value(QStringLiteral("QTD")).toInt() == 0) break;
       ++M.ParcelasProcessadas;
     }
@@ -258,6 +259,8 @@ struct TTituloReceber {
 
   // 4. Customer: the lien's, the financing's, the billed one (or the gift payment's).
   void EscolheCliente() {
+    const QVariant clienteFaturamento = Nota("CLIENTE_FATURAMENTO");
+    ClienteNota = clienteFaturamento.isNull() ? Nota("CLIENTE").toInt() : clienteFaturamento.toInt();
     Cliente = Contato != 0 ? M.BuscaClienteAlienacao(Empresa, Revenda, Contato) : 0;
     if (Cliente == 0) Cliente = M.BuscaClienteFinanciamento(Empresa, Revenda, Contato);
     if (Cliente == 0) {
@@ -459,11 +462,11 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosReceber(int Empresa, int Revenda,
   T.Contato = T.Nota("CONTATO").toInt();
   T.TipoPagto = T.Cond("TIPO_PAGTO").toString().left(1);
   T.LeConfiguracoes();
+  T.EscolheCliente();
   T.NumeraDuplicata();
   // 3. Vehicle of the operation.
   if (T.Nota("NOTA_VEICULO").toString() == u"S")
     TipoItemCategoriaVeiculo(Empresa, Revenda, FatOperacao, T.TipoItem, T.Categoria);
-  T.EscolheCliente();
   if (!T.NumeraTitulo()) return;
   T.CalculaVencimento();
   T.CalculaValor(Valor);

@@ -766,6 +766,8 @@ TEST_F(TitulosFinanceiros, ClienteDoTitulo) {
     QVariant clienteFaturamento;
     const char *canal;
     int cliente;
+    int ocupada = 0;  // a customer already holding duplicate "01" of the invoice number
+    const char *duplicata = "01";
   } casos[] = {
       {"alienacao: financeira", "S", 21, {}, "", 55},
       {"financiamento: financeira", "N", 21, {}, "", 55},
@@ -774,6 +776,10 @@ TEST_F(TitulosFinanceiros, ClienteDoTitulo) {
       {"presente BEES", "", 21, {}, "BEES", 43},
       {"presente de outro canal", "", 21, {}, "LOJA", 40},
       {"BEES por outra condicao", "", 24, {}, "BEES", 40},
+      // The title's own customer already holds "01" of this invoice number: the key is passed.
+      {"financeira com a 01 ja usada", "S", 21, {}, "", 55, 55, "02"},
+      {"presente BEES com a 01 ja usada", "", 21, {}, "BEES", 43, 43, "02"},
+      {"01 do cliente da nota, titulo a financeira", "N", 21, {}, "", 55, 40, "02"},
   };
   int n = 0;
   for (const Caso &k : casos) {
@@ -794,8 +800,15 @@ TEST_F(TitulosFinanceiros, ClienteDoTitulo) {
     }
     if (*k.canal)
       s.Linha(QStringLiteral("PEC_PEDIDO_ECOMMERCE"), {{"PEDIDO", n}, {"CONTATO", contato}, {"CANAL", k.canal}});
+    if (k.ocupada)
+      s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", operacao}, {"DUPLICATA", "01"}, {"CLIENTE", k.ocupada},
+                                             {"TIPO", "CR"}, {"STATUS", "PT"}, {"VAL_TITULO", 1.0}});
     ASSERT_TRUE(Integra(operacao));
-    EXPECT_EQ(Le(QStringLiteral("select CLIENTE from FIN_TITULO where TITULO = %1").arg(operacao)).toInt(), k.cliente);
+    EXPECT_EQ(Le(QStringLiteral("select CLIENTE || ' ' || DUPLICATA from FIN_TITULO where TITULO = %1 and STATUS = "
+                                "'EM'")
+                     .arg(operacao))
+                  .toString(),
+              QStringLiteral("%1 %2").arg(k.cliente).arg(QLatin1String(k.duplicata)));
   }
 }
 
