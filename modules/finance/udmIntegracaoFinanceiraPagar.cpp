@@ -110,17 +110,26 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosPagar(int Empresa, int Revenda, i
     parte = 0;
   } else {
     const double bruto = ZynUtils::ArredondaSimples(-2, cond("VAL_OPERACAO_CONDICAO").toDouble());
+    // One payable condition bears all the withholdings; one of several, its part of the invoice.
+    const double totalNota = nota("TOT_NOTA_FISCAL").toDouble();
+    const double daCondicao = bPvVariasCondicoesPagar && std::abs(totalNota) >= 0.001
+                                  ? ZynUtils::ArredondaSimples(-2, retencoes * bruto / totalNota)
+                                  : retencoes;
     if (cdsCondicaoDias.RecordCount() == ParcelasProcessadasCR || tipoPagto == u"N") {
       valor = bruto - ValorTotal;
-      parte = ValorTotalPCC > 0 ? retencoes - ValorTotalPCC : retencoes;
+      if (bPvVariasCondicoesPagar && bPvUltimaCondicaoPagar)
+        parte = retencoes - ValorTotalPCCOperacao;
+      else
+        parte = ValorTotalPCC > 0 ? daCondicao - ValorTotalPCC : daCondicao;
     } else {
       const double percentual = Campo(cdsCondicaoDias, "PERAMORTIZA").toDouble();
       valor = ZynUtils::ArredondaSimples(-2, percentual * bruto / 100);
-      parte = ZynUtils::ArredondaSimples(-2, percentual * retencoes / 100);
+      parte = ZynUtils::ArredondaSimples(-2, percentual * daCondicao / 100);
     }
   }
   ValorTotal += valor;
   ValorTotalPCC += parte;
+  ValorTotalPCCOperacao += parte;
 
   // 5. Withholding base of the title.
   CalculaBasePCCTitulo(valor - parte);
