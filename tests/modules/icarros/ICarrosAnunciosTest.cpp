@@ -313,7 +313,18 @@ TEST_F(AnunciosICarros, RecontagemReescreveTodosOsPlanosDoDealer) {
   EXPECT_EQ(Contadores(555, 8), QStringLiteral("0 0 0 0 0 0"));
   EXPECT_EQ(Contadores(999, 9), QStringLiteral("3 0 0 0 0 0"));
 
-  // An error answer carries no ads: every counter of the dealer goes to 0.
+  // An error answer lists no ads: it fails with its status and the counters stay as they were.
+  try {
+    c->ICarrosServico12(dm.SQLConnection, 1, 2);
+    ADD_FAILURE() << "status de erro";
+  } catch (const runtime::Exception &e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Erro ao processar serviço [Obtém Anúncios]: Código=500 Descrição=Falha"));
+  }
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("1 0 1 0 0 1"));
+  EXPECT_EQ(Contadores(999, 9), QStringLiteral("3 0 0 0 0 0"));
+
+  // A status 0 with no ads is a dealer with nothing published: every counter of the dealer goes to 0.
+  estado->respostas[12] = QStringList{QStringLiteral("{\"Anuncios\":[],\"Status\":{\"Codigo\":0}}")};
   c->ICarrosServico12(dm.SQLConnection, 1, 2);
   EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 0 0 0 0"));
   EXPECT_EQ(Contadores(999, 9), QStringLiteral("3 0 0 0 0 0"));
