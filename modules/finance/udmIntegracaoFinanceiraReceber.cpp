@@ -672,6 +672,23 @@ int TdmIntegracaoFinanceiraServer::ProximoPagamento(const QString &OndeTitulo) {
          1;
 }
 
+QString TdmIntegracaoFinanceiraServer::StatusPelosPagamentos(double Pago, double ValorTitulo) {
+  return Pago < ValorTitulo - 0.004 ? QStringLiteral("PP") : QStringLiteral("PT");
+}
+
+QString TdmIntegracaoFinanceiraServer::StatusComPagamento(const QString &OndeTitulo, double Valor) {
+  const double pago = Linha(sdsAuxiliarA, QStringLiteral("select sum(VAL_PAGAMENTO) as PAGO from FIN_TITULO_PAGAMENTO "
+                                                         "where ") +
+                                              OndeTitulo)
+                          .value(QStringLiteral("PAGO"))
+                          .toDouble();
+  const double valorTitulo =
+      Linha(sdsAuxiliarA, QStringLiteral("select VAL_TITULO from FIN_TITULO where ") + OndeTitulo)
+          .value(QStringLiteral("VAL_TITULO"))
+          .toDouble();
+  return StatusPelosPagamentos(pago + Valor, valorTitulo);
+}
+
 QString TdmIntegracaoFinanceiraServer::ComandoPagamento(const QString &ColunasChave, const QString &ValoresChave,
                                                         int NroPagamento, int Departamento, double Valor, int Revenda,
                                                         int Operacao, const QString &BancoDados,
@@ -727,6 +744,8 @@ void TdmIntegracaoFinanceiraServer::CompensaAvaliacaoUsado(int Empresa, int Reve
     const TChave cr = ChaveDe(par, QStringLiteral("CR_")), cp = ChaveDe(par, QStringLiteral("CP_"));
     const double valor = par.value(QStringLiteral("VAL_PAGAMENTO")).toDouble();
     const int nroCR = ProximoPagamento(OndeTitulo(cr)), nroCP = ProximoPagamento(OndeTitulo(cp));
+    // A title worth more than the trade-in keeps its balance open.
+    const QString statusCR = StatusComPagamento(OndeTitulo(cr), valor), statusCP = StatusComPagamento(OndeTitulo(cp), valor);
     int revendaRef = 0;
     QString texto;
     const int refCR = dmIntegracaoContabil.BuscaRefCruzada(cr.Empresa, cr.Revenda, -1, -1, OrigemOuMenosUm(cr.Origem),
@@ -751,15 +770,15 @@ void TdmIntegracaoFinanceiraServer::CompensaAvaliacaoUsado(int Empresa, int Reve
     if (!ExecutaGravacao(ComandoPagamento(kColunasChave, ValoresChave(cr), nroCR, departamento, valor, Revenda,
                                           operacaoFinanceira, BancoDados, extras, outroLado(refCR, cp, nroCP))))
       continue;
-    if (!ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = %1 where ")
-                             .arg(DataSQL(BancoDados, DataAtual)) +
+    if (!ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = %1, DTA_ULTIMA_ALTERACAO = %2 where ")
+                             .arg(TextoSQL(statusCR), DataSQL(BancoDados, DataAtual)) +
                          OndeTitulo(cr)))
       continue;
     if (!ExecutaGravacao(ComandoPagamento(kColunasChave, ValoresChave(cp), nroCP, departamento, valor, Revenda,
                                           operacaoFinanceira, BancoDados, extras, outroLado(refCP, cr, nroCR))))
       continue;
-    if (!ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = %1 where ")
-                             .arg(DataSQL(BancoDados, DataAtual)) +
+    if (!ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = %1, DTA_ULTIMA_ALTERACAO = %2 where ")
+                             .arg(TextoSQL(statusCP), DataSQL(BancoDados, DataAtual)) +
                          OndeTitulo(cp)))
       continue;
     if (!dmIntegracaoContabil.LancaContabilidade(QStringLiteral("P"), *sdsIntegraFinanceiro.SQLConnection, cp.Empresa,
@@ -792,14 +811,16 @@ void TdmIntegracaoFinanceiraServer::BaixaDescontoAgregado(int Empresa, int Reven
       Erro = true;
       continue;
     }
+    const double valor = p.value(QStringLiteral("VAL_PAGAMENTO")).toDouble();
+    const QString status = StatusComPagamento(OndeTitulo(cr), valor);
     if (!ExecutaGravacao(ComandoPagamento(kColunasChave, ValoresChave(cr), ProximoPagamento(OndeTitulo(cr)),
-                                          departamento, p.value(QStringLiteral("VAL_PAGAMENTO")).toDouble(), Revenda,
-                                          operacaoFinanceira, BancoDados, QStringLiteral(", REFCRUZADA"),
-                                          QStringLiteral(", %1").arg(ref))))
+                                          departamento, valor, Revenda, operacaoFinanceira, BancoDados,
+                                          QStringLiteral(", REFCRUZADA"), QStringLiteral(", %1").arg(ref))))
       continue;
-    if (!ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = %1, HISTORICO = "
-                                        "%2 where ")
-                             .arg(DataSQL(BancoDados, DataAtual), TextoSQL(p.value(QStringLiteral("DES_PAGAMENTO")))) +
+    if (!ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = %1, DTA_ULTIMA_ALTERACAO = %2, HISTORICO = "
+                                        "%3 where ")
+                             .arg(TextoSQL(status), DataSQL(BancoDados, DataAtual),
+                                  TextoSQL(p.value(QStringLiteral("DES_PAGAMENTO")))) +
                          OndeTitulo(cr)))
       continue;
     if (!dmIntegracaoContabil.LancaContabilidade(QStringLiteral("P"), *sdsIntegraFinanceiro.SQLConnection, cr.Empresa,
@@ -840,12 +861,14 @@ void TdmIntegracaoFinanceiraServer::BaixaCreditoVeiculoUsado(int Empresa, int Re
   }
   if (titulo.isEmpty()) return;
   const TChave t = ChaveDe(titulo, QString());
+  const double valor = Campo(cdsCondicoesNota, "VAL_OPERACAO_CONDICAO").toDouble();
+  // A credit smaller than the named receivable leaves the rest of it open.
+  const QString status = StatusComPagamento(OndeTitulo(t), valor);
   if (!ExecutaGravacao(ComandoPagamento(kColunasChave, ValoresChave(t), ProximoPagamento(OndeTitulo(t)),
-                                        titulo.value(QStringLiteral("DEPARTAMENTO")).toInt(),
-                                        Campo(cdsCondicoesNota, "VAL_OPERACAO_CONDICAO").toDouble(), Revenda,
+                                        titulo.value(QStringLiteral("DEPARTAMENTO")).toInt(), valor, Revenda,
                                         nota("OPERACAO").toInt(), BancoDados, QString(), QString())))
     return;
-  ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = %1 where ")
-                      .arg(DataSQL(BancoDados, DataAtual)) +
+  ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = %1, DTA_ULTIMA_ALTERACAO = %2 where ")
+                      .arg(TextoSQL(status), DataSQL(BancoDados, DataAtual)) +
                   OndeTitulo(t));
 }
