@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <limits>
 
 #include "modules/functions/LayoutTXT.h"
@@ -219,22 +220,20 @@ TEST(LayoutTXT, NumeroMaisLargoQueAColunaRecusado) {
     const QString esperado = QStringLiteral("O valor %1 do campo V não cabe nas %2 posições da coluna \"Campo de Valor\".")
                                  .arg(QString::fromUtf8(c.valorNaMensagem))
                                  .arg(c.tamanho);
-    try {
-      TLayoutTxt::FormataValorColuna(col, &r.ds.Fields(0));
-      ADD_FAILURE() << c.nome << ": coluna";
-    } catch (const runtime::Exception &e) {
-      EXPECT_EQ(e.Message(), esperado) << c.nome;
-    }
+    const auto recusa = [&](const char *via, const std::function<void()> &chamada) {
+      try {
+        chamada();
+        ADD_FAILURE() << c.nome << ": " << via;
+      } catch (const runtime::Exception &e) {
+        EXPECT_EQ(e.Message(), esperado) << c.nome << ": " << via;
+      }
+    };
+    recusa("coluna", [&] { TLayoutTxt::FormataValorColuna(col, &r.ds.Fields(0)); });
     TLayoutTxt l{QString()};
     l.AddColuna(QStringLiteral("Campo de Valor"), QStringLiteral("V"), c.tamanho, c.pad);
     QBuffer b;
     b.open(QIODevice::WriteOnly);
-    try {
-      l.GeraArquivo(&r.ds, b);
-      ADD_FAILURE() << c.nome << ": arquivo";
-    } catch (const runtime::Exception &e) {
-      EXPECT_EQ(e.Message(), esperado) << c.nome;
-    }
+    recusa("arquivo", [&] { l.GeraArquivo(&r.ds, b); });
     EXPECT_TRUE(b.data().isEmpty()) << c.nome;
   }
 
