@@ -279,19 +279,24 @@ TEST_F(AnunciosICarros, PlanosDosDealersAtualizadosOuInseridos) {
             QStringLiteral("3 0 0 0 0 0"));  // the usage is not the plan's to change
   EXPECT_EQ(estado->Requisicoes(11).first(), QStringLiteral("{\"CNPJ\":\"11222333000181\"}"));
 
-  // An error status fails before anything is written.
-  estado->respostas[11] = QStringList{QStringLiteral("{\"Dealers\":[{\"id\":557,\"dealerPublishPlans\":[%1]}],"
-                                                     "\"Status\":{\"Codigo\":5,\"Descricao\":\"Sem "
-                                                     "permissão\"}}")
-                                          .arg(plano(557, 1, false, 1))};
-  try {
-    c->ICarrosServico11(dm.SQLConnection, 1, 2);
-    ADD_FAILURE();
-  } catch (const runtime::Exception &e) {
-    EXPECT_EQ(e.Message(),
-              QStringLiteral("Erro ao processar serviço [Obtém Dealers]: Código=5 Descrição=Sem permissão"));
+  // An error status, or no status at all, fails before anything is written.
+  const std::pair<QString, QString> erros[] = {
+      {QStringLiteral(",\"Status\":{\"Codigo\":5,\"Descricao\":\"Sem permissão\"}"),
+       QStringLiteral("Código=5 Descrição=Sem permissão")},
+      {QString(), QStringLiteral("Código= Descrição=")},
+  };
+  for (const auto &[status, texto] : erros) {
+    estado->respostas[11] =
+        QStringList{QStringLiteral("{\"Dealers\":[{\"id\":557,\"dealerPublishPlans\":[%1]}]%2}")
+                        .arg(plano(557, 1, false, 1), status)};
+    try {
+      c->ICarrosServico11(dm.SQLConnection, 1, 2);
+      ADD_FAILURE() << texto.toStdString();
+    } catch (const runtime::Exception &e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Erro ao processar serviço [Obtém Dealers]: ") + texto);
+    }
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from ICA_PLANO_REVENDA where ID_DEALER = 557")).toInt(), 0);
   }
-  EXPECT_EQ(Le(QStringLiteral("select count(*) from ICA_PLANO_REVENDA where ID_DEALER = 557")).toInt(), 0);
 }
 
 TEST_F(AnunciosICarros, RecontagemReescreveTodosOsPlanosDoDealer) {
