@@ -70,7 +70,9 @@ void TICarrosMetodosClass::MoveContadores(const TContadoresPlano &Contadores, in
 }
 
 void TICarrosMetodosClass::RecontaPlanos(
-    const std::function<void(const std::function<void(qint64, int, bool)> &)> &Conta) {
+    const TStatusClass *Status, const std::function<void(const std::function<void(qint64, int, bool)> &)> &Conta) {
+  // Recounted, an error answer would set every counter of the dealer to 0.
+  if (Status && Status->Codigo != 0) FalhaStatus(Status);
   struct TUso {
     qint64 plano;
     int prioridades[5] = {};
@@ -314,9 +316,7 @@ void TICarrosMetodosClass::ICarrosServico12(TSQLConnection &pSQLConnection, int 
       [&] {
         TRetornoServico12Class resp;
         resp.AssignFromJSON(sPvRetorno);
-        // An error answer lists no ads: recounted, it would set every counter of the dealer to 0.
-        if (resp.Status && resp.Status->Codigo != 0) FalhaStatus(resp.Status.get());
-        RecontaPlanos([&](const std::function<void(qint64, int, bool)> &Uso) {
+        RecontaPlanos(resp.Status.get(), [&](const std::function<void(qint64, int, bool)> &Uso) {
           for (const auto &anuncio : resp.Anuncios)
             if (anuncio)
               for (const auto &pub : anuncio->Publishes)

@@ -348,6 +348,17 @@ TEST_F(AnunciosICarros, RecontagemReescreveTodosOsPlanosDoDealer) {
   EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 1 0 0 0 2"));
   EXPECT_EQ(Contadores(555, 8), QStringLiteral("0 0 0 0 0 0"));
   EXPECT_EQ(Contadores(999, 9), QStringLiteral("3 0 0 0 0 0"));
+
+  // Nor does an error answer of the twin touch the counters.
+  estado->respostas[72] = QStringList{QStringLiteral("{\"Status\":{\"Codigo\":9,\"Descricao\":\"Fora\"}}")};
+  try {
+    c->ICarrosServico72(dm.SQLConnection, 1, 2);
+    ADD_FAILURE() << "status de erro do 72";
+  } catch (const runtime::Exception &e) {
+    EXPECT_EQ(e.Message(),
+              QStringLiteral("Erro ao processar serviço [Obtém Anúncios Market Places]: Código=9 Descrição=Fora"));
+  }
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 1 0 0 0 2"));
 }
 
 // ---- ads
