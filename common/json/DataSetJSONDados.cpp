@@ -15,7 +15,9 @@ namespace ZynUtils {
 
 namespace {
 
-// The member value of one field, or nothing for the types the wire never carried.
+// The member value of one field, or nothing for the types the wire never carried. A CHAR column
+// (every fixed-width text the database hands back, the S/N flags among them) and a flag travel
+// too: left out, they came back null wherever the rows were read again.
 std::optional<Json> ValorDoCampo(const data::Field &f) {
   using data::FieldType;
   if (f.IsNull()) return Json(nullptr);
@@ -24,7 +26,9 @@ std::optional<Json> ValorDoCampo(const data::Field &f) {
     return (s.isEmpty() ? QStringLiteral(" ") : s).toStdString();
   };
   switch (f.DataType()) {
-    case FieldType::String: return f.AsString().toStdString();
+    case FieldType::String:
+    case FieldType::FixedChar: return f.AsString().toStdString();
+    case FieldType::Boolean: return f.AsBoolean();
     case FieldType::WideString:
     case FieldType::Memo: return textoOuBranco();
     case FieldType::SmallInt:
@@ -36,7 +40,7 @@ std::optional<Json> ValorDoCampo(const data::Field &f) {
     case FieldType::Date: return DataParaISO(f.AsDateTime()).toStdString();
     case FieldType::DateTime: return DataHoraParaISO(f.AsDateTime()).toStdString();
     case FieldType::Blob: return QString::fromLatin1(BytesParaBase64(f.AsBytes())).toStdString();
-    default: return std::nullopt;  // Boolean, Time, FixedChar, ...
+    default: return std::nullopt;  // Time, ...
   }
 }
 

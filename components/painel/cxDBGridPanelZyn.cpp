@@ -502,40 +502,36 @@ void TcxDBGridPanelZyn::MontaMenusConfiguracao() {
     QAction *s = fPopUpSalvarConf->addAction(Texto("Gravar ", "Grabar ") + QLatin1Char('"') + descricao +
                                              QLatin1Char('"'));
     s->setToolTip(QString::number(contador));
-    connect(s, &QAction::triggered, this, [grade, contador] {
-      if (!grade) return;
-      grade->Contador = contador;
-      try {
-        grade->GravaPadraoGrid(true);
-      } catch (...) {
-      }
+    connect(s, &QAction::triggered, this, [this, grade, contador] {
+      if (grade) dialogs::Guarded([&] { GravaConfiguracao(*grade, contador, true); });
     });
     QAction *a = fPopUpAbrirConf->addAction(QStringLiteral("Abrir \"") + descricao + QLatin1Char('"'));
     a->setToolTip(QString::number(contador));
-    connect(a, &QAction::triggered, this, [grade, contador] {
-      if (!grade) return;
-      grade->Contador = contador;
-      try {
-        grade->RestauraPadraoGrid();
-      } catch (...) {
-      }
+    connect(a, &QAction::triggered, this, [this, grade, contador] {
+      if (grade) dialogs::Guarded([&] { RestauraConfiguracao(*grade, contador); });
     });
   }
 }
 
-void TcxDBGridPanelZyn::BtnSalvarConfClick() {
-  if (!VerificaGrade()) return;
-  fcxDBGrid->Contador = 0;
-  if (!fcxDBGrid->GravaPadraoGrid(false))
+void TcxDBGridPanelZyn::GravaConfiguracao(TcxDBGridZyn &grade, int contador, bool somenteUpdate) {
+  grade.Contador = contador;
+  if (!grade.GravaPadraoGrid(somenteUpdate))
     dialogs::Current().Error(Texto("Não foi possível gravar a configuração!", "¡No fue posible grabar la configuración!"));
 }
 
-void TcxDBGridPanelZyn::BtnRestaurarConfClick() {
-  if (!VerificaGrade()) return;
-  fcxDBGrid->Contador = 0;
-  if (!fcxDBGrid->RestauraPadraoGrid())
+void TcxDBGridPanelZyn::RestauraConfiguracao(TcxDBGridZyn &grade, int contador) {
+  grade.Contador = contador;
+  if (!grade.RestauraPadraoGrid())
     dialogs::Current().Error(
         Texto("Não foi possível restaurar a configuração!", "¡No fue posible restaurar la configuración!"));
+}
+
+void TcxDBGridPanelZyn::BtnSalvarConfClick() {
+  if (VerificaGrade()) GravaConfiguracao(*fcxDBGrid, 0, false);
+}
+
+void TcxDBGridPanelZyn::BtnRestaurarConfClick() {
+  if (VerificaGrade()) RestauraConfiguracao(*fcxDBGrid, 0);
 }
 
 void TcxDBGridPanelZyn::BtnDefaultClick() {

@@ -161,6 +161,10 @@ class TcxDBGridPanelZyn : public QWidget {
   bool VerificaConexao() const;
   QString Texto(const char *pt, const char *es) const;
   QString SemPermissao(int funcao) const;  // the refusal of a right, in the panel's language
+  // The layout numbered contador written or applied, and a failure told: the buttons use 0 (the
+  // default layout), the right-click menus a named one.
+  void GravaConfiguracao(cxDBGridZyn::TcxDBGridZyn &grade, int contador, bool somenteUpdate);
+  void RestauraConfiguracao(cxDBGridZyn::TcxDBGridZyn &grade, int contador);
   void AbreExportado(const QString &arquivo);
   void AjustaHints();
   void CarregaGlifos();

@@ -160,6 +160,7 @@ void Escritor::GeraDestinatario() {
       dest.SetCPF(d.CNPJCPF());
   } else {
     dest.SetidEstrangeiro(escritor400::IdEstrangeiro(d.idEstrangeiro));
+    erro += escritor400::ErroIdEstrangeiroLongo(d.idEstrangeiro);
   }
   // The name is optional, and refused empty.
   if (Homologacao())

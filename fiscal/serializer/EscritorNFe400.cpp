@@ -291,6 +291,7 @@ void Escritor::GeraIdentificacaoDestinatario() {
       dest.SetCPF(d.CNPJCPF());
   } else {
     dest.SetidEstrangeiro(IdEstrangeiro(d.idEstrangeiro));
+    erro += ErroIdEstrangeiroLongo(d.idEstrangeiro);
   }
 }
 

@@ -221,6 +221,15 @@ inline QString ErroDestinatarioSemDocumento(const TDestinatario &d, bool Estrang
   return !Estrangeiro && semNumero && !trocado ? QStringLiteral("\n\rDestinatário sem CNPJ ou CPF") : QString();
 }
 
+// A foreign identification longer than the layouts' twenty characters is written cut to them,
+// which names another document: an error, the text still written. Blanks past the twentieth
+// character cut nothing.
+inline QString ErroIdEstrangeiroLongo(const QString &Texto) {
+  return Texto.mid(20).trimmed().isEmpty()
+             ? QString()
+             : QStringLiteral("\n\rIdentificação do destinatário estrangeiro com mais de 20 caracteres");
+}
+
 // veicProd, every element after tpOp written even when empty.
 template <class G>
 void Veiculo(const G &g, const TVeiculos &v) {

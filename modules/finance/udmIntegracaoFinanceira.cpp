@@ -635,19 +635,29 @@ void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int 
   // The withholdings are shared over every receivable title of the operation, whatever its
   // condition: only the operation's last receivable title takes what the others left, so the
   // titles add up to the invoice's amounts once.
+  // The payables of a purchase share them the same way, by each condition's part of the invoice.
   tot_csll = tot_pis = tot_cofins = 0;
-  int ultimaReceber = 0;
-  if (tipoNota != u"E")
-    for (cond.First(); !cond.Eof(); cond.Next()) {
-      const QString tipo = L.CampoCondicao("TIPO_PAGTO").toString().left(1);
-      const bool automatica = devolucao && L.CampoCondicao("DEVOLUCAO_AUTOMATICA").toString() == u"S" &&
-                              !L.OperacaoOrigem.isNull();
-      if ((tipo == u"F" || tipo == u"N") && !automatica) ultimaReceber = cond.RecNo();
+  ValorTotalPCCOperacao = 0;
+  int ultimaParcelada = 0, parceladas = 0;
+  for (cond.First(); !cond.Eof(); cond.Next()) {
+    const QString tipo = L.CampoCondicao("TIPO_PAGTO").toString().left(1);
+    const bool automatica = devolucao && L.CampoCondicao("DEVOLUCAO_AUTOMATICA").toString() == u"S" &&
+                            !L.OperacaoOrigem.isNull();
+    if ((tipo == u"F" || tipo == u"N") && !automatica) {
+      ultimaParcelada = cond.RecNo();
+      ++parceladas;
     }
-  const auto repoe = qScopeGuard([this] { bPvUltimaCondicaoReceber = true; });
+  }
+  const bool compra = tipoNota == u"E";
+  const auto repoe = qScopeGuard([this] {
+    bPvUltimaCondicaoReceber = bPvUltimaCondicaoPagar = true;
+    bPvVariasCondicoesPagar = false;
+  });
+  bPvVariasCondicoesPagar = compra && parceladas > 1;
   // The condition that set Erro runs to its end; the next one does not start.
   for (cond.First(); !cond.Eof() && !Erro; cond.Next()) {
-    bPvUltimaCondicaoReceber = cond.RecNo() == ultimaReceber;
+    bPvUltimaCondicaoReceber = !compra && cond.RecNo() == ultimaParcelada;
+    bPvUltimaCondicaoPagar = compra && cond.RecNo() == ultimaParcelada;
     const QString tipo = L.CampoCondicao("TIPO_PAGTO").toString().left(1);
     bool integraContabil = false;
     bool automatica = false;

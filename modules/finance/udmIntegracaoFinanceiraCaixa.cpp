@@ -435,7 +435,7 @@ void TdmIntegracaoFinanceiraServer::BaixaAdiantamento(int Empresa, int Revenda, 
   }
   if (!ExecutaGravacao(gravar) || Erro) return;
 
-  const QString status = pago + valor < valorTitulo - 0.004 ? QStringLiteral("PP") : QStringLiteral("PT");
+  const QString status = StatusPelosPagamentos(pago + valor, valorTitulo);
   QString atualiza = QStringLiteral("update FIN_TITULO set STATUS = %1, DTA_ULTIMA_ALTERACAO = %2")
                          .arg(TextoSQL(status), DataSQL(BancoDados, DataAtual));
   if (CondicaoPagamento != -1) atualiza += QStringLiteral(", CONDICAO_PAGAMENTO = %1").arg(CondicaoPagamento);

@@ -686,15 +686,25 @@ bool TdmIntegracaoFinanceiraServer::VerificaADCR(data::Connection &cPfConexao, i
             .arg(QString::number(p.value(QStringLiteral("EMPRESA")).toInt()),
                  QString::number(p.value(QStringLiteral("REVENDA")).toInt()),
                  QString::number(p.value(QStringLiteral("TITULO")).toLongLong()), QString::number(iPfOperacao), valor);
-    QString complementar =
-        Linha(leitura, QStringLiteral("select HIS_COMPLEMENTAR from CTB_LANCAMENTO where ") + lancamentos)
-            .value(QStringLiteral("HIS_COMPLEMENTAR"))
-            .toString();
-    if (complementar.contains(u" nf: ")) complementar = complementar.left(complementar.indexOf(u" nf: "));
+    // The advance's entries (its debit and its credit) each keep their own history, cut before
+    // the invoice reference: one text written over all of them put the first entry's words on the
+    // others. An entry moved to the new operation no longer matches, so none is written twice.
+    const auto historicos =
+        Linhas(leitura, QStringLiteral("select distinct HIS_COMPLEMENTAR from CTB_LANCAMENTO where ") + lancamentos);
     try {
-      executa(QStringLiteral("update CTB_LANCAMENTO set OPERACAO = %1, HIS_COMPLEMENTAR = %2 where ")
-                  .arg(QString::number(operacao), TextoSQL(complementar)) +
-              lancamentos);
+      for (const QVariantMap &h : historicos) {
+        const QVariant historico = h.value(QStringLiteral("HIS_COMPLEMENTAR"));
+        if (historico.isNull()) {
+          executa(QStringLiteral("update CTB_LANCAMENTO set OPERACAO = %1 where ").arg(operacao) + lancamentos +
+                  QStringLiteral(" and HIS_COMPLEMENTAR is null"));
+          continue;
+        }
+        QString complementar = historico.toString();
+        if (complementar.contains(u" nf: ")) complementar = complementar.left(complementar.indexOf(u" nf: "));
+        executa(QStringLiteral("update CTB_LANCAMENTO set OPERACAO = %1, HIS_COMPLEMENTAR = %2 where ")
+                    .arg(QString::number(operacao), TextoSQL(complementar)) +
+                lancamentos + QStringLiteral(" and HIS_COMPLEMENTAR = ") + TextoSQL(historico.toString()));
+      }
     } catch (const std::exception &) {
       resultado = false;
     }

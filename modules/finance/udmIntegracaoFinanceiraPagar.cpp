@@ -45,13 +45,14 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosPagar(int Empresa, int Revenda, i
                                                      TDBXCallback *cbPfMensagem, bool IntegraContabil) {
   const auto nota = [this](const char *c) { return Campo(cdsInformacaoNota, c); };
   const auto cond = [this](const char *c) { return Campo(cdsCondicoesNota, c); };
-  const auto existeCP = [this, Empresa, Revenda](const QString &Titulo, const QString &Duplicata, const QString &Cliente) {
+  const auto existeCP = [this, Empresa, Revenda](const QString &Titulo, const QString &Duplicata,
+                                                 const QStringList &Clientes) {
     QString sql = QStringLiteral("select TITULO from FIN_TITULO where EMPRESA = %1 and REVENDA = %2 and TIPO = "
                                  "'CP' and TITULO = %3 and DUPLICATA = %4")
                       .arg(Empresa)
                       .arg(Revenda)
                       .arg(Titulo, TextoSQL(Duplicata));
-    if (!Cliente.isEmpty()) sql += QStringLiteral(" and CLIENTE = ") + Cliente;
+    if (!Clientes.isEmpty()) sql += QStringLiteral(" and CLIENTE in (%1)").arg(Clientes.join(QStringLiteral(", ")));
     return !Linha(sdsAuxiliarA, sql).isEmpty();
   };
   const QVariantMap par = LinhaParametro(sdsParametro, QStringLiteral("FIN_PARAMETRO"),
@@ -65,14 +66,20 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosPagar(int Empresa, int Revenda, i
 
   // 2. Duplicate: past every one in use for the invoice number and its customer; the first
   // forecast title of the operation may take the parameter's own duplicate.
+  QVariant cliente = cond("CLIENTE_TITULO");
+  if (cliente.isNull()) cliente = nota("CLIENTE_FATURAMENTO");
+  if (cliente.isNull()) cliente = nota("CLIENTE");
   const QString titulo = Inteiro(nota("NUMERO_NOTA_FISCAL"));
-  const QString clienteNota = Inteiro(nota("CLIENTE"));
-  while (existeCP(titulo, PreencheZerosEsquerda(ParcelasProcessadas, 2), clienteNota)) ++ParcelasProcessadas;
+  // The title may go to another supplier than the invoice's (the condition's, or the billing
+  // one): a number that supplier already holds for this invoice would break the title's key.
+  QStringList clientes{Inteiro(nota("CLIENTE"))};
+  if (Inteiro(cliente) != clientes.first()) clientes << Inteiro(cliente);
+  while (existeCP(titulo, PreencheZerosEsquerda(ParcelasProcessadas, 2), clientes)) ++ParcelasProcessadas;
   QString duplicata = PreencheZerosEsquerda(ParcelasProcessadas, 2);
   if (previsao != u"N" && ParcelasProcessadas <= 1) {
     const QString propria = par.value(QStringLiteral("DUPLICATA_PREVISAO")).toString().trimmed();
     // A parameter left blank has no duplicate to give.
-    if (!propria.isEmpty() && propria.toUpper() != u"NN" && !existeCP(titulo, propria, QString())) duplicata = propria;
+    if (!propria.isEmpty() && propria.toUpper() != u"NN" && !existeCP(titulo, propria, {})) duplicata = propria;
   }
 
   // 3. Due date.
@@ -103,17 +110,26 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosPagar(int Empresa, int Revenda, i
     parte = 0;
   } else {
     const double bruto = ZynUtils::ArredondaSimples(-2, cond("VAL_OPERACAO_CONDICAO").toDouble());
+    // One payable condition bears all the withholdings; one of several, its part of the invoice.
+    const double totalNota = nota("TOT_NOTA_FISCAL").toDouble();
+    const double daCondicao = bPvVariasCondicoesPagar && std::abs(totalNota) >= 0.001
+                                  ? ZynUtils::ArredondaSimples(-2, retencoes * bruto / totalNota)
+                                  : retencoes;
     if (cdsCondicaoDias.RecordCount() == ParcelasProcessadasCR || tipoPagto == u"N") {
       valor = bruto - ValorTotal;
-      parte = ValorTotalPCC > 0 ? retencoes - ValorTotalPCC : retencoes;
+      if (bPvVariasCondicoesPagar && bPvUltimaCondicaoPagar)
+        parte = retencoes - ValorTotalPCCOperacao;
+      else
+        parte = ValorTotalPCC > 0 ? daCondicao - ValorTotalPCC : daCondicao;
     } else {
       const double percentual = Campo(cdsCondicaoDias, "PERAMORTIZA").toDouble();
       valor = ZynUtils::ArredondaSimples(-2, percentual * bruto / 100);
-      parte = ZynUtils::ArredondaSimples(-2, percentual * retencoes / 100);
+      parte = ZynUtils::ArredondaSimples(-2, percentual * daCondicao / 100);
     }
   }
   ValorTotal += valor;
   ValorTotalPCC += parte;
+  ValorTotalPCCOperacao += parte;
 
   // 5. Withholding base of the title.
   CalculaBasePCCTitulo(valor - parte);
@@ -127,9 +143,6 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosPagar(int Empresa, int Revenda, i
   const QString fatura = nota("HISTORICO_FATURA").toString();
   if (!fatura.trimmed().isEmpty()) historico += fatura;
 
-  QVariant cliente = cond("CLIENTE_TITULO");
-  if (cliente.isNull()) cliente = nota("CLIENTE_FATURAMENTO");
-  if (cliente.isNull()) cliente = nota("CLIENTE");
   QVariant origem = cond("ORIGEM");
   if (origem.isNull()) origem = nota("ORIGEM");
   const QVariant sigla = cond("SIGLA_IDENTIFICADORA");

@@ -236,20 +236,21 @@ struct TTituloReceber {
     }
   }
 
-  // 2. Duplicate: past every one in use for the invoice number and the billed customer.
+  // 2. Duplicate: past every one in use for the invoice number and the billed customer, and for
+  // the title's own customer (a lien or financing company, a gift payer) whose key it takes.
   void NumeraDuplicata() {
-    const QVariant clienteFaturamento = Nota("CLIENTE_FATURAMENTO");
-    ClienteNota = clienteFaturamento.isNull() ? Nota("CLIENTE").toInt() : clienteFaturamento.toInt();
     NumeroNota = Nota("NUMERO_NOTA_FISCAL").toLongLong();
+    const QString clientes = Cliente == ClienteNota ? QString::number(ClienteNota)
+                                                    : QStringLiteral("%1, %2").arg(ClienteNota).arg(Cliente);
     for (;;) {
       const QVariantMap r = Linha(M.sdsAuxiliarA, QStringLiteral("select count(*) as QTD from FIN_TITULO where EMPRESA = "
                                                                  "%1 and REVENDA = %2 and TITULO = %3 and DUPLICATA = %4 "
-                                                                 "and CLIENTE = %5 and TIPO = 'CR'")
+                                                                 "and CLIENTE in (%5) and TIPO = 'CR'")
                                                       .arg(Empresa)
                                                       .arg(Revenda)
                                                       .arg(NumeroNota)
                                                       .arg(M.TextoSQL(M.PreencheZerosEsquerda(M.ParcelasProcessadas, 2)))
-                                                      .arg(ClienteNota));
+                                                      .arg(clientes));
       if (r.value(QStringLiteral("QTD")).toInt() == 0) break;
       ++M.ParcelasProcessadas;
     }
@@ -258,6 +259,8 @@ struct TTituloReceber {
 
   // 4. Customer: the lien's, the financing's, the billed one (or the gift payment's).
   void EscolheCliente() {
+    const QVariant clienteFaturamento = Nota("CLIENTE_FATURAMENTO");
+    ClienteNota = clienteFaturamento.isNull() ? Nota("CLIENTE").toInt() : clienteFaturamento.toInt();
     Cliente = Contato != 0 ? M.BuscaClienteAlienacao(Empresa, Revenda, Contato) : 0;
     if (Cliente == 0) Cliente = M.BuscaClienteFinanciamento(Empresa, Revenda, Contato);
     if (Cliente == 0) {
@@ -459,11 +462,11 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosReceber(int Empresa, int Revenda,
   T.Contato = T.Nota("CONTATO").toInt();
   T.TipoPagto = T.Cond("TIPO_PAGTO").toString().left(1);
   T.LeConfiguracoes();
+  T.EscolheCliente();
   T.NumeraDuplicata();
   // 3. Vehicle of the operation.
   if (T.Nota("NOTA_VEICULO").toString() == u"S")
     TipoItemCategoriaVeiculo(Empresa, Revenda, FatOperacao, T.TipoItem, T.Categoria);
-  T.EscolheCliente();
   if (!T.NumeraTitulo()) return;
   T.CalculaVencimento();
   T.CalculaValor(Valor);
@@ -672,6 +675,23 @@ int TdmIntegracaoFinanceiraServer::ProximoPagamento(const QString &OndeTitulo) {
          1;
 }
 
+QString TdmIntegracaoFinanceiraServer::StatusPelosPagamentos(double Pago, double ValorTitulo) {
+  return Pago < ValorTitulo - 0.004 ? QStringLiteral("PP") : QStringLiteral("PT");
+}
+
+QString TdmIntegracaoFinanceiraServer::StatusComPagamento(const QString &OndeTitulo, double Valor) {
+  const double pago = Linha(sdsAuxiliarA, QStringLiteral("select sum(VAL_PAGAMENTO) as PAGO from FIN_TITULO_PAGAMENTO "
+                                                         "where ") +
+                                              OndeTitulo)
+                          .value(QStringLiteral("PAGO"))
+                          .toDouble();
+  const double valorTitulo =
+      Linha(sdsAuxiliarA, QStringLiteral("select VAL_TITULO from FIN_TITULO where ") + OndeTitulo)
+          .value(QStringLiteral("VAL_TITULO"))
+          .toDouble();
+  return StatusPelosPagamentos(pago + Valor, valorTitulo);
+}
+
 QString TdmIntegracaoFinanceiraServer::ComandoPagamento(const QString &ColunasChave, const QString &ValoresChave,
                                                         int NroPagamento, int Departamento, double Valor, int Revenda,
                                                         int Operacao, const QString &BancoDados,
@@ -727,6 +747,8 @@ void TdmIntegracaoFinanceiraServer::CompensaAvaliacaoUsado(int Empresa, int Reve
     const TChave cr = ChaveDe(par, QStringLiteral("CR_")), cp = ChaveDe(par, QStringLiteral("CP_"));
     const double valor = par.value(QStringLiteral("VAL_PAGAMENTO")).toDouble();
     const int nroCR = ProximoPagamento(OndeTitulo(cr)), nroCP = ProximoPagamento(OndeTitulo(cp));
+    // A title worth more than the trade-in keeps its balance open.
+    const QString statusCR = StatusComPagamento(OndeTitulo(cr), valor), statusCP = StatusComPagamento(OndeTitulo(cp), valor);
     int revendaRef = 0;
     QString texto;
     const int refCR = dmIntegracaoContabil.BuscaRefCruzada(cr.Empresa, cr.Revenda, -1, -1, OrigemOuMenosUm(cr.Origem),
@@ -751,15 +773,15 @@ void TdmIntegracaoFinanceiraServer::CompensaAvaliacaoUsado(int Empresa, int Reve
     if (!ExecutaGravacao(ComandoPagamento(kColunasChave, ValoresChave(cr), nroCR, departamento, valor, Revenda,
                                           operacaoFinanceira, BancoDados, extras, outroLado(refCR, cp, nroCP))))
       continue;
-    if (!ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = %1 where ")
-                             .arg(DataSQL(BancoDados, DataAtual)) +
+    if (!ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = %1, DTA_ULTIMA_ALTERACAO = %2 where ")
+                             .arg(TextoSQL(statusCR), DataSQL(BancoDados, DataAtual)) +
                          OndeTitulo(cr)))
       continue;
     if (!ExecutaGravacao(ComandoPagamento(kColunasChave, ValoresChave(cp), nroCP, departamento, valor, Revenda,
                                           operacaoFinanceira, BancoDados, extras, outroLado(refCP, cr, nroCR))))
       continue;
-    if (!ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = %1 where ")
-                             .arg(DataSQL(BancoDados, DataAtual)) +
+    if (!ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = %1, DTA_ULTIMA_ALTERACAO = %2 where ")
+                             .arg(TextoSQL(statusCP), DataSQL(BancoDados, DataAtual)) +
                          OndeTitulo(cp)))
       continue;
     if (!dmIntegracaoContabil.LancaContabilidade(QStringLiteral("P"), *sdsIntegraFinanceiro.SQLConnection, cp.Empresa,
@@ -792,14 +814,16 @@ void TdmIntegracaoFinanceiraServer::BaixaDescontoAgregado(int Empresa, int Reven
       Erro = true;
       continue;
     }
+    const double valor = p.value(QStringLiteral("VAL_PAGAMENTO")).toDouble();
+    const QString status = StatusComPagamento(OndeTitulo(cr), valor);
     if (!ExecutaGravacao(ComandoPagamento(kColunasChave, ValoresChave(cr), ProximoPagamento(OndeTitulo(cr)),
-                                          departamento, p.value(QStringLiteral("VAL_PAGAMENTO")).toDouble(), Revenda,
-                                          operacaoFinanceira, BancoDados, QStringLiteral(", REFCRUZADA"),
-                                          QStringLiteral(", %1").arg(ref))))
+                                          departamento, valor, Revenda, operacaoFinanceira, BancoDados,
+                                          QStringLiteral(", REFCRUZADA"), QStringLiteral(", %1").arg(ref))))
       continue;
-    if (!ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = %1, HISTORICO = "
-                                        "%2 where ")
-                             .arg(DataSQL(BancoDados, DataAtual), TextoSQL(p.value(QStringLiteral("DES_PAGAMENTO")))) +
+    if (!ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = %1, DTA_ULTIMA_ALTERACAO = %2, HISTORICO = "
+                                        "%3 where ")
+                             .arg(TextoSQL(status), DataSQL(BancoDados, DataAtual),
+                                  TextoSQL(p.value(QStringLiteral("DES_PAGAMENTO")))) +
                          OndeTitulo(cr)))
       continue;
     if (!dmIntegracaoContabil.LancaContabilidade(QStringLiteral("P"), *sdsIntegraFinanceiro.SQLConnection, cr.Empresa,
@@ -840,12 +864,14 @@ void TdmIntegracaoFinanceiraServer::BaixaCreditoVeiculoUsado(int Empresa, int Re
   }
   if (titulo.isEmpty()) return;
   const TChave t = ChaveDe(titulo, QString());
+  const double valor = Campo(cdsCondicoesNota, "VAL_OPERACAO_CONDICAO").toDouble();
+  // A credit smaller than the named receivable leaves the rest of it open.
+  const QString status = StatusComPagamento(OndeTitulo(t), valor);
   if (!ExecutaGravacao(ComandoPagamento(kColunasChave, ValoresChave(t), ProximoPagamento(OndeTitulo(t)),
-                                        titulo.value(QStringLiteral("DEPARTAMENTO")).toInt(),
-                                        Campo(cdsCondicoesNota, "VAL_OPERACAO_CONDICAO").toDouble(), Revenda,
+                                        titulo.value(QStringLiteral("DEPARTAMENTO")).toInt(), valor, Revenda,
                                         nota("OPERACAO").toInt(), BancoDados, QString(), QString())))
     return;
-  ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = 'PT', DTA_ULTIMA_ALTERACAO = %1 where ")
-                      .arg(DataSQL(BancoDados, DataAtual)) +
+  ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = %1, DTA_ULTIMA_ALTERACAO = %2 where ")
+                      .arg(TextoSQL(status), DataSQL(BancoDados, DataAtual)) +
                   OndeTitulo(t));
 }

@@ -56,6 +56,15 @@ bool Positivo(const data::Field &Campo, const QString &Texto) {
   return runtime::TryStrToFloat(Texto, v) && v > 0;
 }
 
+// A number cut to the column's width is another number: the file is refused rather than written
+// with it. Texts are still cut to the width.
+[[noreturn]] void RecusaNumeroLargo(const TColuna &Coluna, const QString &Valor) {
+  throw runtime::Exception(QStringLiteral("O valor %1 do campo %2 não cabe nas %3 posições da coluna \"%4\".")
+                               .arg(Valor, Coluna.FieldName)
+                               .arg(Coluna.Tamanho)
+                               .arg(Coluna.NomeColuna));
+}
+
 void Escreve(QIODevice &Arquivo, QByteArray &Bytes) {
   if (Arquivo.write(Bytes) != Bytes.size())
     throw runtime::Exception(QStringLiteral("Erro de entrada/saída ao gravar o arquivo: %1").arg(Arquivo.errorString()));
@@ -139,8 +148,9 @@ bool AlgumNaoZero(const char *p, qsizetype n) {
 }
 
 // The value at Saida[Inicio..] (ASCII) padded in place up to the column's width as CompletaTamanho
-// does (the pad repeated in front, its last characters kept), or cut to the width.
-void CompletaNoLugar(QByteArray &Saida, qsizetype Inicio, const TPlanoColuna &p) {
+// does (the pad repeated in front, its last characters kept), or cut to the width unless it is a
+// number.
+void CompletaNoLugar(QByteArray &Saida, qsizetype Inicio, const TPlanoColuna &p, bool Numero) {
   const qsizetype n = Saida.size() - Inicio;
   if (!p.Pad.isEmpty() && n < p.Tamanho) {
     const qsizetype falta = p.Tamanho - n;
@@ -151,6 +161,7 @@ void CompletaNoLugar(QByteArray &Saida, qsizetype Inicio, const TPlanoColuna &p)
     std::memmove(d + falta, d, size_t(n));
     std::memcpy(d, p.PadRepetido.constData() + pula, size_t(falta));
   } else if (n > p.Tamanho) {
+    if (Numero) RecusaNumeroLargo(*p.Coluna, QString::fromLatin1(Saida.constData() + Inicio, n));
     Saida.truncate(Inicio + p.Tamanho);
   }
 }
@@ -190,7 +201,7 @@ bool AcrescentaDireto(QByteArray &Saida, const TPlanoColuna &p, const data::Clie
         }
         if (!numero || !positivo) return padrao();
       }
-      CompletaNoLugar(Saida, inicio, p);
+      CompletaNoLugar(Saida, inicio, p, p.Numerica || p.CampoNumerico);
       return true;
     }
     case TFonte::Flutuante: {
@@ -214,7 +225,7 @@ bool AcrescentaDireto(QByteArray &Saida, const TPlanoColuna &p, const data::Clie
         Saida.truncate(std::remove(Saida.begin() + inicio, Saida.end(), ',') - Saida.begin());
       }
       if (!SoAscii(Saida.constData() + inicio, Saida.size() - inicio)) return volta();
-      CompletaNoLugar(Saida, inicio, p);
+      CompletaNoLugar(Saida, inicio, p, true);
       return true;
     }
   }
@@ -276,6 +287,7 @@ QString TLayoutTxt::CompletaTamanho(const QString &Texto, int Tamanho, const QSt
 
 QString TLayoutTxt::FormataValorColuna(const TColuna &Coluna, const data::Field *Campo) {
   const bool numerica = !Coluna.strPad.isEmpty();
+  const int largura = std::max(0, Coluna.Tamanho);
   QString r;
   if (Campo) {
     const QString texto = Campo->AsString();
@@ -290,6 +302,10 @@ QString TLayoutTxt::FormataValorColuna(const TColuna &Coluna, const data::Field 
       if (flutuante) r = CompletaTamanho(DecimaisImplicitos(Campo->AsFloat()), Coluna.Tamanho, Coluna.strPad);
       if (r.isEmpty()) r = CompletaTamanho(texto, Coluna.Tamanho, Coluna.strPad);
     }
+    // What a padded column takes from the record is always a positive number; a numeric field
+    // drawn by its own text may say anything.
+    const bool numero = numerica || (data::IsNumericType(Campo->DataType()) && !Campo->OnGetText);
+    if (numero && r.size() > largura) RecusaNumeroLargo(Coluna, r);
   }
   if (r.isEmpty()) {
     const QVariant &d = Coluna.ValorDefault;
@@ -300,7 +316,7 @@ QString TLayoutTxt::FormataValorColuna(const TColuna &Coluna, const data::Field 
     else
       r = CompletaTamanho(runtime::VarToStr(d), Coluna.Tamanho, Coluna.strPad);
   }
-  return r.left(std::max(0, Coluna.Tamanho));
+  return r.left(largura);
 }
 
 bool TLayoutTxt::GeraArquivo(data::ClientDataSet *dataset, QIODevice &Arquivo) {

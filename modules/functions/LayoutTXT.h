@@ -76,6 +76,7 @@ class TLayoutTxt : public ILayoutTXT {
   // The text filled up to Tamanho by putting strPad in front (see the .cpp); a longer text stays.
   static QString CompletaTamanho(const QString &Texto, int Tamanho, const QString &strPad);
   // The column's text for the dataset's current record; Campo is the column's field (or none).
+  // A text is cut to the width; a number of the record that does not fit raises instead.
   static QString FormataValorColuna(const TColuna &Coluna, const data::Field *Campo);
 
   QString Separador;  // between two columns of a line; empty: fixed width

@@ -3,6 +3,7 @@
 #include <QScopeGuard>
 #include <cmath>
 
+#include "common/zynutils/Numeros.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
 #include "modules/general/udmGeral.h"
@@ -77,8 +78,11 @@ int TdmGeralServer::BuscaSituacaoAprovacao(int Empresa, int Revenda, int Contato
                 N(Empresa) + QStringLiteral("    and GA.REVENDA = ") + N(Revenda) +
                 QStringLiteral("    and GA.CONTATO = ") + N(Contato) + QStringLiteral("    and GA.FUNCAO = ") + N(Funcao);
   if (Condicao >= 0) sql += QStringLiteral("  and GA.CONDICAO = ") + N(Condicao);
+  // The request stored the amount to the column's four decimals: a third of 100.00 is kept as
+  // 33.3333 and its full fraction would never equal it.
   if (Valor_aprovacao > 0)
-    sql += QStringLiteral("  and GA.VAL_SOLICITADO =  ") + runtime::FloatToStr(Valor_aprovacao).replace(u',', u'.');
+    sql += QStringLiteral("  and GA.VAL_SOLICITADO =  ") +
+           runtime::FloatToStr(ZynUtils::ArredondaSimples(-4, Valor_aprovacao)).replace(u',', u'.');
   sql += QStringLiteral("  and GA.APROVACAO = (select max(GA2.APROVACAO) from GER_APROVACAO GA2 "
                         "where GA2.EMPRESA = GA.EMPRESA and GA2.REVENDA = GA.REVENDA and GA2.CONTATO = GA.CONTATO "
                         "and GA2.FUNCAO = GA.FUNCAO");

@@ -14,6 +14,13 @@ namespace ICarros {
 
 namespace {
 
+// An answer whose status is not 0 ("Código=... Descrição=..."): nothing of it is to be written.
+[[noreturn]] void FalhaStatus(const TStatusClass *Status) {
+  throw runtime::Exception(QStringLiteral("Código=%1 Descrição=%2")
+                               .arg(Status ? QString::number(Status->Codigo) : QString(),
+                                    Status ? Status->Descricao : QString()));
+}
+
 QString Movimento(const QString &Coluna, int Sentido) {
   return QStringLiteral("%1 = coalesce(%1, 0) %2 1").arg(Coluna, Sentido < 0 ? u"-" : u"+");
 }
@@ -63,7 +70,9 @@ void TICarrosMetodosClass::MoveContadores(const TContadoresPlano &Contadores, in
 }
 
 void TICarrosMetodosClass::RecontaPlanos(
-    const std::function<void(const std::function<void(qint64, int, bool)> &)> &Conta) {
+    const TStatusClass *Status, const std::function<void(const std::function<void(qint64, int, bool)> &)> &Conta) {
+  // Recounted, an error answer would set every counter of the dealer to 0.
+  if (Status && Status->Codigo != 0) FalhaStatus(Status);
   struct TUso {
     qint64 plano;
     int prioridades[5] = {};
@@ -259,10 +268,7 @@ void TICarrosMetodosClass::ICarrosServico11(TSQLConnection &pSQLConnection, int 
         TRetornoServico11Class resp;
         resp.AssignFromJSON(sPvRetorno);
         // An answer without a status is refused like an error status, before anything is written.
-        if (!resp.Status || resp.Status->Codigo != 0)
-          throw runtime::Exception(QStringLiteral("Código=%1 Descrição=%2")
-                                       .arg(resp.Status ? QString::number(resp.Status->Codigo) : QString(),
-                                            resp.Status ? resp.Status->Descricao : QString()));
+        if (!resp.Status || resp.Status->Codigo != 0) FalhaStatus(resp.Status.get());
         // The pairs the table held when the pass began, looked up by key instead of scanned.
         QSet<QPair<qint64, qint64>> existentes;
         TSQLDataSet &ds = ds_->sdsAux1;
@@ -310,7 +316,7 @@ void TICarrosMetodosClass::ICarrosServico12(TSQLConnection &pSQLConnection, int 
       [&] {
         TRetornoServico12Class resp;
         resp.AssignFromJSON(sPvRetorno);
-        RecontaPlanos([&](const std::function<void(qint64, int, bool)> &Uso) {
+        RecontaPlanos(resp.Status.get(), [&](const std::function<void(qint64, int, bool)> &Uso) {
           for (const auto &anuncio : resp.Anuncios)
             if (anuncio)
               for (const auto &pub : anuncio->Publishes)

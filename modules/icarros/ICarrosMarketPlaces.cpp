@@ -99,7 +99,7 @@ void TICarrosMetodosClass::ICarrosServico72(TSQLConnection &pSQLConnection, int 
         sPvRetorno = TrataJSONAninhado(sPvRetorno);
         TRetornoServico72Class resp;
         resp.AssignFromJSON(sPvRetorno);
-        RecontaPlanos([&](const std::function<void(qint64, int, bool)> &Uso) {
+        RecontaPlanos(resp.Status.get(), [&](const std::function<void(qint64, int, bool)> &Uso) {
           static const QStringList prioridades{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
                                                QStringLiteral("4"), QStringLiteral("5")};
           for (const auto &anuncio : resp.Retorno) {

@@ -29,6 +29,7 @@ namespace ICarros {
 
 class TErroProcessoClass;
 class TMensagemICarros;
+class TStatusClass;
 class TEnvioServico61Class;
 class TRetornoServico61Class;
 class TOperationRequestClassCredLine;
@@ -288,8 +289,10 @@ class TICarrosMetodosClass final : public ServicosGerais::TICarrosMetodosClass {
   void RetiraAnuncio(const QString &Id);
   void MoveContadores(const TContadoresPlano &Contadores, int PlanID);
   // Service 12 and 72: every plan of the dealer rewritten with the counts of Conta, which is
-  // given a function that adds one use of (plan, priority, resource 1).
-  void RecontaPlanos(const std::function<void(const std::function<void(qint64, int, bool)> &)> &Conta);
+  // given a function that adds one use of (plan, priority, resource 1). An answer whose Status
+  // is not 0 lists no ads: it raises "Código=... Descrição=..." and nothing is written.
+  void RecontaPlanos(const TStatusClass *Status,
+                     const std::function<void(const std::function<void(qint64, int, bool)> &)> &Conta);
 
   TOpcoesICarros Opcoes_;
   int ctd = 0;

@@ -186,10 +186,16 @@ void TdmGeralUltimaCompraServer::FazRecursividade(int PEmpresa, int PRevenda, co
                                                   const QString &PTipoProduto, TDateTime PDataEntSai,
                                                   TDateTime PDataProcessamento) {
   for (int i = 0; i < kMaximoTransferencias; ++i) {
+    // The transfer already found is the last entry of the product: when the dealership it came
+    // from has nothing earlier, it answers with its own values, not an answer of no entry at all.
+    std::unique_ptr<data::ClientDataSet> transferencia = std::move(cdsNotaEntrada);
     MontaSql(PEmpresa, PRevenda, PCodigoProduto, PTipoProduto, QStringLiteral("R"), PDataEntSai,
              PDataProcessamento);
     const data::ClientDataSet &d = *cdsNotaEntrada;
-    if (d.IsEmpty()) return;
+    if (d.IsEmpty()) {
+      cdsNotaEntrada = std::move(transferencia);
+      return;
+    }
     if (Texto(d, "SUBTIPO_TRANSACAO") == u"N") return;
     // A transfer that carries the purchase's retained values is as good as the purchase.
     if (NaoZero(Valor(d, "BASE_ICMS_RET_ULT_COMPRA")) && NaoZero(Valor(d, "VAL_ICMS_RET_ULT_COMPRA"))) return;

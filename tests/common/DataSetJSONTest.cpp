@@ -37,7 +37,8 @@ namespace {
 
 using data::FieldType;
 
-// Two rows of every field type the wire knows, and two it leaves out (Boolean, fixed CHAR).
+// Two rows of every field type the wire knows: a flag and a fixed CHAR (what the database gives for
+// every CHAR column) among them.
 std::unique_ptr<data::ClientDataSet> Exemplo() {
   auto ds = std::make_unique<data::ClientDataSet>();
   ds->AddField(QStringLiteral("CODIGO"), FieldType::Integer);
@@ -72,7 +73,7 @@ std::unique_ptr<data::ClientDataSet> Exemplo() {
 
 const char *kLinha1 =
     R"({"codigo":1,"nome":"Ação","valor":1.5,"grande":9007199254740993,"data":"2020-05-17",)"
-    R"("quando":"2020-05-17T10:20:30.000-03:00","obs":" ","foto":"AAEC"})";
+    R"("quando":"2020-05-17T10:20:30.000-03:00","obs":" ","foto":"AAEC","ativo":true,"sigla":"SP"})";
 const char *kLinha2 =
     R"({"codigo":2,"nome":null,"valor":null,"grande":null,"data":null,"quando":null,"obs":null,"foto":null,)"
     R"("ativo":null,"sigla":null})";
@@ -137,10 +138,11 @@ TEST_F(JsonDataSet, DatasetMembersTravelAsTextAndComeBack) {
   lido.Dados = destino.get();
   ASSERT_TRUE(lido.FromJson(j));
   EXPECT_EQ(destino->RecordCount(), 2);
-  // The flag and the fixed CHAR never travel, so they come back null.
-  QString esperado = QString::fromStdString(j["Dados"].get<std::string>());
-  esperado.replace(QStringLiteral("\"foto\":\"AAEC\"}"), QStringLiteral("\"foto\":\"AAEC\",\"ativo\":null,\"sigla\":null}"));
-  EXPECT_EQ(DataSetParaJSON(*destino, QString(), false), esperado);
+  // Every value comes back, the flag and the fixed CHAR included.
+  EXPECT_EQ(DataSetParaJSON(*destino, QString(), false), QString::fromStdString(j["Dados"].get<std::string>()));
+  destino->First();
+  EXPECT_TRUE(destino->FieldByName(QStringLiteral("ATIVO")).AsBoolean());
+  EXPECT_EQ(destino->FieldByName(QStringLiteral("SIGLA")).AsString(), QStringLiteral("SP"));
 }
 
 TEST_F(JsonDataSet, ReadingRowsIntoADataset) {

@@ -647,6 +647,42 @@ TEST(PainelGrade, SaveAndRestoreDefaultAndNamedLayouts) {
   EXPECT_EQ(t.grade->Modelo()->NomeCampo(h->logicalIndex(0)), QStringLiteral("NOME"));
 }
 
+// A named layout that cannot be saved or opened from the right-click menus says so, as the save
+// and restore buttons do; the user is never left believing it was written or applied.
+TEST(PainelGrade, NamedLayoutMenusTellWhenTheyFail) {
+  Tela t;
+  t.Associa();
+  t.grade->Contador = 7;
+  ASSERT_TRUE(t.grade->GravaPadraoGrid(false));
+  t.painel->MontaMenusConfiguracao();
+  ASSERT_EQ(t.painel->fPopUpSalvarConf->actions().size(), 1);
+  ASSERT_EQ(t.painel->fPopUpAbrirConf->actions().size(), 1);
+  struct Caso {
+    QMenu *menu;
+    const char *mensagem;
+  };
+  // No connection: the grid answers false.
+  t.db.Connection().Close();
+  for (const Caso &c : {Caso{t.painel->fPopUpSalvarConf, "Não foi possível gravar a configuração!"},
+                        Caso{t.painel->fPopUpAbrirConf, "Não foi possível restaurar a configuração!"}}) {
+    SCOPED_TRACE(c.mensagem);
+    t.dlg.Clear();
+    c.menu->actions().at(0)->trigger();
+    EXPECT_EQ(t.Mensagens(), QStringList{QString::fromUtf8(c.mensagem)});
+  }
+  t.db.Connection().Open();
+  // The table gone: the grid raises, and its message is shown rather than dropped.
+  t.db.Connection().ExecuteDirect(QStringLiteral("drop table GER_GRID_USUARIO"));
+  for (const Caso &c : {Caso{t.painel->fPopUpSalvarConf, "Erro ao gravar as configurações da grade!"},
+                        Caso{t.painel->fPopUpAbrirConf, "Erro ao restaurar as configurações da grade!"}}) {
+    SCOPED_TRACE(c.mensagem);
+    t.dlg.Clear();
+    c.menu->actions().at(0)->trigger();
+    ASSERT_EQ(t.Mensagens().size(), 1);
+    EXPECT_TRUE(t.Mensagens().at(0).startsWith(QString::fromUtf8(c.mensagem))) << t.Mensagens().at(0).toStdString();
+  }
+}
+
 TEST(PainelGrade, MaintenanceFormKeepsTheSavedLayouts) {
   Tela t;
   t.Associa();

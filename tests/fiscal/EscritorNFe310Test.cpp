@@ -243,7 +243,7 @@ TEST(EscritorNFe310, CabecalhoEPartes) {
              n.Produtos.clear();
            },
            {{"ide/idDest", "3"}, {"dest/idEstrangeiro", "12345678901234567890"}, {"det", "∅"}},
-           false},
+           false, nullptr, nullptr, "\n\rIdentificação do destinatário estrangeiro com mais de 20 caracteres"},
           {"contingência SVC-AN",
            [](auto &n) { n.Identificacao.tpEmis = feSVCAN; },
            {{"ide/tpEmis", "6"},

@@ -103,6 +103,21 @@ TEST(EscritorNFe400, DocumentoCabecalhoEPartes) {
          n.Destinatario.idEstrangeiro = QStringLiteral("AB12");
        },
        {{"dest/idEstrangeiro", "0000000000000000AB12"}}},
+      // Past twenty characters the identification is cut to the layout's size: another
+      // document, so the writer says so; exactly twenty, or blanks after them, is no error.
+      {"exterior com identificação longa",
+       [](auto &n) {
+         Exterior(n, QStringLiteral("7102"));
+         n.Destinatario.idEstrangeiro = QStringLiteral("PASSAPORTE-0123456789XY");
+       },
+       {{"dest/idEstrangeiro", "PASSAPORTE-012345678"}},
+       true, nullptr, nullptr, "\n\rIdentificação do destinatário estrangeiro com mais de 20 caracteres"},
+      {"exterior com identificação de 20 caracteres",
+       [](auto &n) {
+         Exterior(n, QStringLiteral("7102"));
+         n.Destinatario.idEstrangeiro = QStringLiteral("PASSAPORTE-012345678");
+       },
+       {{"dest/idEstrangeiro", "PASSAPORTE-012345678"}}},
       {"exterior sem item",
        [](auto &n) {
          Exterior(n, QStringLiteral("5102"));

@@ -22,9 +22,6 @@ constexpr double kTolerancia = 0.001;
 bool Menor(double a, double b) { return a < b - kTolerancia; }
 bool MaiorOuIgual(double a, double b) { return !Menor(a, b); }
 
-// A quantity counted in whole units, as the order rules count them (halves go to the even unit).
-double Unidades(double Quantidade) { return std::nearbyint(Quantidade); }
-
 QString Lista(const QStringList &Itens) { return Itens.join(QLatin1Char(',')); }
 
 }  // namespace
@@ -278,7 +275,9 @@ void TdmPecaServer::DistribuiPendentes(TPostagem &P, const TLinha &Linha, int It
       }
       for (const TParte &p : partes) {
         if (!Menor(0, restante)) break;
-        const double q = Unidades(p.Quantidade);
+        // The row's own quantity: a part sold by the litre waits as 1.5, and a whole-unit count
+        // of it left a served attendance in part or handed the next one what never arrived.
+        const double q = p.Quantidade;
         if (Menor(restante, q)) {
           parcial();
         } else {

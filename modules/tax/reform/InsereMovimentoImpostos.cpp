@@ -201,7 +201,11 @@ bool CopiaImpostosNotaReferenciada(const TContextoUnidade &Ctx, const QString &s
 
   const double qtdRef = num("QTD_NA_REFERENCIADA");
   const double fator = qtdRef != 0 ? dPfQuantidade / qtdRef : 1.0;
-  r.VItemRefTrib = num("VAL_VITEM_REF_TRIB");
+  // Every amount of the referenced line goes in the proportion of the quantity, rates as they
+  // are: a return of two of five units carrying the whole line's IS, regular, government,
+  // presumed-credit and reference amounts gave back taxes on units that stayed sold.
+  const auto valor = [&](const char *c) { return num(c) * fator; };
+  r.VItemRefTrib = valor("VAL_VITEM_REF_TRIB");
   if (!nulo("CST_CBSIBS")) {
     r.CstCbsIbs = inteiro("CST_CBSIBS");
     r.CodClassifIbsCbs = inteiro("COD_CLASSIF_CBSIBS");
@@ -218,23 +222,23 @@ bool CopiaImpostosNotaReferenciada(const TContextoUnidade &Ctx, const QString &s
     r.AliquotaEfetivaIbsEstadual = num("PALIQEFET_IBS_UF");
     r.AliquotaEfetivaIbsMunicipal = num("PALIQEFET_IBS_MUN");
     r.IdCstIbsCbs = Inteiro(d, "ID_CST_IBSCBS");
-    r.BaseCbsIbs = num("BASE_CBSIBS") * fator;
-    r.ValorIbsMunicipal = num("VAL_IBS_MUNICIPAL") * fator;
-    r.ValorIbsEstadual = num("VAL_IBS_ESTADUAL") * fator;
-    r.ValorCbs = num("VAL_CBS") * fator;
-    r.ValorIbsIsento = num("VAL_IBS_ISENTO") * fator;
-    r.ValorCbsIsento = num("VAL_CBS_ISENTO") * fator;
-    r.ValorDiferimentoCbs = num("VDIFCBS") * fator;
-    r.ValorDiferimentoIbsEstadual = num("VDIFIBSUF") * fator;
-    r.ValorDiferimentoIbsMunicipal = num("VDIFIBSMUN") * fator;
+    r.BaseCbsIbs = valor("BASE_CBSIBS");
+    r.ValorIbsMunicipal = valor("VAL_IBS_MUNICIPAL");
+    r.ValorIbsEstadual = valor("VAL_IBS_ESTADUAL");
+    r.ValorCbs = valor("VAL_CBS");
+    r.ValorIbsIsento = valor("VAL_IBS_ISENTO");
+    r.ValorCbsIsento = valor("VAL_CBS_ISENTO");
+    r.ValorDiferimentoCbs = valor("VDIFCBS");
+    r.ValorDiferimentoIbsEstadual = valor("VDIFIBSUF");
+    r.ValorDiferimentoIbsMunicipal = valor("VDIFIBSMUN");
   }
   r.EhNullGrupoIs = nulo("CST_IS");
   if (!r.EhNullGrupoIs) {
     r.CstIs = inteiro("CST_IS");
     r.CodClassTribIs = inteiro("COD_CLASSIF_IS");
-    r.BaseIs = num("BASE_IS");
+    r.BaseIs = valor("BASE_IS");
     r.AliquotaIs = num("ALIQ_IS");
-    r.ValorIs = num("VAL_IS");
+    r.ValorIs = valor("VAL_IS");
     r.IdCstIs = Inteiro(d, "ID_CST_IS");
   }
   r.EhNullGrupoRegular = nulo("CST_REG");
@@ -242,20 +246,20 @@ bool CopiaImpostosNotaReferenciada(const TContextoUnidade &Ctx, const QString &s
     r.CstReg = inteiro("CST_REG");
     r.ClassifTribReg = inteiro("CLASSTRIB_REG");
     r.AliquotaIbsUfReg = num("ALIQIBSUF_REG");
-    r.TribIbsUfReg = num("VAL_TRIBIBSUF_REG");
+    r.TribIbsUfReg = valor("VAL_TRIBIBSUF_REG");
     r.AliquotaIbsMunReg = num("ALIQIBSMUN_REG");
-    r.TribIbsMunReg = num("VAL_TRIBIBSMUN_REG");
+    r.TribIbsMunReg = valor("VAL_TRIBIBSMUN_REG");
     r.AliquotaCbsReg = num("ALIQCBS_REG");
-    r.TribCbsReg = num("VAL_TRIBCBS_REG");
+    r.TribCbsReg = valor("VAL_TRIBCBS_REG");
     r.IdCstIbsCbsReg = Inteiro(d, "ID_CST_REGULAR");
   }
   if (!nulo("ALIQIBSUF_GOV") || !nulo("ALIQIBSMUN_GOV") || !nulo("ALIQCBS_GOV")) {
     r.AliquotaIbsUfGov = num("ALIQIBSUF_GOV");
-    r.TribIbsUfGov = num("VAL_TRIBIBSUF_GOV");
+    r.TribIbsUfGov = valor("VAL_TRIBIBSUF_GOV");
     r.AliquotaIbsMunGov = num("ALIQIBSMUN_GOV");
-    r.TribIbsMunGov = num("VAL_TRIBIBSMUN_GOV");
+    r.TribIbsMunGov = valor("VAL_TRIBIBSMUN_GOV");
     r.AliquotaCbsGov = num("ALIQCBS_GOV");
-    r.TribCbsGov = num("VAL_TRIBCBS_GOV");
+    r.TribCbsGov = valor("VAL_TRIBCBS_GOV");
     r.EhSuframa = Texto(d, "EH_SUFRAMA") == u"S";
     r.EhOrgaoPublico = Texto(d, "EH_ORGAO_PUBLICO") == u"S";
     r.EhZonaFranca = Texto(d, "EH_ZONA_FRANCA") == u"S";
@@ -267,9 +271,9 @@ bool CopiaImpostosNotaReferenciada(const TContextoUnidade &Ctx, const QString &s
   if (!nulo("ID_REFERENCIA_CST")) r.IdReferenciaCst = Texto(d, "ID_REFERENCIA_CST");
   r.PercentualCredPresIbs = num("PERC_CRED_PRES_IBS");
   r.PercentualCredPresCbs = num("PERC_CRED_PRES_CBS");
-  r.BaseCalculoCredPresumido = num("BASE_CRED_PRESUMIDO");
-  r.ValorCredPresIbs = num("VALOR_CRED_PRES_IBS");
-  r.ValorCredPresCbs = num("VALOR_CRED_PRES_CBS");
+  r.BaseCalculoCredPresumido = valor("BASE_CRED_PRESUMIDO");
+  r.ValorCredPresIbs = valor("VALOR_CRED_PRES_IBS");
+  r.ValorCredPresCbs = valor("VALOR_CRED_PRES_CBS");
   if (!nulo("COD_CLASSIF_PRESUMIDO")) r.CodClassifPresumido = Inteiro(d, "COD_CLASSIF_PRESUMIDO");
   return true;
 }

@@ -277,6 +277,33 @@ TEST_F(CancelamentoNota, AdiantamentosConsumidosReabertos) {
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select OPERACAO from GER_OPERACAO")), QStringList{"1"});
 }
 
+// The debit and the credit of one advance are two accounting entries, each with its own history:
+// both follow the advance to the new operation, and each keeps its own text cut before the invoice
+// reference (one without a reference, or without text, stays as it was).
+TEST_F(CancelamentoNota, LancamentosDoAdiantamentoGuardamCadaUmSeuHistorico) {
+  semente->Condicao(60, QStringLiteral("B"), {});
+  CondicaoNota(200, 1, 60, 45.90);
+  Titulo(12, "00", "AD", 45.90, 60, 800, "PT", "P");
+  Pagamento(12, "00", "AD", 1, 45.90, 1200);
+  const struct {
+    int lancamento;
+    QVariant historico;
+  } lancamentos[] = {{1, QStringLiteral("Adto cliente nf: 501")},
+                     {2, QStringLiteral("Baixa adto nf: 501")},
+                     {3, QStringLiteral("Estorno manual")},
+                     {4, QVariant()}};
+  for (const auto &l : lancamentos)
+    semente->Linha(QStringLiteral("CTB_LANCAMENTO"), {{"LANCAMENTO", l.lancamento}, {"REVENDA_OPERACAO", 2},
+                                                      {"OPERACAO", 1200}, {"DOCUMENTO", 12}, {"ORIGEM", "T"},
+                                                      {"VAL_LANCAMENTO", 45.90}, {"HIS_COMPLEMENTAR", l.historico}});
+  fin->Conexao()->StartTransaction();
+  EXPECT_TRUE(fin->VerificaADCR(*fin->Conexao(), 1, 2, 200, 1200));
+  fin->Conexao()->Commit();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select LANCAMENTO || '/' || OPERACAO || '/' || coalesce(HIS_COMPLEMENTAR, "
+                                          "'(nulo)') from CTB_LANCAMENTO order by LANCAMENTO")),
+            (QStringList{"1/1/Adto cliente", "2/1/Baixa adto", "3/1/Estorno manual", "4/1/(nulo)"}));
+}
+
 // Two payments of the same value on the same advance condition consumed two advances: both come
 // back, each under an operation of its own (the counter is part of the condition row's key).
 TEST_F(CancelamentoNota, DuasCondicoesIguaisReabremDoisAdiantamentos) {

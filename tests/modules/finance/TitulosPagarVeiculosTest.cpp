@@ -169,6 +169,9 @@ TEST_F(TitulosPagarVeiculos, DuplicataEFornecedor) {
       {"duplicata do parâmetro já usada", "99", "S", "99/41", QVariant(), "01 40 S"},
       {"número em uso para o fornecedor", "99", "N", "01/40", QVariant(), "02 40 N"},
       {"fornecedor da condição", "99", "N", nullptr, 77, "01 77 N"},
+      // The condition's supplier already holds 01 of this invoice number: its key is passed too.
+      {"número em uso para o fornecedor da condição", "99", "N", "01/77", 77, "02 77 N"},
+      {"número em uso para o fornecedor da nota, título a outro", "99", "N", "01/40", 77, "02 77 N"},
   };
   int operacao = 620;
   for (const auto &k : casos) {
@@ -187,6 +190,48 @@ TEST_F(TitulosPagarVeiculos, DuplicataEFornecedor) {
                                             "where TITULO = %1 and STATUS = 'EM'")
                                  .arg(operacao)),
               QStringList{QString::fromLatin1(k.esperado)});
+  }
+}
+
+// The invoice's withholdings (6.50 + 30.00 + 10.00 = 46.50 on a base of 1000.00) are shared once
+// over the payables of a purchase: with a single title of 400.00 and 600.00 in three instalments of
+// 33.33 %, 33.33 %, 33.34 %, each condition bears its part (18.60 and 27.90) and the last payable
+// title of the operation takes the rest, in either order, so the bases add up to 1000.00 - 46.50.
+// Each condition bearing the whole 46.50 took it twice and left the bases at 907.00.
+TEST_F(TitulosPagarVeiculos, RetencoesDaCompraRateadasEntreCondicoes) {
+  semente->Linha(QStringLiteral("FAT_PESSOA_JURIDICA"), {{"CLIENTE", 40}, {"INCIDE_PIS_ST", "S"}}, false);
+  Executa(QStringLiteral("update FAT_CLIENTE set FISJUR = 'J' where CLIENTE = 40"));
+  semente->Condicao(43, QStringLiteral("F"), {{30, 33.33}, {60, 33.33}, {90, 33.34}});
+  const struct {
+    const char *nome;
+    int primeira, segunda;
+    double valorPrimeira, valorSegunda;
+    QStringList esperado;  // "VAL_TITULO BASE_PCC" by duplicate
+  } casos[] = {
+      {"título único primeiro", 41, 43, 400, 600,
+       {"400.00 381.40", "199.98 190.68", "199.98 190.68", "200.04 190.74"}},
+      {"parcelas primeiro", 43, 41, 600, 400,
+       {"199.98 190.68", "199.98 190.68", "200.04 190.74", "400.00 381.40"}},
+      {"uma condição leva todas", 41, 0, 1000, 0, {"1000.00 953.50"}},
+  };
+  int operacao = 640;
+  for (const auto &k : casos) {
+    SCOPED_TRACE(k.nome);
+    ++operacao;
+    Nota(operacao, operacao, "E1", QDate(2026, 3, 9),
+         {{"VAL_PIS_SUBST_TRIBUTARIA", 6.50}, {"VAL_COFINS_SUBST_TRIBUTA", 30.0}, {"VAL_CSLL", 10.0},
+          {"VAL_BASE_PIS_SUBTRIBUTA", 1000.0}});
+    Condicao(operacao, k.primeira, k.valorPrimeira);
+    // The conditions come in the order of their dates: the second one is due later.
+    if (k.segunda)
+      semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+                     {{"OPERACAO", operacao}, {"CONTADOR", 2}, {"CONDICAO", k.segunda},
+                      {"VAL_OPERACAO_CONDICAO", k.valorSegunda}, {"DTA_VENCIMENTO_CHEQUE", Em(2026, 6, 20)}});
+    ASSERT_TRUE(Integra(operacao)) << callback.Mensagens.join(u'|').toStdString();
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select VAL_TITULO || ' ' || BASE_PCC from FIN_TITULO where TITULO = %1 "
+                                            "and TIPO = 'CP' order by DUPLICATA")
+                                 .arg(operacao)),
+              k.esperado);
   }
 }
 

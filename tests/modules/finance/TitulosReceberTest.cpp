@@ -428,6 +428,90 @@ TEST_F(TitulosFinanceiros, CreditoDeUsado) {
   EXPECT_EQ(Coluna(QStringLiteral("select STATUS from FIN_TITULO order by TITULO")), (QStringList{"PT", "PT"}));
 }
 
+// A settlement smaller than its title leaves the balance open ("PP"); one that reaches the value,
+// or goes past it, pays it ("PT"). The used-vehicle credit on a named receivable:
+TEST_F(TitulosFinanceiros, CreditoDeUsadoMenorQueOTituloDeixaSaldo) {
+  Nota(150, 1101, "E1");
+  Condicao(150, 1, 21, 0);
+  const struct {
+    int titulo;
+    double valorTitulo, pagoAntes, credito;
+    const char *status;
+  } casos[] = {
+      {90, 137.70, 0, 45.90, "PP"},      // a third of it
+      {91, 137.70, 91.80, 45.90, "PT"},  // the last third
+      {92, 45.90, 0, 45.90, "PT"},
+      {93, 45.90, 0, 50.00, "PT"},
+  };
+  data::Connection &c = *fin->Conexao();
+  for (const auto &k : casos) {
+    SCOPED_TRACE(k.titulo);
+    semente->Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", k.titulo}, {"DUPLICATA", "01"}, {"CLIENTE", 40},
+                                                   {"TIPO", "CR"}, {"STATUS", "EM"}, {"VAL_TITULO", k.valorTitulo},
+                                                   {"DEPARTAMENTO", 3}});
+    if (k.pagoAntes > 0)
+      semente->Linha(QStringLiteral("FIN_TITULO_PAGAMENTO"),
+                     {{"TITULO", k.titulo}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"}, {"NRO_PAGAMENTO", 1},
+                      {"VAL_PAGAMENTO", k.pagoAntes}});
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set USADO_CR_EMPRESA = 1, USADO_CR_REVENDA = 2, USADO_CR_TITULO "
+                           "= %1, USADO_CR_DUPLICATA = '01', USADO_CR_CLIENTE = 40, USADO_CR_TIPO = 'CR' where "
+                           "FATOPERACAO = 150")
+                .arg(k.titulo));
+    Executa(QStringLiteral("update FAT_OPERACAO_CONDICAO set VAL_OPERACAO_CONDICAO = %1 where OPERACAO = 150")
+                .arg(k.credito, 0, 'f', 2));
+    Carrega(150);
+    fin->Erro = false;
+    c.StartTransaction();
+    fin->BaixaCreditoVeiculoUsado(1, 2, QStringLiteral("INTERBASE"));
+    c.Commit();
+    EXPECT_FALSE(fin->Erro);
+    EXPECT_EQ(Le(QStringLiteral("select STATUS from FIN_TITULO where TITULO = %1").arg(k.titulo)).toString(),
+              QString::fromLatin1(k.status));
+    EXPECT_EQ(Le(QStringLiteral("select sum(VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO where TITULO = %1").arg(k.titulo))
+                  .toDouble(),
+              k.pagoAntes + k.credito);
+  }
+}
+
+// ... and the trade-in compensation: a purchase payable worth more than the trade-in payment keeps
+// its balance open, while the receivable written for that payment is paid.
+TEST_F(TitulosFinanceiros, CompensacaoDoUsadoComPagarMaiorDeixaSaldo) {
+  VendaComUsado(143, 1004, 5000.0, QVariant());
+  Executa(QStringLiteral("update FIN_TITULO set VAL_TITULO = 2045.90 where TITULO = 71"));
+  ASSERT_TRUE(Integra(143));
+  EXPECT_EQ(Coluna(QStringLiteral("select TITULO || ' ' || STATUS from FIN_TITULO where TITULO in (70, 71) order by "
+                                  "TITULO")),
+            (QStringList{"70 PT", "71 PP"}));
+  EXPECT_EQ(Coluna(QStringLiteral("select TIPO || ' ' || VAL_PAGAMENTO from FIN_TITULO_PAGAMENTO order by TIPO")),
+            (QStringList{"CP 2000.00", "CR 2000.00"}));
+}
+
+// ... and a discount granted as payment that covers only part of its receivable.
+TEST_F(TitulosFinanceiros, DescontoAgregadoMenorQueOTituloDeixaSaldo) {
+  UsaContabilidadeDupla();
+  bancada::Semente &s = *semente;
+  Nota(144, 1005);
+  s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 6}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
+  s.Linha(QStringLiteral("VEI_PAGAMENTO"),
+          {{"PROPOSTA", 6}, {"CONTADOR", 1}, {"NEGOCIACAO", 1}, {"VAL_PAGAMENTO", 45.90}, {"TITULO", 70},
+           {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"}, {"DESCONTO_AGREGADO", "S"},
+           {"DES_PAGAMENTO", "Desconto"}});
+  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 70}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+                                         {"STATUS", "EM"}, {"VAL_TITULO", 137.70}, {"OPERACAO", 8000}});
+  Condicao(144, 1, 21, 0);
+  Carrega(144);
+  contabil->RefCruzada = 77;
+  data::Connection &c = *fin->Conexao();
+  fin->Erro = false;
+  c.StartTransaction();
+  fin->BaixaDescontoAgregado(1, 2, 1144, QStringLiteral("INTERBASE"), &callback);
+  c.Commit();
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(Coluna(QStringLiteral("select STATUS || ' ' || HISTORICO from FIN_TITULO where TITULO = 70")),
+            QStringList{"PP Desconto"});
+  EXPECT_EQ(Coluna(QStringLiteral("select VAL_PAGAMENTO || '' from FIN_TITULO_PAGAMENTO")), QStringList{"45.90"});
+}
+
 // Unlinking clears the five link columns of the payment the title was linked to.
 TEST_F(TitulosFinanceiros, DesvinculoDoPagamentoDaProposta) {
   Nota(160, 1201);
@@ -766,6 +850,8 @@ TEST_F(TitulosFinanceiros, ClienteDoTitulo) {
     QVariant clienteFaturamento;
     const char *canal;
     int cliente;
+    int ocupada = 0;  // a customer already holding duplicate "01" of the invoice number
+    const char *duplicata = "01";
   } casos[] = {
       {"alienacao: financeira", "S", 21, {}, "", 55},
       {"financiamento: financeira", "N", 21, {}, "", 55},
@@ -774,6 +860,10 @@ TEST_F(TitulosFinanceiros, ClienteDoTitulo) {
       {"presente BEES", "", 21, {}, "BEES", 43},
       {"presente de outro canal", "", 21, {}, "LOJA", 40},
       {"BEES por outra condicao", "", 24, {}, "BEES", 40},
+      // The title's own customer already holds "01" of this invoice number: the key is passed.
+      {"financeira com a 01 ja usada", "S", 21, {}, "", 55, 55, "02"},
+      {"presente BEES com a 01 ja usada", "", 21, {}, "BEES", 43, 43, "02"},
+      {"01 do cliente da nota, titulo a financeira", "N", 21, {}, "", 55, 40, "02"},
   };
   int n = 0;
   for (const Caso &k : casos) {
@@ -794,8 +884,15 @@ TEST_F(TitulosFinanceiros, ClienteDoTitulo) {
     }
     if (*k.canal)
       s.Linha(QStringLiteral("PEC_PEDIDO_ECOMMERCE"), {{"PEDIDO", n}, {"CONTATO", contato}, {"CANAL", k.canal}});
+    if (k.ocupada)
+      s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", operacao}, {"DUPLICATA", "01"}, {"CLIENTE", k.ocupada},
+                                             {"TIPO", "CR"}, {"STATUS", "PT"}, {"VAL_TITULO", 1.0}});
     ASSERT_TRUE(Integra(operacao));
-    EXPECT_EQ(Le(QStringLiteral("select CLIENTE from FIN_TITULO where TITULO = %1").arg(operacao)).toInt(), k.cliente);
+    EXPECT_EQ(Le(QStringLiteral("select CLIENTE || ' ' || DUPLICATA from FIN_TITULO where TITULO = %1 and STATUS = "
+                                "'EM'")
+                     .arg(operacao))
+                  .toString(),
+              QStringLiteral("%1 %2").arg(k.cliente).arg(QLatin1String(k.duplicata)));
   }
 }
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <limits>
 
 #include "modules/functions/LayoutTXT.h"
@@ -66,7 +67,6 @@ TEST(LayoutTXT, TextoDaColunaPorTipoPadEDefault) {
       {"float negativo sem pad", FieldType::Float, -12.5, 18, "", QString(), QStringLiteral("-12,5")},
       {"quatro decimais antes do formato", FieldType::Currency, 1.00499, 18, "", QString(), QStringLiteral("1,00")},
       {"corte sem pad", FieldType::String, QStringLiteral("ABCDE"), 3, "", QString(), QStringLiteral("ABC")},
-      {"valor mais largo que a coluna", FieldType::Integer, 123456, 4, "0", QString(), QStringLiteral("1234")},
       {"curto sem pad não completa", FieldType::String, QStringLiteral("AB"), 5, "", QString(), QStringLiteral("AB")},
       {"default texto sem pad", FieldType::String, QVariant(), 5, "", QStringLiteral("N/D"), QStringLiteral("N/D")},
       {"default float com pad", FieldType::Float, 0.0, 6, "0", 3.5, QStringLiteral("000350")},
@@ -113,10 +113,9 @@ TEST(LayoutTXT, ValoresNasBordasIguaisNoArquivoENaColuna) {
       {"inteiro negativo com pad: default texto", FieldType::Integer, -1, 5, zero, QStringLiteral("AB"), "000AB"},
       {"inteiro nulo com pad, sem default", FieldType::Integer, QVariant(), 3, zero, QVariant(), "000"},
       {"largo inteiro", FieldType::LargeInt, qlonglong(123456789012345LL), 18, zero, QString(), "000123456789012345"},
-      {"smallint cortado", FieldType::SmallInt, 321, 2, zero, QString(), "32"},
       {"inteiro com máscara: o texto ignora", FieldType::Integer, 7, 5, {}, QString(), "7", "000"},
-      {"largura zero", FieldType::Integer, 7, 0, zero, QString(), ""},
       {"largura negativa", FieldType::String, QStringLiteral("AB"), -3, {}, QString(), ""},
+      {"largura zero, sem valor", FieldType::Integer, 0, 0, zero, QString(), ""},
       // Floats: fractions that round, negatives, specials.
       {"float meio centavo arredonda", FieldType::Float, 0.005, 10, {}, QString(), "0,01"},
       {"float abaixo do centavo", FieldType::Float, 1e-7, 10, {}, QString(), "0,00"},
@@ -125,7 +124,6 @@ TEST(LayoutTXT, ValoresNasBordasIguaisNoArquivoENaColuna) {
       {"float negativo pequeno sem pad", FieldType::Float, -0.001, 10, {}, QString(), "-0,001"},
       {"float zero sem pad", FieldType::Float, 0.0, 10, {}, QString(), "0"},
       {"float grande sem pad", FieldType::Float, 1e20, 10, {}, QString(), "1E20"},
-      {"float muito grande cortado", FieldType::Float, 123456789012.5, 8, {}, QString(), "12345678"},
       {"float NaN sem pad", FieldType::Float, nan, 10, {}, QString(), "NAN"},
       {"float infinito sem pad", FieldType::Float, inf, 10, {}, QString(), "INF"},
       {"float nulo sem pad", FieldType::Float, QVariant(), 10, {}, 2.5, "2,5"},
@@ -139,7 +137,6 @@ TEST(LayoutTXT, ValoresNasBordasIguaisNoArquivoENaColuna) {
       {"moeda inteira: sem formato de dinheiro", FieldType::Currency, 3.0, 10, {}, QString(), "3", "#,##0.00"},
       {"moeda com pad", FieldType::Currency, 1234.5678, 8, zero, QString(), "00123457"},
       // Texts: numeric or not, longer than the column, outside ASCII.
-      {"texto numérico mais longo", FieldType::String, QStringLiteral("1234567"), 4, zero, QString(), "1234"},
       {"texto com brancos", FieldType::String, QStringLiteral(" 42"), 5, zero, QString(), "00 42"},
       {"texto com vírgula", FieldType::String, QStringLiteral("1,5"), 5, zero, QString(), "001,5"},
       {"texto com zeros à esquerda", FieldType::String, QStringLiteral("0001"), 6, zero, QString(), "000001"},
@@ -189,6 +186,97 @@ TEST(LayoutTXT, ValoresNasBordasIguaisNoArquivoENaColuna) {
     ASSERT_TRUE(l.GeraArquivo(&r.ds, b)) << c.nome;
     EXPECT_EQ(b.data(), c.esperado + "\r\n") << c.nome;
   }
+}
+
+// A number wider than its column is refused, through the column text and through the file alike:
+// cut to the width it would be another number. Texts are still cut, and a number that fits is
+// written.
+TEST(LayoutTXT, NumeroMaisLargoQueAColunaRecusado) {
+  using data::FieldType;
+  const QString zero = QStringLiteral("0");
+  struct Caso {
+    const char *nome;
+    FieldType tipo;
+    QVariant valor;
+    int tamanho;
+    QString pad;
+    const char *valorNaMensagem;
+  };
+  const Caso casos[] = {
+      {"inteiro com pad", FieldType::Integer, 123456, 4, zero, "123456"},
+      {"smallint com pad", FieldType::SmallInt, 321, 2, zero, "321"},
+      {"largura zero", FieldType::Integer, 7, 0, zero, "7"},
+      {"inteiro de nove dígitos sem pad", FieldType::Integer, 123456789, 8, {}, "123456789"},
+      {"largo inteiro sem pad", FieldType::LargeInt, qlonglong(12345678901LL), 10, {}, "12345678901"},
+      {"float com pad: decimais implícitos", FieldType::Float, 1234567.89, 8, zero, "123456789"},
+      {"moeda sem pad", FieldType::Currency, 1234567.5, 8, {}, "1234567,50"},
+      {"float muito grande sem pad", FieldType::Float, 123456789012.5, 8, {}, "123456789012,50"},
+      {"texto numérico com pad", FieldType::String, QStringLiteral("1234567"), 4, zero, "1234567"},
+      {"pad de letra", FieldType::String, QStringLiteral("123"), 2, QStringLiteral("X"), "123"},
+  };
+  for (const Caso &c : casos) {
+    Registro r(c.tipo, c.valor);
+    const TColuna col(QStringLiteral("Campo de Valor"), QStringLiteral("V"), c.tamanho, QString(), c.pad);
+    const QString esperado = QStringLiteral("O valor %1 do campo V não cabe nas %2 posições da coluna \"Campo de Valor\".")
+                                 .arg(QString::fromUtf8(c.valorNaMensagem))
+                                 .arg(c.tamanho);
+    const auto recusa = [&](const char *via, const std::function<void()> &chamada) {
+      try {
+        chamada();
+        ADD_FAILURE() << c.nome << ": " << via;
+      } catch (const runtime::Exception &e) {
+        EXPECT_EQ(e.Message(), esperado) << c.nome << ": " << via;
+      }
+    };
+    recusa("coluna", [&] { TLayoutTxt::FormataValorColuna(col, &r.ds.Fields(0)); });
+    TLayoutTxt l{QString()};
+    l.AddColuna(QStringLiteral("Campo de Valor"), QStringLiteral("V"), c.tamanho, c.pad);
+    QBuffer b;
+    b.open(QIODevice::WriteOnly);
+    recusa("arquivo", [&] { l.GeraArquivo(&r.ds, b); });
+    EXPECT_TRUE(b.data().isEmpty()) << c.nome;
+  }
+
+  // What is not a number of the record is still cut: a text, a date, a default, a field that
+  // draws its own text.
+  Registro texto(FieldType::String, QStringLiteral("123456789"));
+  EXPECT_EQ(TLayoutTxt::FormataValorColuna(TColuna(QStringLiteral("T"), QStringLiteral("V"), 8, QString(), QString()),
+                                           &texto.ds.Fields(0)),
+            "12345678");
+  Registro data(FieldType::Date, runtime::EncodeDate(2025, 3, 12));
+  EXPECT_EQ(TLayoutTxt::FormataValorColuna(TColuna(QStringLiteral("T"), QStringLiteral("V"), 5, QString(), QString()),
+                                           &data.ds.Fields(0)),
+            "12/03");
+  Registro nulo(FieldType::Integer, QVariant());
+  EXPECT_EQ(TLayoutTxt::FormataValorColuna(TColuna(QStringLiteral("T"), QStringLiteral("V"), 3, 123456, QString()),
+                                           &nulo.ds.Fields(0)),
+            "123");
+  Registro proprio(FieldType::Integer, 1);
+  proprio.ds.Fields(0).OnGetText = [](const data::Field &, bool) { return QStringLiteral("Sim"); };
+  EXPECT_EQ(TLayoutTxt::FormataValorColuna(TColuna(QStringLiteral("T"), QStringLiteral("V"), 1, QString(), QString()),
+                                           &proprio.ds.Fields(0)),
+            "S");
+
+  // A named file is not created, and an older one stays whole.
+  QTemporaryDir dir;
+  const QString arquivo = dir.filePath(QStringLiteral("folha.txt"));
+  QFile antigo(arquivo);
+  ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
+  antigo.write("antigo\r\n");
+  antigo.close();
+  data::ClientDataSet ds;
+  ds.FieldDefs().Add(QStringLiteral("V"), FieldType::Float);
+  ds.CreateDataSet();
+  ds.AppendRecord({45.9 / 3});
+  ds.AppendRecord({123456.78});
+  TLayoutTxt l{QStringLiteral(";")};
+  l.AddColuna(QStringLiteral("Valor"), QStringLiteral("V"), 7, zero);
+  EXPECT_THROW(l.GeraArquivo(&ds, arquivo), runtime::Exception);
+  EXPECT_EQ(Le(arquivo), QByteArray("antigo\r\n"));
+  ds.Last();
+  ds.Delete();
+  ASSERT_TRUE(l.GeraArquivo(&ds, arquivo));
+  EXPECT_EQ(Le(arquivo), QByteArray("0001530\r\n"));
 }
 
 // Several records through one writer: a column that is null on one line and full on the next, text

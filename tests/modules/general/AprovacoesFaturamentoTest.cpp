@@ -35,6 +35,11 @@ TEST_F(RegrasVenda, SituacaoDaUltimaAprovacao) {
       "values (1, 2, 4, 52, 10, null)",
       "insert into GER_APROVACAO (EMPRESA, REVENDA, APROVACAO, CONTATO, FUNCAO, APROVADO) "
       "values (1, 2, 5, 53, 10, 'X')",
+      // A third of 100.00 asked for: the column keeps it to four decimals.
+      "insert into GER_APROVACAO (EMPRESA, REVENDA, APROVACAO, CONTATO, FUNCAO, CONDICAO, APROVADO, VAL_SOLICITADO) "
+      "values (1, 2, 6, 55, 10, 1, 'S', 33.3333)",
+      "insert into GER_APROVACAO (EMPRESA, REVENDA, APROVACAO, CONTATO, FUNCAO, CONDICAO, APROVADO, VAL_SOLICITADO) "
+      "values (1, 2, 7, 56, 10, 1, 'N', 15.3)",
   });
   TdmGeral geral;
   struct Caso {
@@ -49,6 +54,10 @@ TEST_F(RegrasVenda, SituacaoDaUltimaAprovacao) {
       {50, 1, 12.5, 3, 1},   // the amount is written with a point
       {50, -1, 12.5, 0, 0},  // the latest request asked for another amount
       {51, 0, 0, 2, 3},      {52, -1, 0, 1, 4}, {53, -1, 0, 0, 0}, {54, -1, 0, 0, 0},
+      // The amount asked for is the one the request stored, as the column holds it.
+      {55, 1, 100.0 / 3, 3, 6},
+      {55, 1, 33.33, 0, 0},
+      {56, 1, 45.90 / 3, 2, 7},
   };
   ASSERT_EQ(runtime::DefaultFormatSettings().DecimalSeparator, u',');  // 12.5 must still reach SQL as 12.5
   for (const Caso &c : casos) {

@@ -279,19 +279,24 @@ TEST_F(AnunciosICarros, PlanosDosDealersAtualizadosOuInseridos) {
             QStringLiteral("3 0 0 0 0 0"));  // the usage is not the plan's to change
   EXPECT_EQ(estado->Requisicoes(11).first(), QStringLiteral("{\"CNPJ\":\"11222333000181\"}"));
 
-  // An error status fails before anything is written.
-  estado->respostas[11] = QStringList{QStringLiteral("{\"Dealers\":[{\"id\":557,\"dealerPublishPlans\":[%1]}],"
-                                                     "\"Status\":{\"Codigo\":5,\"Descricao\":\"Sem "
-                                                     "permissão\"}}")
-                                          .arg(plano(557, 1, false, 1))};
-  try {
-    c->ICarrosServico11(dm.SQLConnection, 1, 2);
-    ADD_FAILURE();
-  } catch (const runtime::Exception &e) {
-    EXPECT_EQ(e.Message(),
-              QStringLiteral("Erro ao processar serviço [Obtém Dealers]: Código=5 Descrição=Sem permissão"));
+  // An error status, or no status at all, fails before anything is written.
+  const std::pair<QString, QString> erros[] = {
+      {QStringLiteral(",\"Status\":{\"Codigo\":5,\"Descricao\":\"Sem permissão\"}"),
+       QStringLiteral("Código=5 Descrição=Sem permissão")},
+      {QString(), QStringLiteral("Código= Descrição=")},
+  };
+  for (const auto &[status, texto] : erros) {
+    estado->respostas[11] =
+        QStringList{QStringLiteral("{\"Dealers\":[{\"id\":557,\"dealerPublishPlans\":[%1]}]%2}")
+                        .arg(plano(557, 1, false, 1), status)};
+    try {
+      c->ICarrosServico11(dm.SQLConnection, 1, 2);
+      ADD_FAILURE() << texto.toStdString();
+    } catch (const runtime::Exception &e) {
+      EXPECT_EQ(e.Message(), QStringLiteral("Erro ao processar serviço [Obtém Dealers]: ") + texto);
+    }
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from ICA_PLANO_REVENDA where ID_DEALER = 557")).toInt(), 0);
   }
-  EXPECT_EQ(Le(QStringLiteral("select count(*) from ICA_PLANO_REVENDA where ID_DEALER = 557")).toInt(), 0);
 }
 
 TEST_F(AnunciosICarros, RecontagemReescreveTodosOsPlanosDoDealer) {
@@ -313,7 +318,18 @@ TEST_F(AnunciosICarros, RecontagemReescreveTodosOsPlanosDoDealer) {
   EXPECT_EQ(Contadores(555, 8), QStringLiteral("0 0 0 0 0 0"));
   EXPECT_EQ(Contadores(999, 9), QStringLiteral("3 0 0 0 0 0"));
 
-  // An error answer carries no ads: every counter of the dealer goes to 0.
+  // An error answer lists no ads: it fails with its status and the counters stay as they were.
+  try {
+    c->ICarrosServico12(dm.SQLConnection, 1, 2);
+    ADD_FAILURE() << "status de erro";
+  } catch (const runtime::Exception &e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Erro ao processar serviço [Obtém Anúncios]: Código=500 Descrição=Falha"));
+  }
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("1 0 1 0 0 1"));
+  EXPECT_EQ(Contadores(999, 9), QStringLiteral("3 0 0 0 0 0"));
+
+  // A status 0 with no ads is a dealer with nothing published: every counter of the dealer goes to 0.
+  estado->respostas[12] = QStringList{QStringLiteral("{\"Anuncios\":[],\"Status\":{\"Codigo\":0}}")};
   c->ICarrosServico12(dm.SQLConnection, 1, 2);
   EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 0 0 0 0"));
   EXPECT_EQ(Contadores(999, 9), QStringLiteral("3 0 0 0 0 0"));
@@ -332,6 +348,17 @@ TEST_F(AnunciosICarros, RecontagemReescreveTodosOsPlanosDoDealer) {
   EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 1 0 0 0 2"));
   EXPECT_EQ(Contadores(555, 8), QStringLiteral("0 0 0 0 0 0"));
   EXPECT_EQ(Contadores(999, 9), QStringLiteral("3 0 0 0 0 0"));
+
+  // Nor does an error answer of the twin touch the counters.
+  estado->respostas[72] = QStringList{QStringLiteral("{\"Status\":{\"Codigo\":9,\"Descricao\":\"Fora\"}}")};
+  try {
+    c->ICarrosServico72(dm.SQLConnection, 1, 2);
+    ADD_FAILURE() << "status de erro do 72";
+  } catch (const runtime::Exception &e) {
+    EXPECT_EQ(e.Message(),
+              QStringLiteral("Erro ao processar serviço [Obtém Anúncios Market Places]: Código=9 Descrição=Fora"));
+  }
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 1 0 0 0 2"));
 }
 
 // ---- ads

@@ -1695,6 +1695,7 @@ TEST_F(Pendentes, DistribuicaoPeloAtendimentoMaisAntigo) {
   struct Caso {
     double qtd, baixadaAntes;
     const char *status;
+    double espera41 = 4;  // what the oldest attendance waits for
   } casos[] = {
       // 5 serve 41 in full and 42 in part; nothing is left for 43.
       {5, 0, "41:5 42:6 43:3"},
@@ -1704,13 +1705,21 @@ TEST_F(Pendentes, DistribuicaoPeloAtendimentoMaisAntigo) {
       {6, 4, "41:5 42:5 43:5"},
       // Earlier receipts also complete an attendance the remainder reaches only in part.
       {5, 2, "41:5 42:5 43:3"},
+      // A part sold by the litre: the row takes its own quantity, not a whole-unit count of it.
+      // Counted as 2, exactly 1.5 left 41 served in part, and 2.5 served it and still handed 0.5
+      // that never arrived to 42 as a partial receipt.
+      {1.5, 0, "41:5 42:3 43:3", 1.5},
+      {2.5, 0, "41:5 42:3 43:3", 2.5},
+      {3.5, 0, "41:5 42:6 43:3", 2.5},
+      {1.25, 0, "41:6 42:3 43:3", 1.5},
   };
   for (const Caso &c : casos) {
     Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '3', DTA_ULT_ALT = null"));
+    Executa(QStringLiteral("update OFI_PECA_PENDENTE set QUANTIDADE = %1 where CONTATO = 41").arg(c.espera41));
     Executa(QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_BAIXADA = %1, SITUACAO = '2'").arg(c.baixadaAntes));
     Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1").arg(c.qtd));
     ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
-    EXPECT_EQ(Status(), QString::fromLatin1(c.status)) << c.qtd << " " << c.baixadaAntes;
+    EXPECT_EQ(Status(), QString::fromLatin1(c.status)) << c.qtd << " " << c.baixadaAntes << " " << c.espera41;
   }
 }
 

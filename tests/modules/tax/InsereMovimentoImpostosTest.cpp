@@ -269,24 +269,30 @@ TEST_F(MovimentoImpostosNota, BaseNegativaPorTipoDeItem) {
   EXPECT_DOUBLE_EQ(pedidos[1]["BaseCalculo"].get<double>(), 15);
 }
 
+// One unit returned of three: every amount of the referenced line comes in a third (IS, regular,
+// government, presumed credit and the reference value as well as CBS and IBS), the rates whole.
 TEST_F(MovimentoImpostosNota, DevolucaoCopiaAProporcaoDaNotaReferenciada) {
   Nota(200, "S01", 500, ", 'K1', null, null");
-  Peca(200, "S01", 1, 44, 5, 500, 0);
+  Peca(200, "S01", 1, 44, 3, 500, 0);
   Executa(QStringLiteral(
       "insert into FAT_MOVIMENTO_IMPOSTOS (ID_MOV_IMP, EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
       "TIPO_TRANSACAO, CONTADOR, ORIGEM_DA_TABELA_IMPOSTOS, ORDEM_ITEM, CST_CBSIBS, COD_CLASSIF_CBSIBS, ALIQ_CBS, "
       "BASE_CBSIBS, VAL_IBS_MUNICIPAL, VAL_IBS_ESTADUAL, VAL_CBS, VAL_IBS_ISENTO, VAL_CBS_ISENTO, VDIFCBS, VDIFIBSUF, "
-      "VDIFIBSMUN, CST_IS, BASE_IS, ALIQ_IS, VAL_IS, VAL_VITEM_REF_TRIB) values (9000, 1, 2, 200, '1', 'S01', 1, 'P', "
-      "1, '0', '1', 0.9, 500, 5, 10, 45, 1, 2, 3, 4, 6, '0', 500, 10, 50, 500)"));
+      "VDIFIBSMUN, CST_IS, BASE_IS, ALIQ_IS, VAL_IS, VAL_VITEM_REF_TRIB, CST_REG, ALIQCBS_REG, VAL_TRIBCBS_REG, "
+      "ALIQCBS_GOV, VAL_TRIBCBS_GOV, BASE_CRED_PRESUMIDO, PERC_CRED_PRES_CBS, VALOR_CRED_PRES_CBS) values (9000, 1, "
+      "2, 200, '1', 'S01', 1, 'P', 1, '0', '1', 0.9, 500, 5, 10, 45, 1, 2, 3, 4, 6, '0', 500, 10, 45.90, 500, '0', "
+      "0.9, 45.90, 0.5, 45.90, 45.90, 2, 45.90)"));
   Nota(201, "E05", 500, ", null, 'K1', null");
-  Peca(201, "E05", 1, 44, 2, 200, 0);
+  Peca(201, "E05", 1, 44, 1, 166.67, 0);
   const Resultado r = Insere(201, "E05");
   ASSERT_TRUE(r.ok) << r.mensagem.toStdString() << r.excecao.toStdString();
   EXPECT_TRUE(Pedidos().empty());
   EXPECT_EQ(Impostos(201, "BASE_CBSIBS, VAL_IBS_MUNICIPAL, VAL_IBS_ESTADUAL, VAL_CBS, VAL_IBS_ISENTO, VAL_CBS_ISENTO, "
-                          "VDIFCBS, VDIFIBSUF, VDIFIBSMUN, ALIQ_CBS, BASE_IS, VAL_IS, VAL_VITEM_REF_TRIB, "
-                          "ENTRADA_SAIDA, SUBTIPO_TRANSACAO"),
-            QStringLiteral("200|2|4|18|0.4|0.8|1.2|1.6|2.4|0.9|500|50|500|E|D"));
+                          "VDIFCBS, VDIFIBSUF, VDIFIBSMUN, ALIQ_CBS, ENTRADA_SAIDA, SUBTIPO_TRANSACAO"),
+            QStringLiteral("166.67|1.67|3.33|15|0.33|0.67|1|1.33|2|0.9|E|D"));
+  EXPECT_EQ(Impostos(201, "BASE_IS, ALIQ_IS, VAL_IS, VAL_VITEM_REF_TRIB, ALIQCBS_REG, VAL_TRIBCBS_REG, ALIQCBS_GOV, "
+                          "VAL_TRIBCBS_GOV, BASE_CRED_PRESUMIDO, PERC_CRED_PRES_CBS, VALOR_CRED_PRES_CBS"),
+            QStringLiteral("166.67|10|15.3|166.67|0.9|15.3|0.5|15.3|15.3|2|15.3"));
 
   // A reference without the item's taxes stops with the item named.
   Nota(202, "E05", 500, ", null, 'K2', null");

@@ -137,10 +137,27 @@ TEST_F(UltimaNotaCompra, TransferenciaSeguidaAteACompraNaOrigem) {
   EXPECT_DOUBLE_EQ(V(*d, "BASE_ICMS_RET_ULT_COMPRA"), 50);
   EXPECT_DOUBLE_EQ(V(*d, "VAL_ICMS_RET_ULT_COMPRA"), 6);
 
-  // Without an earlier closed entry at the origin the answer is empty, though the transfer was found.
-  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set STATUS = 'C' where REVENDA = 3 and NUMERO_NOTA_FISCAL = 20"));
-  EXPECT_TRUE(Busca()->IsEmpty());
+}
+
+// The origin has no earlier closed entry: the transfer found is the last entry of the part and
+// answers with its own values per unit, not an answer of no entry at all.
+TEST_F(UltimaNotaCompra, TransferenciaSemCompraNaOrigemRespondeComAPropria) {
+  Item({3, 20, "E01", "2026-03-01", "2026-03-01 09:00:00", "C"}, 5, 500, 60, 250, 30);  // cancelled
+  Capa({3, 30, "S02", "2026-03-05", "2026-03-05 10:00:00", "F", 0, 0, 77});
+  Item({2, 30, "E02", "2026-03-08", "2026-03-08 10:00:00", "F", 3, 77}, 3, 137.70, 45.90, 91.80, 13.77);
+  Item({2, 29, "E02", "2026-03-07", "2026-03-07 10:00:00", "F", 3, 77}, 1, 1, 1, 1, 1);  // an older one
+
+  auto d = Busca();
   EXPECT_EQ(s.iPbBuscas, 2);
+  ASSERT_EQ(d->RecordCount(), 2);
+  d->First();
+  EXPECT_EQ(d->FieldByName(QStringLiteral("REVENDA")).AsInteger(), 2);
+  EXPECT_EQ(d->FieldByName(QStringLiteral("NUMERO_NOTA_FISCAL")).AsInteger(), 30);
+  EXPECT_DOUBLE_EQ(V(*d, "BASE_ICMS_ULT_COMPRA"), 45.90);
+  EXPECT_DOUBLE_EQ(V(*d, "VAL_ICMS_ULT_COMPRA"), 15.30);
+  EXPECT_DOUBLE_EQ(V(*d, "BASE_ICMS_RET_ULT_COMPRA"), 30.60);
+  EXPECT_DOUBLE_EQ(V(*d, "VAL_ICMS_RET_ULT_COMPRA"), 4.59);
+  EXPECT_DOUBLE_EQ(V(*d, "ALIQ_ICMS_RET_ULT_COMPRA"), 12);
 }
 
 TEST_F(UltimaNotaCompra, TransferenciaComRetidoDaCompraNaoSegue) {
