@@ -311,18 +311,21 @@ int TdmGeralServer::VerificaCreditoClienteB(int Empresa, int Revenda, int Contat
 
   if (mensal && !runtime::Trim(pParcelas).isEmpty()) {
     e.Mensal = true;
+    double parcialDoMes = 0;
     for (const auto &parcela : udmIntegracaoQuorDMSGeral::LeParcelas(pParcelas, false)) {
       const TDateTime dia = runtime::IncDay(e.Processamento, parcela.Dias);
       e.Inicio = ZynUtils::PrimeiroDiaTdt(dia);
       e.Fim = ZynUtils::UltimoDiaTdt(dia);
-      dPfTotPrazo = aPrazo();
-      dPfTotPrazo += parcialmentePago(false);
-      const double A4 = soma(TLancamento::TitulosVeiculo, TSituacao::Vencido);
-      dPfTotVencido = soma(TLancamento::Titulos, TSituacao::Vencido) - A4;
-      valorVeiculos += A4;
+      parcialDoMes = parcialmentePago(false);
+      dPfTotPrazo = aPrazo() + parcialDoMes;
+      dPfTotVencido = soma(TLancamento::Titulos, TSituacao::Vencido) - soma(TLancamento::TitulosVeiculo, TSituacao::Vencido);
       if (AcimaDoLimite(dPfTotPrazo, limite)) break;
     }
     e.Mensal = false;
+    // The tail below adds every part-paid balance, the last month's among them, and its overdue
+    // amount (with the vehicle sales taken out of it) replaces the month's: the month's own share
+    // of either would otherwise count twice.
+    dPfTotPrazo -= parcialDoMes;
   } else {
     dPfTotPrazo = aPrazo();
   }

@@ -377,8 +377,8 @@ TEST_F(CreditoGeral, GrupoMensalENaoFaturado) {
       {4, 40, 0, "30||1", 14, 1100},
       // The loop stops at August (1200) before September; the tail adds 400.
       {4, 40, 0, "30||1\n60||1\n90||1", 14, 1600},
-      // September alone: its 400 part-paid balance, and again 400 from the tail.
-      {4, 40, 0, "90||1", 10, 800},
+      // September alone: its 400 part-paid balance, counted once although the tail adds every one.
+      {4, 40, 0, "90||1", 10, 400},
       // A month runs to the end of its last day: July 600 at 00:00 and 500 at 23:59:59 of the
       // 31st; August 900 from 00:00 of the 1st.
       {4, 41, 0, "30||1", 14, 1100},
@@ -396,6 +396,44 @@ TEST_F(CreditoGeral, GrupoMensalENaoFaturado) {
                                            QString::fromLatin1(c.parcelas), false),
               c.codigo);
     EXPECT_DOUBLE_EQ(prazo, c.prazo);
+  }
+}
+
+// Monthly mode: the tail's part-paid balance and overdue amount stand in for the last month's, so
+// a part-paid title due in an instalment's month, and a vehicle sale overdue in the processing
+// month, count once. Customer 60: July 100 and a part-paid 45.90 with 15.30 paid (30.60); June
+// 300 overdue and a 250 overdue vehicle sale.
+TEST_F(CreditoGeral, MensalContaParcialmentePagoEVeiculoUmaVez) {
+  Executa({
+      "insert into FIN_PARAMETRO (EMPRESA, REVENDA, CONS_LIMITECRED_CTARECEBER, LIMITE_CREDITO_MENSAL, "
+      "DIAS_BLOQUEIO_CREDITO, DIAS_BLOQUEIO_CREDITO_BALCAO) values (1, 2, 'S', 'S', 0, 'S')",
+      "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (60, '2', 1000)",
+  });
+  titulos.Titulo(60, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 7, 5), 100);
+  titulos.Pagamento(titulos.Titulo(60, QStringLiteral("CR"), QStringLiteral("PP"), D(2026, 7, 10), 45.90), 15.30);
+  titulos.Titulo(60, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 6, 10), 300);
+  titulos.TituloVendaVeiculo(60, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 6, 1), 250);
+
+  struct Caso {
+    int status;
+    const char *parcelas;
+    int codigo;
+    double prazo, vencido;
+  };
+  const Caso casos[] = {
+      {1, "30||1", 4, 130.60, 300},           // July: 100 + 30.60
+      {4, "0||1\n30||1", 4, 130.60, 550},    // the vehicle sale joins the overdue amount once
+  };
+  TdmGeral geral;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(testing::Message() << c.status << " " << c.parcelas);
+    double prazo = -1, vencido = -1;
+    EXPECT_EQ(geral.VerificaCreditoCliente(1, 2, 0, 0, 0, 60, c.status, QString(), D(2026, 6, 15),
+                                           QStringLiteral("INTERBASE"), prazo, vencido,
+                                           QString::fromLatin1(c.parcelas), false),
+              c.codigo);
+    EXPECT_NEAR(prazo, c.prazo, 1e-9);
+    EXPECT_NEAR(vencido, c.vencido, 1e-9);
   }
 }
 
