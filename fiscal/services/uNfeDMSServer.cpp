@@ -49,7 +49,17 @@ bool VerificaAcessoInternet(const QString &TipoServico, const QString &UrlWebSer
   }
 }
 
-void TNfeObjeto::SetCnpj(const QString &Valor) { FCnpj = Valor.left(14).rightJustified(14, u'0'); }
+void TNfeObjeto::SetCnpj(const QString &Valor) {
+  QString v = Valor;
+  // Cutting a longer text to its first 14 characters would send another company's number: a
+  // masked CNPJ keeps its digits and surplus leading zeros go; what is still too long is refused.
+  if (v.size() > 14) {
+    v.removeIf([](QChar c) { return !c.isDigit(); });
+    while (v.size() > 14 && v.startsWith(u'0')) v.remove(0, 1);
+    if (v.size() > 14) throw runtime::Exception(QStringLiteral("CNPJ inválido: [%1]").arg(Valor));
+  }
+  FCnpj = v.rightJustified(14, u'0');
+}
 
 void TNfeObjeto::Chama(const std::function<QString()> &Chamada, const QString &MotivoFalha) {
   try {

@@ -34,7 +34,8 @@ class TNfeObjeto {
   int Ambiente = 0;
   QString Versao;
 
-  // The issuer's CNPJ: the first 14 characters written, padded on the left with "0".
+  // The issuer's CNPJ, padded on the left with "0" to 14. A longer text keeps only its digits less
+  // surplus leading zeros; more than 14 digits raise.
   const QString &Cnpj() const { return FCnpj; }
   void SetCnpj(const QString &Valor);
 
