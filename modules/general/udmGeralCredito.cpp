@@ -283,7 +283,8 @@ int TdmGeralServer::VerificaCreditoClienteB(int Empresa, int Revenda, int Contat
   const auto soma = [&ds, &e](TLancamento l, TSituacao s, bool mesmoClienteNota = false) {
     return Soma(ds, SQLExposicao(e, l, s, mesmoClienteNota));
   };
-  // The part-paid balance: titles less vehicle sales, less their payments when those do not exceed it.
+  // The part-paid balance: titles less vehicle sales, less their payments. Payments beyond the
+  // titles (interest, fines) leave nothing open; they do not put the titles' whole value back.
   const auto parcialmentePago = [&](bool cauda) {
     double X = soma(TLancamento::Titulos, TSituacao::ParcialmentePago);
     const double A2 = soma(TLancamento::TitulosVeiculo, TSituacao::ParcialmentePago);
@@ -291,8 +292,7 @@ int TdmGeralServer::VerificaCreditoClienteB(int Empresa, int Revenda, int Contat
     const double A3 = soma(TLancamento::PagamentosVeiculo, TSituacao::ParcialmentePago);
     const double Y = soma(TLancamento::Pagamentos, TSituacao::ParcialmentePago) - A3;
     if (cauda) valorVeiculos += A2 - A3;
-    if (X >= Y) X -= Y;
-    return X;
+    return X >= Y ? X - Y : 0.0;
   };
   double naoFaturado = 0;
   bool naoFaturadoLido = false;

@@ -258,7 +258,7 @@ TEST_F(CreditoGeral, ExposicaoECodigo14) {
   titulos.Titulo(21, QStringLiteral("CR"), QStringLiteral("EM"), futuro, 500);
   titulos.Titulo(22, QStringLiteral("CR"), QStringLiteral("EM"), futuro, 500);
   titulos.Titulo(23, QStringLiteral("CR"), QStringLiteral("EM"), futuro, 10);
-  // A part-paid balance below its payments is added whole.
+  // A part-paid title of 100 with 150 paid (interest included) leaves nothing open.
   titulos.Pagamento(titulos.Titulo(24, QStringLiteral("CR"), QStringLiteral("PP"), futuro, 100), 150);
   // Customer 25: 600.10 due later and 100.20 part-paid with 100.00 paid: 600.30, the limit itself.
   titulos.Titulo(25, QStringLiteral("CR"), QStringLiteral("EM"), futuro, 600.10);
@@ -274,7 +274,7 @@ TEST_F(CreditoGeral, ExposicaoECodigo14) {
       {21, 4, 14, 500, 0},     // it answers 11: 14 stays
       {22, 1, 0, 500, 0},      // block "0": never 14
       {23, 1, 14, 10, 0},      // no customer row: limit 0 and a block that is not "0"
-      {24, 1, 13, 100, 0},     // within the limit: the rule set's code
+      {24, 1, 13, 0, 0},       // within the limit: the rule set's code
       {25, 1, 10, 600.30, 0},  // exactly at the limit is not above it
   };
   TdmGeral geral;
