@@ -75,7 +75,9 @@ void TNfeObjeto::DefineFalha(const QString &Detalhe, const QString &Motivo) {
 
 QString TNfeObjeto::Elemento(const QString &Nome) const { return Tag(FXmlRetorno, Nome); }
 
-bool TNfeObjeto::Sucesso() const { return !FStatus.startsWith(u'9'); }
+// An answer without any status is no result document of the connector: nothing says the request
+// went through, so it is not taken for a success.
+bool TNfeObjeto::Sucesso() const { return !FStatus.isEmpty() && !FStatus.startsWith(u'9'); }
 
 TDateTime TNfeObjeto::DataHoraProcessamento() const {
   return ZynUtils::ConverteDataHoraXML(Elemento(QStringLiteral("NfeDtHrProcessamento")), kFormatoData);

@@ -57,7 +57,7 @@ class TNfeObjeto {
   void DefineFalha(const QString &Detalhe, const QString &Motivo = {});
   // The value of the first element Tag of the raw answer (empty when absent).
   QString Elemento(const QString &Tag) const;
-  // True when the status does not begin with "9".
+  // True when there is a status and it does not begin with "9".
   bool Sucesso() const;
   // The values every authority request passes.
   ConectorNFe::TComum Comum() const { return {Versao, TipoServico, UrlWebService, Ambiente, CodigoUF}; }

@@ -58,7 +58,8 @@ TEST(RequisicoesNFe, LeituraDoRetorno) {
                 {"NfeCStat", "204"}}),
        "204", "m0", true},
       {"sem status da autoridade", Retorno({{"NfeStatus", "0000"}, {"NfeMotivo", "feito"}}), "0000", "feito", true},
-      {"vazio conta como sucesso", QString(), "", "", true},
+      {"resposta vazia nao e sucesso", QString(), "", "", false},
+      {"sem NfeStatus nao e sucesso", QStringLiteral("<html>erro do servidor</html>"), "", "", false},
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.nome);
