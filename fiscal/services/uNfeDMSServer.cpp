@@ -49,7 +49,17 @@ bool VerificaAcessoInternet(const QString &TipoServico, const QString &UrlWebSer
   }
 }
 
-void TNfeObjeto::SetCnpj(const QString &Valor) { FCnpj = Valor.left(14).rightJustified(14, u'0'); }
+void TNfeObjeto::SetCnpj(const QString &Valor) {
+  QString v = Valor;
+  // Cutting a longer text to its first 14 characters would send another company's number: a
+  // masked CNPJ keeps its digits and surplus leading zeros go; what is still too long is refused.
+  if (v.size() > 14) {
+    v.removeIf([](QChar c) { return !c.isDigit(); });
+    while (v.size() > 14 && v.startsWith(u'0')) v.remove(0, 1);
+    if (v.size() > 14) throw runtime::Exception(QStringLiteral("CNPJ inválido: [%1]").arg(Valor));
+  }
+  FCnpj = v.rightJustified(14, u'0');
+}
 
 void TNfeObjeto::Chama(const std::function<QString()> &Chamada, const QString &MotivoFalha) {
   try {
@@ -65,7 +75,9 @@ void TNfeObjeto::DefineFalha(const QString &Detalhe, const QString &Motivo) {
 
 QString TNfeObjeto::Elemento(const QString &Nome) const { return Tag(FXmlRetorno, Nome); }
 
-bool TNfeObjeto::Sucesso() const { return !FStatus.startsWith(u'9'); }
+// An answer without any status is no result document of the connector: nothing says the request
+// went through, so it is not taken for a success.
+bool TNfeObjeto::Sucesso() const { return !FStatus.isEmpty() && !FStatus.startsWith(u'9'); }
 
 TDateTime TNfeObjeto::DataHoraProcessamento() const {
   return ZynUtils::ConverteDataHoraXML(Elemento(QStringLiteral("NfeDtHrProcessamento")), kFormatoData);

@@ -34,7 +34,8 @@ class TNfeObjeto {
   int Ambiente = 0;
   QString Versao;
 
-  // The issuer's CNPJ: the first 14 characters written, padded on the left with "0".
+  // The issuer's CNPJ, padded on the left with "0" to 14. A longer text keeps only its digits less
+  // surplus leading zeros; more than 14 digits raise.
   const QString &Cnpj() const { return FCnpj; }
   void SetCnpj(const QString &Valor);
 
@@ -56,7 +57,7 @@ class TNfeObjeto {
   void DefineFalha(const QString &Detalhe, const QString &Motivo = {});
   // The value of the first element Tag of the raw answer (empty when absent).
   QString Elemento(const QString &Tag) const;
-  // True when the status does not begin with "9".
+  // True when there is a status and it does not begin with "9".
   bool Sucesso() const;
   // The values every authority request passes.
   ConectorNFe::TComum Comum() const { return {Versao, TipoServico, UrlWebService, Ambiente, CodigoUF}; }

@@ -283,7 +283,8 @@ int TdmGeralServer::VerificaCreditoClienteB(int Empresa, int Revenda, int Contat
   const auto soma = [&ds, &e](TLancamento l, TSituacao s, bool mesmoClienteNota = false) {
     return Soma(ds, SQLExposicao(e, l, s, mesmoClienteNota));
   };
-  // The part-paid balance: titles less vehicle sales, less their payments when those do not exceed it.
+  // The part-paid balance: titles less vehicle sales, less their payments. Payments beyond the
+  // titles (interest, fines) leave nothing open; they do not put the titles' whole value back.
   const auto parcialmentePago = [&](bool cauda) {
     double X = soma(TLancamento::Titulos, TSituacao::ParcialmentePago);
     const double A2 = soma(TLancamento::TitulosVeiculo, TSituacao::ParcialmentePago);
@@ -291,8 +292,7 @@ int TdmGeralServer::VerificaCreditoClienteB(int Empresa, int Revenda, int Contat
     const double A3 = soma(TLancamento::PagamentosVeiculo, TSituacao::ParcialmentePago);
     const double Y = soma(TLancamento::Pagamentos, TSituacao::ParcialmentePago) - A3;
     if (cauda) valorVeiculos += A2 - A3;
-    if (X >= Y) X -= Y;
-    return X;
+    return X >= Y ? X - Y : 0.0;
   };
   double naoFaturado = 0;
   bool naoFaturadoLido = false;
@@ -311,18 +311,21 @@ int TdmGeralServer::VerificaCreditoClienteB(int Empresa, int Revenda, int Contat
 
   if (mensal && !runtime::Trim(pParcelas).isEmpty()) {
     e.Mensal = true;
+    double parcialDoMes = 0;
     for (const auto &parcela : udmIntegracaoQuorDMSGeral::LeParcelas(pParcelas, false)) {
       const TDateTime dia = runtime::IncDay(e.Processamento, parcela.Dias);
       e.Inicio = ZynUtils::PrimeiroDiaTdt(dia);
       e.Fim = ZynUtils::UltimoDiaTdt(dia);
-      dPfTotPrazo = aPrazo();
-      dPfTotPrazo += parcialmentePago(false);
-      const double A4 = soma(TLancamento::TitulosVeiculo, TSituacao::Vencido);
-      dPfTotVencido = soma(TLancamento::Titulos, TSituacao::Vencido) - A4;
-      valorVeiculos += A4;
+      parcialDoMes = parcialmentePago(false);
+      dPfTotPrazo = aPrazo() + parcialDoMes;
+      dPfTotVencido = soma(TLancamento::Titulos, TSituacao::Vencido) - soma(TLancamento::TitulosVeiculo, TSituacao::Vencido);
       if (AcimaDoLimite(dPfTotPrazo, limite)) break;
     }
     e.Mensal = false;
+    // The tail below adds every part-paid balance, the last month's among them, and its overdue
+    // amount (with the vehicle sales taken out of it) replaces the month's: the month's own share
+    // of either would otherwise count twice.
+    dPfTotPrazo -= parcialDoMes;
   } else {
     dPfTotPrazo = aPrazo();
   }

@@ -7,6 +7,8 @@
 
 #include "platform/runtime/DateFormat.h"
 
+#include <set>
+
 namespace ICarros {
 
 namespace {
@@ -35,6 +37,12 @@ TNotaPendente LeNota(const data::ClientDataSet &d) {
   n.transacao = d.FieldByName(QStringLiteral("TIPO_TRANSACAO")).AsString();
   n.contador = d.FieldByName(QStringLiteral("CONTADOR")).AsInteger();
   return n;
+}
+
+QString ChaveTexto(const TNotaPendente &n) {
+  return QStringList{QString::number(n.empresa), QString::number(n.revenda), QString::number(n.numero), n.serie,
+                     n.transacao, QString::number(n.contador)}
+      .join(QStringLiteral("<|>"));
 }
 
 std::vector<TParam> ChaveNota(int Empresa, int Revenda, int NumeroNota, const QString &SerieNota,
@@ -70,10 +78,16 @@ void TICarrosMetodosClass::BuscaNotasPendentesTransmissaoVendas() {
                "   and TR.SUBTIPO_TRANSACAO = 'N'"
                "   and TR.UTILIZA_VEICULOS = 'S'"
                "   and FMV.ID_REQUISICAO_VENDA is null"
-               "   and FMC.DTA_ENTRADA_SAIDA between :DATA_INICIAL and :DATA_FINAL"),
+               "   and FMC.DTA_ENTRADA_SAIDA between :DATA_INICIAL and :DATA_FINAL"
+               // The contact may hold several proposals, but the invoice is one sale: it is
+               // reported once, with the proposal of its own vehicle when one has it.
+               " order by case when PROP.VEICULO = FMV.VEICULO then 0 else 1 end, PROP.PROPOSTA"),
        {ParamData("DATA_INICIAL", runtime::IncMonth(hoje, -1)), ParamData("DATA_FINAL", hoje + 1)});
+  std::set<QString> notasVistas;
   for (data::ClientDataSet &d = ds.Dados(); !d.Eof(); d.Next()) {
-    vendas.push_back(LeNota(d));
+    TNotaPendente n = LeNota(d);
+    if (!notasVistas.insert(ChaveTexto(n)).second) continue;
+    vendas.push_back(n);
     vendas.back().proposta = d.FieldByName(QStringLiteral("PROPOSTA")).AsInteger();
   }
   ds.Close();

@@ -5,6 +5,7 @@
 
 #include "ConectorNFeDuplo.h"
 #include "fiscal/services/uNfeDMSServer.h"
+#include "platform/runtime/Exceptions.h"
 
 using namespace uNfeDMSServer;
 
@@ -57,7 +58,8 @@ TEST(RequisicoesNFe, LeituraDoRetorno) {
                 {"NfeCStat", "204"}}),
        "204", "m0", true},
       {"sem status da autoridade", Retorno({{"NfeStatus", "0000"}, {"NfeMotivo", "feito"}}), "0000", "feito", true},
-      {"vazio conta como sucesso", QString(), "", "", true},
+      {"resposta vazia nao e sucesso", QString(), "", "", false},
+      {"sem NfeStatus nao e sucesso", QStringLiteral("<html>erro do servidor</html>"), "", "", false},
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.nome);
@@ -103,10 +105,24 @@ TEST(RequisicoesNFe, FalhaDaChamadaViraDocumentoLocal) {
 TEST(RequisicoesNFe, Cnpj) {
   TNfeObjeto o;
   EXPECT_EQ(o.Cnpj(), "00000000000000");
-  o.SetCnpj(QStringLiteral("123"));
-  EXPECT_EQ(o.Cnpj(), "00000000000123");
-  o.SetCnpj(QStringLiteral("123456789012345"));
-  EXPECT_EQ(o.Cnpj(), "12345678901234");
+  const struct {
+    const char *escrito, *lido;
+  } casos[] = {
+      {"123", "00000000000123"},
+      {"", "00000000000000"},
+      {"12345678000195", "12345678000195"},
+      {"012345678000195", "12345678000195"},     // a surplus leading zero
+      {"12.345.678/0001-95", "12345678000195"},  // masked
+      {"00.123.456/0001-95", "00123456000195"},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.escrito);
+    o.SetCnpj(QString::fromLatin1(c.escrito));
+    EXPECT_EQ(o.Cnpj(), QString::fromLatin1(c.lido));
+  }
+  // Fifteen significant digits are no CNPJ: refused, and the one written before stays.
+  EXPECT_THROW(o.SetCnpj(QStringLiteral("123456789012345")), runtime::Exception);
+  EXPECT_EQ(o.Cnpj(), "00123456000195");
 }
 
 TEST(RequisicoesNFe, RetiraCDATA) {

@@ -258,7 +258,7 @@ TEST_F(CreditoGeral, ExposicaoECodigo14) {
   titulos.Titulo(21, QStringLiteral("CR"), QStringLiteral("EM"), futuro, 500);
   titulos.Titulo(22, QStringLiteral("CR"), QStringLiteral("EM"), futuro, 500);
   titulos.Titulo(23, QStringLiteral("CR"), QStringLiteral("EM"), futuro, 10);
-  // A part-paid balance below its payments is added whole.
+  // A part-paid title of 100 with 150 paid (interest included) leaves nothing open.
   titulos.Pagamento(titulos.Titulo(24, QStringLiteral("CR"), QStringLiteral("PP"), futuro, 100), 150);
   // Customer 25: 600.10 due later and 100.20 part-paid with 100.00 paid: 600.30, the limit itself.
   titulos.Titulo(25, QStringLiteral("CR"), QStringLiteral("EM"), futuro, 600.10);
@@ -274,7 +274,7 @@ TEST_F(CreditoGeral, ExposicaoECodigo14) {
       {21, 4, 14, 500, 0},     // it answers 11: 14 stays
       {22, 1, 0, 500, 0},      // block "0": never 14
       {23, 1, 14, 10, 0},      // no customer row: limit 0 and a block that is not "0"
-      {24, 1, 13, 100, 0},     // within the limit: the rule set's code
+      {24, 1, 13, 0, 0},       // within the limit: the rule set's code
       {25, 1, 10, 600.30, 0},  // exactly at the limit is not above it
   };
   TdmGeral geral;
@@ -377,8 +377,8 @@ TEST_F(CreditoGeral, GrupoMensalENaoFaturado) {
       {4, 40, 0, "30||1", 14, 1100},
       // The loop stops at August (1200) before September; the tail adds 400.
       {4, 40, 0, "30||1\n60||1\n90||1", 14, 1600},
-      // September alone: its 400 part-paid balance, and again 400 from the tail.
-      {4, 40, 0, "90||1", 10, 800},
+      // September alone: its 400 part-paid balance, counted once although the tail adds every one.
+      {4, 40, 0, "90||1", 10, 400},
       // A month runs to the end of its last day: July 600 at 00:00 and 500 at 23:59:59 of the
       // 31st; August 900 from 00:00 of the 1st.
       {4, 41, 0, "30||1", 14, 1100},
@@ -396,6 +396,44 @@ TEST_F(CreditoGeral, GrupoMensalENaoFaturado) {
                                            QString::fromLatin1(c.parcelas), false),
               c.codigo);
     EXPECT_DOUBLE_EQ(prazo, c.prazo);
+  }
+}
+
+// Monthly mode: the tail's part-paid balance and overdue amount stand in for the last month's, so
+// a part-paid title due in an instalment's month, and a vehicle sale overdue in the processing
+// month, count once. Customer 60: July 100 and a part-paid 45.90 with 15.30 paid (30.60); June
+// 300 overdue and a 250 overdue vehicle sale.
+TEST_F(CreditoGeral, MensalContaParcialmentePagoEVeiculoUmaVez) {
+  Executa({
+      "insert into FIN_PARAMETRO (EMPRESA, REVENDA, CONS_LIMITECRED_CTARECEBER, LIMITE_CREDITO_MENSAL, "
+      "DIAS_BLOQUEIO_CREDITO, DIAS_BLOQUEIO_CREDITO_BALCAO) values (1, 2, 'S', 'S', 0, 'S')",
+      "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (60, '2', 1000)",
+  });
+  titulos.Titulo(60, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 7, 5), 100);
+  titulos.Pagamento(titulos.Titulo(60, QStringLiteral("CR"), QStringLiteral("PP"), D(2026, 7, 10), 45.90), 15.30);
+  titulos.Titulo(60, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 6, 10), 300);
+  titulos.TituloVendaVeiculo(60, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 6, 1), 250);
+
+  struct Caso {
+    int status;
+    const char *parcelas;
+    int codigo;
+    double prazo, vencido;
+  };
+  const Caso casos[] = {
+      {1, "30||1", 4, 130.60, 300},           // July: 100 + 30.60
+      {4, "0||1\n30||1", 4, 130.60, 550},    // the vehicle sale joins the overdue amount once
+  };
+  TdmGeral geral;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(testing::Message() << c.status << " " << c.parcelas);
+    double prazo = -1, vencido = -1;
+    EXPECT_EQ(geral.VerificaCreditoCliente(1, 2, 0, 0, 0, 60, c.status, QString(), D(2026, 6, 15),
+                                           QStringLiteral("INTERBASE"), prazo, vencido,
+                                           QString::fromLatin1(c.parcelas), false),
+              c.codigo);
+    EXPECT_NEAR(prazo, c.prazo, 1e-9);
+    EXPECT_NEAR(vencido, c.vencido, 1e-9);
   }
 }
 

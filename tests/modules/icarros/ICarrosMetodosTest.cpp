@@ -770,6 +770,48 @@ TEST_F(ClienteICarros, VarreduraInformaVendasECancelamentos) {
             QStringLiteral("98765N"));
 }
 
+// A contact with two proposals is one sale: each invoice is reported once, with the proposal of
+// the invoice's own vehicle when there is one, else with the contact's first proposal.
+TEST_F(ClienteICarros, VarreduraInformaCadaNotaUmaVezComAPropostaDoVeiculo) {
+  SementeProposta();
+  for (const char *sql : {
+           "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO, UTILIZA_VEICULOS)"
+           " values ('V21', 'S', 'N', 'S')",
+           "insert into GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, IDENTIFICACAO) values (1, 2, 10, 'V')",
+           // An earlier proposal of the same contact, for another vehicle.
+           "insert into VEI_PROPOSTA (EMPRESA, REVENDA, PROPOSTA, CONTATO, VEICULO) values (1, 2, 499, 77, 301)",
+           "insert into VEI_VEICULO (EMPRESA, VEICULO, CHASSI, MODELO, NOVO_USADO) values (1, 301, 'CHASSIOUTRO', 'M1', 'U')",
+       })
+    Executa(QString::fromUtf8(sql));
+  const auto nota = [&](int numero, int veiculo) {
+    Executa(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR, CONTATO, DEPARTAMENTO, DTA_ENTRADA_SAIDA, TOT_NOTA_FISCAL, "
+                           "VALDESCONTO, STATUS) values (1, 2, %1, '1', 'V21', 1, 77, 10, '2026-03-10', 45.90, 0, 'F')")
+                .arg(numero));
+    Executa(QStringLiteral("insert into FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, "
+                           "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, VEICULO) values (1, 2, %1, '1', 'V21', 1, %2)")
+                .arg(numero)
+                .arg(veiculo));
+  };
+  nota(2001, 300);  // the vehicle of proposal 500
+  nota(2002, 302);  // a vehicle of no proposal
+  estado->RespondeArquivo(80, QStringLiteral("80_sem_id.json"));
+
+  Cliente()->BuscaNotasPendentesTransmissaoVendas();
+
+  QStringList chassis;
+  for (const QString &r : estado->Requisicoes(80)) {
+    const QString nota = r.section(QStringLiteral("\"NumeroNota\":"), 1).section(u',', 0, 0);
+    chassis << nota + u'=' + r.section(QStringLiteral("\"Chassi\":\""), 1).section(u'"', 0, 0);
+  }
+  chassis.sort();
+  EXPECT_EQ(chassis, (QStringList{QStringLiteral("2001=9BWZZZ377VT004251"), QStringLiteral("2002=CHASSIOUTRO")}));
+  EXPECT_EQ(Le(QStringLiteral("select list(NUMERO_NOTA_FISCAL || ':' || ID_REQUISICAO_VENDA, ' ') from "
+                              "(select * from FAT_MOVIMENTO_VEICULO order by NUMERO_NOTA_FISCAL)"))
+                .toString(),
+            QStringLiteral("2001:-2 2002:-2"));
+}
+
 }  // namespace
 
 // ---- marketplace -----------------------------------------------------------------------------
