@@ -690,6 +690,18 @@ TEST(EscritorNFe400, ReferenciasEGruposDeFechamento) {
          n.Exporta.xLocEmbarq = QStringLiteral("Porto de Santos");
        },
        {{"exporta/UFSaidaPais", "SP"}, {"exporta/xLocExporta", "Porto de Santos"}, {"infAdic", "∅"}}},
+      // Each alone still opens infAdic: the fiscal observation and the DPEC registration have no
+      // other place in the document.
+      {"observação do fisco sozinha",
+       [](auto &n) {
+         TObsFisco &o = Novo(n.ObsFisco);
+         o.xCampo = QStringLiteral("Regime");
+         o.xTexto = QStringLiteral("Especial");
+       },
+       {{"infAdic/obsFisco/@xCampo", "Regime"}, {"infAdic/obsFisco/xTexto", "Especial"}, {"infAdic/obsCont", "∅"},
+        {"infAdic/infCpl", "∅"}}},
+      {"registro DPEC sozinho", [](auto &n) { n.RegDpec = QStringLiteral("123456"); },
+       {{"infAdic/obsCont/@xCampo", "REGDPEC"}, {"infAdic/obsCont/xTexto", "123456"}, {"infAdic/obsFisco", "∅"}}},
       {"observação do fisco e processos",
        [](auto &n) {
          TObsFisco &o = Novo(n.ObsFisco);

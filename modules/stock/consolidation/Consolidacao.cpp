@@ -714,8 +714,6 @@ ContextoImpostos TConsolidacao::ContextoDaPassagem() const {
     c.PctBaseFSEE[k] = pcts[k];
     c.AliqFSEE[k] = aliquotas[k];
   }
-  c.BaseICMSFreteCabecalho = h.Valor("BASE_ICMS_FRETE");
-  c.OutrosFreteCabecalho = h.Valor("VAL_ICMS_OUTROS_FRETE");
   c.SomaItensST = totaisItens_.ItensST;
   c.SomaItensSTARecolher = totaisItens_.ItensSTARecolher;
   c.UsarEstesVlrsICMSOutros = p_.UsarEstesVlrsICMSOutros;

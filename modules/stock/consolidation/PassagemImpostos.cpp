@@ -577,11 +577,9 @@ void BlocoPisCofinsImportados(const ContextoImpostos &C, ListaItens &Itens, std:
 
 TotaisImpostos IniciaTotais(const ContextoImpostos &C) {
   TotaisImpostos T;
-  // The freight totals go on from what the header already holds when the freight has codes of its own.
-  if (!C.FreteUsaCodTributItem) {
-    T.BaseFrete = C.BaseICMSFreteCabecalho;
-    T.OutrosFrete = C.OutrosFreteCabecalho;
-  }
+  // The freight totals are the items' freight shares alone: the header's BASE_ICMS_FRETE and
+  // VAL_ICMS_OUTROS_FRETE are the same freight, informed or written by the last consolidation,
+  // and starting from them counted the freight twice and grew it on every new run.
   T.RetidoRestante = C.VAL_ICMS_RETIDO;
   return T;
 }

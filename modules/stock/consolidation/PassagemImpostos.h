@@ -107,7 +107,6 @@ struct ContextoImpostos {
   int CodFSEE[4] = {};
   double PctBaseFSEE[4] = {};
   double AliqFSEE[4] = {};
-  double BaseICMSFreteCabecalho = 0, OutrosFreteCabecalho = 0;  // BASE_ICMS_FRETE, VAL_ICMS_OUTROS_FRETE
   // sums of the first pass over the substitution and to-collect items
   double SomaItensST = 0, SomaItensSTARecolher = 0;
   // parameters

@@ -652,6 +652,32 @@ TEST_F(ConsolidacaoEntrada, FreteComOCodigoDoItem) {
   EXPECT_EQ(Capa(1001, "ALIQ_ICMS_FRETE"), 0);
 }
 
+// Freight on the header's own code 1353 (its CFOP too): the shares 1.05, 4.21 and 4.74 make the
+// freight's 10.00, whatever the header already holds for it from the typing or from the last run.
+// A taxed code gives a base of 10.00, an "other" code 10.00 of other; both alike on every run.
+TEST_F(ConsolidacaoEntrada, FreteDoCodigoDaNotaContaUmaVezEmCadaRodada) {
+  Executa(QStringLiteral("insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, ALIQUOTA_ICMS) "
+                         "values (1, 2, 1353, 12)"));
+  Executa(QStringLiteral("insert into GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO, OPERACAO_FISCAL, BASE_ICM, "
+                         "SUBSTITUICAO, BCRED_ISEN_OUT) values (1, 1353, '1', 100, 'N', 'I')"));
+  const struct {
+    const char *operacao, *capa;
+  } casos[] = {{"1", "BASE_ICMS_FRETE = 10, VAL_ICMS_OUTROS_FRETE = 0"},
+               {"3", "BASE_ICMS_FRETE = 0, VAL_ICMS_OUTROS_FRETE = 10"}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.operacao);
+    Executa(QStringLiteral("update GER_CODIGO_TRIBUTACAO set OPERACAO_FISCAL = '%1' where CODIGO_TRIBUTACAO = 1353")
+                .arg(QLatin1String(c.operacao)));
+    Executa(kCapa.arg(QStringLiteral("FRETE_USA_CODTRBUT_ITEM = 'N', CFOP_ICMS_FRETE = 1353, ") +
+                      QLatin1String(c.capa)));
+    for (int rodada = 1; rodada <= 3; ++rodada) {
+      ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+      EXPECT_NEAR(Capa(1001, "VAL_ICMS_OUTROS_FRETE"), 10, 1e-9) << rodada;
+      EXPECT_EQ(Capa(1001, "BASE_ICMS_FRETE"), 0) << rodada;
+    }
+  }
+}
+
 TEST_F(ConsolidacaoEntrada, RetidoARessarcirPorLinhaDeItem) {
   // 1002 with margin 40: item 1 400.00 -> 560.00, 18 % = 100.80 - 72.00 = 28.80; item 2 280.00,
   // 50.40 - 36.00 = 14.40; item 3 (taxed, no ST rate) 89.99 -> 125.99, 0 - 16.20.

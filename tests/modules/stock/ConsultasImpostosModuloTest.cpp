@@ -83,6 +83,28 @@ TEST_F(ConsultasImpostosModulo, RatesCodesAndSurcharge) {
   EXPECT_DOUBLE_EQ(q.PctAcrescimoCargaTributaria(9060), 5);
 }
 
+// The ICMS base percentage of a code: none for an exempt code or a base too small to count; a
+// substitution code's goes negative unless the parts stock works with substitution.
+TEST_F(ConsultasImpostosModulo, PctBaseDoCodigo) {
+  Executa("insert into GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO, BASE_ICM, OPERACAO_FISCAL, SUBSTITUICAO) "
+          "values (1, '9061', 0.0000005, '1', 'N')");
+  Executa("insert into GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO, BASE_ICM, OPERACAO_FISCAL, SUBSTITUICAO) "
+          "values (1, '9062', 70, '1', 'S')");
+  Executa("insert into GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO, BASE_ICM, OPERACAO_FISCAL, SUBSTITUICAO) "
+          "values (1, '9063', 100, '2', 'N')");
+  const TModuloConsolidacao m = udmGeral::ModuloConsolidacao(geral->Servidor());
+  const struct {
+    int codigo;
+    double semST, comST;
+  } casos[] = {{9060, 60, 60}, {9061, 0, 0}, {9062, -70, 70}, {9063, 0, 0}, {1, 0, 0}};
+  for (const auto &c : casos) {
+    EXPECT_DOUBLE_EQ(ConsultasDoModulo(Unidade(), m, false, 90010, "E01", "SP").PctBaseICMS(c.codigo), c.semST)
+        << c.codigo;
+    EXPECT_DOUBLE_EQ(ConsultasDoModulo(Unidade(), m, true, 90010, "E01", "SP").PctBaseICMS(c.codigo), c.comST)
+        << c.codigo;
+  }
+}
+
 // A lookup reads its row straight from the statement: every column must read as the scratch
 // dataset's field would (numbers of each kind, text, dates, nulls), a missing column must raise
 // while a row exists, and no row reads as empty.

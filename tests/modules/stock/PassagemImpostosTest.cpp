@@ -216,14 +216,13 @@ TEST(PassagemImpostos, ICMSOfFreightAndTheLike) {
   EXPECT_EQ(nada.ICMS + nada.Base + nada.Isento + nada.Outros, 0);
 }
 
-TEST(PassagemImpostos, ComponentICMSAndFreightTotalsFromTheHeader) {
+TEST(PassagemImpostos, ComponentICMSAndFreightTotalsOnTheHeadersCode) {
   // Freight 33.37 at 18 % on the header's freight code: 6.0066 -> 6.01 (601 hundredths);
   // insurance 10.25 at 18 % on a substitution code stays off the item's freight ICMS.
   ContextoImpostos C;
   C.CFOP_ICMS_FRETE = 5353;
   C.CodFSEE[1] = 60;
   C.AliqFSEE[1] = 18;
-  C.BaseICMSFreteCabecalho = 50;
   ConsultasImpostos Q;
   Q.AliquotaICMS = [](int cfop) { return cfop == 5353 ? 18.0 : 0.0; };
   Q.CodigoTributacao = [](int cod) -> std::optional<RCodigoTributacao> {
@@ -240,7 +239,7 @@ TEST(PassagemImpostos, ComponentICMSAndFreightTotalsFromTheHeader) {
   EXPECT_DOUBLE_EQ(itens[0].Base_ICMS_FSE, 33.37);
   EXPECT_DOUBLE_EQ(t.ICMSNaoST[0], 601);
   EXPECT_DOUBLE_EQ(t.ICMSNaoST[1], 0);
-  EXPECT_DOUBLE_EQ(t.BaseFrete, 83.37);  // starts from the header's 50.00
+  EXPECT_DOUBLE_EQ(t.BaseFrete, 33.37);
 }
 
 TEST(PassagemImpostos, ICMSBaseOffInvoiceAndPisOutros) {
