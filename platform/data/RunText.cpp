@@ -225,40 +225,68 @@ std::optional<RunText> RunText::For(FieldType type, int scale, const QString &fo
   }
 }
 
+void RunText::Write(ByteWriter &w, const std::int32_t *v, const std::uint8_t *nulls, int n, qsizetype *starts) const {
+  if (kind_ == Kind::Integer) return WriteIntegers(w, v, nulls, n, starts);
+  if (kind_ == Kind::Day) return WriteDays(w, v, nulls, n, starts);
+  std::int64_t largos[256];
+  for (int i = 0; i < n; i += 256) {
+    const int k = std::min(n - i, 256);
+    for (int j = 0; j < k; ++j) largos[j] = v[i + j];
+    Write(w, largos, nulls ? nulls + i : nullptr, k, starts + i);
+  }
+}
+
+template <class I>
+void RunText::WriteIntegers(ByteWriter &w, const I *v, const std::uint8_t *nulls, int n, qsizetype *starts) const {
+  RunRoom room(w, 48, n);
+  // Below 10^8 the digits above the last two are kept while they repeat (ids and counts in turn):
+  // only the last pair is written then, from the pairs' table (one digit below ten). From 10^8
+  // the digits above the last eight are kept likewise, and the last eight written.
+  std::uint32_t centAnterior = 0;
+  char cent[16] = {};
+  int nCent = 0;
+  std::uint64_t altoAnterior = 0;
+  char alto[40];
+  int nAlto = 0;
+  for (int i = 0; i < n; ++i) {
+    starts[i] = room.Offset();
+    if (nulls && nulls[i]) continue;
+    char *p = room.p;
+    *p = '-';
+    p += v[i] < 0;
+    const std::uint64_t a = Magnitude(v[i]);
+    if (a < 100000000) {
+      const auto b = std::uint32_t(a), q = b / 100;
+      if (q != centAnterior) {
+        centAnterior = q;
+        nCent = q == 0 ? 0 : runtime::DecimalDigits(q);
+        runtime::PutDigitsFixed(cent, q, nCent);
+      }
+      std::memcpy(p, cent, 8);  // at most six digits
+      p += nCent;
+      const int um = b < 10;
+      std::memcpy(p, runtime::kDigitPairs + 2 * (b - q * 100) + um, 2);
+      room.p = p + 2 - um;
+      continue;
+    }
+    const std::uint64_t topo = a / 100000000;
+    if (topo != altoAnterior) {  // never 0 here, as the first is
+      altoAnterior = topo;
+      nAlto = runtime::DecimalDigits(topo);
+      runtime::PutDigitsFixed(alto, topo, nAlto);
+    }
+    std::memcpy(p, alto, 16);  // at most twelve digits: 2^64 / 10^8
+    p += nAlto;
+    runtime::PutEightDigits(p, std::uint32_t(a - topo * 100000000));
+    room.p = p + 8;
+  }
+}
+
 void RunText::Write(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nulls, int n, qsizetype *starts) const {
   if (kind_ == Kind::Masked) return WriteMasked(w, v, nulls, n, starts);
   if (kind_ == Kind::Day) return WriteDays(w, v, nulls, n, starts);
+  if (kind_ == Kind::Integer) return WriteIntegers(w, v, nulls, n, starts);
   RunRoom room(w, 48, n);
-  if (kind_ == Kind::Integer) {
-    // The digits above the last eight of a large integer kept while they repeat (ids and codes in
-    // turn): only the last eight are written then.
-    std::uint64_t altoAnterior = 0;
-    char alto[40];
-    int nAlto = 0;
-    for (int i = 0; i < n; ++i) {
-      starts[i] = room.Offset();
-      if (nulls && nulls[i]) continue;
-      char *p = room.p;
-      *p = '-';
-      p += v[i] < 0;
-      const std::uint64_t a = Magnitude(v[i]);
-      if (a < 100000000) {
-        room.p = runtime::PutDecimal(p, a);
-        continue;
-      }
-      const std::uint64_t topo = a / 100000000;
-      if (topo != altoAnterior) {  // never 0 here, as the first is
-        altoAnterior = topo;
-        nAlto = runtime::DecimalDigits(topo);
-        runtime::PutDigitsFixed(alto, topo, nAlto);
-      }
-      std::memcpy(p, alto, 16);  // at most twelve digits: 2^64 / 10^8
-      p += nAlto;
-      runtime::PutEightDigits(p, std::uint32_t(a - topo * 100000000));
-      room.p = p + 8;
-    }
-    return;
-  }
   // A decimal: the integer digits, and the decimals without the zeros that end them.
   const int scale = scale_;
   for (int i = 0; i < n; ++i) {
@@ -379,7 +407,8 @@ void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8
   }
 }
 
-void RunText::WriteDays(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nulls, int n,
+template <class I>
+void RunText::WriteDays(ByteWriter &w, const I *v, const std::uint8_t *nulls, int n,
                         qsizetype *starts) const {
   // A date alone is at midnight: its time's places (a pattern may show them) hold midnight's digits,
   // and the line ends where the pattern leaves a midnight's time out.

@@ -405,6 +405,12 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
        {Q_INT64_C(99999998), Q_INT64_C(99999999), Q_INT64_C(100000000), Q_INT64_C(100000001), Q_INT64_C(100000001),
         Q_INT64_C(1234567899999999), Q_INT64_C(1234567900000000), Q_INT64_C(-1234567900000000),
         Q_INT64_C(-1234567900000001), Q_INT64_C(5), Q_INT64_C(1234567900000007)}},
+      // Integers in turn across one digit, two and more, repeated, with signs, back to small ones
+      // and past eight digits: the digits above the last two are kept while they repeat.
+      {FieldType::Integer, 0, {}, {8, 9, 10, 11, 11, 99, 100, 101, -101, -100, -9, 0, 0, 5, 1099, 1100, 99999999,
+                                   100000000, 100000099, 100000100, 7, -2147483647 - 1, 2147483647, 12}},
+      {FieldType::LargeInt, 0, {}, {qlonglong(9), qlonglong(10), qlonglong(99), qlonglong(100), qlonglong(-100),
+                                    qlonglong(0), qlonglong(199), qlonglong(200), qlonglong(99999999), qlonglong(3)}},
   };
   const int tipos = int(std::size(colunas));
   constexpr int kRegistros = 200;
