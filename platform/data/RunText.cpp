@@ -289,12 +289,33 @@ void RunText::Write(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nu
   RunRoom room(w, 48, n);
   // A decimal: the integer digits, and the decimals without the zeros that end them.
   const int scale = scale_;
+  // Below this every digit fits one word of eight, the decimals' and a zero before them.
+  const std::uint64_t umaPalavra = scale < 8 ? 100000000 : 0;
   for (int i = 0; i < n; ++i) {
     starts[i] = room.Offset();
     if (nulls && nulls[i]) continue;
     char *p = room.p;
     *p = '-';
     p += v[i] < 0;
+    if (Magnitude(v[i]) < umaPalavra) {
+      // The digits' count and the decimals' ending zeros read from the word itself.
+      const std::uint64_t d = runtime::EightDigitValues(std::uint32_t(Magnitude(v[i])));
+      const std::uint64_t texto = d | 0x3030303030303030ull;
+      char t[16];
+      std::memcpy(t, &texto, 8);
+      const int nInt = std::max(8 - runtime::ZerosFirst(d), scale + 1) - scale;
+      std::memcpy(p, t + 8 - scale - nInt, 8);
+      p += nInt;
+      const int nFrac = scale - std::min(runtime::ZerosLast(d), scale);
+      if (nFrac > 0) {
+        std::memcpy(p, decimal_, 4);
+        p += decimalBytes_;
+        std::memcpy(p, t + 8 - scale, 8);
+        p += nFrac;
+      }
+      room.p = p;
+      continue;
+    }
     // Every digit in one pass, a zero before the decimals at least: the integer's, then the
     // decimals' without the zeros that end them.
     const std::uint64_t a = Magnitude(v[i]);
