@@ -81,6 +81,29 @@ inline void CopyText(char *d, const char *s, size_t n) {
   }
 }
 
+// A decimal below 10^8 of a scale below 8, its digits laid out from one word of their values: the
+// places before the decimals end at `fim`, with '0's before and after (a mask's places and
+// decimals past the value's own).
+struct UmaPalavra {
+  explicit UmaPalavra(std::uint64_t a, int scale) {
+    const std::uint64_t d = runtime::EightDigitValues(std::uint32_t(a));
+    const std::uint64_t texto = d | 0x3030303030303030ull;
+    std::memcpy(b + 8, &texto, 8);
+    fim = b + 16 - scale;
+    digitos = 8 - runtime::ZerosFirst(d);
+    nFrac = scale - std::min(runtime::ZerosLast(d), scale);
+  }
+  // The '0's around the word, for a mask's places and decimals.
+  void Zeros() {
+    std::memcpy(b, "0000000000000000", 8);
+    std::memcpy(b + 16, "0000000000000000", 16);
+  }
+  char b[40];
+  const char *fim;
+  int digitos;  // the value's own: none for zero
+  int nFrac;    // the decimals up to the value's last digit other than zero
+};
+
 // A date pattern's line in a buffer whose bytes past the line take the numbers the pattern lacks.
 struct LineBuffer {
   static constexpr int kNowhere = 40;
@@ -364,6 +387,7 @@ void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8
   RunRoom room(w, maskRoom_, n);
   const std::uint64_t escala = kPow10[scale_];
   const int scale = scale_;
+  const std::uint64_t umaPalavra = scale < 8 ? 100000000 : 0;
   for (int i = 0; i < n; ++i) {
     starts[i] = room.Offset();
     if (nulls && nulls[i]) continue;
@@ -375,6 +399,44 @@ void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8
     if (!s.plana || (x != 0 && a >= s.limite)) {
       room.Through([&](ByteWriter &o) { mask_->AppendScaled(o, x, scale); }, n - i);
       continue;
+    }
+    if (a < umaPalavra) {
+      // Places and decimals that fit one word: the groups laid by one pattern, that of eight
+      // places, of which the text takes the last ones.
+      UmaPalavra u(a, scale);
+      const int places = std::max(u.digitos - scale, s.obrigInt);
+      if (places + scale <= 8 && s.milBytes <= 1) {
+        u.Zeros();
+        char *p = room.p;
+        *p = '-';
+        p += s.menos;
+        if (s.milBytes == 0) {
+          std::memcpy(p, u.fim - places, 8);
+          p += places;
+        } else if (places > 0) {
+          // (places - 1) / 3 separators before the places: the pattern "00.000.000" cut.
+          static constexpr std::uint8_t kLargura[] = {0, 1, 2, 3, 5, 6, 7, 9, 10};
+          const char *o = u.fim - 8;
+          char g[32];
+          std::memcpy(g, o, 2);
+          g[2] = s.mil[0];
+          std::memcpy(g + 3, o + 2, 4);
+          g[6] = s.mil[0];
+          std::memcpy(g + 7, o + 5, 4);
+          const int largura = kLargura[places];
+          std::memcpy(p, g + 10 - largura, 16);
+          p += largura;
+        }
+        const int k = std::max(s.todas ? 0 : u.nFrac, s.obrigDec);
+        if (k > 0) {
+          std::memcpy(p, s.virgula, 4);
+          p += s.virgulaBytes;
+          std::memcpy(p, u.fim, 16);
+          p += k;
+        }
+        room.p = p;
+        continue;
+      }
     }
     // Every digit the text takes, in one pass: the integer places (zeros first where the mask asks
     // for more places than the value has), then the decimals, then zeros for the mask's last '0's.
