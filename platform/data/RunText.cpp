@@ -368,6 +368,7 @@ void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8
     int obrigInt = 0, obrigDec = 0, milBytes = 0, virgulaBytes = 1;
     char mil[4] = {}, virgula[4] = {};
     std::uint64_t limite = 0;
+    std::uint64_t umaPalavra = 0;  // below it, the road of one word (zero always, where it has one)
   } secoes[3];
   for (int k = 0; k < 3; ++k) {
     if (!plain_[k]) continue;
@@ -383,29 +384,24 @@ void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8
     std::memcpy(s.mil, pl.thousands, 4);
     std::memcpy(s.virgula, pl.decimal, 4);
     s.limite = maskLimit_[k];
+    if (scale_ < 8 && pl.thousandsBytes <= 1)
+      s.umaPalavra = std::max<std::uint64_t>(std::min<std::uint64_t>(s.limite, 100000000), k == 2);
   }
   RunRoom room(w, maskRoom_, n);
   const std::uint64_t escala = kPow10[scale_];
   const int scale = scale_;
-  const std::uint64_t umaPalavra = scale < 8 ? 100000000 : 0;
   for (int i = 0; i < n; ++i) {
     starts[i] = room.Offset();
     if (nulls && nulls[i]) continue;
     const std::int64_t x = v[i];
     const Secao &s = secoes[x == 0 ? 2 : x < 0 ? 1 : 0];
     const std::uint64_t a = Magnitude(x);
-    // The mask's own road where its section is not plain, and where the integer digits and the
-    // mask's decimals pass fifteen (there the double's digits are the text's).
-    if (!s.plana || (x != 0 && a >= s.limite)) {
-      room.Through([&](ByteWriter &o) { mask_->AppendScaled(o, x, scale); }, n - i);
-      continue;
-    }
-    if (a < umaPalavra) {
+    if (a < s.umaPalavra) {
       // Places and decimals that fit one word: the groups laid by one pattern, that of eight
       // places, of which the text takes the last ones.
       UmaPalavra u(a, scale);
       const int places = std::max(u.digitos - scale, s.obrigInt);
-      if (places + scale <= 8 && s.milBytes <= 1) {
+      if (places + scale <= 8) {
         u.Zeros();
         char *p = room.p;
         *p = '-';
@@ -437,6 +433,12 @@ void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8
         room.p = p;
         continue;
       }
+    }
+    // The mask's own road where its section is not plain, and where the integer digits and the
+    // mask's decimals pass fifteen (there the double's digits are the text's).
+    if (!s.plana || (x != 0 && a >= s.limite)) {
+      room.Through([&](ByteWriter &o) { mask_->AppendScaled(o, x, scale); }, n - i);
+      continue;
     }
     // Every digit the text takes, in one pass: the integer places (zeros first where the mask asks
     // for more places than the value has), then the decimals, then zeros for the mask's last '0's.

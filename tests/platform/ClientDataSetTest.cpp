@@ -420,6 +420,9 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
       {FieldType::BCD, 0, QStringLiteral("000,000"),
        {texto("0"), texto("5"), texto("-12345"), texto("999999"), texto("1000000"), texto("-99999999")}},
       {FieldType::BCD, 2, QStringLiteral("#.##"), {texto("0"), texto("0,5"), texto("-0,05"), texto("123456,78")}},
+      // A mask whose decimals leave fewer than eight digits to the mask's own road.
+      {FieldType::BCD, 2, QStringLiteral("#,##0.0000000000"),
+       {texto("99999,99"), texto("100000"), texto("-100000,01"), texto("0,01"), texto("0"), texto("-99999,99")}},
   };
   const int tipos = int(std::size(colunas));
   constexpr int kRegistros = 200;
