@@ -1814,7 +1814,7 @@ void ClientDataSet::WriteRun(const detail::RunText &run, runtime::ByteWriter &w,
   constexpr int kPedaco = 256;
   T valores[kPedaco];
   std::uint8_t nulos[kPedaco];
-  const auto escreve = [&](const T *v, const std::uint8_t *n, int quantos, qsizetype *s) {
+  const auto escreve = [&](const auto *v, const std::uint8_t *n, int quantos, qsizetype *s) {
     if constexpr (std::is_same_v<T, detail::TextArena::Ref>)
       run.Write(w, c, v, n, quantos, s);
     else
@@ -1857,18 +1857,15 @@ void ClientDataSet::WriteRun(const detail::RunText &run, runtime::ByteWriter &w,
     if (quantos > 0 && (view.IsRun() || quantos >= 16)) {
       size_t seguidos = 0;
       const T *v = nullptr;
+      const std::int32_t *v32 = nullptr;  // integers and dates read as they are stored
       if constexpr (std::is_same_v<T, std::int64_t>) {
         if (armazenado == Storage::I64) {
           v = c.Cells<std::int64_t>(row, seguidos);
+        } else if (armazenado == Storage::I32) {
+          v32 = c.Cells<std::int32_t>(row, seguidos);
         } else {  // narrower integers, widened a piece at a time
           quantos = std::min(quantos, kPedaco);
-          if (armazenado == Storage::I32) {
-            const std::int32_t *s = c.Cells<std::int32_t>(row, seguidos);
-            quantos = std::min(quantos, int(seguidos));
-            for (int k = 0; k < quantos; ++k) valores[k] = s[k];
-          } else {
-            for (int k = 0; k < quantos; ++k) valores[k] = c.Int(row + std::uint32_t(k));
-          }
+          for (int k = 0; k < quantos; ++k) valores[k] = c.Int(row + std::uint32_t(k));
           seguidos = size_t(quantos);
           v = valores;
         }
@@ -1891,7 +1888,10 @@ void ClientDataSet::WriteRun(const detail::RunText &run, runtime::ByteWriter &w,
         for (int k = 0; k < quantos; ++k) nulos[k] = c.IsNull(row + std::uint32_t(k));
         n = nulos;
       }
-      escreve(v, n, quantos, starts + i);
+      if constexpr (std::is_same_v<T, std::int64_t>) {
+        if (v32) escreve(v32, n, quantos, starts + i);
+      }
+      if (!v32) escreve(v, n, quantos, starts + i);
       i += quantos;
       continue;
     }

@@ -81,6 +81,29 @@ inline void CopyText(char *d, const char *s, size_t n) {
   }
 }
 
+// A decimal below 10^8 of a scale below 8, its digits laid out from one word of their values: the
+// places before the decimals end at `fim`, with '0's before and after (a mask's places and
+// decimals past the value's own).
+struct UmaPalavra {
+  explicit UmaPalavra(std::uint64_t a, int scale) {
+    const std::uint64_t d = runtime::EightDigitValues(std::uint32_t(a));
+    const std::uint64_t texto = d | 0x3030303030303030ull;
+    std::memcpy(b + 8, &texto, 8);
+    fim = b + 16 - scale;
+    digitos = 8 - runtime::ZerosFirst(d);
+    nFrac = scale - std::min(runtime::ZerosLast(d), scale);
+  }
+  // The '0's around the word, for a mask's places and decimals.
+  void Zeros() {
+    std::memcpy(b, "0000000000000000", 8);
+    std::memcpy(b + 16, "0000000000000000", 16);
+  }
+  char b[40];
+  const char *fim;
+  int digitos;  // the value's own: none for zero
+  int nFrac;    // the decimals up to the value's last digit other than zero
+};
+
 // A date pattern's line in a buffer whose bytes past the line take the numbers the pattern lacks.
 struct LineBuffer {
   static constexpr int kNowhere = 40;
@@ -225,48 +248,97 @@ std::optional<RunText> RunText::For(FieldType type, int scale, const QString &fo
   }
 }
 
-void RunText::Write(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nulls, int n, qsizetype *starts) const {
-  if (kind_ == Kind::Masked) return WriteMasked(w, v, nulls, n, starts);
+void RunText::Write(ByteWriter &w, const std::int32_t *v, const std::uint8_t *nulls, int n, qsizetype *starts) const {
+  if (kind_ == Kind::Integer) return WriteIntegers(w, v, nulls, n, starts);
   if (kind_ == Kind::Day) return WriteDays(w, v, nulls, n, starts);
-  RunRoom room(w, 48, n);
-  if (kind_ == Kind::Integer) {
-    // The digits above the last eight of a large integer kept while they repeat (ids and codes in
-    // turn): only the last eight are written then.
-    std::uint64_t altoAnterior = 0;
-    char alto[40];
-    int nAlto = 0;
-    for (int i = 0; i < n; ++i) {
-      starts[i] = room.Offset();
-      if (nulls && nulls[i]) continue;
-      char *p = room.p;
-      *p = '-';
-      p += v[i] < 0;
-      const std::uint64_t a = Magnitude(v[i]);
-      if (a < 100000000) {
-        room.p = runtime::PutDecimal(p, a);
-        continue;
-      }
-      const std::uint64_t topo = a / 100000000;
-      if (topo != altoAnterior) {  // never 0 here, as the first is
-        altoAnterior = topo;
-        nAlto = runtime::DecimalDigits(topo);
-        runtime::PutDigitsFixed(alto, topo, nAlto);
-      }
-      std::memcpy(p, alto, 16);  // at most twelve digits: 2^64 / 10^8
-      p += nAlto;
-      runtime::PutEightDigits(p, std::uint32_t(a - topo * 100000000));
-      room.p = p + 8;
-    }
-    return;
+  std::int64_t largos[256];
+  for (int i = 0; i < n; i += 256) {
+    const int k = std::min(n - i, 256);
+    for (int j = 0; j < k; ++j) largos[j] = v[i + j];
+    Write(w, largos, nulls ? nulls + i : nullptr, k, starts + i);
   }
-  // A decimal: the integer digits, and the decimals without the zeros that end them.
-  const int scale = scale_;
+}
+
+template <class I>
+void RunText::WriteIntegers(ByteWriter &w, const I *v, const std::uint8_t *nulls, int n, qsizetype *starts) const {
+  RunRoom room(w, 48, n);
+  // Below 10^8 the digits above the last two are kept while they repeat (ids and counts in turn):
+  // only the last pair is written then, from the pairs' table (one digit below ten). From 10^8
+  // the digits above the last eight are kept likewise, and the last eight written.
+  std::uint32_t centAnterior = 0;
+  char cent[16] = {};
+  int nCent = 0;
+  std::uint64_t altoAnterior = 0;
+  char alto[40];
+  int nAlto = 0;
   for (int i = 0; i < n; ++i) {
     starts[i] = room.Offset();
     if (nulls && nulls[i]) continue;
     char *p = room.p;
     *p = '-';
     p += v[i] < 0;
+    const std::uint64_t a = Magnitude(v[i]);
+    if (a < 100000000) {
+      const auto b = std::uint32_t(a), q = b / 100;
+      if (q != centAnterior) {
+        centAnterior = q;
+        nCent = q == 0 ? 0 : runtime::DecimalDigits(q);
+        runtime::PutDigitsFixed(cent, q, nCent);
+      }
+      std::memcpy(p, cent, 8);  // at most six digits
+      p += nCent;
+      const int um = b < 10;
+      std::memcpy(p, runtime::kDigitPairs + 2 * (b - q * 100) + um, 2);
+      room.p = p + 2 - um;
+      continue;
+    }
+    const std::uint64_t topo = a / 100000000;
+    if (topo != altoAnterior) {  // never 0 here, as the first is
+      altoAnterior = topo;
+      nAlto = runtime::DecimalDigits(topo);
+      runtime::PutDigitsFixed(alto, topo, nAlto);
+    }
+    std::memcpy(p, alto, 16);  // at most twelve digits: 2^64 / 10^8
+    p += nAlto;
+    runtime::PutEightDigits(p, std::uint32_t(a - topo * 100000000));
+    room.p = p + 8;
+  }
+}
+
+void RunText::Write(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nulls, int n, qsizetype *starts) const {
+  if (kind_ == Kind::Masked) return WriteMasked(w, v, nulls, n, starts);
+  if (kind_ == Kind::Day) return WriteDays(w, v, nulls, n, starts);
+  if (kind_ == Kind::Integer) return WriteIntegers(w, v, nulls, n, starts);
+  RunRoom room(w, 48, n);
+  // A decimal: the integer digits, and the decimals without the zeros that end them.
+  const int scale = scale_;
+  // Below this every digit fits one word of eight, the decimals' and a zero before them.
+  const std::uint64_t umaPalavra = scale < 8 ? 100000000 : 0;
+  for (int i = 0; i < n; ++i) {
+    starts[i] = room.Offset();
+    if (nulls && nulls[i]) continue;
+    char *p = room.p;
+    *p = '-';
+    p += v[i] < 0;
+    if (Magnitude(v[i]) < umaPalavra) {
+      // The digits' count and the decimals' ending zeros read from the word itself.
+      const std::uint64_t d = runtime::EightDigitValues(std::uint32_t(Magnitude(v[i])));
+      const std::uint64_t texto = d | 0x3030303030303030ull;
+      char t[16];
+      std::memcpy(t, &texto, 8);
+      const int nInt = std::max(8 - runtime::ZerosFirst(d), scale + 1) - scale;
+      std::memcpy(p, t + 8 - scale - nInt, 8);
+      p += nInt;
+      const int nFrac = scale - std::min(runtime::ZerosLast(d), scale);
+      if (nFrac > 0) {
+        std::memcpy(p, decimal_, 4);
+        p += decimalBytes_;
+        std::memcpy(p, t + 8 - scale, 8);
+        p += nFrac;
+      }
+      room.p = p;
+      continue;
+    }
     // Every digit in one pass, a zero before the decimals at least: the integer's, then the
     // decimals' without the zeros that end them.
     const std::uint64_t a = Magnitude(v[i]);
@@ -296,6 +368,7 @@ void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8
     int obrigInt = 0, obrigDec = 0, milBytes = 0, virgulaBytes = 1;
     char mil[4] = {}, virgula[4] = {};
     std::uint64_t limite = 0;
+    std::uint64_t umaPalavra = 0;  // below it, the road of one word (zero always, where it has one)
   } secoes[3];
   for (int k = 0; k < 3; ++k) {
     if (!plain_[k]) continue;
@@ -311,6 +384,8 @@ void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8
     std::memcpy(s.mil, pl.thousands, 4);
     std::memcpy(s.virgula, pl.decimal, 4);
     s.limite = maskLimit_[k];
+    if (scale_ < 8 && pl.thousandsBytes <= 1)
+      s.umaPalavra = std::max<std::uint64_t>(std::min<std::uint64_t>(s.limite, 100000000), k == 2);
   }
   RunRoom room(w, maskRoom_, n);
   const std::uint64_t escala = kPow10[scale_];
@@ -321,6 +396,44 @@ void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8
     const std::int64_t x = v[i];
     const Secao &s = secoes[x == 0 ? 2 : x < 0 ? 1 : 0];
     const std::uint64_t a = Magnitude(x);
+    if (a < s.umaPalavra) {
+      // Places and decimals that fit one word: the groups laid by one pattern, that of eight
+      // places, of which the text takes the last ones.
+      UmaPalavra u(a, scale);
+      const int places = std::max(u.digitos - scale, s.obrigInt);
+      if (places + scale <= 8) {
+        u.Zeros();
+        char *p = room.p;
+        *p = '-';
+        p += s.menos;
+        if (s.milBytes == 0) {
+          std::memcpy(p, u.fim - places, 8);
+          p += places;
+        } else if (places > 0) {
+          // (places - 1) / 3 separators before the places: the pattern "00.000.000" cut.
+          static constexpr std::uint8_t kLargura[] = {0, 1, 2, 3, 5, 6, 7, 9, 10};
+          const char *o = u.fim - 8;
+          char g[32];
+          std::memcpy(g, o, 2);
+          g[2] = s.mil[0];
+          std::memcpy(g + 3, o + 2, 4);
+          g[6] = s.mil[0];
+          std::memcpy(g + 7, o + 5, 4);
+          const int largura = kLargura[places];
+          std::memcpy(p, g + 10 - largura, 16);
+          p += largura;
+        }
+        const int k = std::max(s.todas ? 0 : u.nFrac, s.obrigDec);
+        if (k > 0) {
+          std::memcpy(p, s.virgula, 4);
+          p += s.virgulaBytes;
+          std::memcpy(p, u.fim, 16);
+          p += k;
+        }
+        room.p = p;
+        continue;
+      }
+    }
     // The mask's own road where its section is not plain, and where the integer digits and the
     // mask's decimals pass fifteen (there the double's digits are the text's).
     if (!s.plana || (x != 0 && a >= s.limite)) {
@@ -379,7 +492,8 @@ void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8
   }
 }
 
-void RunText::WriteDays(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nulls, int n,
+template <class I>
+void RunText::WriteDays(ByteWriter &w, const I *v, const std::uint8_t *nulls, int n,
                         qsizetype *starts) const {
   // A date alone is at midnight: its time's places (a pattern may show them) hold midnight's digits,
   // and the line ends where the pattern leaves a midnight's time out.

@@ -36,6 +36,8 @@ class RunText {
   // n cells from the values; nulls (when given) marks the cells left empty. starts[i] receives
   // where cell i begins in the writer's array.
   void Write(runtime::ByteWriter &w, const std::int64_t *v, const std::uint8_t *nulls, int n, qsizetype *starts) const;
+  // Integers and dates stored in 32 bits, read as they are stored.
+  void Write(runtime::ByteWriter &w, const std::int32_t *v, const std::uint8_t *nulls, int n, qsizetype *starts) const;
   void Write(runtime::ByteWriter &w, const double *v, const std::uint8_t *nulls, int n, qsizetype *starts) const;
   void Write(runtime::ByteWriter &w, const Column &c, const TextArena::Ref *v, const std::uint8_t *nulls, int n,
              qsizetype *starts) const;
@@ -44,7 +46,10 @@ class RunText {
   enum class Kind : std::uint8_t { Integer, Scaled, Masked, Day, Stamp, Float, Text };
   void WriteMasked(runtime::ByteWriter &w, const std::int64_t *v, const std::uint8_t *nulls, int n,
                    qsizetype *starts) const;
-  void WriteDays(runtime::ByteWriter &w, const std::int64_t *v, const std::uint8_t *nulls, int n,
+  template <class I>
+  void WriteIntegers(runtime::ByteWriter &w, const I *v, const std::uint8_t *nulls, int n, qsizetype *starts) const;
+  template <class I>
+  void WriteDays(runtime::ByteWriter &w, const I *v, const std::uint8_t *nulls, int n,
                  qsizetype *starts) const;
   void WriteStamps(runtime::ByteWriter &w, const double *v, const std::uint8_t *nulls, int n,
                    qsizetype *starts) const;

@@ -86,25 +86,43 @@ inline constexpr std::uint64_t kPowersOf10[] = {
     1000000000000000ull, 10000000000000000ull, 100000000000000000ull, 1000000000000000000ull,
     10000000000000000000ull};
 
-// Eight digits of x (below 10^8), zeros first, at b, without a division per digit: the two
-// halves of four digits side by side in one 64-bit word, each split in two pairs and each pair
-// in two digits by multiplications that keep the lanes apart.
-[[gnu::always_inline]] inline void PutEightDigits(char *b, std::uint32_t x) {
+// The eight digits of x (below 10^8), zeros first, as a word whose bytes, laid in memory, are the
+// digits' values (0 to 9) in the digits' order; without a division per digit: the two halves of
+// four digits side by side in one 64-bit word, each split in two pairs and each pair in two
+// digits by multiplications that keep the lanes apart.
+[[gnu::always_inline]] inline std::uint64_t EightDigitValues(std::uint32_t x) {
   if constexpr (std::endian::native == std::endian::little) {
     const std::uint64_t juntos = std::uint64_t(x / 10000) | (std::uint64_t(x % 10000) << 32);
     const std::uint64_t centenas = ((juntos * 10486) >> 20) & ((std::uint64_t(0x7F) << 32) | 0x7F);  // each lane / 100
     const std::uint64_t pares = ((juntos - 100 * centenas) << 16) + centenas;  // four lanes of 16 bits, 0..99
     std::uint64_t dezenas = ((pares * 103) >> 10) & 0x000F000F000F000Full;   // each lane / 10
-    dezenas += (pares - 10 * dezenas) << 8;
-    dezenas |= 0x3030303030303030ull;
-    std::memcpy(b, &dezenas, 8);
+    return dezenas + ((pares - 10 * dezenas) << 8);
   } else {
     const std::uint32_t a = x / 10000, c = x % 10000;
+    char b[8];
     std::memcpy(b, kDigitPairs + 2 * (a / 100), 2);
     std::memcpy(b + 2, kDigitPairs + 2 * (a % 100), 2);
     std::memcpy(b + 4, kDigitPairs + 2 * (c / 100), 2);
     std::memcpy(b + 6, kDigitPairs + 2 * (c % 100), 2);
+    std::uint64_t w;
+    std::memcpy(&w, b, 8);
+    return w - 0x3030303030303030ull;
   }
+}
+
+// Of a word of EightDigitValues: the zeros before its first other digit, and those after its
+// last (eight each for zero).
+inline int ZerosFirst(std::uint64_t digits) {
+  return (std::endian::native == std::endian::little ? std::countr_zero(digits) : std::countl_zero(digits)) >> 3;
+}
+inline int ZerosLast(std::uint64_t digits) {
+  return (std::endian::native == std::endian::little ? std::countl_zero(digits) : std::countr_zero(digits)) >> 3;
+}
+
+// Eight digits of x (below 10^8), zeros first, at b.
+[[gnu::always_inline]] inline void PutEightDigits(char *b, std::uint32_t x) {
+  const std::uint64_t texto = EightDigitValues(x) | 0x3030303030303030ull;
+  std::memcpy(b, &texto, 8);
 }
 
 // The `count` (0..24) digits of v (below 10^count), zeros first where it has fewer, from p. Writers of many

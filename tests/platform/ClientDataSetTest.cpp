@@ -405,6 +405,24 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
        {Q_INT64_C(99999998), Q_INT64_C(99999999), Q_INT64_C(100000000), Q_INT64_C(100000001), Q_INT64_C(100000001),
         Q_INT64_C(1234567899999999), Q_INT64_C(1234567900000000), Q_INT64_C(-1234567900000000),
         Q_INT64_C(-1234567900000001), Q_INT64_C(5), Q_INT64_C(1234567900000007)}},
+      // Integers in turn across one digit, two and more, repeated, with signs, back to small ones
+      // and past eight digits: the digits above the last two are kept while they repeat.
+      {FieldType::Integer, 0, {}, {8, 9, 10, 11, 11, 99, 100, 101, -101, -100, -9, 0, 0, 5, 1099, 1100, 99999999,
+                                   100000000, 100000099, 100000100, 7, -2147483647 - 1, 2147483647, 12}},
+      {FieldType::LargeInt, 0, {}, {qlonglong(9), qlonglong(10), qlonglong(99), qlonglong(100), qlonglong(-100),
+                                    qlonglong(0), qlonglong(199), qlonglong(200), qlonglong(99999999), qlonglong(3)}},
+      // Decimals whose digits fill one word of eight and those just past it, plain and masked.
+      {FieldType::BCD, 7, {}, {texto("0,1234567"), texto("9,9999999"), texto("10"), texto("-0,0000001"), texto("0"),
+                               texto("-1,5"), texto("0,000001")}},
+      {FieldType::BCD, 4, {}, {texto("9999,9999"), texto("10000"), texto("-0,0001"), texto("-10000,0001"), texto("0,1")}},
+      {FieldType::BCD, 4, QStringLiteral("#,##0.0000"),
+       {texto("9999,9999"), texto("-1000"), texto("10000"), texto("-0,0001"), texto("0"), texto("123,45")}},
+      {FieldType::BCD, 0, QStringLiteral("000,000"),
+       {texto("0"), texto("5"), texto("-12345"), texto("999999"), texto("1000000"), texto("-99999999")}},
+      {FieldType::BCD, 2, QStringLiteral("#.##"), {texto("0"), texto("0,5"), texto("-0,05"), texto("123456,78")}},
+      // A mask whose decimals leave fewer than eight digits to the mask's own road.
+      {FieldType::BCD, 2, QStringLiteral("#,##0.0000000000"),
+       {texto("99999,99"), texto("100000"), texto("-100000,01"), texto("0,01"), texto("0"), texto("-99999,99")}},
   };
   const int tipos = int(std::size(colunas));
   constexpr int kRegistros = 200;
