@@ -119,7 +119,12 @@ void Escritor::GeraIde() {
   ide.Setserie(Num("0", d.serie));
   ide.SetnNF(Num("0", d.nNF));
   ide.SetdEmi(Data(d.dhEmi));
-  if (d.dhSaiEnt != 0) ide.SetdSaiEnt(Data(d.dhSaiEnt));
+  if (d.dhSaiEnt != 0) {
+    ide.SetdSaiEnt(Data(d.dhSaiEnt));
+    // The time of exit has its own element here; a date alone still says no time.
+    const QString hora = runtime::FormatDateTime(QStringLiteral("hh:nn:ss"), d.dhSaiEnt, FormatoXML());
+    if (hora != u"00:00:00") ide.SethSaiEnt(hora);
+  }
   ide.SettpNF(d.tpNF == tnSaida ? QStringLiteral("1") : QStringLiteral("0"));
   ide.SetcMunFG(Num("0", d.cMunFG));
   if (!d.NFref.empty()) GeraNFref(ide);

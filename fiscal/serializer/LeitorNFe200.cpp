@@ -120,7 +120,11 @@ class TLeitorNFe200 {
     TIde &i = Nota.Identificacao;
     LeIdentificacaoAnterior(ide, i);
     i.dhEmi = LeDataHora(ide.dEmi());
+    // The exit comes as a date and a time apart; left out, the time read back as midnight. A time
+    // that does not read leaves the date alone.
     i.dhSaiEnt = LeDataHora(ide.dSaiEnt());
+    if (i.dhSaiEnt != 0 && !ide.hSaiEnt().isEmpty())
+      if (const TDateTime saida = LeDataHora(ide.dSaiEnt() + u'T' + ide.hSaiEnt()); saida != 0) i.dhSaiEnt = saida;
     i.finNFe = Finalidade200(ide.finNFe());
   }
 

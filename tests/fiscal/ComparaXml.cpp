@@ -241,7 +241,6 @@ const Regra kRegras[] = {
     {"4.00", "^total/ISSQNtot/(vOutro|vDescIncond|vDescCond|cRegTrib)$",
      "não escrito pelo escritor 4.00 nem lido pelo leitor 4.00"},
     {"2.00", "^dest/email$", "e-mail do destinatário não é escrito em 2.00"},
-    {"2.00", "^ide/hSaiEnt$", "hora de saída não é escrita em 2.00"},
     {"4.00", "^cobr/(dup#|fat)/", "duplicatas e fatura pela regra das parcelas a prazo"},
     {"4.00", "^pag/", "pagamentos refeitos pela regra das parcelas e do troco"},
     {"4.00", "^ide/dPrevEntrega$", "previsão de entrega pela regra do frete"},

@@ -91,11 +91,12 @@ TEST(EscritorNFe200, DocumentoEOrdemDosGrupos) {
   EXPECT_EQ(x.Filhos("infNFe"), QStringList({"ide", "emit", "dest", "det", "total", "transp"}));
   EXPECT_EQ(x.Filhos("ide"),
             QStringList({"cUF", "cNF", "natOp", "indPag", "mod", "serie", "nNF", "dEmi", "dSaiEnt",
-                         "tpNF", "cMunFG", "tpImp", "tpEmis", "cDV", "tpAmb", "finNFe", "procEmi",
+                         "hSaiEnt", "tpNF", "cMunFG", "tpImp", "tpEmis", "cDV", "tpAmb", "finNFe", "procEmi",
                          "verProc"}));
   EXPECT_EQ(x("ide/mod"), "55");
   EXPECT_EQ(x("ide/dEmi"), "2025-03-10");
   EXPECT_EQ(x("ide/dSaiEnt"), "2025-03-10");
+  EXPECT_EQ(x("ide/hSaiEnt"), "11:00:00");
   EXPECT_EQ(x("ide/tpImp"), "1");
   EXPECT_EQ(x("infNFe/@Id"), "NFe" + n->ChaveDeAcesso());
   EXPECT_EQ(x("ide/cDV"), n->ChaveDeAcesso().right(1));
@@ -129,7 +130,7 @@ TEST(EscritorNFe200, IdentificacaoEContingencia) {
       {"contingência sem dados: a justificativa fixa e a hora do relógio",
        [](auto &n) { n.Identificacao.tpEmis = feContingenciaOFF; },
        {{"ide/dhCont", agora}, {"ide/xJust", kJust}},
-       [](const Xp &x) { EXPECT_EQ(x.Filhos("ide").mid(17), QStringList({"verProc", "dhCont", "xJust"})); }},
+       [](const Xp &x) { EXPECT_EQ(x.Filhos("ide").mid(18), QStringList({"verProc", "dhCont", "xJust"})); }},
       {"SVC-AN: sempre a justificativa fixa",
        [&](auto &n) {
          n.Identificacao.tpEmis = feSVCAN;
@@ -149,7 +150,14 @@ TEST(EscritorNFe200, IdentificacaoEContingencia) {
          n.Identificacao.indPag = fpAPrazo;
          n.Identificacao.dhSaiEnt = 0;
        },
-       {{"ide/finNFe", "3"}, {"ide/indPag", "1"}, {"ide/dSaiEnt", "∅"}}},
+       {{"ide/finNFe", "3"}, {"ide/indPag", "1"}, {"ide/dSaiEnt", "∅"}, {"ide/hSaiEnt", "∅"}}},
+      // The time of exit beside its date; a date at midnight says no time.
+      {"saída com hora",
+       [](auto &n) { n.Identificacao.dhSaiEnt = EncodeDateTime(2025, 3, 10, 14, 30, 15, 0); },
+       {{"ide/dSaiEnt", "2025-03-10"}, {"ide/hSaiEnt", "14:30:15"}}},
+      {"saída sem hora",
+       [](auto &n) { n.Identificacao.dhSaiEnt = EncodeDate(2025, 3, 10); },
+       {{"ide/dSaiEnt", "2025-03-10"}, {"ide/hSaiEnt", "∅"}}},
       {"referências antes de tpImp; as vazias ficam de fora",
        [](auto &n) {
          TNFref &a = Novo(n.Identificacao.NFref);
@@ -166,7 +174,7 @@ TEST(EscritorNFe200, IdentificacaoEContingencia) {
         {"ide/NFref[2]/refNFP/IE", "∅"}},
        [](const Xp &x) {
          const QStringList ide = x.Filhos("ide");
-         EXPECT_EQ(ide.mid(10, 4), QStringList({"cMunFG", "NFref", "NFref", "tpImp"}));
+         EXPECT_EQ(ide.mid(11, 4), QStringList({"cMunFG", "NFref", "NFref", "tpImp"}));
        }},
       {"CT-e referenciado",
        [](auto &n) { Novo(n.Identificacao.NFref).refCTe = QStringLiteral("35250212345678000195570010000000011000000011"); },

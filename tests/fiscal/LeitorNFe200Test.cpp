@@ -150,6 +150,30 @@ TEST(LeitorNFe200, SecoesDeTextoEFalhas) {
   }
 }
 
+// 2.00 gives the exit as a date and a time apart; the model holds them as one moment. A time that
+// does not read leaves the date alone, and a time without its date gives nothing.
+TEST(LeitorNFe200, SaidaComSuaHora) {
+  struct Caso {
+    const char *ide;
+    TDateTime esperado;
+  };
+  const Caso casos[] = {
+      {"<dSaiEnt>2012-05-31</dSaiEnt><hSaiEnt>14:30:15</hSaiEnt>", EncodeDateTime(2012, 5, 31, 14, 30, 15)},
+      {"<dSaiEnt>2012-05-31</dSaiEnt><hSaiEnt>00:00:00</hSaiEnt>", EncodeDate(2012, 5, 31)},
+      {"<dSaiEnt>2012-05-31</dSaiEnt>", EncodeDate(2012, 5, 31)},
+      {"<dSaiEnt>2012-05-31</dSaiEnt><hSaiEnt>25:00:00</hSaiEnt>", EncodeDate(2012, 5, 31)},
+      {"<dSaiEnt>2012-05-31</dSaiEnt><hSaiEnt>14h30</hSaiEnt>", EncodeDate(2012, 5, 31)},
+      {"<hSaiEnt>14:30:15</hSaiEnt>", 0},
+      {"<dSaiEnt>31/05/2012</dSaiEnt><hSaiEnt>14:30:15</hSaiEnt>", 0},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.ide);
+    TNotaFiscalEletronica nota;
+    ASSERT_EQ(Le(Nfe(QStringLiteral("<ide>") + QLatin1String(c.ide) + QStringLiteral("</ide>")), nota), QString());
+    EXPECT_EQ(nota.Identificacao.dhSaiEnt, c.esperado);
+  }
+}
+
 TEST(LeitorNFe200, DiferencasDoLayout) {
   TNotaFiscalEletronica nota;
   ASSERT_EQ(Le(Nfe("<ide><mod>65</mod><finNFe>4</finNFe><tpEmis>9</tpEmis><dEmi>2012-05-31</dEmi>"
