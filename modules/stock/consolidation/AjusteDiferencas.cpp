@@ -108,7 +108,10 @@ bool AjustaDiferencasCabecalho(VerificadorDiferencas &V, const OpcoesAjuste &Opc
     RItemLista &maiorDesconto = Itens[IndiceMaiorItem(Itens, &RItemLista::Vlr_Desc)];
     if (!ReacaoPadrao(V, QStringLiteral("Valor do Desconto"), QStringLiteral("S"), Totais.Desconto, Cab.VALDESCONTO,
                       V.Regras().MantemInformado() || Opcoes.Tipo_Desconto == 1, [&](double d) {
+                        // The header discount is the items' sum: the placed difference is part of it,
+                        // or the header would no longer match its own items.
                         maiorDesconto.Vlr_Desc += EmCentavos(d);
+                        Totais.DescontoCentavos += EmCentavos(d);
                         return EmReais(maiorDesconto.Vlr_Desc);
                       }))
       return false;

@@ -72,11 +72,31 @@ TEST(AjusteDiferencas, DiscountDifferenceWithinToleranceByTheTwoSwitches) {
   }
 }
 
+TEST(AjusteDiferencas, HeaderDiscountIsTheItemsSumWithThePlacedDifference) {
+  struct Caso {
+    const char *trata;
+    double informado;
+    int tipoDesconto;
+    double cabecalho, itens;  // header discount and the items' discounts afterwards
+  } casos[] = {
+      {"I", 100.00, 0, 100.00, 100.00},   // 0.03 placed within the tolerance
+      {"C", 100.00, 0, 99.97, 99.97},     // computed kept: nothing placed
+      {"C", 100.00, 1, 100.00, 100.00},   // discount type 1 places it all the same
+      {"I", 1100.00, 0, 1100.00, 1100.00},  // beyond the tolerance, the informed value kept
+      {"I", 99.90, 0, 99.90, 99.90},      // a negative difference lowers both
+  };
+  for (const Caso &c : casos) {
+    ListaItens itens{Item(50, 3997), Item(50, 6000)};
+    Execucao e;
+    Roda(e, {0.05, "N", c.trata}, itens, c.informado, c.tipoDesconto);
+    ASSERT_TRUE(e.resultado) << c.trata << c.informado;
+    EXPECT_DOUBLE_EQ(e.descontoCabecalho, c.cabecalho) << c.trata << c.informado;
+    EXPECT_DOUBLE_EQ((itens[0].Vlr_Desc + itens[1].Vlr_Desc) / 100, c.itens) << c.trata << c.informado;
+  }
+}
+
 TEST(AjusteDiferencas, HeaderDiscountIsTheItemsSumEvenWhenNothingIsAdjusted) {
   ListaItens itens{Item(50, 3997), Item(50, 6000)};
-  Execucao e;
-  Roda(e, {0.05, "N", "I"}, itens);
-  EXPECT_DOUBLE_EQ(e.descontoCabecalho, 99.97);  // the placed 0.03 does not enter it
 
   testsupport::MensagensCallback cb;
   bool erro = false;

@@ -131,6 +131,16 @@ TEST_F(ConsolidacaoEntrada, CompraComFreteEDescontoDoCabecalho) {
                                 "ORDEM = 1")).isNull());
 }
 
+// Items whose discounts miss the header's 50.00 by 0.03: the informed value is kept and the
+// difference goes to the largest discount, so the header discount written is that sum too.
+TEST_F(ConsolidacaoEntrada, DescontoColocadoNoItemEntraNoDescontoDoCabecalho) {
+  Executa(kItem3.arg("VAL_DESCONTO = 24.97"));
+  ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_FALSE(erro);
+  EXPECT_EQ(Campo(&RItemLista::Vlr_Desc), (V{500, 2000, 2500}));
+  EXPECT_DOUBLE_EQ(run->DescontoCabecalho(), 50);
+}
+
 TEST_F(ConsolidacaoEntrada, CompraComSTInformadaNoCabecalho) {
   p.UsarEstesVlrsICMSRet = true;
   p.Tipo_Desconto = 1;
