@@ -204,10 +204,25 @@ class Escritor {
  private:
   // The shapes of the engine's own making: n NULLIFs, each in the first argument of the next, or
   // n IN lists, each comparing the one before (the engine copies what it compares); a chain of n
-  // comparisons, which it nests as it nests AND.
+  // comparisons, which it nests as it nests AND; n common table expressions, each reading the one
+  // before twice (the engine copies each at each read); a pattern's count of optional copies.
   QString Hostil(int qual) {
+    if (qual % 5 == 4) {
+      const int minimo = d_.ConsumeIntegralInRange(0, 200), opcionais = d_.ConsumeIntegralInRange(0, 200);
+      return QStringLiteral("select 1 as A from RDB$DATABASE where rpad('', %1, 'a') similar to '%2{%3,%4}b'")
+          .arg(d_.ConsumeIntegralInRange(0, 2000))
+          .arg(d_.ConsumeBool() ? QStringLiteral("a") : QStringLiteral("(a)"))
+          .arg(minimo)
+          .arg(minimo + opcionais);
+    }
     const int n = Quantos();
-    switch (qual % 3) {
+    if (qual % 5 == 3) {
+      QString s = QStringLiteral("with C0 as (select 1 as A from RDB$DATABASE)");
+      for (int i = 1; i < n && s.size() < kTamanhoMaximo; ++i)
+        s += QStringLiteral(", C%1 as (select A from C%2 union all select A from C%2)").arg(i).arg(i - 1);
+      return s + QStringLiteral(" select count(*) as A from C%1").arg(n - 1);
+    }
+    switch (qual % 5) {
       case 0:
         return QStringLiteral("select ") + QStringLiteral("nullif(").repeated(n) + Termo(1) +
                QStringLiteral(", 1)").repeated(n) + QStringLiteral(" as A from RDB$DATABASE");

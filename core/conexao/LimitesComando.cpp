@@ -126,8 +126,9 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
       // The engine builds the copies before it finds the statement too large: about 4 s and
       // 400 MB a million tokens, 17 s for a sum of 2,000 terms before an IN of 1,000 values.
       {f.copies, Limites.Copias,
-       "o número de termos que o banco de dados copia (o primeiro argumento de NULLIF, uma vez, e o valor antes "
-       "de IN (lista), uma vez por valor, multiplicados quando um está dentro do outro)",
+       "o número de termos que o banco de dados copia (o primeiro argumento de NULLIF, uma vez, o valor antes "
+       "de IN (lista), uma vez por valor, e uma expressão de tabela (WITH ... AS), a cada leitura dela depois da "
+       "primeira, multiplicados quando um está dentro do outro)",
        "LIMITE_SQL_COPIAS"},
   };
   for (const Figura &x : figuras)
@@ -141,7 +142,8 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
     return Mensagem(QStringLiteral("o tamanho de um padrão de SIMILAR TO (em caracteres)"), f.patternLength,
                     Limites.PadraoTamanho, "LIMITE_SQL_SIMILAR_TAMANHO");
   if (f.patternRepeats > Limites.PadraoRepeticoes)
-    return Mensagem(QStringLiteral("o número de repetições (%, *, +, ? e {m,n}) num padrão de SIMILAR TO"),
+    return Mensagem(QStringLiteral("o número de repetições (%, *, +, ?, {m,} e as n - m de {m,n}) num padrão de "
+                                   "SIMILAR TO"),
                     f.patternRepeats, Limites.PadraoRepeticoes, "LIMITE_SQL_SIMILAR_REPETICOES");
   if (f.patternBacktracks)
     return Recusa(QStringLiteral("um padrão de SIMILAR TO repete um grupo que contém alternativas ou outra "

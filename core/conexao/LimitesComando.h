@@ -30,13 +30,14 @@ struct TLimites {
   int Listas = 0;
   int Parenteses = 5000;         // parentheses in the whole statement (LIMITE_SQL_PARENTESES)
   int Comparacoes = 5000;        // = <> < > ... and IS (LIMITE_SQL_COMPARACOES)
-  // Tokens the engine copies: NULLIF's first argument, the value before IN (list) once per item
-  // (LIMITE_SQL_COPIAS). Nested, the copies multiply: 22 NULLIFs, each in the first argument of
+  // Tokens the engine copies: NULLIF's first argument, the value before IN (list) once per item,
+  // a common table expression at each read after the first (LIMITE_SQL_COPIAS). Nested, the copies multiply: 22 NULLIFs, each in the first argument of
   // the next, took a server 40 s and 3.6 GB before it refused the statement as too large.
   int Copias = 100000;
   int PadraoProfundidade = 100;  // groups nested in a SIMILAR TO pattern (LIMITE_SQL_SIMILAR_PROFUNDIDADE)
   int PadraoTamanho = 4000;      // characters of a SIMILAR TO pattern (LIMITE_SQL_SIMILAR_TAMANHO)
-  int PadraoRepeticoes = 2;      // "%", "*", "+", "?", "{m,n}" in one pattern (LIMITE_SQL_SIMILAR_REPETICOES)
+  // "%", "*", "+", "?", "{m,}" in one pattern, and n - m for "{m,n}" (LIMITE_SQL_SIMILAR_REPETICOES)
+  int PadraoRepeticoes = 2;
 };
 
 // The installation's values; one missing, not a whole number or below 1 (below 0 for Listas)

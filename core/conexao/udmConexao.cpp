@@ -491,9 +491,21 @@ void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
     if (DataSet.BeforeOpen) DataSet.BeforeOpen(DataSet);  // binds the provider that will run it
     data::Provider *provedor = DataSet.GetProvider();
     data::Connection *anterior = provedor ? provedor->GetConnection() : nullptr;
-    if (provedor) provedor->SetConnection(&con);
+    // The provider's SQL dataset may still rewrite the statement (a stock item's price columns
+    // become sub-selects of the price tables, each with a join and its comparisons; other kinds
+    // get their own forms): what it hands the engine is measured as well, as it goes.
+    const std::function<void(QString &, data::Params &)> comoAntes = provedor ? provedor->BeforeExecute : nullptr;
+    if (provedor) {
+      provedor->SetConnection(&con);
+      provedor->BeforeExecute = [&comoAntes, dialeto](QString &sql, data::Params &params) {
+        if (comoAntes) comoAntes(sql, params);
+        LimitesComando::Verifica(sql, dialeto);
+      };
+    }
     const auto volta = qScopeGuard([&] {
-      if (provedor) provedor->SetConnection(anterior);
+      if (!provedor) return;
+      provedor->SetConnection(anterior);
+      provedor->BeforeExecute = comoAntes;
     });
     con.StartTransaction(data::TransactionMode::ReadOnly);
     // Never committed: whatever the statement did, if anything, is undone.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
+#include <set>
 
 namespace data {
 
@@ -365,6 +367,32 @@ QString ReplaceNames(QStringView sql, const std::vector<std::pair<QString, QStri
 
 namespace {
 
+// The repetitions a count "{m}", "{m,}" or "{m,n}" (its text between the braces) stands for:
+// none for "{m}"; one for "{m,}", which reads as m copies and a "*"; n - m for "{m,n}", which the
+// engine matches as m copies and n - m optional ones, each tried with and without, as "a?a?a?"
+// is: 'a{0,30}b' over 100 letters took a server 36 s, 'a{0,100}b' more than minutes. A count
+// the engine would not read is one.
+int CountRepeats(QStringView count) {
+  // Digits only, saturated: a count of twenty digits is a very large one, not a misreading.
+  const auto number = [](QStringView t) -> std::optional<qint64> {
+    t = t.trimmed();
+    if (t.isEmpty()) return std::nullopt;
+    qint64 v = 0;
+    for (QChar c : t) {
+      if (!IsAsciiDigit(c)) return std::nullopt;
+      v = std::min<qint64>(v * 10 + (c.unicode() - u'0'), std::numeric_limits<int>::max());
+    }
+    return v;
+  };
+  const qsizetype comma = count.indexOf(u',');
+  if (comma < 0) return 0;
+  const std::optional<qint64> min = number(count.first(comma));
+  if (count.sliced(comma + 1).trimmed().isEmpty()) return 1;
+  const std::optional<qint64> max = number(count.sliced(comma + 1));
+  if (!min || !max || *max < *min) return 1;
+  return int(*max - *min);
+}
+
 // What a SIMILAR TO pattern costs the engine: the nesting of its groups (compiled by recursion)
 // and whether a repeated group holds an alternative or a repetition of its own, which a
 // backtracking matcher tries in a number of ways exponential in the text's length. `escape`
@@ -403,17 +431,31 @@ void MeasurePattern(QStringView p, QChar escape, SqlShape &shape) {
       groups.back().alternative = true;
     } else if (c == u'%' || isQuantifier(i)) {
       groups.back().repeats = true;
-      bool exact = false;
+      int times = 1;
       if (c == u'{') {
         const qsizetype close = p.indexOf(u'}', i);
         const qsizetype end = close < 0 ? n : close;
-        exact = !p.sliced(i, end - i).contains(u',');
+        times = CountRepeats(p.sliced(i + 1, std::max<qsizetype>(0, end - i - 1)));
         i = end;
       }
-      if (!exact) ++repeats;
+      repeats = int(std::min<qint64>(qint64(repeats) + times, std::numeric_limits<int>::max()));
     }
   }
   shape.patternRepeats = std::max(shape.patternRepeats, repeats);
+}
+
+// A name as the engine keeps it: a word in capitals, a quoted name as written, its doubled quotes
+// single; empty for any other token.
+QString NameKey(QStringView sql, const SqlToken &t) {
+  const QStringView text = sql.sliced(t.start, t.end - t.start);
+  if (t.kind == SqlTokenKind::Word) return text.toString().toUpper();
+  if (t.kind == SqlTokenKind::QuotedName && t.closed && text.size() >= 2) {
+    const QString inner = text.sliced(1, text.size() - 2).toString();
+    // SQL Server's [bracketed] names are no more case-sensitive than its words.
+    if (text[0] == u'[') return QString(inner).replace(QStringLiteral("]]"), QStringLiteral("]")).toUpper();
+    return QString(inner).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+  }
+  return {};
 }
 
 }  // namespace
@@ -456,6 +498,7 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
     bool nullifFirst = false;  // NULLIF's parenthesis, before the comma that ends its first argument
     qint64 inOperand = -1;     // an IN list's parenthesis: the size of the value compared with each item
     int inItems = 1;
+    QString cteName;           // a common table expression's, as NameKey gives it
   };
   std::vector<Frame> stack{{false, true}};
   int selects = 0;
@@ -472,10 +515,17 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
     f.tables += n;
     shape.tables = std::max(shape.tables, f.tables);
   };
+  // The common table expressions read so far, by name, with their size (copies inside included):
+  // the engine copies the whole of one at each place that reads it, so one read twice by the next,
+  // and that one twice by the next, doubles at each step (20 of them took a server past a minute
+  // and 2.9 GB). Each read after the first adds a copy.
+  std::map<QString, qint64> cteSizes;
+  std::set<QString> ctesRead;
   const auto pop = [&](bool isCase) {
     // Unbalanced: the server says so.
     if (stack.size() < 2 || stack.back().isCase != isCase) return;
     const Frame f = stack.back();
+    if (f.isCte && !f.cteName.isEmpty()) cteSizes[f.cteName] = f.size;
     if (f.hasSelect) --selects;
     whenChain -= f.whens;
     stack.pop_back();
@@ -499,6 +549,17 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
   for (size_t k = 0; k < tokens.size(); ++k) {
     const SqlToken &t = tokens[k];
     stack.back().size = std::min(kMaxCopies, stack.back().size + 1);
+    // A name that is no qualifier nor qualified (X.COLUMN, SCHEMA.X) and names an expression read
+    // before: a read of it.
+    if (!cteSizes.empty() && !isSymbol(k + 1, u".") && !(k > 0 && isSymbol(k - 1, u"."))) {
+      const auto it = cteSizes.find(NameKey(sql, t));
+      if (it != cteSizes.end()) {
+        if (ctesRead.insert(it->first).second)
+          stack.back().size = std::min(kMaxCopies, stack.back().size + it->second);
+        else
+          addCopies(stack.back(), it->second);
+      }
+    }
     if (t.kind == SqlTokenKind::Word) {
       const auto is = [&](QLatin1String w) { return isWord(k, w); };
       if (is(QLatin1String("IS"))) ++shape.comparisons;
@@ -571,6 +632,18 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
           (isWord(k + 1, QLatin1String("SELECT")) || isWord(k + 1, QLatin1String("WITH")) || isSymbol(k + 1, u"("));
       shape.ctes += cte;
       stack.push_back({false, false, cte});
+      if (cte) {
+        // The name before AS, or before its list of columns: "C (A, B) AS (".
+        size_t name = k - 1;
+        if (name > 0 && isSymbol(name - 1, u")")) {
+          for (int open = 0; name > 0;) {
+            --name;
+            open += isSymbol(name, u")") - isSymbol(name, u"(");
+            if (open == 0) break;
+          }
+        }
+        if (name > 0) stack.back().cteName = NameKey(sql, tokens[name - 1]);
+      }
       stack.back().nullifFirst = std::exchange(nullifOpens, false);
       stack.back().inOperand = std::exchange(inOperand, -1);
       shape.depth = std::max(shape.depth, int(stack.size()) - 1);

@@ -94,13 +94,14 @@ struct SqlShape {
   int comparisons = 0;
   // The code tokens the engine adds by copying operands: NULLIF(a, b) compares a and returns it,
   // so a is read twice; "v IN (x1, ..., xk)" compares v with each value, k times in all. Nested
-  // in each other the copies multiply (NULLIF inside NULLIF's first argument doubles again); a
-  // figure past what a qint64 holds stays at 2^50.
+  // in each other the copies multiply (NULLIF inside NULLIF's first argument doubles again). A
+  // common table expression is copied whole at each place that reads it after the first, so one
+  // that reads the one before twice doubles them. A figure past 2^50 stays at 2^50.
   qint64 copies = 0;
   int patternDepth = 0;  // deepest nesting of groups in a SIMILAR TO pattern
   int patternLength = 0; // characters of the longest SIMILAR TO pattern
-  // Most repetitions ("%", "*", "+", "?", "{m,}" and "{m,n}"; not "{n}") in one SIMILAR TO
-  // pattern: with k of them a text of n characters is tried in about n^k ways.
+  // Most repetitions in one SIMILAR TO pattern ("%", "*", "+", "?" and "{m,}" one each, "{m,n}"
+  // n - m, "{n}" none): with k of them a text of n characters is tried in about n^k ways.
   int patternRepeats = 0;
   // A SIMILAR TO pattern that is not one literal (a column, a parameter, a concatenation).
   bool patternNotLiteral = false;

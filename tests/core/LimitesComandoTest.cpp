@@ -45,6 +45,8 @@ const Forma kFormas[] = {
     {"parênteses numa soma", FormaComando::ParentesesSoma, 5000, "LIMITE_SQL_PARENTESES", "5.001"},
     {"comparações", FormaComando::Comparacoes, 5000, "LIMITE_SQL_COMPARACOES", "5.001"},
     {"cópias de IN", FormaComando::Copias, 100000, "LIMITE_SQL_COPIAS", "100.001"},
+    {"contagem do padrão", FormaComando::PadraoContagem, 2, "LIMITE_SQL_SIMILAR_REPETICOES", "3"},
+    {"cópias de WITH", FormaComando::CopiasCte, 100000, "LIMITE_SQL_COPIAS", "100.001"},
 };
 
 const QString kBase = QStringLiteral("select 1 as UM from RDB$DATABASE");

@@ -312,6 +312,13 @@ TEST(SqlText, MeasureSqlCountsQueriesTablesAndPatterns) {
       {"select substring(X similar 'a#\"(b|b)*#\"c' escape '#') from T", 1, 12, 1, true, false},
       {"where X similar to 'a' and Y similar to '(((b)))'", 3, 7, 0, false, false},
       {"where 'similar to' = X and \"SIMILAR\" = 1", 0, 0, 0, false, false},
+      // A count with a top tries each optional copy with and without it, as "a?a?a?" does.
+      {"where X similar to 'a{0,30}b'", 0, 8, 30, false, false},
+      {"where X similar to 'a{2,2}b{1,3}c{4}'", 0, 16, 2, false, false},
+      {"where X similar to 'a{ 1 , 4 }'", 0, 10, 3, false, false},
+      {"where X similar to 'a{0,99999999999999999999}'", 0, 25, 2147483647, false, false},
+      {"where X similar to 'a{5,1}b{x,y}'", 0, 12, 2, false, false},
+      {"where X similar to 'a\\{0,30}' escape '\\'", 0, 8, 0, false, false},
   };
   for (const Padrao &c : padroes) {
     SCOPED_TRACE(c.sql);
@@ -379,6 +386,19 @@ TEST(SqlText, MeasureSqlCountsComparisonsAndTheCopiesTheEngineMakes) {
       // The inner IN copies A once; the outer one copies "iif ( A in (1, 2) , 1 , 0 )", 14 tokens
       // and that copy.
       {"select iif(iif(A in (1, 2), 1, 0) in (1, 2), 1, 0) from T", 0, 16},
+      // A common table expression is copied at each read after the first: "( select X from T )"
+      // is 5 tokens; B reads A twice and is itself "( select X from A union all select X from A )"
+      // and the two of A, 21; C reads B twice.
+      {"with A as (select X from T) select X from A", 0, 0},
+      {"with A as (select X from T) select 1 from A, A", 0, 5},
+      {"with A as (select X from T), B as (select X from A union all select X from A) select X from B", 0, 5},
+      {"with A as (select X from T), B as (select X from A union all select X from A), "
+       "C as (select X from B union all select X from B) select X from C",
+       0, 26},
+      {"with A as (select X from T) select A.X, T.A from A, T", 0, 0},
+      {"with a (Y) as (select X from T) select 1 from A join a B on 1 = 1 where 'a' = 'A' /* a */", 2, 5},
+      {"with \"a\" as (select X from T) select 1 from \"a\", \"a\" where A = A", 1, 5},
+      {"with recursive R as (select 1 N from T union all select N + 1 from R where N < 3) select N from R", 1, 0},
   };
   for (const auto &c : cases) {
     const SqlShape s = MeasureSql(QString::fromUtf8(c.sql), SqlDialect::Firebird);

@@ -22,27 +22,28 @@ struct Execucao {
   QString saida;
 };
 
+// The query file of one SQL line (and the line break after it) run by the driver for dealership
+// 1.1, its CSV written to csv.
+Execucao ExportaArquivo(const testsupport::InstalacaoServidor &inst, const QString &sql, const QString &csv) {
+  const QString arquivo = inst.pasta.filePath(QStringLiteral("consulta.sql"));
+  QFile f(arquivo);
+  EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("[USA_DATA]=N\r\n" + sql.toUtf8() + "\r\n");
+  f.close();
+  QFile::remove(csv);
+  QProcess p;
+  p.start(QStringLiteral(EXPORTA_DRIVER), {"--app-dir", inst.pasta.path(), "--file", arquivo, "--pairs", "1.1", "--csv", csv});
+  EXPECT_TRUE(p.waitForFinished(120000));
+  return Execucao{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput())};
+}
+
 TEST(LimitesComandoServidor, ComandoAlemDoLimiteNaoDerrubaOServidor) {
   testsupport::InstalacaoServidor inst;
   // The length bound through the installation file, the other bounds at their defaults.
   inst.Grava(QStringLiteral("qelvadi.conf"), "[Instalacao]\nSENHA_FIREBIRD_PADRAO=" + inst.servidor.Senha().toUtf8() +
                                                   "\nLIMITE_SQL_TAMANHO=100000\n");
-  const QString arquivo = inst.pasta.filePath(QStringLiteral("consulta.sql"));
   const QString csv = inst.pasta.filePath(QStringLiteral("saida.csv"));
-  // The file's statement is its SQL line and the line break after it.
-  const auto Exporta = [&](const QString &sql) {
-    QFile f(arquivo);
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write("[USA_DATA]=N\r\n" + sql.toUtf8() + "\r\n");
-    f.close();
-    QFile::remove(csv);
-    QProcess p;
-    p.start(QStringLiteral(EXPORTA_DRIVER),
-            {"--app-dir", inst.pasta.path(), "--file", arquivo, "--pairs", "1.1", "--csv", csv});
-    EXPECT_TRUE(p.waitForFinished(120000));
-    return Execucao{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                    QString::fromUtf8(p.readAllStandardOutput())};
-  };
+  const auto Exporta = [&](const QString &sql) { return ExportaArquivo(inst, sql, csv); };
   struct Forma {
     const char *nome;
     FormaComando forma;
@@ -67,6 +68,8 @@ TEST(LimitesComandoServidor, ComandoAlemDoLimiteNaoDerrubaOServidor) {
       {"parênteses numa soma", FormaComando::ParentesesSoma, 5000, "LIMITE_SQL_PARENTESES"},
       {"comparações", FormaComando::Comparacoes, 5000, "LIMITE_SQL_COMPARACOES"},
       {"cópias de IN", FormaComando::Copias, 100000, "LIMITE_SQL_COPIAS"},
+      {"contagem do padrão", FormaComando::PadraoContagem, 2, "LIMITE_SQL_SIMILAR_REPETICOES"},
+      {"cópias de WITH", FormaComando::CopiasCte, 100000, "LIMITE_SQL_COPIAS"},
   };
   for (const Forma &f : formas) {
     SCOPED_TRACE(f.nome);
@@ -99,6 +102,27 @@ TEST(LimitesComandoServidor, ComandoAlemDoLimiteNaoDerrubaOServidor) {
     EXPECT_FALSE(QFile::exists(csv));
     EXPECT_EQ(inst.Numero(QStringLiteral("select 7 from RDB$DATABASE")), 7);
   }
+}
+
+// A stock item's price column is rewritten, before the statement goes to the engine, into a
+// sub-select of the price tables with five comparisons: the bounds measure the statement that
+// goes, not the one the file holds (one comparison).
+TEST(LimitesComandoServidor, ComandoMedidoComoOMotorORecebe) {
+  testsupport::InstalacaoServidor inst;
+  const QString csv = inst.pasta.filePath(QStringLiteral("saida.csv"));
+  const QString sql = QStringLiteral("select I.ITEM_ESTOQUE, I.PRECO_PUBLICO_ATUAL from PEC_ITEM_ESTOQUE I where I.EMPRESA = 1");
+  const auto Limite = [&](int comparacoes) {
+    inst.Grava(QStringLiteral("qelvadi.conf"), "[Instalacao]\nSENHA_FIREBIRD_PADRAO=" + inst.servidor.Senha().toUtf8() +
+                                                    "\nLIMITE_SQL_COMPARACOES=" + QByteArray::number(comparacoes) + "\n");
+  };
+  Limite(6);
+  Execucao r = ExportaArquivo(inst, sql, csv);
+  EXPECT_EQ(r.saida, QStringLiteral("mtInformation: Nenhum dado encontrado para exportação.\n"));
+  Limite(5);
+  r = ExportaArquivo(inst, sql, csv);
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_TRUE(r.saida.contains(QStringLiteral(" é 6 e o limite é 5 (LIMITE_SQL_COMPARACOES"))) << r.saida.toStdString();
+  EXPECT_FALSE(QFile::exists(csv));
 }
 
 }  // namespace

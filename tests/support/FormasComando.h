@@ -27,7 +27,9 @@ enum class FormaComando {
   ItensColunas,
   ParentesesSoma,
   Comparacoes,
-  Copias
+  Copias,
+  PadraoContagem,
+  CopiasCte
 };
 
 // N is the figure the shape has: N terms (AND), N nested parentheses, N nested CASE blocks, N
@@ -36,7 +38,9 @@ enum class FormaComando {
 // N characters, or of N "%"; a searched CASE of N WHEN branches, a DECODE of N arguments, an IN
 // list of N values, a derived table of N columns; a sum of groups of up to 100 nested parentheses,
 // N in all; a chain of N comparisons ("true = true = ..."); IN lists the engine compares a value
-// with, one item at a time (N tokens copied in all, N under 999,000).
+// with, one item at a time (N tokens copied in all, N under 999,000); a SIMILAR TO pattern with a
+// count of N optional copies ("a{0,N}b"); a common table expression read again and again (N
+// tokens copied in all, N under 199,800).
 inline QString ComandoDeForma(FormaComando Forma, int N) {
   const QString base = QStringLiteral("select 1 as UM from RDB$DATABASE");
   switch (Forma) {
@@ -129,6 +133,17 @@ inline QString ComandoDeForma(FormaComando Forma, int N) {
                   QStringLiteral(") in (1") + QStringLiteral(", 1").repeated(vezes) + u')';
       return s + QStringLiteral(" and 1 in (1") + QStringLiteral(", 1").repeated(resto) + u')';
     }
+    case FormaComando::PadraoContagem:
+      return base + QStringLiteral(" where 'ab' similar to 'a{0,%1}b'").arg(N);
+    case FormaComando::CopiasCte: {
+      // C is "(select ... where 1 = 1 and 1 = 1 ...)", 999 tokens, read by N / 999 + 1 branches of
+      // a UNION; the last compares the number 1 with the rest.
+      const int corpo = 999, vezes = N / corpo, resto = N % corpo;
+      QString s = QStringLiteral("with C as (select 1 as UM from RDB$DATABASE where 1 = 1") +
+                  QStringLiteral(" and 1 = 1").repeated((corpo - 11) / 4) + QStringLiteral(") select UM from C") +
+                  QStringLiteral(" union select UM from C").repeated(vezes);
+      return s + QStringLiteral(" where 1 in (1") + QStringLiteral(", 1").repeated(resto) + u')';
+    }
   }
   return base;
 }
@@ -159,7 +174,9 @@ struct ComandoHostil {
 // or backtracking SIMILAR TO patterns, long chains of common table expressions or of joined
 // tables, a LIST() that builds a large blob, long lists (a searched CASE of 15,000 branches, or 20
 // nested ones of 900 each, crash the engine; the others cost it seconds), chains of 20,000
-// comparisons (they crash a server), operands the engine copies until it holds gigabytes.
+// comparisons (they crash a server), operands the engine copies until it holds gigabytes (a
+// chain of 20 common table expressions, each reading the one before twice, held a server more
+// than a minute and 2.9 GB), a count of optional copies in a pattern ('a{0,100}b' ran for minutes).
 inline std::vector<ComandoHostil> ComandosHostis() {
   const QString base = QStringLiteral("select 1 as UM from RDB$DATABASE");
   const auto entreQLiterais = [&](const QString &meio) {
@@ -169,6 +186,10 @@ inline std::vector<ComandoHostil> ComandosHostis() {
   for (int i = 0; i < 20; ++i)
     casesEncadeados = QStringLiteral("case") + QStringLiteral(" when 1 = 0 then 0").repeated(900) + QStringLiteral(" else ") +
                       casesEncadeados + QStringLiteral(" end");
+  QString ctesDobrados = QStringLiteral("with C1 as (select 1 as UM from RDB$DATABASE)");
+  for (int i = 2; i <= 20; ++i)
+    ctesDobrados += QStringLiteral(", C%1 as (select UM from C%2 union all select UM from C%2)").arg(i).arg(i - 1);
+  ctesDobrados += QStringLiteral(" select count(*) as UM from C20");
   return {
       {"1=1and × 40.000", base + " where 1=1" + QStringLiteral("and 1=1").repeated(40000), "LIMITE_SQL_TERMOS"},
       {"1=1or × 40.000", base + " where 1=0" + QStringLiteral("or 1=0").repeated(40000), "LIMITE_SQL_TERMOS"},
@@ -210,6 +231,9 @@ inline std::vector<ComandoHostil> ComandosHostis() {
       {"soma de 2.000 termos antes de IN de 1.000 valores",
        base + " where (1" + QStringLiteral(" + 0").repeated(1998) + ") in (1" + QStringLiteral(", 1").repeated(999) + ")",
        "LIMITE_SQL_COPIAS"},
+      {"'a{0,100}b' sobre 1.000 letras", base + " where rpad('', 1000, 'a') similar to 'a{0,100}b'",
+       "LIMITE_SQL_SIMILAR_REPETICOES"},
+      {"20 WITH, cada um lendo o anterior duas vezes", ctesDobrados, "LIMITE_SQL_COPIAS"},
   };
 }
 
