@@ -280,7 +280,10 @@ QString TdmFuncoesGerais::MontaSQLQtdPecasTerceiros(int pEmpresa, const QString 
                           QStringLiteral("PIR.VAL_ICMS_RETIDO"), QStringLiteral("PIA.CLIENTE_ARMAZEM"), dataArmazem,
                           QStringLiteral("0"),                QStringLiteral("PIR.VAL_ESTOQUE"),
                           QStringLiteral("PIA.CLIENTE_ARMAZEM"), false};
-  sql += QStringLiteral(" union ") +
+  // Its rows are not summed and carry no dealership: two dealerships storing the same item with
+  // the same party in the same quantity give equal rows, which a plain union would fold into one.
+  // No other part can give such a row (note 0, no transaction), so nothing is counted twice.
+  sql += QStringLiteral(" union all ") +
          armazem.Texto(QStringLiteral(" from PEC_ITEM_ARMAZEM PIA") +
                        F.JuncoesItem(QStringLiteral("PIE.EMPRESA = PIA.EMPRESA and PIE.ITEM_ESTOQUE = PIA.ITEM_ESTOQUE"),
                                      QStringLiteral("PIA.EMPRESA"), QStringLiteral("PIA.REVENDA")) +
