@@ -843,9 +843,9 @@ TEST_F(ConstrutoresPecas, ArmazenagemIgualEmDuasRevendasContaAsDuas) {
       << sql.toStdString();
 }
 
-// The work order's number goes out as a text of seven characters: one of eight digits is cut to
-// its first seven, and the parts of the other orders still come.
-TEST_F(ConstrutoresPecas, NumeroDaOrdemDeServicoEmSeteCaracteres) {
+// The work order's number goes out whole as text: one of eight digits is neither cut to another
+// order's seven-digit number nor fails the statement, and the parts of the other orders still come.
+TEST_F(ConstrutoresPecas, NumeroDaOrdemDeServicoInteiro) {
   ExecutaVarios({
       QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE) values (1, 2, 600, 900)"),
       QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO) values (1, 2, 600)"),
@@ -862,7 +862,7 @@ TEST_F(ConstrutoresPecas, NumeroDaOrdemDeServicoEmSeteCaracteres) {
   }
   Nota(10, "T05", "2025-02-10", 44, 2, 200, "S", 500);
   const QString sql = f->MontaSQLQtdPecasTerceiros(1, "2", 0, {}, {}, {}, {}, {}, {}, 2025, 2, false, 0, 0, {});
-  EXPECT_EQ(Ordenadas(Linhas(sql, {"ITEM_ESTOQUE", "NRO_OS", "QUANTIDADE"})), "44|1234567|2\n45|1234567|2")
+  EXPECT_EQ(Ordenadas(Linhas(sql, {"ITEM_ESTOQUE", "NRO_OS", "QUANTIDADE"})), "44|12345678|2\n45|1234567|2")
       << sql.toStdString();
 }
 
