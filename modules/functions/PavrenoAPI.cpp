@@ -113,6 +113,10 @@ QString TPavrenoAPI::CPFRegistro(const data::ClientDataSet &Registro) {
   QString r = con.ExecutaSQLString(QStringLiteral("select CPF from FAT_VENDEDOR where USUARIO = ") + codigo);
   if (r.trimmed().isEmpty())
     r = con.ExecutaSQLString(QStringLiteral("select COALESCE(CPF, 0) from GER_USUARIO where USUARIO = ") + codigo);
+  // Both columns keep the CPF as a number, which drops its leading zeros: payroll takes the
+  // 11 digits. A CPF of 0 (none stored) goes as it always went.
+  static const QRegularExpression semZeros(QStringLiteral("^[1-9]\\d{0,9}$"));
+  if (semZeros.match(r.trimmed()).hasMatch()) r = r.trimmed().rightJustified(11, u'0');
   return r;
 }
 

@@ -209,11 +209,13 @@ QString TdmFuncoesGerais::MontaSQLQtdPecasTerceiros(int pEmpresa, const QString 
     sPvTransacoes_Fora = ObtemTransacoesNaoConsiderar();
   }
   const QString banco = ContextoAplicacao().BancoDados();
-  const QString vazio7 = QStringLiteral("cast('' as varchar(7))");
+  // The work order's number as text, whole: eleven characters hold any integer with its sign, so
+  // no order number is cut to another order's number.
+  const QString vazioOs = QStringLiteral("cast('' as varchar(11))");
   const QString filtros = F.GruposMarcas() + F.Faixa(QStringLiteral("PIE.ITEM_ESTOQUE"));
 
   // Work-order parts sent out; a remittance counts while it has not come back.
-  TParteTerceiros os{QStringLiteral("POS.ITEM_ESTOQUE"),      ZynUtils::TextoCortadoSQL(banco, QStringLiteral("cast(POS.NRO_OS as varchar(11))"), 7),
+  TParteTerceiros os{QStringLiteral("POS.ITEM_ESTOQUE"),      QStringLiteral("cast(POS.NRO_OS as varchar(11))"),
                      QStringLiteral("FMC.TIPO_TRANSACAO"),    QStringLiteral("POS.QUANTIDADE"),
                      QStringLiteral("PIR.BASE_ICMS_RETIDO"),  QStringLiteral("PIR.VAL_ICMS_RETIDO"),
                      QStringLiteral("FC.CLIENTE"),            QStringLiteral("FMC.DTA_ENTRADA_SAIDA"),
@@ -245,7 +247,7 @@ QString TdmFuncoesGerais::MontaSQLQtdPecasTerceiros(int pEmpresa, const QString 
   }
 
   // Outgoing invoice items that are no work-order remittance and were never reversed.
-  TParteTerceiros nota{QStringLiteral("FMI.ITEM_ESTOQUE"),      vazio7,
+  TParteTerceiros nota{QStringLiteral("FMI.ITEM_ESTOQUE"),      vazioOs,
                        QStringLiteral("FMC.TIPO_TRANSACAO"),    QStringLiteral("FMI.QUANTIDADE"),
                        QStringLiteral("PIR.BASE_ICMS_RETIDO"),  QStringLiteral("PIR.VAL_ICMS_RETIDO"),
                        QStringLiteral("FC.CLIENTE"),            QStringLiteral("FMC.DTA_ENTRADA_SAIDA"),
@@ -275,12 +277,15 @@ QString TdmFuncoesGerais::MontaSQLQtdPecasTerceiros(int pEmpresa, const QString 
   const QString dataArmazem =
       pDataFinal.isEmpty() ? (ib ? QStringLiteral("cast(null as timestamp)") : QStringLiteral("null"))
                            : (ib ? QStringLiteral("cast(") + F.dataFinal + QStringLiteral(" as timestamp)") : F.dataFinal);
-  TParteTerceiros armazem{QStringLiteral("PIA.ITEM_ESTOQUE"), vazio7, QStringLiteral("cast('' as varchar(5))"),
+  TParteTerceiros armazem{QStringLiteral("PIA.ITEM_ESTOQUE"), vazioOs, QStringLiteral("cast('' as varchar(5))"),
                           QStringLiteral("PIA.QUANTIDADE"),   QStringLiteral("PIR.BASE_ICMS_RETIDO"),
                           QStringLiteral("PIR.VAL_ICMS_RETIDO"), QStringLiteral("PIA.CLIENTE_ARMAZEM"), dataArmazem,
                           QStringLiteral("0"),                QStringLiteral("PIR.VAL_ESTOQUE"),
                           QStringLiteral("PIA.CLIENTE_ARMAZEM"), false};
-  sql += QStringLiteral(" union ") +
+  // Its rows are not summed and carry no dealership: two dealerships storing the same item with
+  // the same party in the same quantity give equal rows, which a plain union would fold into one.
+  // No other part can give such a row (note 0, no transaction), so nothing is counted twice.
+  sql += QStringLiteral(" union all ") +
          armazem.Texto(QStringLiteral(" from PEC_ITEM_ARMAZEM PIA") +
                        F.JuncoesItem(QStringLiteral("PIE.EMPRESA = PIA.EMPRESA and PIE.ITEM_ESTOQUE = PIA.ITEM_ESTOQUE"),
                                      QStringLiteral("PIA.EMPRESA"), QStringLiteral("PIA.REVENDA")) +

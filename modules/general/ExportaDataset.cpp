@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -49,7 +50,10 @@ QString Extensao(TTipoExportacao Tipo) {
   return {};
 }
 
-QString ValorColunaTexto(const QString &Valor) { return QString(Valor).remove(u';'); }
+QString ValorColunaTexto(const QString &Valor) {
+  static const QRegularExpression quebra(QStringLiteral("\\r\\n|\\r|\\n"));
+  return QString(Valor).remove(u';').replace(quebra, QStringLiteral(" "));
+}
 
 QString NomePadraoArquivo(const QString &Extensao, const QString &NameSuffix) {
   if (!Aplicacao || Aplicacao->DirArquivosExportacao().isEmpty()) return {};

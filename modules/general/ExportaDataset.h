@@ -43,7 +43,8 @@ QString NomePadrao(TTipoExportacao Tipo, const QString &NameSuffix);
 QString NomePadraoArquivo(const QString &Extensao, const QString &NameSuffix = {});
 
 // A value (or caption) of a text line whose columns ";" ends: a ";" of its own would shift the
-// columns after it, so it is left out.
+// columns after it, so it is left out; a line break of its own (a memo's) would cut the row in
+// two, so it becomes a blank.
 QString ValorColunaTexto(const QString &Valor);
 
 // Asks for the export file through TfrmBuscaDiretorioExportacao (reachable through its unit-level

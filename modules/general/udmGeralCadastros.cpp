@@ -405,13 +405,18 @@ void TdmGeral::cdsRevendaBeforePost(data::ClientDataSet &DataSet) {
   const QString cnpj = Texto(DataSet, "CNPJ");
   if (!ZynUtils::ValidaCNPJ(cnpj)) Recusa(QStringLiteral("CNPJ informado não é válido."));
 
-  // The stored row being edited takes part with its stored CNPJ.
+  // The root is compared with the other dealerships only: the stored row being edited is the
+  // CNPJ the user is correcting, so a company's only dealership can still take another root.
   const QString raiz = TAplicacao::BuscaCnpjBase(cnpj);
+  const int empresa = DataSet.FieldByName(QStringLiteral("EMPRESA")).AsInteger();
+  QString outras = QStringLiteral("select CNPJ from GER_REVENDA where EMPRESA = ") + N(empresa);
+  if (DataSet.State() == data::DataSetState::Edit &&
+      DataSet.FieldByName(QStringLiteral("EMPRESA")).OldValue().toInt() == empresa)
+    outras += QStringLiteral(" and REVENDA <> ") + N(DataSet.FieldByName(QStringLiteral("REVENDA")).OldValue().toInt());
   cdsAux.Close();
   {
     const auto fecha = qScopeGuard([this] { cdsAux.Close(); });
-    cdsAux.SetCommandText(QStringLiteral("select CNPJ from GER_REVENDA where EMPRESA = ") +
-                          N(DataSet.FieldByName(QStringLiteral("EMPRESA")).AsInteger()));
+    cdsAux.SetCommandText(outras);
     cdsAux.Open();
     for (cdsAux.First(); !cdsAux.Eof(); cdsAux.Next())
       if (TAplicacao::BuscaCnpjBase(cdsAux.Fields(0).AsString()) != raiz)

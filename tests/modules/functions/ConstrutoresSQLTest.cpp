@@ -826,9 +826,26 @@ TEST_F(ConstrutoresPecas, PecasNossasEmPoderDeTerceiros) {
                ESQLValorInvalido);
 }
 
-// The work order's number goes out as a text of seven characters: one of eight digits is cut to
-// its first seven, and the parts of the other orders still come.
-TEST_F(ConstrutoresPecas, NumeroDaOrdemDeServicoEmSeteCaracteres) {
+// Two dealerships storing the same item with the same outside party, in the same quantity and at
+// the same stock value: each row is its own stock, so both come and the report adds 5 + 5.
+TEST_F(ConstrutoresPecas, ArmazenagemIgualEmDuasRevendasContaAsDuas) {
+  ExecutaVarios({
+      QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE) values "
+                     "(1, 3, 45, 20, 150)"),
+      QStringLiteral("insert into PEC_ITEM_ARMAZEM (EMPRESA, REVENDA, ANO, MES, ITEM_ESTOQUE, CLIENTE_ARMAZEM, "
+                     "QUANTIDADE) values (1, 2, 2025, 2, 45, 901, 5)"),
+      QStringLiteral("insert into PEC_ITEM_ARMAZEM (EMPRESA, REVENDA, ANO, MES, ITEM_ESTOQUE, CLIENTE_ARMAZEM, "
+                     "QUANTIDADE) values (1, 3, 2025, 2, 45, 901, 5)"),
+  });
+  const QString sql = f->MontaSQLQtdPecasTerceiros(1, "2,3", 0, {}, {}, {}, {}, {}, {}, 2025, 2, false, 0, 0, {});
+  EXPECT_EQ(Ordenadas(Linhas(sql, {"ITEM_ESTOQUE", "QUANTIDADE", "CLIENTE", "VAL_TOTAL_NOTA_ITEM"})),
+            "45|5|901|150\n45|5|901|150")
+      << sql.toStdString();
+}
+
+// The work order's number goes out whole as text: one of eight digits is neither cut to another
+// order's seven-digit number nor fails the statement, and the parts of the other orders still come.
+TEST_F(ConstrutoresPecas, NumeroDaOrdemDeServicoInteiro) {
   ExecutaVarios({
       QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE) values (1, 2, 600, 900)"),
       QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO) values (1, 2, 600)"),
@@ -845,7 +862,7 @@ TEST_F(ConstrutoresPecas, NumeroDaOrdemDeServicoEmSeteCaracteres) {
   }
   Nota(10, "T05", "2025-02-10", 44, 2, 200, "S", 500);
   const QString sql = f->MontaSQLQtdPecasTerceiros(1, "2", 0, {}, {}, {}, {}, {}, {}, 2025, 2, false, 0, 0, {});
-  EXPECT_EQ(Ordenadas(Linhas(sql, {"ITEM_ESTOQUE", "NRO_OS", "QUANTIDADE"})), "44|1234567|2\n45|1234567|2")
+  EXPECT_EQ(Ordenadas(Linhas(sql, {"ITEM_ESTOQUE", "NRO_OS", "QUANTIDADE"})), "44|12345678|2\n45|1234567|2")
       << sql.toStdString();
 }
 

@@ -270,3 +270,22 @@ TEST_F(Pavreno, UsuarioNegativoTemOCPFProcuradoComoOsOutros) {
   m.AppendRecord({QStringLiteral("-2147483649")});  // outside the column's range: refused
   EXPECT_THROW(TPavrenoAPI::CPFRegistro(m), runtime::Exception);
 }
+
+// The CPF columns are numbers: a CPF starting with zeros comes back shorter and goes to payroll
+// with its 11 digits again; none stored (0) goes as before.
+TEST_F(Pavreno, CPFLidoComoNumeroVoltaAosOnzeDigitos) {
+  for (const char *c : {"insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, USUARIO, CPF) values (1, 2, 3, 20, 1234567890)",
+                        "insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, USUARIO) values (1, 2, 4, 21)",
+                        "insert into GER_USUARIO (USUARIO, LOGIN, CPF) values (21, 'CAIO', 987654321)",
+                        "insert into GER_USUARIO (USUARIO, LOGIN) values (22, 'DORA')"})
+    Executa(QString::fromLatin1(c));
+  data::ClientDataSet m(QStringLiteral("cdsUsuarios"));
+  m.FieldDefs().Add(QStringLiteral("USUARIO"), data::FieldType::String, 20);
+  m.CreateDataSet();
+  const std::pair<const char *, const char *> casos[] = {
+      {"20", "01234567890"}, {"21", "00987654321"}, {"22", "0"}, {"9", "22233344455"}};
+  for (const auto &[usuario, cpf] : casos) {
+    m.AppendRecord({QString::fromLatin1(usuario)});
+    EXPECT_EQ(TPavrenoAPI::CPFRegistro(m), QString::fromLatin1(cpf)) << usuario;
+  }
+}

@@ -326,12 +326,32 @@ TEST_F(EmpresasRevendas, CNPJValidoEComARaizDasOutras) {
       EXPECT_TRUE(roteiro.Shown().isEmpty());
     }
   }
-  // The only dealership of a company cannot move to another root: its stored CNPJ takes part.
-  ASSERT_TRUE(g->cdsEmpresa.Locate(QStringLiteral("EMPRESA"), 2));
-  rev().Edit();
-  rev().SetFieldValues(QStringLiteral("CNPJ"), QStringLiteral("01234567000195"));
-  EXPECT_THROW(rev().Post(), dialogs::SilentAbort);
-  rev().Cancel();
+  // An edited dealership is compared with the others only, never with its own stored CNPJ: the
+  // only dealership of company 2 takes another root, while dealership 2 of company 1 is still held
+  // to the root of dealership 1.
+  struct Edicao {
+    int empresa, revenda;
+    bool recusa;
+  };
+  for (const Edicao &e : {Edicao{2, 1, false}, Edicao{1, 2, true}}) {
+    SCOPED_TRACE(e.empresa);
+    roteiro.Clear();
+    ASSERT_TRUE(g->cdsEmpresa.Locate(QStringLiteral("EMPRESA"), e.empresa));
+    ASSERT_TRUE(rev().Locate(QStringLiteral("REVENDA"), e.revenda));
+    rev().Edit();
+    rev().SetFieldValues(QStringLiteral("CNPJ"), QStringLiteral("01234567000195"));
+    if (e.recusa) {
+      EXPECT_THROW(rev().Post(), dialogs::SilentAbort);
+      EXPECT_EQ(roteiro.Last().text,
+                QStringLiteral("[Erro 2011] Parte inicial do CNPJ deve ser igual em todas as revendas cadastradas."));
+      rev().Cancel();
+    } else {
+      rev().Post();
+      EXPECT_TRUE(roteiro.Shown().isEmpty());
+    }
+  }
+  EXPECT_EQ(Lista(QStringLiteral("select CNPJ from GER_REVENDA where EMPRESA < 3 order by EMPRESA, REVENDA")),
+            QStringLiteral("11222333000181 11222333000262 01234567000195"));
   // 13 digits are padded with a zero before the check digits are tested.
   ASSERT_TRUE(g->cdsEmpresa.Locate(QStringLiteral("EMPRESA"), 3));
   ExecutaVarios({"delete from GER_REVENDA where EMPRESA = 3"});
@@ -342,7 +362,7 @@ TEST_F(EmpresasRevendas, CNPJValidoEComARaizDasOutras) {
   Novo(1, QStringLiteral("1234567000195"));
   rev().Post();
   EXPECT_TRUE(roteiro.Shown().isEmpty());
-  EXPECT_EQ(Log("GER_REVENDA"), QStringLiteral("I 1-2 I 3-1"));
+  EXPECT_EQ(Log("GER_REVENDA"), QStringLiteral("I 1-2 A 2-1 I 3-1"));
 }
 
 TEST_F(EmpresasRevendas, FlyChatPedeOsQuatroCampos) {

@@ -261,6 +261,7 @@ TEST_F(EmailGeral, TextoDaGradeSoComColunasVisiveis) {
   cds.CreateDataSet();
   cds.AppendRecord({1, QStringLiteral("z"), QStringLiteral("Caminhão")});
   cds.AppendRecord({2, QStringLiteral("z"), QStringLiteral("a;b")});
+  cds.AppendRecord({3, QStringLiteral("z"), QStringLiteral("Rua 1\r\nCasa 2\nFundos\rB")});
   DBGridZyn::TDBGridZyn grade;
   grade.GravarEstado = false;
   grade.SetDataSet(&cds);
@@ -269,12 +270,13 @@ TEST_F(EmailGeral, TextoDaGradeSoComColunasVisiveis) {
   grade.setColumnHidden(1, true);
 
   // A folder without its final separator still writes inside it; no extension: ".txt". A ";" of
-  // a value or caption is left out, so every line keeps its two columns.
+  // a value or caption is left out and a line break becomes a blank, so every row stays one line
+  // of two columns.
   geral->GeraTexto(grade, QStringLiteral("vendas"), dir.path(), {});
   QFile f(dir.filePath("vendas.txt"));
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), encoding::ToWindows1252(QStringLiteral("Código;NomeRazão;\r\n1;Caminhão;\r\n2;ab;\r\n")));
-  EXPECT_EQ(cds.RecNo(), 2);  // left on the last row
+  EXPECT_EQ(f.readAll(), encoding::ToWindows1252(QStringLiteral("Código;NomeRazão;\r\n1;Caminhão;\r\n2;ab;\r\n3;Rua 1 Casa 2 Fundos B;\r\n")));
+  EXPECT_EQ(cds.RecNo(), 3);  // left on the last row
   EXPECT_EQ(roteiro.Last().text, QStringLiteral("Arquivo Texto [%1] gerado.").arg(dir.filePath("vendas.txt")));
 
   geral->GeraTexto(grade, QStringLiteral("vendas"), dir.path() + u'/', QStringLiteral("csv"));
