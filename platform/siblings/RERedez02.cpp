@@ -25,7 +25,7 @@ void DefaultRERedez02::AcertaEstoque(int empresa, int revenda, int item, TDateTi
     double inicial = 0;
     if (!MonthOpening(c, empresa, revenda, item, runtime::YearOf(dataInicial), runtime::MonthOf(dataInicial), inicial))
       return;
-    // The same replay the closing found the opening by, the posting's floor included.
+    // Emptied as the posting empties a part an exit takes beyond its stock.
     const double quantidade =
         StockAfter(inicial, StockMovements(c, empresa, revenda, item, runtime::StartOfTheMonth(dataInicial)));
     auto acerta = c.Prepare(QStringLiteral(

@@ -205,7 +205,7 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
       if (QStringLiteral("DINT").contains(P.SubtipoLetra) && P.Operacao == u"N") LiberaNegociacao(P, I);
     }
     FinalizaItem(P, linha, I.Item);
-    PisoValorEstoque(P, linha, I.Item);
+    PisoValorEstoque(P, I.Item);
   }
   EncerraNota(P);
   AposItens(P, itens);

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <cmath>
 #include <random>
 #include <vector>
 
@@ -362,10 +361,8 @@ TEST_F(Lancamento, CancelamentoSemEstoqueOuComNegativoRecusa) {
 // The posting empties a part a sale takes beyond its stock, so its cancellation gives back what
 // the sale took (the stock before it), not the whole line: sell 5 with 2 in stock and cancel, and
 // the stock is 2 again, at its own cost. Where a later sale took what this one left, the stock is
-// what the month's movements replay to without the cancelled one. The sale's line keeps what the
-// floor put back, so stock set by hand, before the sale with no opening stored or after it, stays
-// as set and gets back what the sale took. Lines posted before the floor was kept replay by the
-// floor, and stock they do not explain gets the whole line back, as before.
+// what the month's movements replay to without the cancelled one. Stock changed outside the
+// movements gets the whole line back, as before.
 TEST_F(Lancamento, CancelamentoDeVendaAlemDoEstoqueDevolveSoOQueHavia) {
   struct Caso {
     const char *nome;
@@ -374,8 +371,6 @@ TEST_F(Lancamento, CancelamentoDeVendaAlemDoEstoqueDevolveSoOQueHavia) {
     int cancelada;                   // which of them is cancelled
     double aMao;                     // the stock set by hand after the sales; -1: none
     double quantidade, valor;        // expected stock row after the cancellation
-    bool semAbertura = false;        // no opening stored for the month
-    bool antigas = false;            // the sales' lines posted before the floor was kept
   } casos[] = {
       {"vendida além do estoque", 2, {5}, 0, -1, 2, 20},
       {"vendida dentro do estoque", 8, {5}, 0, -1, 8, 80},
@@ -384,10 +379,7 @@ TEST_F(Lancamento, CancelamentoDeVendaAlemDoEstoqueDevolveSoOQueHavia) {
       {"duas vendas dentro do estoque, cancelada a primeira", 9, {3, 1}, 0, -1, 8, 80},
       {"fracionada que deixa um centésimo", 0.11, {0.1}, 0, -1, 0.11, 1.1},
       {"fracionada além do estoque", 0.1, {0.11}, 0, -1, 0.1, 1},
-      {"estoque mexido fora dos movimentos", 2, {5}, 0, 7, 9, 90},
-      {"estoque posto à mão sem abertura guardada", 3, {5}, 0, -1, 3, 30, true},
-      {"duas vendas, cancelada a primeira, linhas de antes do piso", 2, {3, 1}, 0, -1, 1, 10, false, true},
-      {"estoque mexido fora dos movimentos, linhas de antes do piso", 2, {5}, 0, 7, 12, 120, false, true},
+      {"estoque mexido fora dos movimentos", 2, {5}, 0, 7, 12, 120},
   };
   const TDateTime dia = runtime::StartOfTheMonth(runtime::Date()) + 2;
   const QString sqlDia = QStringLiteral("'%1'").arg(runtime::ToQDate(dia).toString(Qt::ISODate));
@@ -400,13 +392,12 @@ TEST_F(Lancamento, CancelamentoDeVendaAlemDoEstoqueDevolveSoOQueHavia) {
                            "where ITEM_ESTOQUE = 10")
                 .arg(c.estoque)
                 .arg(c.estoque * 10));
-    if (!c.semAbertura)
-      Executa(QStringLiteral("insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, QTD_CONTABIL, "
-                             "VAL_ESTOQUE) values (1, 2, 10, %1, %2, %3, %4)")
-                  .arg(runtime::YearOf(dia))
-                  .arg(runtime::MonthOf(dia))
-                  .arg(c.estoque)
-                  .arg(c.estoque * 10));
+    Executa(QStringLiteral("insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, QTD_CONTABIL, "
+                           "VAL_ESTOQUE) values (1, 2, 10, %1, %2, %3, %4)")
+                .arg(runtime::YearOf(dia))
+                .arg(runtime::MonthOf(dia))
+                .arg(c.estoque)
+                .arg(c.estoque * 10));
     int numero = 300;
     for (double v : c.vendas) {
       Nota(++numero, "S01", v, v * 10, v * 10, 0);
@@ -415,7 +406,6 @@ TEST_F(Lancamento, CancelamentoDeVendaAlemDoEstoqueDevolveSoOQueHavia) {
                   .arg(numero));
       ASSERT_EQ(Posta(numero, "S01", "N"), 0) << peca().MsgErroTransacao.toStdString();
     }
-    if (c.antigas) Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QTD_ACERTO_PISO = null, VAL_ACERTO_PISO = null"));
     if (c.aMao >= 0)
       Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = %1, VAL_ESTOQUE = %2 where ITEM_ESTOQUE = 10")
                   .arg(c.aMao)
@@ -423,65 +413,6 @@ TEST_F(Lancamento, CancelamentoDeVendaAlemDoEstoqueDevolveSoOQueHavia) {
     ASSERT_EQ(Posta(301 + c.cancelada, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
     EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, VAL_ESTOQUE")),
               QStringLiteral("%1 %2").arg(c.quantidade).arg(c.valor));
-  }
-}
-
-// Stock set by hand, with no opening stored for the month, then sold beyond: the floor empties
-// the part, and the sale's line keeps what it put back, so the month's closing opens with the 3
-// set by hand at their 45.90, not with none, and the month's ICMS moving average starts from
-// them at the average of the month before (1.84 a unit). Bought first (2 at 15.30, own ICMS 5.50):
-// (3 x 1.84 + 2 x 2.75) / 5 = 2.204, 2.20; sold first: the balance is at or below 0 when the 2
-// come in, and the day keeps 1.84.
-TEST_F(Lancamento, EstoquePostoAMaoEVendidoAlemDeleAbreOMes) {
-  struct Passo {
-    const char *tipo;
-    double quantidade;  // at 15.30 a unit
-  };
-  struct Caso {
-    const char *nome;
-    std::vector<Passo> notas;  // posted in this order, on the same day
-    double quantidade, valor;  // expected stock row after them
-    double media;              // expected own-ICMS average of the day
-  } casos[] = {
-      {"vendida além do estoque e comprada depois", {{"S01", 5}, {"E01", 2}}, 2, 30.6, 1.84},
-      {"comprada e vendida além do estoque", {{"E01", 2}, {"S01", 7}}, 0, 0, 2.2},
-  };
-  apl.SetUFRevenda(QStringLiteral("SP"));
-  Executa(QStringLiteral("insert into GER_ESTADO (UF, USA_MEDIA_MOVEL_PONDERADA) values ('SP', 'S')"));
-  const TDateTime inicio = runtime::StartOfTheMonth(runtime::Date()), dia = inicio + 2;
-  const auto sql = [](TDateTime d) { return QStringLiteral("'%1'").arg(runtime::ToQDate(d).toString(Qt::ISODate)); };
-  for (const Caso &c : casos) {
-    SCOPED_TRACE(c.nome);
-    for (const char *t : {"FAT_MOVIMENTO_ITEM", "FAT_MOVIMENTO_CAPA", "PEC_ESTOQUEINICIAL", "EFD_MEDIA_MOVEL_PONDERADA"})
-      Executa(QStringLiteral("delete from ") + QString::fromLatin1(t));
-    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 3, VAL_ESTOQUE = 45.90, VAL_ESTOQUE_SEM_ICMSRET = "
-                           "45.90, BASE_ICMS_RETIDO = 0, VAL_ICMS_RETIDO = 0, QTD_CONFERENCIA = 0, QTD_COMPROMETIDA = 0 "
-                           "where ITEM_ESTOQUE = 10"));
-    Executa(QStringLiteral("insert into EFD_MEDIA_MOVEL_PONDERADA (EMPRESA, REVENDA, ITEM_ESTOQUE, DTA_OPERACAO, "
-                           "VL_UNIT_ICMS_OP_ESTOQUE) values (1, 2, 10, %1, 1.84)")
-                .arg(sql(inicio - 1)));
-    int numero = 400;
-    for (const Passo &n : c.notas) {
-      const double custo = std::round(n.quantidade * 1530) / 100;
-      Nota(++numero, n.tipo, n.quantidade, custo, custo, 0);
-      Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = %1 where NUMERO_NOTA_FISCAL = %2")
-                  .arg(sql(dia))
-                  .arg(numero));
-      if (n.tipo[0] == 'E')
-        Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_ICMS = 5.50 where NUMERO_NOTA_FISCAL = %1").arg(numero));
-      ASSERT_EQ(Posta(numero, n.tipo, "N"), 0) << peca().MsgErroTransacao.toStdString();
-    }
-    EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, VAL_ESTOQUE")), QStringLiteral("%1 %2").arg(c.quantidade).arg(c.valor));
-    const QString abertura = QStringLiteral("from PEC_ESTOQUEINICIAL where ITEM_ESTOQUE = 10 and ANO = %1 and MES = %2")
-                                 .arg(runtime::YearOf(dia))
-                                 .arg(runtime::MonthOf(dia));
-    EXPECT_DOUBLE_EQ(Le(QStringLiteral("select QTD_CONTABIL ") + abertura).toDouble(), 3);
-    EXPECT_DOUBLE_EQ(Le(QStringLiteral("select VAL_ESTOQUE ") + abertura).toDouble(), 45.9);
-    EXPECT_DOUBLE_EQ(Le(QStringLiteral("select VL_UNIT_ICMS_OP_ESTOQUE from EFD_MEDIA_MOVEL_PONDERADA where "
-                                       "DTA_OPERACAO = %1")
-                            .arg(sql(dia)))
-                         .toDouble(),
-                     c.media);
   }
 }
 
