@@ -123,20 +123,50 @@ void TdmPecaServer::GravaQuantidadeFCI(data::Connection &Conexao, const QString 
       if (!zera) st->SetParam(QStringLiteral("Q"), tira, data::FieldType::Float);
       st->Execute();
     }
+  } else if (!devolucao && !entrada && (desfaz || TipoLetra == u"S")) {
+    // A sale counts once over the code: it draws from the oldest entries first, each up to what
+    // it has left, and what no entry has left stays on the newest. Cancelling it takes the exits
+    // back from the newest rows first, so another sale's exits on older rows stay.
+    auto linhas = Conexao.Prepare(QStringLiteral("select DTA_ENTRADA, coalesce(QTD_ENTRADA, 0), coalesce(QTD_SAIDA, 0) "
+                                                 "from PEC_ITEM_REVENDA_FCI") +
+                                  chaveCodigo + QStringLiteral(" order by DTA_ENTRADA") +
+                                  (desfaz ? QStringLiteral(" desc") : QString()));
+    liga(*linhas);
+    linhas->Execute();
+    struct Linha {
+      TDateTime dta;
+      double livre;
+    };
+    std::vector<Linha> rows;
+    while (linhas->Fetch()) {
+      const double qtdEntrada = linhas->GetValue(1).toDouble(), qtdSaida = linhas->GetValue(2).toDouble();
+      rows.push_back({linhas->GetDateTime(0), desfaz ? qtdSaida : qtdEntrada - qtdSaida});
+    }
+    linhas->CloseCursor();
+    double resta = q;
+    for (std::size_t i = 0; i < rows.size() && resta > 1e-9; ++i) {
+      const bool ultima = i + 1 == rows.size();
+      const double move = !desfaz && ultima ? resta : std::min(resta, std::max(rows[i].livre, 0.0));
+      if (move <= 1e-9) continue;
+      resta -= move;
+      auto st = Conexao.Prepare(QStringLiteral("update PEC_ITEM_REVENDA_FCI set QTD_SAIDA = coalesce(QTD_SAIDA, 0) ") +
+                                (desfaz ? QStringLiteral("- :Q") : QStringLiteral("+ :Q")) + chaveCodigo +
+                                QStringLiteral(" and DTA_ENTRADA = :D"));
+      liga(*st);
+      st->SetParam(QStringLiteral("D"), rows[i].dta, data::FieldType::DateTime);
+      st->SetParam(QStringLiteral("Q"), move, data::FieldType::Float);
+      st->Execute();
+    }
   } else {
     QString sets;
     if (desfaz && devolucao && entrada)
       sets = QStringLiteral("QTD_SAIDA = coalesce(QTD_SAIDA, 0) + :Q, QTD_ENTRADA = coalesce(QTD_ENTRADA, 0) - :Q");
     else if (desfaz && devolucao)
       sets = QStringLiteral("QTD_ENTRADA = coalesce(QTD_ENTRADA, 0) + :Q, QTD_SAIDA = coalesce(QTD_SAIDA, 0) - :Q");
-    else if (desfaz)
-      sets = QStringLiteral("QTD_SAIDA = coalesce(QTD_SAIDA, 0) - :Q");
     else if (devolucao && entrada)
       sets = QStringLiteral("QTD_ENTRADA = coalesce(QTD_ENTRADA, 0) + :Q");
     else if (devolucao && TipoLetra == u"S")
       sets = QStringLiteral("QTD_ENTRADA = coalesce(QTD_ENTRADA, 0) - :Q");
-    else if (TipoLetra == u"S")
-      sets = QStringLiteral("QTD_SAIDA = coalesce(QTD_SAIDA, 0) + :Q");
     if (!sets.isEmpty())
       ExecutaLigado(Conexao, QStringLiteral("update PEC_ITEM_REVENDA_FCI set ") + sets + chaveCodigo, liga);
   }

@@ -108,9 +108,10 @@ TEST_F(PecaServer, FCIEntradaSaidaECancelamentos) {
   Fci("N", "E", "N", "A", "40,5", "1", dia1);
   Fci("N", "E", "N", "A", "40,5", "1.000,5", dia2);
   EXPECT_EQ(Linhas(), "A:3/0@40.5 B:3/0@10 A:1000.5/0@40.5");
-  // A sale counts out on every row of its code; cancelling it never leaves a row below 0.
+  // A sale counts out once, on the code's oldest row; cancelling more than it never leaves a
+  // row below 0.
   Fci("N", "S", "N", "A", "", "1", dia2);
-  EXPECT_EQ(Linhas(), "A:3/1@40.5 B:3/0@10 A:1000.5/1@40.5");
+  EXPECT_EQ(Linhas(), "A:3/1@40.5 B:3/0@10 A:1000.5/0@40.5");
   Fci("C", "S", "N", "A", "", "5", dia2);
   EXPECT_EQ(Linhas(), "A:3/0@40.5 B:3/0@10 A:1000.5/0@40.5");
   // Returns: a customer's return counts in, a return to the supplier out.
@@ -136,10 +137,43 @@ TEST_F(PecaServer, FCICancelamentoNaoApagaLinhaQueNaoEsvaziou) {
   Fci("N", "E", "N", "A", "40,5", "3", dia1);
   Fci("N", "E", "N", "A", "40,5", "1", dia2);
   Fci("N", "S", "D", "A", "", "1", dia2);
-  Fci("N", "S", "N", "A", "", "1", dia2);
-  EXPECT_EQ(Linhas(), "A:2/1@40.5 A:0/1@40.5");
+  // A sale of 3 fills the older row and leaves 1 on the newer.
+  Fci("N", "S", "N", "A", "", "3", dia2);
+  EXPECT_EQ(Linhas(), "A:2/2@40.5 A:0/1@40.5");
   Fci("C", "E", "N", "A", "40,5", "2", dia1);
   EXPECT_EQ(Linhas(), "A:0/1@40.5");
+}
+
+// Three entries of code A: each sale draws from the oldest rows first, up to what each has left,
+// and what none has left stays on the newest; the exits of the code add up to what was sold.
+// Cancelling a sale takes its exits back from the newest rows first.
+TEST_F(PecaServer, FCIVendaSaiUmaVezDasEntradasMaisAntigas) {
+  const TDateTime dia3 = dia2 + 1;
+  Fci("N", "E", "N", "A", "40,5", "2", dia1);
+  Fci("N", "E", "N", "A,B", "40,5;10", "3;7", dia2);
+  Fci("N", "E", "N", "A", "40,5", "4", dia3);
+  auto saidasDeA = [&] {
+    auto outra = db.OpenAnother();
+    auto st = outra->Prepare(QStringLiteral("select sum(QTD_SAIDA) from PEC_ITEM_REVENDA_FCI where CODIGO_FCI = 'A'"));
+    st->Execute();
+    return st->Fetch() ? st->GetValue(0).toDouble() : -1;
+  };
+  struct Passo {
+    const char *operacao, *quantidade, *linhas;
+    double saidas;
+  } passos[] = {
+      {"N", "4", "A:2/2@40.5 A:3/2@40.5 B:7/0@10 A:4/0@40.5", 4},
+      {"N", "1,5", "A:2/2@40.5 A:3/3@40.5 B:7/0@10 A:4/0.5@40.5", 5.5},
+      {"N", "5", "A:2/2@40.5 A:3/3@40.5 B:7/0@10 A:4/5.5@40.5", 10.5},  // 1.5 more than entered
+      {"C", "5", "A:2/2@40.5 A:3/3@40.5 B:7/0@10 A:4/0.5@40.5", 5.5},
+      {"E", "2", "A:2/2@40.5 A:3/1.5@40.5 B:7/0@10 A:4/0@40.5", 3.5},
+      {"C", "9", "A:2/0@40.5 A:3/0@40.5 B:7/0@10 A:4/0@40.5", 0},
+  };
+  for (const Passo &p : passos) {
+    Fci(p.operacao, "S", "N", "A", "", p.quantidade, dia3);
+    EXPECT_EQ(Linhas(), QString::fromLatin1(p.linhas)) << p.operacao << " " << p.quantidade;
+    EXPECT_DOUBLE_EQ(saidasDeA(), p.saidas) << p.operacao << " " << p.quantidade;
+  }
 }
 
 TEST_F(PecaServer, FCIPercentuaisAMaisZeramEQuantidadeInvalidaRecusa) {
