@@ -150,21 +150,27 @@ void TICarrosMetodosClass::GravaAnuncio(const QString &Comando, const TAnuncioLo
     p.ParamByName(QStringLiteral("PRIORIDADE")).SetAsInteger(a.Prioridade);
     p.ParamByName(QStringLiteral("RECURSO1")).SetAsString(a.Recurso1 ? QStringLiteral("S") : QStringLiteral("N"));
     if (data::Param *tipo = p.FindParam(QStringLiteral("TIPO"))) tipo->SetAsString(a.Tipo);
+    if (data::Param *plano = p.FindParam(QStringLiteral("ID_PLANO"))) {
+      plano->SetAsInteger(a.Plano.value_or(0));
+      if (!a.Plano) plano->Clear();
+    }
   });
 }
 
 void TICarrosMetodosClass::InsereAnuncio(const TAnuncioLocal &a) {
   GravaAnuncio(QStringLiteral("insert into ICA_ANUNCIO (ID, ID_VERSAO, ANO_FABRICACAO, ANO_MODELO, PORTAS, ID_COR, "
                               "KILOMETRAGEM, PRECO, PRECO_REVENDA, ID_COMBUSTIVEL, PLACA, DESCRICAO, DTA_CRIACAO, "
-                              "EMPRESA, REVENDA, VEICULO, PRIORIDADE, RECURSO1, TIPO) values (:ID, :ID_VERSAO, "
-                              ":ANO_FABRICACAO, :ANO_MODELO, :PORTAS, :ID_COR, :KILOMETRAGEM, :PRECO, :PRECO_REVENDA, "
-                              ":ID_COMBUSTIVEL, :PLACA, :DESCRICAO, :DTA_CRIACAO, :EMPRESA, :REVENDA, :VEICULO, "
-                              ":PRIORIDADE, :RECURSO1, :TIPO)"),
+                              "EMPRESA, REVENDA, VEICULO, PRIORIDADE, RECURSO1, TIPO, ID_PLANO) values (:ID, "
+                              ":ID_VERSAO, :ANO_FABRICACAO, :ANO_MODELO, :PORTAS, :ID_COR, :KILOMETRAGEM, :PRECO, "
+                              ":PRECO_REVENDA, :ID_COMBUSTIVEL, :PLACA, :DESCRICAO, :DTA_CRIACAO, :EMPRESA, :REVENDA, "
+                              ":VEICULO, :PRIORIDADE, :RECURSO1, :TIPO, :ID_PLANO)"),
                a);
 }
 
 void TICarrosMetodosClass::PublicaAnuncio(const TAnuncioLocal &a, int PlanID) {
-  InsereAnuncio(a);
+  TAnuncioLocal noPlano = a;
+  noPlano.Plano = PlanID;
+  InsereAnuncio(noPlano);
   TContadoresPlano contadores;
   contadores.Prioridade(a.Prioridade, +1);
   if (a.Recurso1) contadores.Recurso1(+1);
@@ -177,7 +183,9 @@ void TICarrosMetodosClass::AtualizaAnuncio(const TAnuncioLocal &a) {
                               ":KILOMETRAGEM ,   PRECO = :PRECO ,   PRECO_REVENDA = :PRECO_REVENDA ,   ID_COMBUSTIVEL "
                               "= :ID_COMBUSTIVEL ,   PLACA = :PLACA ,   DESCRICAO = :DESCRICAO ,   DTA_ALTERACAO  = "
                               ":DTA_ALTERACAO ,   EMPRESA = :EMPRESA ,   REVENDA = :REVENDA ,   VEICULO = :VEICULO ,   "
-                              "PRIORIDADE = :PRIORIDADE ,   RECURSO1 = :RECURSO1 where ID = :ID"),
+                              "PRIORIDADE = :PRIORIDADE ,   RECURSO1 = :RECURSO1") +
+                   (a.Plano ? QStringLiteral(" ,   ID_PLANO = :ID_PLANO") : QString()) +
+                   QStringLiteral(" where ID = :ID"),
                a);
 }
 
@@ -198,20 +206,25 @@ void TICarrosMetodosClass::ExcluiFoto(const QString &Anuncio, const QString &Fot
 
 void TICarrosMetodosClass::RetiraAnuncio(const QString &Id) {
   TSQLDataSet &ds = ds_->sdsAux1;
-  Abre(ds, QStringLiteral("select PRIORIDADE, RECURSO1, EMPRESA, VEICULO from ICA_ANUNCIO where ID = :ID"),
+  Abre(ds, QStringLiteral("select PRIORIDADE, RECURSO1, EMPRESA, VEICULO, ID_PLANO from ICA_ANUNCIO where ID = :ID"),
        {{"ID", Id}});
   TContadoresPlano contadores;
   int empresa = 0;
   QString veiculo;
+  std::optional<int> plano;
   if (!ds.Dados().IsEmpty()) {
     const data::ClientDataSet &d = ds.Dados();
     contadores.Prioridade(d.FieldByName(QStringLiteral("PRIORIDADE")).AsInteger(), -1);
     if (d.FieldByName(QStringLiteral("RECURSO1")).AsString() == u"S") contadores.Recurso1(-1);
     empresa = d.FieldByName(QStringLiteral("EMPRESA")).AsInteger();
     veiculo = d.FieldByName(QStringLiteral("VEICULO")).AsString();
+    const data::Field &p = d.FieldByName(QStringLiteral("ID_PLANO"));
+    if (!p.IsNull()) plano = p.AsInteger();
   }
   ds.Close();
-  if (!contadores.Vazio())
+  if (plano)
+    MoveContadores(contadores, *plano);
+  else if (!contadores.Vazio())
     Executa(contadores.PorCondicaoDoVeiculo(), [&](data::Params &p) {
       p.ParamByName(QStringLiteral("ID_DEALER")).SetAsInteger(iPvDealerID);
       p.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(empresa);
@@ -460,24 +473,39 @@ QString TICarrosMetodosClass::ICarrosServico16(TSQLConnection &pSQLConnection, i
         // The ad as stored before the change, under the id it had: when iCarros gives it a new id
         // the old priority is still the one to release.
         TSQLDataSet &ds = ds_->sdsAux1;
-        Abre(ds, QStringLiteral("select PRIORIDADE, RECURSO1 from ICA_ANUNCIO where ID = :ID"),
+        Abre(ds, QStringLiteral("select PRIORIDADE, RECURSO1, ID_PLANO from ICA_ANUNCIO where ID = :ID"),
              {{"ID", antigoId}});
         const bool existe = !ds.Dados().IsEmpty();
         const int prioridadeAntiga = existe ? ds.Dados().FieldByName(QStringLiteral("PRIORIDADE")).AsInteger() : 0;
         const QString recursoAntigo =
             existe ? ds.Dados().FieldByName(QStringLiteral("RECURSO1")).AsString() : QString();
+        const bool temPlano = existe && !ds.Dados().FieldByName(QStringLiteral("ID_PLANO")).IsNull();
+        const int planoAntigo = temPlano ? ds.Dados().FieldByName(QStringLiteral("ID_PLANO")).AsInteger() : pPlanID;
         ds.Close();
-        TContadoresPlano contadores;
-        if (prioridadeAntiga != pPrioridade) {
-          contadores.Prioridade(pPrioridade, +1);
-          contadores.Prioridade(prioridadeAntiga, -1);
+        if (planoAntigo != pPlanID) {
+          // Moved to another plan: the old plan gives back what the ad held there, the new one
+          // counts it.
+          TContadoresPlano sai, entra;
+          sai.Prioridade(prioridadeAntiga, -1);
+          if (recursoAntigo == u"S") sai.Recurso1(-1);
+          entra.Prioridade(pPrioridade, +1);
+          if (pRecurso1) entra.Recurso1(+1);
+          MoveContadores(sai, planoAntigo);
+          MoveContadores(entra, pPlanID);
+        } else {
+          TContadoresPlano contadores;
+          if (prioridadeAntiga != pPrioridade) {
+            contadores.Prioridade(pPrioridade, +1);
+            contadores.Prioridade(prioridadeAntiga, -1);
+          }
+          if (recursoAntigo != (pRecurso1 ? u"S" : u"N")) contadores.Recurso1(pRecurso1 ? +1 : -1);
+          MoveContadores(contadores, pPlanID);
         }
-        if (recursoAntigo != (pRecurso1 ? u"S" : u"N")) contadores.Recurso1(pRecurso1 ? +1 : -1);
-        MoveContadores(contadores, pPlanID);
-        const TAnuncioLocal local{novoId,        pVersao, pAnoProd,     PAnoModelo,  pPorta,
-                                  pCor,          pKm,     pCombustivel, pPrioridade, pPreco,
-                                  pPrecoRevenda, pPlaca,  pTexto,       pVeiculo,    QStringLiteral("ICA"),
-                                  pRecurso1};
+        TAnuncioLocal local{novoId,        pVersao, pAnoProd,     PAnoModelo,  pPorta,
+                            pCor,          pKm,     pCombustivel, pPrioridade, pPreco,
+                            pPrecoRevenda, pPlaca,  pTexto,       pVeiculo,    QStringLiteral("ICA"),
+                            pRecurso1};
+        local.Plano = pPlanID;
         if (resultado == antigoId) {
           AtualizaAnuncio(local);
         } else {

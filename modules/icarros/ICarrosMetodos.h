@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -268,6 +269,9 @@ class TICarrosMetodosClass final : public ServicosGerais::TICarrosMetodosClass {
     double Preco = 0, PrecoRevenda = 0;
     QString Placa, Texto, Veiculo, Tipo;
     bool Recurso1 = false;
+    // The plan its priority and resource are counted on; unset, the row's plan is left as it is
+    // (a change that moves no counter).
+    std::optional<int> Plano;
   };
   // The frame of services 10 to 20 and 70 to 74: the switch (off: nothing), a request with the
   // dealership's CNPJ and, when it has one, its DealerID, completed by Preenche(request); the
@@ -284,8 +288,9 @@ class TICarrosMetodosClass final : public ServicosGerais::TICarrosMetodosClass {
   void AtualizaAnuncio(const TAnuncioLocal &Anuncio);
   void ExcluiAnuncio(const QString &Id);  // its pictures' rows, then the row
   void ExcluiFoto(const QString &Anuncio, const QString &Foto);
-  // A removed ad: its priority and resource released on the plans of its vehicle's condition
-  // (nothing when the row is missing), then its rows deleted.
+  // A removed ad: its priority and resource released on the plan it was counted on, or, for a row
+  // stored without one, on the plans of its vehicle's condition (nothing when the row is
+  // missing); then its rows deleted.
   void RetiraAnuncio(const QString &Id);
   void MoveContadores(const TContadoresPlano &Contadores, int PlanID);
   // Service 12 and 72: every plan of the dealer rewritten with the counts of Conta, which is

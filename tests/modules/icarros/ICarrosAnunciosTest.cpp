@@ -572,9 +572,9 @@ TEST_F(AnunciosICarros, LeadsDaRevendaUm) {
 
 class MarketPlaceICarros : public AnunciosICarros {
  protected:
-  QString Envia(TICarrosMetodosClass &c, const QString &Anuncio, int Prioridade, bool Recurso1) {
+  QString Envia(TICarrosMetodosClass &c, const QString &Anuncio, int Prioridade, bool Recurso1, int Plano = 7) {
     return c.ICarrosServico70(dm.SQLConnection, 1, 2, Anuncio, QStringLiteral("300"), 5, 4, 3, 42000, 2020, 2019, 4321,
-                              7, Prioridade, 21, 220, 11987654321.0, 55990.9, 53000, QStringLiteral("ABC1D23"),
+                              Plano, Prioridade, 21, 220, 11987654321.0, 55990.9, 53000, QStringLiteral("ABC1D23"),
                               QStringLiteral("Carro d'água"), QStringLiteral("1,2"), QStringLiteral("SP"),
                               QStringLiteral("CARRO"), Recurso1);
   }
@@ -684,6 +684,63 @@ TEST_F(MarketPlaceICarros, AnuncioSemVeiculoNumericoERetirado) {
     EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 4 0 0 0")) << k.nome;
     EXPECT_EQ(Contadores(555, 8), QStringLiteral("0 0 0 0 0 2")) << k.nome;
   }
+}
+
+// Plans 7 and 10 of dealer 555 are both for used vehicles: an ad removed gives back what it held
+// on its own plan only. An ad stored before the plan was kept with it is released as it always
+// was, on every plan of its vehicle's condition.
+TEST_F(MarketPlaceICarros, RetiradaLiberaSoOPlanoDoAnuncio) {
+  SementePlanos();
+  Executa(QStringLiteral("insert into ICA_PLANO_REVENDA (ID_DEALER, ID_PLANO, NOVO_USADO, PRIORIDADE1, "
+                         "PRIORIDADE1_UTILIZADA) values (555, 10, 'U', 5, 3)"));
+  Executa(QStringLiteral("insert into VEI_VEICULO (EMPRESA, VEICULO, NOVO_USADO) values (1, 300, 'U')"));
+  auto c = Cliente();
+  const QString criado = QStringLiteral("{\"Status\":{\"Codigo\":0},\"Retorno\":\"{\\\"id\\\":\\\"MPL-1\\\"}\"}");
+  const QString alterado = QStringLiteral("{\"Status\":{\"Codigo\":0},\"Retorno\":\"\"}");
+  const QString retirado = QStringLiteral("{\"Status\":{\"Codigo\":0},\"Retorno\":\"true\"}");
+
+  // An iCarros ad on plan 7, a marketplace ad on plan 10 (changed once: it stays on plan 10).
+  estado->respostas[13] = QStringList{Resposta(QStringLiteral("880001"))};
+  ASSERT_EQ(Cria(*c, 7, 1, false), QStringLiteral("880001"));
+  estado->respostas[70] = QStringList{criado, alterado};
+  ASSERT_EQ(Envia(*c, {}, 1, true, 10), QStringLiteral("MPL-1"));
+  ASSERT_EQ(Envia(*c, QStringLiteral("MPL-1"), 1, true, 8), QStringLiteral("MPL-1"));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select ID || ' ' || ID_PLANO from ICA_ANUNCIO order by ID")),
+            (QStringList{QStringLiteral("880001 7"), QStringLiteral("MPL-1 10")}));
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("1 0 4 0 0 0"));
+  EXPECT_EQ(Contadores(555, 10), QStringLiteral("4 0 0 0 0 1"));
+
+  estado->respostas[14] = QStringList{Resposta(QStringLiteral("true"))};
+  EXPECT_EQ(c->ICarrosServico14(dm.SQLConnection, 1, 2, 880001), QStringLiteral("true"));
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 4 0 0 0"));
+  EXPECT_EQ(Contadores(555, 10), QStringLiteral("4 0 0 0 0 1"));
+  estado->respostas[71] = QStringList{retirado};
+  EXPECT_EQ(c->ICarrosServico71(dm.SQLConnection, 1, 2, QStringLiteral("MPL-1")), QStringLiteral("true"));
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 4 0 0 0"));
+  EXPECT_EQ(Contadores(555, 10), QStringLiteral("3 0 0 0 0 0"));
+
+  // Moved from plan 7 to plan 10 by a change: plan 7 gives its priority 2 back, plan 10 counts
+  // priority 3 and the resource, and the removal later releases plan 10 alone.
+  estado->respostas[13] = QStringList{Resposta(QStringLiteral("880003"))};
+  ASSERT_EQ(Cria(*c, 7, 2, false), QStringLiteral("880003"));
+  estado->respostas[16] = QStringList{Resposta(QStringLiteral("880003"))};
+  ASSERT_EQ(Altera(*c, 880003, 10, 3, true), QStringLiteral("880003"));
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 4 0 0 0"));
+  EXPECT_EQ(Contadores(555, 10), QStringLiteral("3 0 1 0 0 1"));
+  estado->respostas[14] = QStringList{Resposta(QStringLiteral("true"))};
+  c->ICarrosServico14(dm.SQLConnection, 1, 2, 880003);
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 4 0 0 0"));
+  EXPECT_EQ(Contadores(555, 10), QStringLiteral("3 0 0 0 0 0"));
+
+  // A row kept without its plan: both used-vehicle plans release it, the new-vehicle plan not.
+  Executa(QStringLiteral("insert into ICA_ANUNCIO (ID, EMPRESA, REVENDA, VEICULO, PRIORIDADE, RECURSO1, TIPO) values "
+                         "('MPL-0', 1, 2, '300', 3, 'N', 'MPL')"));
+  estado->respostas[71] = QStringList{retirado};
+  c->ICarrosServico71(dm.SQLConnection, 1, 2, QStringLiteral("MPL-0"));
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 3 0 0 0"));
+  EXPECT_EQ(Contadores(555, 10), QStringLiteral("3 0 -1 0 0 0"));
+  EXPECT_EQ(Contadores(555, 8), QStringLiteral("0 0 0 0 0 2"));
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from ICA_ANUNCIO")).toInt(), 0);
 }
 
 TEST_F(MarketPlaceICarros, ImagensDoAnuncio) {
