@@ -131,7 +131,17 @@ double TdmPecaServer::RecebePedido(TPostagem &P, const TLinha &Linha, int Item) 
                                     .arg(QString::number(P.Empresa), QString::number(P.Revenda), Txt(pedido),
                                          QString::number(Item)));
   const double recebidoAntes = Valor(antes, "BAIXADA").toDouble();
+  const QString linhaNota =
+      QStringLiteral(" where ") + P.Chave() + QStringLiteral(" and ORDEM = %1").arg(Valor(Linha, "ORDEM").toInt());
+  auto baixadaDaLinha = [&] {
+    return Valor(Consulta(C, sqlTrNF03_, QStringLiteral("select QTDE_BAIXADA from PEC_ITEM_PEDIDO") + linhaPedido),
+                 "QTDE_BAIXADA")
+        .toDouble();
+  };
   if (P.Operacao == u"N") {
+    // The receipt stops at what the line had open: what it took is kept on the invoice line, for
+    // the undo to give back that and no more.
+    const double baixadaAntes = baixadaDaLinha();
     Executa(C, sqlTrNF03_,
             QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_BAIXADA = QTDE_PEDIDA, SITUACAO = '3', DTA_BAIXA = %1")
                     .arg(P.SqlDataEntradaSaida) +
@@ -140,14 +150,26 @@ double TdmPecaServer::RecebePedido(TPostagem &P, const TLinha &Linha, int Item) 
             QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_BAIXADA = QTDE_BAIXADA + %1, SITUACAO = '2', DTA_BAIXA = %2")
                     .arg(q, P.SqlDataEntradaSaida) +
                 linhaPedido + QStringLiteral(" and QTDE_PEDIDA > QTDE_BAIXADA + %1").arg(q));
-  } else {
-    // Undoing gives back this invoice's quantity only: what earlier invoices received stays.
+    const double recebida = ZynUtils::ArredondaSimples(-3, baixadaDaLinha() - baixadaAntes);
     Executa(C, sqlTrNF03_,
-            QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_BAIXADA = case when QTDE_BAIXADA - %1 > 0 then QTDE_BAIXADA - "
-                           "%1 else 0 end, SITUACAO = case when QTDE_BAIXADA - %1 > 0 then '2' else '0' end, DTA_BAIXA = "
-                           "null")
-                    .arg(q) +
-                linhaPedido);
+            QStringLiteral("update FAT_MOVIMENTO_ITEM set QTDE_BAIXADA_PEDIDO = %1").arg(Num(recebida)) + linhaNota);
+  } else {
+    // Undoing gives back what this invoice received only: what earlier invoices received stays.
+    // A line posted before the amount was kept gives back its own quantity; one already given
+    // back (undone before) leaves the order line as later invoices left it.
+    const QVariant aplicada =
+        Valor(Consulta(C, sqlTrNF03_, QStringLiteral("select QTDE_BAIXADA_PEDIDO from FAT_MOVIMENTO_ITEM") + linhaNota),
+              "QTDE_BAIXADA_PEDIDO");
+    if (aplicada.isNull() || std::abs(aplicada.toDouble()) >= kTolerancia) {
+      const QString devolve = aplicada.isNull() ? q : Num(aplicada.toDouble());
+      Executa(C, sqlTrNF03_,
+              QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_BAIXADA = case when QTDE_BAIXADA - %1 > 0 then "
+                             "QTDE_BAIXADA - %1 else 0 end, SITUACAO = case when QTDE_BAIXADA - %1 > 0 then '2' else "
+                             "'0' end, DTA_BAIXA = null")
+                      .arg(devolve) +
+                  linhaPedido);
+      Executa(C, sqlTrNF03_, QStringLiteral("update FAT_MOVIMENTO_ITEM set QTDE_BAIXADA_PEDIDO = 0") + linhaNota);
+    }
     Executa(C, sqlTrNF03_,
             QStringLiteral("update PEC_ITEM_REVENDA set QTD_PEDIDA = QTD_PEDIDA + %1 where EMPRESA = %2 and REVENDA = %3 "
                            "and ITEM_ESTOQUE = %4")

@@ -1597,6 +1597,9 @@ TEST_F(Pedidos, LinhaDoPedidoBaixadaEReabertaPelaQuantidadeDaNota) {
   for (const Caso &c : casos) {
     Executa(QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_BAIXADA = %1, SITUACAO = '2', DTA_BAIXA = null").arg(c.baixadaAntes));
     Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1").arg(c.qtd));
+    // The undoings are of lines posted before what each received was kept on them.
+    if (QString::fromLatin1(c.operacao) != u"N")
+      Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QTDE_BAIXADA_PEDIDO = null"));
     Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 50, QTD_PEDIDA = 20, QTD_CONFERENCIA = 0"));
     ASSERT_EQ(Posta(100, "E01", c.operacao), 0) << peca().MsgErroTransacao.toStdString();
     EXPECT_EQ(Linha(), QString::fromLatin1(c.depois)) << c.qtd << c.operacao << c.baixadaAntes;
@@ -1612,6 +1615,74 @@ TEST_F(Pedidos, LinhaDoPedidoBaixadaEReabertaPelaQuantidadeDaNota) {
   ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(Colunas(QStringLiteral("QTD_PEDIDA"), 10, 3), "10");
   EXPECT_EQ(Linha(), "0 0 -");
+}
+
+// A receipt stops at what the order line had open, and undoing the invoice gives back what it
+// received there, not its quantity: 10 ordered and 4 received, an invoice of 8 receives 6 and,
+// undone, leaves the 4. Each invoice on one line gives back its own part, once.
+TEST_F(Pedidos, DesfazerDevolveSoOQueANotaBaixou) {
+  Executa(QStringLiteral("insert into PEC_ITEM_PEDIDO (EMPRESA, REVENDA, PEDIDO, ITEM_ESTOQUE, QTDE_PEDIDA, QTDE_BAIXADA, "
+                         "SITUACAO) values (1, 2, 'P1', 10, 10, 4, '2')"));
+  auto baixou = [&](int Nota) {
+    return Le(QStringLiteral("select QTDE_BAIXADA_PEDIDO from FAT_MOVIMENTO_ITEM where NUMERO_NOTA_FISCAL = %1")
+                  .arg(Nota))
+        .toDouble();
+  };
+  struct Caso {
+    double qtd;
+    const char *desfaz;
+    double baixou;
+    const char *postada;
+  } casos[] = {
+      {8, "C", 6, "10 3 2026-12-11"},
+      {8, "E", 6, "10 3 2026-12-11"},
+      {5, "C", 5, "9 2 2026-12-11"},
+      {6, "E", 6, "10 3 2026-12-11"},
+      {2.25, "C", 2.25, "6 2 2026-12-11"},
+  };
+  // A new invoice like the fixture's, on order P1.
+  auto nota = [&](int Numero, double Qtd) {
+    Nota(Numero, "E01", Qtd, 150, 140, 0);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set USUARIO = 7, DTA_ENTRADA_SAIDA = '2026-12-11' where "
+                           "NUMERO_NOTA_FISCAL = %1")
+                .arg(Numero));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P1', REVENDA_PEDIDO = 2 where "
+                           "NUMERO_NOTA_FISCAL = %1")
+                .arg(Numero));
+  };
+  int numero = 200;
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_BAIXADA = 4, SITUACAO = '2', DTA_BAIXA = null"));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 50, QTD_PEDIDA = 20, QTD_CONFERENCIA = 0"));
+    nota(++numero, c.qtd);
+    ASSERT_EQ(Posta(numero, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Linha(), QString::fromLatin1(c.postada)) << c.qtd;
+    EXPECT_DOUBLE_EQ(baixou(numero), c.baixou) << c.qtd;
+    ASSERT_EQ(Posta(numero, "E01", c.desfaz), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Linha(), "4 2 -") << c.qtd << c.desfaz;
+    EXPECT_EQ(baixou(numero), 0) << c.qtd;
+  }
+
+  // One invoice receives 3 (4 to 7), the next the 3 left of its 8. Undone, each gives back its
+  // own. Deleted after its cancellation, an invoice gives back nothing more: the line stays as a
+  // later invoice closed it.
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 50, QTD_PEDIDA = 20, QTD_CONFERENCIA = 0"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 3 where NUMERO_NOTA_FISCAL = 100"));
+  nota(101, 8);
+  nota(102, 6);
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  ASSERT_EQ(Posta(101, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Linha(), "10 3 2026-12-11");
+  EXPECT_EQ(baixou(100), 3);
+  EXPECT_EQ(baixou(101), 3);
+  ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Linha(), "7 2 -");
+  ASSERT_EQ(Posta(101, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Linha(), "4 2 -");
+  ASSERT_EQ(Posta(102, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Linha(), "10 3 2026-12-11");
+  ASSERT_EQ(Posta(101, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Linha(), "10 3 2026-12-11");
 }
 
 // Pending parts of order P1: attendances 41, 42 and 43 (oldest first) wait for 4, 3 and 3.
