@@ -320,19 +320,22 @@ void TNotaFiscalDevolucao::MontaTitulosFaturados(int FatOperacao, TDBXCallback *
       if (Igual(R, 0)) esgotado = true;
     }
     // A return condition of nothing at all devolves every open title whole: what earlier
-    // conditions left of it (never its open value again), the first also taking the
-    // change-in-trade balance. Taken whole, the title is devolved ('DE').
+    // conditions left of it (never its open value again). Taken whole, the title is devolved
+    // ('DE'). The change-in-trade balance is not added to the first title: devolved past its
+    // value, the title held the dealership's debt as a negative balance, and counted it twice
+    // while the advance stayed open. The balance is left to the advance's own settlement, which
+    // writes what is left of it as a payable.
     if (cond("VAL_OPERACAO_CONDICAO").toDouble() == 0 && tipoDevolucao == 1) {
+      m.ValorAdTroco += o.ValorPagamento;
       if (cond("DEVOLUCAO_AUTOMATICA").toString() == u"S") {
         const bool aberto = o.Status == u"EM" || o.Status == u"PP";
-        o.ValorDevolucao = aberto ? (jaTomado ? resto : valorDevolver) + m.ValorAdTroco : 0;
+        o.ValorDevolucao = aberto ? (jaTomado ? resto : valorDevolver) : 0;
         if (Positivo(o.ValorDevolucao)) {
           o.StatusDevolucao = QStringLiteral("DE");
           o.HistoricoDevolucao = kHistoricoDevolucao;
         }
       }
       o.ValorPagamento = 0;
-      m.ValorAdTroco = 0;
     }
     // What the title gave under this condition, so that a later one only takes what is left.
     if (!semParte || Positivo(o.ValorDevolucao)) {

@@ -447,9 +447,9 @@ TEST_F(DevolucaoNota, SobraDoAdiantamentoDeTrocoViraTitulo) {
                          "troco na troca 77 - 00"}));
 }
 
-// A return condition of exactly 0.00 devolves every open instalment whole (the first also takes
-// what is left of the change-in-trade balance), each marked 'DE'; nothing is left for a
-// difference title.
+// A return condition of exactly 0.00 devolves every open instalment whole, each marked 'DE';
+// nothing is left for a difference title. The change-in-trade balance is not devolved on top of
+// the first: it stays for the advance's settlement.
 TEST_F(DevolucaoNota, CondicaoZeroDevolveTodasAsParcelas) {
   VendaTresParcelas();
   Pagamento(501, "02", "CR", 1, 400);
@@ -460,15 +460,18 @@ TEST_F(DevolucaoNota, CondicaoZeroDevolveTodasAsParcelas) {
     bool troco;  // the sale also left a change-in-trade advance of 300.00
     std::initializer_list<const char *> tipos;
     QStringList esperado;
+    double saldoTroco;
   } casos[] = {
       {"sem troco",
        false,
        {"N"},
-       {"501-01 CR dev=1000.00 pag=0.00 DE", "501-02 CR dev=600.00 pag=0.00 DE", "501-03 CR dev=1000.00 pag=0.00 DE"}},
+       {"501-01 CR dev=1000.00 pag=0.00 DE", "501-02 CR dev=600.00 pag=0.00 DE", "501-03 CR dev=1000.00 pag=0.00 DE"},
+       0},
       {"com troco",
        true,
        {"ADT", "N"},
-       {"501-01 CR dev=1300.00 pag=0.00 DE", "501-02 CR dev=600.00 pag=0.00 DE", "501-03 CR dev=1000.00 pag=0.00 DE"}},
+       {"501-01 CR dev=1000.00 pag=0.00 DE", "501-02 CR dev=600.00 pag=0.00 DE", "501-03 CR dev=1000.00 pag=0.00 DE"},
+       300},
   };
   for (const Caso &k : casos) {
     SCOPED_TRACE(k.nome);
@@ -477,7 +480,7 @@ TEST_F(DevolucaoNota, CondicaoZeroDevolveTodasAsParcelas) {
     TNotaFiscalDevolucao &p = Planeja(k.tipos);
     EXPECT_EQ(Origens(p.TitulosFatDupFinanADCR), k.esperado);
     EXPECT_EQ(p.TitulosDiferenca.Count(), 0);
-    EXPECT_DOUBLE_EQ(fin->ValorAdTroco, 0);
+    EXPECT_DOUBLE_EQ(fin->ValorAdTroco, k.saldoTroco);
   }
 }
 
@@ -506,6 +509,54 @@ TEST_F(DevolucaoNota, CondicaoZeroAplicadaPelaEntrada) {
   bancada::ComparaGolden(QStringLiteral("devolucao_condicao_zero"),
                          bancada::DespejaFinanceiro(*fin->Conexao()).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")));
 }
+
+// Applied by the entry, a return condition of 0.00 against three instalments of 1,000.00 and a
+// change-in-trade advance of 300.00: no instalment is devolved past its value. When the advance's
+// sale condition refunds automatically, the advance is settled and its 300.00 comes back as a
+// payable naming it; otherwise the advance stays open, still owing the 300.00, and no payable is
+// written. Either way the 300.00 is owed once.
+struct CasoZeroComTroco {
+  const char *automatica;  // DEVOLUCAO_AUTOMATICA of the advance's sale condition
+  QStringList titulos;
+};
+
+class DevolucaoZeroComTroco : public DevolucaoNota, public ::testing::WithParamInterface<CasoZeroComTroco> {};
+
+TEST_P(DevolucaoZeroComTroco, ParcelaNaoPassaDoSeuValor) {
+  const CasoZeroComTroco &k = GetParam();
+  VendaTresParcelas();
+  AdiantamentoDeTroco();
+  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = '%1' where CONDICAO = 40")
+              .arg(QString::fromLatin1(k.automatica)));
+  Devolucao(0);
+  ASSERT_TRUE(Integra(300));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral(
+                "select T.TITULO || '-' || T.DUPLICATA || ' ' || T.TIPO || ' ' || T.STATUS || ' ' || T.VAL_TITULO || "
+                "' dev=' || coalesce((select sum(D.VAL_DEVOLUCAO) from FIN_DEVOLUCAO D where D.TITULO = T.TITULO and "
+                "D.DUPLICATA = T.DUPLICATA and D.TIPO = T.TIPO), 0) || ' pag=' || coalesce((select sum(P.VAL_PAGAMENTO) "
+                "from FIN_TITULO_PAGAMENTO P where P.TITULO = T.TITULO and P.DUPLICATA = T.DUPLICATA and P.TIPO = "
+                "T.TIPO), 0) || case when T.TIPO = 'CP' then ' ' || T.HISTORICO else '' end from FIN_TITULO T order by "
+                "T.TIPO, T.TITULO, T.DUPLICATA")),
+            k.titulos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adiantamento, DevolucaoZeroComTroco,
+    ::testing::Values(CasoZeroComTroco{"S",
+                                       {"77-00 AD PT 300.00 dev=0.00 pag=300.00",
+                                        "901-01 CP EM 300.00 dev=0.00 pag=0.00 Título gerado no processo de devolução "
+                                        "automática referente ao adiantamento de troco na troca 77 - 00",
+                                        "501-01 CR DE 1000.00 dev=1000.00 pag=0.00",
+                                        "501-02 CR DE 1000.00 dev=1000.00 pag=0.00",
+                                        "501-03 CR DE 1000.00 dev=1000.00 pag=0.00"}},
+                      CasoZeroComTroco{"N",
+                                       {"77-00 AD EM 300.00 dev=0.00 pag=0.00",
+                                        "501-01 CR DE 1000.00 dev=1000.00 pag=0.00",
+                                        "501-02 CR DE 1000.00 dev=1000.00 pag=0.00",
+                                        "501-03 CR DE 1000.00 dev=1000.00 pag=0.00"}}),
+    [](const ::testing::TestParamInfo<CasoZeroComTroco> &i) {
+      return std::string("AdiantamentoAutomatico") + i.param.automatica;
+    });
 
 // A return of 45.90 against a sale of three instalments of 15.30, with or without two card
 // titles of 12.50, whose conditions refund on the card (condition 31) on the first, the second or
