@@ -230,18 +230,56 @@ void TNotaFiscalDevolucao::MontaTitulosFaturados(int FatOperacao, TDBXCallback *
     Q_UNUSED(r);
   };
 
+  // What earlier return conditions already took of a title: the sum of its entries.
+  const auto tomadoDe = [this](const TTituloOrigem &o, bool &jaTomado) {
+    jaTomado = false;
+    double tomado = 0;
+    for (int i = 0; i < TitulosPagoOuDevolvido.Count(); ++i) {
+      const TTituloPagoOuDevolvido &e = TitulosPagoOuDevolvido.Get(i);
+      if (e.Empresa == o.Empresa && e.Revenda == o.Revenda && e.Tipo == o.Tipo && e.Titulo == o.Titulo &&
+          e.Duplicata == o.Duplicata && e.Cliente == o.Cliente) {
+        jaTomado = true;
+        tomado += e.ValorPago + e.ValorDevolvido;
+      }
+    }
+    return tomado;
+  };
+  // What the title gave under this condition, so that a later one only takes what is left.
+  const auto registraTomado = [this](const TTituloOrigem &o) {
+    TTituloPagoOuDevolvido e;
+    e.Empresa = o.Empresa;
+    e.Revenda = o.Revenda;
+    e.Tipo = o.Tipo;
+    e.Titulo = o.Titulo;
+    e.Duplicata = o.Duplicata;
+    e.Cliente = o.Cliente;
+    e.ValorDevolvido = o.ValorDevolucao;
+    e.ValorPago = o.ValorPagamento;
+    TitulosPagoOuDevolvido.Add(e);
+  };
+
   bool temAnterior = false;
   TTituloOrigem anterior;
   // Aggregated discounts first: their payments are reversed now and the whole title devolved.
+  // Whole is the title's own open value once its payments are reversed, less what an earlier
+  // return condition took of it: the condition's value, devolved on each of its instalments,
+  // devolved a condition of two instalments twice, and a second return condition devolved the
+  // title again. A title met on two condition rows of the sale is the same title.
   for (const QVariantMap &r : linhas) {
     if (!agregados.contains(r.value(QStringLiteral("CONDICAO")).toInt())) continue;
     TTituloOrigem o = OrigemDe(r);
-    R -= EstornaPagamentosTitulo(o.Empresa, o.Revenda, o.Tipo, o.Titulo, o.Cliente, o.Duplicata, cbPfMensagem);
+    if (temAnterior && MesmaChave(o, anterior)) continue;
+    const double estornado =
+        EstornaPagamentosTitulo(o.Empresa, o.Revenda, o.Tipo, o.Titulo, o.Cliente, o.Duplicata, cbPfMensagem);
+    R -= estornado;
     daCondicao(o, r);
     o.Status = QStringLiteral("EM");
     o.StatusDevolucao = QStringLiteral("DE");
-    o.ValorDevolucao = r.value(QStringLiteral("VALOR_CONDICAO")).toDouble();
+    bool jaTomado = false;
+    const double aberto = r.value(QStringLiteral("VALOR_DEVOLVER")).toDouble() + estornado - tomadoDe(o, jaTomado);
+    o.ValorDevolucao = Positivo(aberto) ? aberto : 0;
     o.ValorPagamento = 0;
+    registraTomado(o);
     TitulosFatDupFinanADCR.Add(o);
     anterior = o;
     temAnterior = true;
@@ -252,17 +290,8 @@ void TNotaFiscalDevolucao::MontaTitulosFaturados(int FatOperacao, TDBXCallback *
     TTituloOrigem o = OrigemDe(r);
     if (temAnterior && MesmaChave(o, anterior)) continue;
     const double valorDevolver = r.value(QStringLiteral("VALOR_DEVOLVER")).toDouble();
-    // What earlier return conditions already took: the sum of the title's entries.
     bool jaTomado = false;
-    double tomado = 0;
-    for (int i = 0; i < TitulosPagoOuDevolvido.Count(); ++i) {
-      const TTituloPagoOuDevolvido &e = TitulosPagoOuDevolvido.Get(i);
-      if (e.Empresa == o.Empresa && e.Revenda == o.Revenda && e.Tipo == o.Tipo && e.Titulo == o.Titulo &&
-          e.Duplicata == o.Duplicata && e.Cliente == o.Cliente) {
-        jaTomado = true;
-        tomado += e.ValorPago + e.ValorDevolvido;
-      }
-    }
+    const double tomado = tomadoDe(o, jaTomado);
     double resto = 0;
     if (jaTomado) {
       if (Igual(valorDevolver, tomado) || tomado > valorDevolver) continue;
@@ -337,19 +366,7 @@ void TNotaFiscalDevolucao::MontaTitulosFaturados(int FatOperacao, TDBXCallback *
       }
       o.ValorPagamento = 0;
     }
-    // What the title gave under this condition, so that a later one only takes what is left.
-    if (!semParte || Positivo(o.ValorDevolucao)) {
-      TTituloPagoOuDevolvido e;
-      e.Empresa = o.Empresa;
-      e.Revenda = o.Revenda;
-      e.Tipo = o.Tipo;
-      e.Titulo = o.Titulo;
-      e.Duplicata = o.Duplicata;
-      e.Cliente = o.Cliente;
-      e.ValorDevolvido = o.ValorDevolucao;
-      e.ValorPago = o.ValorPagamento;
-      TitulosPagoOuDevolvido.Add(e);
-    }
+    if (!semParte || Positivo(o.ValorDevolucao)) registraTomado(o);
     TitulosFatDupFinanADCR.Add(o);
   }
   if (!esgotado && Positivo(R)) AdicionaDiferenca(Coluna::Faturado, R, cbPfMensagem);

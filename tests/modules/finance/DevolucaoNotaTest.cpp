@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <map>
 #include <tuple>
 
 #include "modules/finance/uNotaFiscalDevolucao.h"
@@ -332,6 +333,58 @@ TEST_F(DevolucaoNota, DescontoAgregadoEstornadoNaHora) {
   EXPECT_EQ(Le(QStringLiteral("select STATUS from FIN_TITULO where DUPLICATA = '04'")).toString(), u"EM");
   EXPECT_EQ(contabil->Rotinas().filter(QStringLiteral("LancaContabilidade")).size(), 1);
   EXPECT_EQ(contabil->Chamadas.back().Argumentos.first(), u"EP");
+}
+
+// An aggregated discount devolves each of its titles once, by the title's own open value: a
+// condition of 200.00 in two paid instalments of 100.00 devolves 100.00 of each (not 200.00 of
+// each), and a second return condition finds the title already taken. What is devolved per title,
+// summed over the plan, never passes the title's value.
+TEST_F(DevolucaoNota, DescontoAgregadoDevolveCadaTituloUmaVez) {
+  struct Caso {
+    const char *nome;
+    std::vector<std::pair<const char *, double>> agregados;  // the discount's titles, all paid
+    std::vector<double> condicoes;                           // of the return, planned in turn
+    QStringList devolvido;                                   // per title, summed over the plan
+  } casos[] = {
+      {"duas parcelas", {{"04", 100}, {"05", 100}}, {1500},
+       {"501-01 1000.00", "501-02 300.00", "501-03 0.00", "501-04 100.00", "501-05 100.00"}},
+      {"duas condicoes", {{"04", 200}}, {1500, 500},
+       {"501-01 1000.00", "501-02 800.00", "501-03 0.00", "501-04 200.00"}},
+  };
+  UsaContabilidadeDupla();
+  semente->Condicao(70, QStringLiteral("F"), {{0, 50}, {30, 50}});
+  semente->Linha(QStringLiteral("VEI_PARAMETRO"), {{"DESC_AGREGADO_CON_PAG_NOVOS", 70}});
+  VendaTresParcelas();
+  CondicaoNota(200, 2, 70, 200);
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.nome);
+    Executa(QStringLiteral("delete from FIN_TITULO_PAGAMENTO"));
+    Executa(QStringLiteral("delete from FIN_TITULO where DUPLICATA in ('04', '05')"));
+    Executa(QStringLiteral("delete from FAT_OPERACAO_CONDICAO where OPERACAO = 300"));
+    Executa(QStringLiteral("delete from FAT_MOVIMENTO_CAPA where FATOPERACAO = 300"));
+    for (const auto &[duplicata, valor] : k.agregados) {
+      Titulo(501, duplicata, "CR", valor, 70, 1200, "PT");
+      Pagamento(501, duplicata, "CR", 1, valor);
+    }
+    Capa(300, 901, "D1", 200);
+    int contador = 1;
+    for (double valor : k.condicoes) CondicaoNota(300, contador++, 30, valor);
+    fin->Conexao()->StartTransaction();
+    TNotaFiscalDevolucao &p = Planeja({"N"});
+    for (size_t i = 1; i < k.condicoes.size(); ++i) {
+      fin->cdsCondicoesNota.Next();
+      fin->MontaTitulosDevolucao(QStringLiteral("N"), 200, &callback);
+    }
+    fin->Conexao()->Rollback();
+    std::map<QString, double> soma;
+    for (int i = 0; i < p.TitulosFatDupFinanADCR.Count(); ++i) {
+      const TTituloOrigem &o = p.TitulosFatDupFinanADCR.Get(i);
+      soma[QStringLiteral("%1-%2").arg(o.Titulo).arg(o.Duplicata)] += o.ValorDevolucao + o.ValorPagamento;
+    }
+    QStringList devolvido;
+    for (const auto &[chave, valor] : soma) devolvido << chave + u' ' + QString::number(valor, 'f', 2);
+    EXPECT_EQ(devolvido, k.devolvido);
+  }
 }
 
 // The writers by list: only the automatic change-in-trade advance is settled and, not being the
