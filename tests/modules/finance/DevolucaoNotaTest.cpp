@@ -183,13 +183,23 @@ TEST_F(DevolucaoNota, DiferencaAlemDasParcelas) {
 }
 
 // A later return condition only takes what the earlier one left of each title, and never more
-// than it returns itself.
+// than it returns itself. A title it takes from again is devolved ('DE') only when it takes all
+// that was left; taking part of the rest leaves it partly open ('PP').
 TEST_F(DevolucaoNota, SegundaCondicaoTomaORestante) {
   TNotaFiscalDevolucao &p = PlanejaDuasCondicoes(1500, 1000);
   EXPECT_EQ(Origens(p.TitulosFatDupFinanADCR),
             (QStringList{"501-01 CR dev=1000.00 pag=0.00 DE", "501-02 CR dev=500.00 pag=0.00 PP",
                          "501-03 CR dev=0.00 pag=0.00 ", "501-02 CR dev=500.00 pag=0.00 DE",
                          "501-03 CR dev=500.00 pag=0.00 PP"}));
+  EXPECT_EQ(p.TitulosDiferenca.Count(), 0);
+}
+
+TEST_F(DevolucaoNota, SegundaCondicaoQueTomaParteDoRestanteDeixaPP) {
+  TNotaFiscalDevolucao &p = PlanejaDuasCondicoes(300, 200);
+  EXPECT_EQ(Origens(p.TitulosFatDupFinanADCR),
+            (QStringList{"501-01 CR dev=300.00 pag=0.00 PP", "501-02 CR dev=0.00 pag=0.00 ",
+                         "501-03 CR dev=0.00 pag=0.00 ", "501-01 CR dev=200.00 pag=0.00 PP",
+                         "501-02 CR dev=0.00 pag=0.00 ", "501-03 CR dev=0.00 pag=0.00 "}));
   EXPECT_EQ(p.TitulosDiferenca.Count(), 0);
 }
 
