@@ -440,13 +440,15 @@ void TNotaFiscalDevolucao::MontaTitulosFormulaCusteio(int FatOperacao, TDBXCallb
       m.sdsAuxiliar,
       QStringLiteral("select FT.EMPRESA, FT.REVENDA, FT.TITULO, FT.DUPLICATA, FT.CLIENTE, FT.TIPO, FT.STATUS, "
                      "FT.OPERACAO, FT.TIPO_COBRANCA, FT.DEPARTAMENTO, FT.BANCO, FT.CAIXA, FT.ORIGEM, FT.VAL_TITULO, "
-                     "FT.EXCLUI_TITULO_NA_DEVOLUCAO, %1 as VALOR_DEVOLVER from FIN_TITULO FT where FT.EMPRESA = %2 and "
-                     "FT.REVENDA = %3 and FT.FATOPERACAO = %4 and FT.STATUS <> 'CA' and FT.ORIGEM_FORMULA_CUSTEIO is "
-                     "not null order by FT.TIPO, FT.TITULO, FT.DUPLICATA")
+                     "FT.EXCLUI_TITULO_NA_DEVOLUCAO, %1 as VALOR_DEVOLVER, coalesce((select sum(P.VAL_PAGAMENTO) "
+                     "from FIN_TITULO_PAGAMENTO P where %5), 0) as RECEBIDO from FIN_TITULO FT where FT.EMPRESA = %2 "
+                     "and FT.REVENDA = %3 and FT.FATOPERACAO = %4 and FT.STATUS <> 'CA' and FT.ORIGEM_FORMULA_CUSTEIO "
+                     "is not null order by FT.TIPO, FT.TITULO, FT.DUPLICATA")
           .arg(ValorDevolver(true))
           .arg(Aplicacao->Empresa())
           .arg(Aplicacao->Revenda())
-          .arg(FatOperacao));
+          .arg(FatOperacao)
+          .arg(MesmoTitulo(QStringLiteral("P"))));
   for (const QVariantMap &r : linhas) {
     if (r.value(QStringLiteral("EXCLUI_TITULO_NA_DEVOLUCAO")).toString() != u"S") continue;
     TTituloOrigem o = OrigemDe(r);
@@ -460,8 +462,10 @@ void TNotaFiscalDevolucao::MontaTitulosFormulaCusteio(int FatOperacao, TDBXCallb
           "o mesmo, estava com a opção <Devolver título na devolução do veículo> marcada.");
     }
     TitulosFormulaCusteio.Add(o);
-    const double liquidado = r.value(QStringLiteral("VAL_TITULO")).toDouble() - o.ValorDevolucao;
-    if (Positivo(liquidado)) AdicionaDiferenca(Coluna::Formula, liquidado, cbPfMensagem, &r);
+    // What was received of the title comes back as a payable: its payments. The value less what
+    // is devolved now also counted what an earlier devolution had taken off, which nobody received.
+    const double recebido = r.value(QStringLiteral("RECEBIDO")).toDouble();
+    if (Positivo(recebido)) AdicionaDiferenca(Coluna::Formula, recebido, cbPfMensagem, &r);
   }
 }
 

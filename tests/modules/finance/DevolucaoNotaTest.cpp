@@ -284,6 +284,45 @@ TEST_F(DevolucaoNota, CartaoSemTituloEFormulaDeCusteio) {
   EXPECT_TRUE(fin->Erro);
 }
 
+// A costing-formula title of 800.00 comes back as a payable for what was received of it, its
+// payments, whatever was devolved of it before: 300.00 received and 200.00 devolved earlier plan a
+// devolution of the 300.00 left and a payable of 300.00 (not 500.00); a title devolved whole
+// before plans neither. Payments of 15.30 and 30.60 (45.90 in all) come back as 45.90.
+TEST_F(DevolucaoNota, FormulaDeCusteioDevolveOQueFoiRecebido) {
+  struct Caso {
+    const char *nome, *status;
+    std::vector<double> pagamentos, devolucoes;
+    QStringList origens, diferencas;
+  } casos[] = {
+      {"recebido em parte", "PP", {300}, {}, {"88-01 CR dev=500.00 pag=0.00 PT"}, {"CP 901-01 P 300.00 cobr=S ref=500"}},
+      {"recebido e devolvido em parte", "PP", {300}, {200}, {"88-01 CR dev=300.00 pag=0.00 PT"},
+       {"CP 901-01 P 300.00 cobr=S ref=500"}},
+      {"devolvido inteiro", "DE", {}, {800}, {"88-01 CR dev=0.00 pag=0.00 PT"}, {}},
+      {"recebido em duas vezes", "PP", {15.30, 30.60}, {100}, {"88-01 CR dev=654.10 pag=0.00 PT"},
+       {"CP 901-01 P 45.90 cobr=S ref=500"}},
+  };
+  UsaContabilidadeDupla();
+  VendaTresParcelas();
+  Devolucao(500);
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.nome);
+    Executa(QStringLiteral("delete from FIN_TITULO_PAGAMENTO"));
+    Executa(QStringLiteral("delete from FIN_DEVOLUCAO"));
+    Executa(QStringLiteral("delete from FIN_TITULO where TITULO = 88"));
+    Titulo(88, "01", "CR", 800, 99, 1200, k.status, QStringLiteral("BONUS"));
+    int nro = 1;
+    for (double valor : k.pagamentos) Pagamento(88, "01", "CR", nro++, valor);
+    nro = 1;
+    for (double valor : k.devolucoes)
+      semente->Linha(QStringLiteral("FIN_DEVOLUCAO"),
+                     {{"TITULO", 88}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"}, {"NRO_DEVOLUCAO", nro++},
+                      {"VAL_DEVOLUCAO", valor}, {"DTA_DEVOLUCAO", QDateTime(QDate(2026, 3, 1), QTime())}});
+    TNotaFiscalDevolucao &f = Planeja({"FC"});
+    EXPECT_EQ(Origens(f.TitulosFormulaCusteio), k.origens);
+    EXPECT_EQ(Diferencas(f.TitulosDiferenca), k.diferencas);
+  }
+}
+
 // The return integrated as its caller does: instalments devolved last first, the change-in-trade
 // advance settled and paying part of the first instalment it meets (the one already partly
 // received), the titles it absorbed released, and the difference written as a payable.
