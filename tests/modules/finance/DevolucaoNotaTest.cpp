@@ -186,21 +186,26 @@ TEST_F(DevolucaoNota, DiferencaAlemDasParcelas) {
 // than it returns itself. A title it takes from again is devolved ('DE') only when it takes all
 // that was left; taking part of the rest leaves it partly open ('PP').
 TEST_F(DevolucaoNota, SegundaCondicaoTomaORestante) {
-  TNotaFiscalDevolucao &p = PlanejaDuasCondicoes(1500, 1000);
-  EXPECT_EQ(Origens(p.TitulosFatDupFinanADCR),
-            (QStringList{"501-01 CR dev=1000.00 pag=0.00 DE", "501-02 CR dev=500.00 pag=0.00 PP",
-                         "501-03 CR dev=0.00 pag=0.00 ", "501-02 CR dev=500.00 pag=0.00 DE",
-                         "501-03 CR dev=500.00 pag=0.00 PP"}));
-  EXPECT_EQ(p.TitulosDiferenca.Count(), 0);
-}
-
-TEST_F(DevolucaoNota, SegundaCondicaoQueTomaParteDoRestanteDeixaPP) {
-  TNotaFiscalDevolucao &p = PlanejaDuasCondicoes(300, 200);
-  EXPECT_EQ(Origens(p.TitulosFatDupFinanADCR),
-            (QStringList{"501-01 CR dev=300.00 pag=0.00 PP", "501-02 CR dev=0.00 pag=0.00 ",
-                         "501-03 CR dev=0.00 pag=0.00 ", "501-01 CR dev=200.00 pag=0.00 PP",
-                         "501-02 CR dev=0.00 pag=0.00 ", "501-03 CR dev=0.00 pag=0.00 "}));
-  EXPECT_EQ(p.TitulosDiferenca.Count(), 0);
+  struct Caso {
+    double primeira, segunda;
+    QStringList origens;
+  } casos[] = {
+      {1500, 1000,
+       {"501-01 CR dev=1000.00 pag=0.00 DE", "501-02 CR dev=500.00 pag=0.00 PP", "501-03 CR dev=0.00 pag=0.00 ",
+        "501-02 CR dev=500.00 pag=0.00 DE", "501-03 CR dev=500.00 pag=0.00 PP"}},
+      {300, 200,
+       {"501-01 CR dev=300.00 pag=0.00 PP", "501-02 CR dev=0.00 pag=0.00 ", "501-03 CR dev=0.00 pag=0.00 ",
+        "501-01 CR dev=200.00 pag=0.00 PP", "501-02 CR dev=0.00 pag=0.00 ", "501-03 CR dev=0.00 pag=0.00 "}},
+  };
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.primeira);
+    Executa(QStringLiteral("delete from FAT_OPERACAO_CONDICAO"));
+    Executa(QStringLiteral("delete from FIN_TITULO"));
+    Executa(QStringLiteral("delete from FAT_MOVIMENTO_CAPA"));
+    TNotaFiscalDevolucao &p = PlanejaDuasCondicoes(k.primeira, k.segunda);
+    EXPECT_EQ(Origens(p.TitulosFatDupFinanADCR), k.origens);
+    EXPECT_EQ(p.TitulosDiferenca.Count(), 0);
+  }
 }
 
 // 9999.00 is an amount like any other: it is devolved, not taken as "used up".
