@@ -230,18 +230,56 @@ void TNotaFiscalDevolucao::MontaTitulosFaturados(int FatOperacao, TDBXCallback *
     Q_UNUSED(r);
   };
 
+  // What earlier return conditions already took of a title: the sum of its entries.
+  const auto tomadoDe = [this](const TTituloOrigem &o, bool &jaTomado) {
+    jaTomado = false;
+    double tomado = 0;
+    for (int i = 0; i < TitulosPagoOuDevolvido.Count(); ++i) {
+      const TTituloPagoOuDevolvido &e = TitulosPagoOuDevolvido.Get(i);
+      if (e.Empresa == o.Empresa && e.Revenda == o.Revenda && e.Tipo == o.Tipo && e.Titulo == o.Titulo &&
+          e.Duplicata == o.Duplicata && e.Cliente == o.Cliente) {
+        jaTomado = true;
+        tomado += e.ValorPago + e.ValorDevolvido;
+      }
+    }
+    return tomado;
+  };
+  // What the title gave under this condition, so that a later one only takes what is left.
+  const auto registraTomado = [this](const TTituloOrigem &o) {
+    TTituloPagoOuDevolvido e;
+    e.Empresa = o.Empresa;
+    e.Revenda = o.Revenda;
+    e.Tipo = o.Tipo;
+    e.Titulo = o.Titulo;
+    e.Duplicata = o.Duplicata;
+    e.Cliente = o.Cliente;
+    e.ValorDevolvido = o.ValorDevolucao;
+    e.ValorPago = o.ValorPagamento;
+    TitulosPagoOuDevolvido.Add(e);
+  };
+
   bool temAnterior = false;
   TTituloOrigem anterior;
   // Aggregated discounts first: their payments are reversed now and the whole title devolved.
+  // Whole is the title's own open value once its payments are reversed, less what an earlier
+  // return condition took of it: the condition's value, devolved on each of its instalments,
+  // devolved a condition of two instalments twice, and a second return condition devolved the
+  // title again. A title met on two condition rows of the sale is the same title.
   for (const QVariantMap &r : linhas) {
     if (!agregados.contains(r.value(QStringLiteral("CONDICAO")).toInt())) continue;
     TTituloOrigem o = OrigemDe(r);
-    R -= EstornaPagamentosTitulo(o.Empresa, o.Revenda, o.Tipo, o.Titulo, o.Cliente, o.Duplicata, cbPfMensagem);
+    if (temAnterior && MesmaChave(o, anterior)) continue;
+    const double estornado =
+        EstornaPagamentosTitulo(o.Empresa, o.Revenda, o.Tipo, o.Titulo, o.Cliente, o.Duplicata, cbPfMensagem);
+    R -= estornado;
     daCondicao(o, r);
     o.Status = QStringLiteral("EM");
     o.StatusDevolucao = QStringLiteral("DE");
-    o.ValorDevolucao = r.value(QStringLiteral("VALOR_CONDICAO")).toDouble();
+    bool jaTomado = false;
+    const double aberto = r.value(QStringLiteral("VALOR_DEVOLVER")).toDouble() + estornado - tomadoDe(o, jaTomado);
+    o.ValorDevolucao = Positivo(aberto) ? aberto : 0;
     o.ValorPagamento = 0;
+    registraTomado(o);
     TitulosFatDupFinanADCR.Add(o);
     anterior = o;
     temAnterior = true;
@@ -252,17 +290,8 @@ void TNotaFiscalDevolucao::MontaTitulosFaturados(int FatOperacao, TDBXCallback *
     TTituloOrigem o = OrigemDe(r);
     if (temAnterior && MesmaChave(o, anterior)) continue;
     const double valorDevolver = r.value(QStringLiteral("VALOR_DEVOLVER")).toDouble();
-    // What earlier return conditions already took: the sum of the title's entries.
     bool jaTomado = false;
-    double tomado = 0;
-    for (int i = 0; i < TitulosPagoOuDevolvido.Count(); ++i) {
-      const TTituloPagoOuDevolvido &e = TitulosPagoOuDevolvido.Get(i);
-      if (e.Empresa == o.Empresa && e.Revenda == o.Revenda && e.Tipo == o.Tipo && e.Titulo == o.Titulo &&
-          e.Duplicata == o.Duplicata && e.Cliente == o.Cliente) {
-        jaTomado = true;
-        tomado += e.ValorPago + e.ValorDevolvido;
-      }
-    }
+    const double tomado = tomadoDe(o, jaTomado);
     double resto = 0;
     if (jaTomado) {
       if (Igual(valorDevolver, tomado) || tomado > valorDevolver) continue;
@@ -320,33 +349,24 @@ void TNotaFiscalDevolucao::MontaTitulosFaturados(int FatOperacao, TDBXCallback *
       if (Igual(R, 0)) esgotado = true;
     }
     // A return condition of nothing at all devolves every open title whole: what earlier
-    // conditions left of it (never its open value again), the first also taking the
-    // change-in-trade balance. Taken whole, the title is devolved ('DE').
+    // conditions left of it (never its open value again). Taken whole, the title is devolved
+    // ('DE'). The change-in-trade balance is not added to the first title: devolved past its
+    // value, the title held the dealership's debt as a negative balance, and counted it twice
+    // while the advance stayed open. The balance is left to the advance's own settlement, which
+    // writes what is left of it as a payable.
     if (cond("VAL_OPERACAO_CONDICAO").toDouble() == 0 && tipoDevolucao == 1) {
+      m.ValorAdTroco += o.ValorPagamento;
       if (cond("DEVOLUCAO_AUTOMATICA").toString() == u"S") {
         const bool aberto = o.Status == u"EM" || o.Status == u"PP";
-        o.ValorDevolucao = aberto ? (jaTomado ? resto : valorDevolver) + m.ValorAdTroco : 0;
+        o.ValorDevolucao = aberto ? (jaTomado ? resto : valorDevolver) : 0;
         if (Positivo(o.ValorDevolucao)) {
           o.StatusDevolucao = QStringLiteral("DE");
           o.HistoricoDevolucao = kHistoricoDevolucao;
         }
       }
       o.ValorPagamento = 0;
-      m.ValorAdTroco = 0;
     }
-    // What the title gave under this condition, so that a later one only takes what is left.
-    if (!semParte || Positivo(o.ValorDevolucao)) {
-      TTituloPagoOuDevolvido e;
-      e.Empresa = o.Empresa;
-      e.Revenda = o.Revenda;
-      e.Tipo = o.Tipo;
-      e.Titulo = o.Titulo;
-      e.Duplicata = o.Duplicata;
-      e.Cliente = o.Cliente;
-      e.ValorDevolvido = o.ValorDevolucao;
-      e.ValorPago = o.ValorPagamento;
-      TitulosPagoOuDevolvido.Add(e);
-    }
+    if (!semParte || Positivo(o.ValorDevolucao)) registraTomado(o);
     TitulosFatDupFinanADCR.Add(o);
   }
   if (!esgotado && Positivo(R)) AdicionaDiferenca(Coluna::Faturado, R, cbPfMensagem);
@@ -420,13 +440,15 @@ void TNotaFiscalDevolucao::MontaTitulosFormulaCusteio(int FatOperacao, TDBXCallb
       m.sdsAuxiliar,
       QStringLiteral("select FT.EMPRESA, FT.REVENDA, FT.TITULO, FT.DUPLICATA, FT.CLIENTE, FT.TIPO, FT.STATUS, "
                      "FT.OPERACAO, FT.TIPO_COBRANCA, FT.DEPARTAMENTO, FT.BANCO, FT.CAIXA, FT.ORIGEM, FT.VAL_TITULO, "
-                     "FT.EXCLUI_TITULO_NA_DEVOLUCAO, %1 as VALOR_DEVOLVER from FIN_TITULO FT where FT.EMPRESA = %2 and "
-                     "FT.REVENDA = %3 and FT.FATOPERACAO = %4 and FT.STATUS <> 'CA' and FT.ORIGEM_FORMULA_CUSTEIO is "
-                     "not null order by FT.TIPO, FT.TITULO, FT.DUPLICATA")
+                     "FT.EXCLUI_TITULO_NA_DEVOLUCAO, %1 as VALOR_DEVOLVER, coalesce((select sum(P.VAL_PAGAMENTO) "
+                     "from FIN_TITULO_PAGAMENTO P where %5), 0) as RECEBIDO from FIN_TITULO FT where FT.EMPRESA = %2 "
+                     "and FT.REVENDA = %3 and FT.FATOPERACAO = %4 and FT.STATUS <> 'CA' and FT.ORIGEM_FORMULA_CUSTEIO "
+                     "is not null order by FT.TIPO, FT.TITULO, FT.DUPLICATA")
           .arg(ValorDevolver(true))
           .arg(Aplicacao->Empresa())
           .arg(Aplicacao->Revenda())
-          .arg(FatOperacao));
+          .arg(FatOperacao)
+          .arg(MesmoTitulo(QStringLiteral("P"))));
   for (const QVariantMap &r : linhas) {
     if (r.value(QStringLiteral("EXCLUI_TITULO_NA_DEVOLUCAO")).toString() != u"S") continue;
     TTituloOrigem o = OrigemDe(r);
@@ -440,8 +462,10 @@ void TNotaFiscalDevolucao::MontaTitulosFormulaCusteio(int FatOperacao, TDBXCallb
           "o mesmo, estava com a opção <Devolver título na devolução do veículo> marcada.");
     }
     TitulosFormulaCusteio.Add(o);
-    const double liquidado = r.value(QStringLiteral("VAL_TITULO")).toDouble() - o.ValorDevolucao;
-    if (Positivo(liquidado)) AdicionaDiferenca(Coluna::Formula, liquidado, cbPfMensagem, &r);
+    // What was received of the title comes back as a payable: its payments. The value less what
+    // is devolved now also counted what an earlier devolution had taken off, which nobody received.
+    const double recebido = r.value(QStringLiteral("RECEBIDO")).toDouble();
+    if (Positivo(recebido)) AdicionaDiferenca(Coluna::Formula, recebido, cbPfMensagem, &r);
   }
 }
 

@@ -473,8 +473,10 @@ TdmFuncoesGeraisServer::TUltimaEntrada TdmFuncoesGeraisServer::BuscaUltimaEntrad
   r.Achou = true;
   const double qtd = Num(d, "QUANTIDADE");
   const double liquido = Num(d, "VAL_TOTAL_NOTA_ITEM") - Num(d, "VAL_DESCONTO");
-  r.Quantidade = Decimal(qtd, 1);
-  r.ValorUnitario = Decimal(Num(d, "VAL_TOTAL_NOTA_ITEM") > 0 && qtd > 0 ? liquido / qtd : liquido, 1);
+  // Two decimals, as the item's own last-purchase figures and the sale's: with one, a unit cost
+  // of 15.32 reached the lake as 15.3 and a quantity of 0.25 as 0.3.
+  r.Quantidade = Decimal(qtd, 2);
+  r.ValorUnitario = Decimal(Num(d, "VAL_TOTAL_NOTA_ITEM") > 0 && qtd > 0 ? liquido / qtd : liquido, 2);
   r.Data = runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), Data(d, "DTA_ENTRADA_SAIDA"));
   // The document stays text with its leading zeros: CGC and CPF are numeric columns.
   const TPessoaDlk fornecedor = PessoaDlk(d);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <map>
 #include <tuple>
 
 #include "modules/finance/uNotaFiscalDevolucao.h"
@@ -182,14 +183,29 @@ TEST_F(DevolucaoNota, DiferencaAlemDasParcelas) {
 }
 
 // A later return condition only takes what the earlier one left of each title, and never more
-// than it returns itself.
+// than it returns itself. A title it takes from again is devolved ('DE') only when it takes all
+// that was left; taking part of the rest leaves it partly open ('PP').
 TEST_F(DevolucaoNota, SegundaCondicaoTomaORestante) {
-  TNotaFiscalDevolucao &p = PlanejaDuasCondicoes(1500, 1000);
-  EXPECT_EQ(Origens(p.TitulosFatDupFinanADCR),
-            (QStringList{"501-01 CR dev=1000.00 pag=0.00 DE", "501-02 CR dev=500.00 pag=0.00 PP",
-                         "501-03 CR dev=0.00 pag=0.00 ", "501-02 CR dev=500.00 pag=0.00 DE",
-                         "501-03 CR dev=500.00 pag=0.00 PP"}));
-  EXPECT_EQ(p.TitulosDiferenca.Count(), 0);
+  struct Caso {
+    double primeira, segunda;
+    QStringList origens;
+  } casos[] = {
+      {1500, 1000,
+       {"501-01 CR dev=1000.00 pag=0.00 DE", "501-02 CR dev=500.00 pag=0.00 PP", "501-03 CR dev=0.00 pag=0.00 ",
+        "501-02 CR dev=500.00 pag=0.00 DE", "501-03 CR dev=500.00 pag=0.00 PP"}},
+      {300, 200,
+       {"501-01 CR dev=300.00 pag=0.00 PP", "501-02 CR dev=0.00 pag=0.00 ", "501-03 CR dev=0.00 pag=0.00 ",
+        "501-01 CR dev=200.00 pag=0.00 PP", "501-02 CR dev=0.00 pag=0.00 ", "501-03 CR dev=0.00 pag=0.00 "}},
+  };
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.primeira);
+    Executa(QStringLiteral("delete from FAT_OPERACAO_CONDICAO"));
+    Executa(QStringLiteral("delete from FIN_TITULO"));
+    Executa(QStringLiteral("delete from FAT_MOVIMENTO_CAPA"));
+    TNotaFiscalDevolucao &p = PlanejaDuasCondicoes(k.primeira, k.segunda);
+    EXPECT_EQ(Origens(p.TitulosFatDupFinanADCR), k.origens);
+    EXPECT_EQ(p.TitulosDiferenca.Count(), 0);
+  }
 }
 
 // 9999.00 is an amount like any other: it is devolved, not taken as "used up".
@@ -273,6 +289,45 @@ TEST_F(DevolucaoNota, CartaoSemTituloEFormulaDeCusteio) {
   EXPECT_TRUE(fin->Erro);
 }
 
+// A costing-formula title of 800.00 comes back as a payable for what was received of it, its
+// payments, whatever was devolved of it before: 300.00 received and 200.00 devolved earlier plan a
+// devolution of the 300.00 left and a payable of 300.00 (not 500.00); a title devolved whole
+// before plans neither. Payments of 15.30 and 30.60 (45.90 in all) come back as 45.90.
+TEST_F(DevolucaoNota, FormulaDeCusteioDevolveOQueFoiRecebido) {
+  struct Caso {
+    const char *nome, *status;
+    std::vector<double> pagamentos, devolucoes;
+    QStringList origens, diferencas;
+  } casos[] = {
+      {"recebido em parte", "PP", {300}, {}, {"88-01 CR dev=500.00 pag=0.00 PT"}, {"CP 901-01 P 300.00 cobr=S ref=500"}},
+      {"recebido e devolvido em parte", "PP", {300}, {200}, {"88-01 CR dev=300.00 pag=0.00 PT"},
+       {"CP 901-01 P 300.00 cobr=S ref=500"}},
+      {"devolvido inteiro", "DE", {}, {800}, {"88-01 CR dev=0.00 pag=0.00 PT"}, {}},
+      {"recebido em duas vezes", "PP", {15.30, 30.60}, {100}, {"88-01 CR dev=654.10 pag=0.00 PT"},
+       {"CP 901-01 P 45.90 cobr=S ref=500"}},
+  };
+  UsaContabilidadeDupla();
+  VendaTresParcelas();
+  Devolucao(500);
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.nome);
+    Executa(QStringLiteral("delete from FIN_TITULO_PAGAMENTO"));
+    Executa(QStringLiteral("delete from FIN_DEVOLUCAO"));
+    Executa(QStringLiteral("delete from FIN_TITULO where TITULO = 88"));
+    Titulo(88, "01", "CR", 800, 99, 1200, k.status, QStringLiteral("BONUS"));
+    int nro = 1;
+    for (double valor : k.pagamentos) Pagamento(88, "01", "CR", nro++, valor);
+    nro = 1;
+    for (double valor : k.devolucoes)
+      semente->Linha(QStringLiteral("FIN_DEVOLUCAO"),
+                     {{"TITULO", 88}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"}, {"NRO_DEVOLUCAO", nro++},
+                      {"VAL_DEVOLUCAO", valor}, {"DTA_DEVOLUCAO", QDateTime(QDate(2026, 3, 1), QTime())}});
+    TNotaFiscalDevolucao &f = Planeja({"FC"});
+    EXPECT_EQ(Origens(f.TitulosFormulaCusteio), k.origens);
+    EXPECT_EQ(Diferencas(f.TitulosDiferenca), k.diferencas);
+  }
+}
+
 // The return integrated as its caller does: instalments devolved last first, the change-in-trade
 // advance settled and paying part of the first instalment it meets (the one already partly
 // received), the titles it absorbed released, and the difference written as a payable.
@@ -332,6 +387,58 @@ TEST_F(DevolucaoNota, DescontoAgregadoEstornadoNaHora) {
   EXPECT_EQ(Le(QStringLiteral("select STATUS from FIN_TITULO where DUPLICATA = '04'")).toString(), u"EM");
   EXPECT_EQ(contabil->Rotinas().filter(QStringLiteral("LancaContabilidade")).size(), 1);
   EXPECT_EQ(contabil->Chamadas.back().Argumentos.first(), u"EP");
+}
+
+// An aggregated discount devolves each of its titles once, by the title's own open value: a
+// condition of 200.00 in two paid instalments of 100.00 devolves 100.00 of each (not 200.00 of
+// each), and a second return condition finds the title already taken. What is devolved per title,
+// summed over the plan, never passes the title's value.
+TEST_F(DevolucaoNota, DescontoAgregadoDevolveCadaTituloUmaVez) {
+  struct Caso {
+    const char *nome;
+    std::vector<std::pair<const char *, double>> agregados;  // the discount's titles, all paid
+    std::vector<double> condicoes;                           // of the return, planned in turn
+    QStringList devolvido;                                   // per title, summed over the plan
+  } casos[] = {
+      {"duas parcelas", {{"04", 100}, {"05", 100}}, {1500},
+       {"501-01 1000.00", "501-02 300.00", "501-03 0.00", "501-04 100.00", "501-05 100.00"}},
+      {"duas condicoes", {{"04", 200}}, {1500, 500},
+       {"501-01 1000.00", "501-02 800.00", "501-03 0.00", "501-04 200.00"}},
+  };
+  UsaContabilidadeDupla();
+  semente->Condicao(70, QStringLiteral("F"), {{0, 50}, {30, 50}});
+  semente->Linha(QStringLiteral("VEI_PARAMETRO"), {{"DESC_AGREGADO_CON_PAG_NOVOS", 70}});
+  VendaTresParcelas();
+  CondicaoNota(200, 2, 70, 200);
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.nome);
+    Executa(QStringLiteral("delete from FIN_TITULO_PAGAMENTO"));
+    Executa(QStringLiteral("delete from FIN_TITULO where DUPLICATA in ('04', '05')"));
+    Executa(QStringLiteral("delete from FAT_OPERACAO_CONDICAO where OPERACAO = 300"));
+    Executa(QStringLiteral("delete from FAT_MOVIMENTO_CAPA where FATOPERACAO = 300"));
+    for (const auto &[duplicata, valor] : k.agregados) {
+      Titulo(501, duplicata, "CR", valor, 70, 1200, "PT");
+      Pagamento(501, duplicata, "CR", 1, valor);
+    }
+    Capa(300, 901, "D1", 200);
+    int contador = 1;
+    for (double valor : k.condicoes) CondicaoNota(300, contador++, 30, valor);
+    fin->Conexao()->StartTransaction();
+    TNotaFiscalDevolucao &p = Planeja({"N"});
+    for (size_t i = 1; i < k.condicoes.size(); ++i) {
+      fin->cdsCondicoesNota.Next();
+      fin->MontaTitulosDevolucao(QStringLiteral("N"), 200, &callback);
+    }
+    fin->Conexao()->Rollback();
+    std::map<QString, double> soma;
+    for (int i = 0; i < p.TitulosFatDupFinanADCR.Count(); ++i) {
+      const TTituloOrigem &o = p.TitulosFatDupFinanADCR.Get(i);
+      soma[QStringLiteral("%1-%2").arg(o.Titulo).arg(o.Duplicata)] += o.ValorDevolucao + o.ValorPagamento;
+    }
+    QStringList devolvido;
+    for (const auto &[chave, valor] : soma) devolvido << chave + u' ' + QString::number(valor, 'f', 2);
+    EXPECT_EQ(devolvido, k.devolvido);
+  }
 }
 
 // The writers by list: only the automatic change-in-trade advance is settled and, not being the
@@ -447,9 +554,9 @@ TEST_F(DevolucaoNota, SobraDoAdiantamentoDeTrocoViraTitulo) {
                          "troco na troca 77 - 00"}));
 }
 
-// A return condition of exactly 0.00 devolves every open instalment whole (the first also takes
-// what is left of the change-in-trade balance), each marked 'DE'; nothing is left for a
-// difference title.
+// A return condition of exactly 0.00 devolves every open instalment whole, each marked 'DE';
+// nothing is left for a difference title. The change-in-trade balance is not devolved on top of
+// the first: it stays for the advance's settlement.
 TEST_F(DevolucaoNota, CondicaoZeroDevolveTodasAsParcelas) {
   VendaTresParcelas();
   Pagamento(501, "02", "CR", 1, 400);
@@ -460,15 +567,18 @@ TEST_F(DevolucaoNota, CondicaoZeroDevolveTodasAsParcelas) {
     bool troco;  // the sale also left a change-in-trade advance of 300.00
     std::initializer_list<const char *> tipos;
     QStringList esperado;
+    double saldoTroco;
   } casos[] = {
       {"sem troco",
        false,
        {"N"},
-       {"501-01 CR dev=1000.00 pag=0.00 DE", "501-02 CR dev=600.00 pag=0.00 DE", "501-03 CR dev=1000.00 pag=0.00 DE"}},
+       {"501-01 CR dev=1000.00 pag=0.00 DE", "501-02 CR dev=600.00 pag=0.00 DE", "501-03 CR dev=1000.00 pag=0.00 DE"},
+       0},
       {"com troco",
        true,
        {"ADT", "N"},
-       {"501-01 CR dev=1300.00 pag=0.00 DE", "501-02 CR dev=600.00 pag=0.00 DE", "501-03 CR dev=1000.00 pag=0.00 DE"}},
+       {"501-01 CR dev=1000.00 pag=0.00 DE", "501-02 CR dev=600.00 pag=0.00 DE", "501-03 CR dev=1000.00 pag=0.00 DE"},
+       300},
   };
   for (const Caso &k : casos) {
     SCOPED_TRACE(k.nome);
@@ -477,7 +587,7 @@ TEST_F(DevolucaoNota, CondicaoZeroDevolveTodasAsParcelas) {
     TNotaFiscalDevolucao &p = Planeja(k.tipos);
     EXPECT_EQ(Origens(p.TitulosFatDupFinanADCR), k.esperado);
     EXPECT_EQ(p.TitulosDiferenca.Count(), 0);
-    EXPECT_DOUBLE_EQ(fin->ValorAdTroco, 0);
+    EXPECT_DOUBLE_EQ(fin->ValorAdTroco, k.saldoTroco);
   }
 }
 
@@ -506,6 +616,54 @@ TEST_F(DevolucaoNota, CondicaoZeroAplicadaPelaEntrada) {
   bancada::ComparaGolden(QStringLiteral("devolucao_condicao_zero"),
                          bancada::DespejaFinanceiro(*fin->Conexao()).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")));
 }
+
+// Applied by the entry, a return condition of 0.00 against three instalments of 1,000.00 and a
+// change-in-trade advance of 300.00: no instalment is devolved past its value. When the advance's
+// sale condition refunds automatically, the advance is settled and its 300.00 comes back as a
+// payable naming it; otherwise the advance stays open, still owing the 300.00, and no payable is
+// written. Either way the 300.00 is owed once.
+struct CasoZeroComTroco {
+  const char *automatica;  // DEVOLUCAO_AUTOMATICA of the advance's sale condition
+  QStringList titulos;
+};
+
+class DevolucaoZeroComTroco : public DevolucaoNota, public ::testing::WithParamInterface<CasoZeroComTroco> {};
+
+TEST_P(DevolucaoZeroComTroco, ParcelaNaoPassaDoSeuValor) {
+  const CasoZeroComTroco &k = GetParam();
+  VendaTresParcelas();
+  AdiantamentoDeTroco();
+  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = '%1' where CONDICAO = 40")
+              .arg(QString::fromLatin1(k.automatica)));
+  Devolucao(0);
+  ASSERT_TRUE(Integra(300));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral(
+                "select T.TITULO || '-' || T.DUPLICATA || ' ' || T.TIPO || ' ' || T.STATUS || ' ' || T.VAL_TITULO || "
+                "' dev=' || coalesce((select sum(D.VAL_DEVOLUCAO) from FIN_DEVOLUCAO D where D.TITULO = T.TITULO and "
+                "D.DUPLICATA = T.DUPLICATA and D.TIPO = T.TIPO), 0) || ' pag=' || coalesce((select sum(P.VAL_PAGAMENTO) "
+                "from FIN_TITULO_PAGAMENTO P where P.TITULO = T.TITULO and P.DUPLICATA = T.DUPLICATA and P.TIPO = "
+                "T.TIPO), 0) || case when T.TIPO = 'CP' then ' ' || T.HISTORICO else '' end from FIN_TITULO T order by "
+                "T.TIPO, T.TITULO, T.DUPLICATA")),
+            k.titulos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adiantamento, DevolucaoZeroComTroco,
+    ::testing::Values(CasoZeroComTroco{"S",
+                                       {"77-00 AD PT 300.00 dev=0.00 pag=300.00",
+                                        "901-01 CP EM 300.00 dev=0.00 pag=0.00 Título gerado no processo de devolução "
+                                        "automática referente ao adiantamento de troco na troca 77 - 00",
+                                        "501-01 CR DE 1000.00 dev=1000.00 pag=0.00",
+                                        "501-02 CR DE 1000.00 dev=1000.00 pag=0.00",
+                                        "501-03 CR DE 1000.00 dev=1000.00 pag=0.00"}},
+                      CasoZeroComTroco{"N",
+                                       {"77-00 AD EM 300.00 dev=0.00 pag=0.00",
+                                        "501-01 CR DE 1000.00 dev=1000.00 pag=0.00",
+                                        "501-02 CR DE 1000.00 dev=1000.00 pag=0.00",
+                                        "501-03 CR DE 1000.00 dev=1000.00 pag=0.00"}}),
+    [](const ::testing::TestParamInfo<CasoZeroComTroco> &i) {
+      return std::string("AdiantamentoAutomatico") + i.param.automatica;
+    });
 
 // A return of 45.90 against a sale of three instalments of 15.30, with or without two card
 // titles of 12.50, whose conditions refund on the card (condition 31) on the first, the second or

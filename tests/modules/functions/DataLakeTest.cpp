@@ -847,6 +847,26 @@ TEST_F(NotasDataLake, FornecedorPeloTipoDePessoaOuPeloNumero) {
   }
 }
 
+// The latest purchase's quantity and unit value reach the parts list with two decimals, as the
+// item's own last-purchase figures and the sale's do: no centavo of the cost is rounded away.
+TEST_F(NotasDataLake, UltimaCompraComDuasCasas) {
+  struct Caso {
+    const char *quantidade, *total, *desconto, *esperado;
+  } casos[] = {
+      {"3", "45.95", "0", "\"QtEntrada\": 3.00, \"ValUntEnt\": 15.32"},
+      {"0.25", "10", "0.20", "\"QtEntrada\": 0.25, \"ValUntEnt\": 39.20"},
+      {"20", "500", "10", "\"QtEntrada\": 20.00, \"ValUntEnt\": 24.50"},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1, VAL_TOTAL_NOTA_ITEM = %2, VAL_DESCONTO = %3 "
+                           "where NUMERO_NOTA_FISCAL = 900")
+                .arg(QString::fromLatin1(c.quantidade), QString::fromLatin1(c.total), QString::fromLatin1(c.desconto)));
+    f->EnviaSoldItemsDataLake(1, 2, 1, QStringLiteral("1"), QStringLiteral("V01"), 1, 1);
+    const QString dlk = UltimoDlk();
+    EXPECT_TRUE(dlk.contains(QString::fromUtf8(c.esperado))) << c.quantidade << ' ' << dlk.toStdString();
+  }
+}
+
 TEST_F(NotasDataLake, MarcaFordCodigoPeloItemPublicado) {
   apl.SetMarca(QStringLiteral("FORD"));
   f->EnviaSoldItemsDataLake(1, 2, 1, QStringLiteral("1"), QStringLiteral("V01"), 1, 1);
