@@ -1,5 +1,6 @@
 #include "modules/stock/consolidation/PassagemImpostos.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/zynutils/Numeros.h"
@@ -413,6 +414,16 @@ class RetidoItem {
 
 }  // namespace
 
+namespace {
+
+// Whether the item takes a share of the header's retained ICMS (the flags are the first pass's).
+bool TomaParteDoRetido(const ContextoImpostos &C, const RItemLista &it) {
+  return !C.SomenteValoresXML && C.UsarEstesVlrsICMSRet && it.ICMSRet_por_Subst &&
+         (!it.TemICMSRetARecolher || (it.Vlr_Base_ICMS_RT_IMPORTADO_NFE > 0 && C.ImportaST));
+}
+
+}  // namespace
+
 void BlocoICMSRetido(const ContextoImpostos &C, const ConsultasImpostos &Q, ListaItens &Itens, std::size_t i,
                      TotaisImpostos &T) {
   RItemLista &it = Itens[i];
@@ -440,11 +451,14 @@ void BlocoICMSRetido(const ContextoImpostos &C, const ConsultasImpostos &Q, List
       it.Vlr_ICMS_RT = r.CalculaValorICMSRetido(false, true, it.PctICMSRet, it.Vlr_Base_ICMS_RT);
       if (it.Vlr_ICMS_RT_IMPORTADO_NFE > 0)
         it.Vlr_ICMS_RT = EscolheValorImportado(it.Vlr_ICMS_RT_IMPORTADO_NFE, it.Vlr_ICMS_RT);
-    } else if (!C.SomenteValoresXML && C.UsarEstesVlrsICMSRet && it.ICMSRet_por_Subst &&
-               (!it.TemICMSRetARecolher || (stXML && C.ImportaST))) {
+    } else if (TomaParteDoRetido(C, it)) {
       const double parte = Parte(it.Vlr_Total, C.SomaItensST);
       if (C.VAL_ICMS_RETIDO > 0) {
-        if (i + 1 == Itens.size()) {
+        // The remainder goes to the last item that shares: an invoice ending in goods without
+        // substitution left the cents of the split with nobody.
+        const bool ultimo = std::none_of(Itens.begin() + std::ptrdiff_t(i) + 1, Itens.end(),
+                                         [&](const RItemLista &o) { return TomaParteDoRetido(C, o); });
+        if (ultimo) {
           it.Vlr_ICMS_RT = T.RetidoRestante;
         } else {
           it.Vlr_ICMS_RT = Par(parte * C.VAL_ICMS_RETIDO);

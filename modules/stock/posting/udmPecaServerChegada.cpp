@@ -58,7 +58,8 @@ struct TdmPecaServer::TLinhaPendente {
   int Contato = 0, NroOS = 0, NroSolicitacao = 0, NroLancamento = 0;
   QString Status;
   double Pendente = 0;
-  double Usada = 0;   // the smaller of the row's quantity and the invoice's
+  double Nota = 0;    // what of the invoice is there for the row
+  double Usada = 0;   // the smaller of the row's quantity and Nota
   QString U, C;       // Usada and Contato as statement text
   QString DoPendente, DoContato;
 };
@@ -76,17 +77,27 @@ bool TdmPecaServer::AtualizaItemPendente(int PEmpresa, int PRevenda, int PItemEs
 
   const QString sqlPendentes =
       QStringLiteral("select CONTATO, NRO_OS, CONTADOR, NRO_SOLICITACAO, NRO_LANCAMENTO, STATUS_PROVIDENCIA, "
-                     "QUANTIDADE from OFI_PECA_PENDENTE where EMPRESA = %1 and REVENDA = %2 and PEDIDO = %3 and "
-                     "ITEM_ESTOQUE = %4 and STATUS_PROVIDENCIA in ('5', '6') order by CONTATO, CONTADOR")
+                     "QUANTIDADE from OFI_PECA_PENDENTE OPP where EMPRESA = %1 and REVENDA = %2 and PEDIDO = %3 and "
+                     "ITEM_ESTOQUE = %4 and STATUS_PROVIDENCIA in ('5', '6') order by STATUS_PROVIDENCIA, (select "
+                     "CC.DTA_CONTATO from CAC_CONTATO CC where CC.EMPRESA = OPP.EMPRESA and CC.REVENDA = OPP.REVENDA "
+                     "and CC.CONTATO = OPP.CONTATO), CONTATO, CONTADOR")
           .arg(e, r, Txt(PPedido), i);
   const std::vector<TLinha> pendentes = ConsultaTodas(C, slot, sqlPendentes);
   if (pendentes.empty()) return false;
   log.Linha(QStringLiteral("CONSULTA OFI_PECA_PENDENTE: "));
   log.Sql(sqlPendentes);
 
+  // The receipt's distribution marked received ('5') only rows that this invoice, with earlier
+  // receipts no pending part took, covers in full: each takes its own quantity up to the
+  // invoice's. A row served in part ('6') gets what those rows left of the invoice, oldest
+  // attendance first, as the distribution gave it out; it is not handed the whole invoice again.
+  double restante = PQuantidade;
   for (const TLinha &p : pendentes) {
-    const TLinhaPendente L = LePendente(Ch, p);
+    const bool recebida = Valor(p, "STATUS_PROVIDENCIA").toString().trimmed() == u"5";
+    const TLinhaPendente L = LePendente(Ch, p, recebida ? PQuantidade : std::max(restante, 0.0));
+    restante -= L.Usada;
     if (ctx_.Contexto().Marca() == u"TOYO" && L.NroOS == 0 && AgendamentoToyota(Ch, L)) return false;
+    if (L.Usada < kTolerancia) continue;  // nothing of this invoice is left for it
 
     const TLinha cac = Consulta(C, slot, QStringLiteral("select SITUACAO, ORIGEM from CAC_CONTATO") + L.DoContato);
     const bool atendimentoFechado = Valor(cac, "SITUACAO").toString().trimmed() == u"F";
@@ -97,7 +108,7 @@ bool TdmPecaServer::AtualizaItemPendente(int PEmpresa, int PRevenda, int PItemEs
       ChegadaBalcao(Ch, L, atendimentoFechado);
 
     if (ctx_.Contexto().Marca() == u"CUMI")
-      ChegadaPedidoCummins(PEmpresa, PRevenda, PItemEstoque, PPedido, PQuantidade, L.Contato);
+      ChegadaPedidoCummins(PEmpresa, PRevenda, PItemEstoque, PPedido, L.Nota, L.Contato);
   }
 
   log.Texto += QStringLiteral("FIM AtualizaItemPendente DO ITEM: [") + i + QLatin1Char(']');
@@ -111,15 +122,13 @@ bool TdmPecaServer::AtualizaItemPendente(int PEmpresa, int PRevenda, int PItemEs
 }
 
 // The row's values, and its lines of the log.
-TdmPecaServer::TLinhaPendente TdmPecaServer::LePendente(TChegada &Ch, const TLinha &p) {
+TdmPecaServer::TLinhaPendente TdmPecaServer::LePendente(TChegada &Ch, const TLinha &p, double PQuantidade) {
   TLogPendente &log = Ch.Log;
-  const double PQuantidade = Ch.PQuantidade;
   const QString &daPeca = Ch.DaPeca;
   const int contato = Valor(p, "CONTATO").toInt(), nroOS = Valor(p, "NRO_OS").toInt();
   const int nroSolicitacao = Valor(p, "NRO_SOLICITACAO").toInt(), nroLancamento = Valor(p, "NRO_LANCAMENTO").toInt();
   const QString status = Valor(p, "STATUS_PROVIDENCIA").toString().trimmed();
   const double pendente = Valor(p, "QUANTIDADE").toDouble();
-  // Every row is compared with the whole invoice quantity: it is not used up row by row.
   const double usada = pendente > PQuantidade ? PQuantidade : pendente;
   const QString u = Num(usada), c = QString::number(contato);
   const QString doPendente = daPeca + QStringLiteral(" and CONTATO = %1 and CONTADOR = %2 and STATUS_PROVIDENCIA = '5'")
@@ -145,6 +154,7 @@ TdmPecaServer::TLinhaPendente TdmPecaServer::LePendente(TChegada &Ch, const TLin
   L.Status = status;
   L.Pendente = pendente;
   L.Usada = usada;
+  L.Nota = PQuantidade;
   L.U = u;
   L.C = c;
   L.DoPendente = doPendente;
@@ -243,7 +253,7 @@ void TdmPecaServer::EntregaOficina(TChegada &Ch, const TLinhaPendente &L, const 
   const QString &e = Ch.E, &r = Ch.R, &i = Ch.I, &c = L.C, &u = L.U, &hoje = Ch.Hoje, &daPeca = Ch.DaPeca;
   const QString &doContato = L.DoContato, &doPendente = L.DoPendente, &status = L.Status;
   const int nroOS = L.NroOS, nroSolicitacao = L.NroSolicitacao, nroLancamento = L.NroLancamento;
-  const double pendente = L.Pendente, PQuantidade = Ch.PQuantidade;
+  const double pendente = L.Pendente, PQuantidade = L.Nota;
   const bool PComprometeItemPendente = Ch.PComprometeItemPendente;
   const double solicitada = Valor(sol, "QUANTIDADE").toDouble(), alocada = Valor(sol, "QTD_ALOCADA").toDouble();
   log.Valor(QStringLiteral("O.S ESTÁ FECHADA? ["), ZynUtils::BoolParaStr(false));
@@ -333,7 +343,7 @@ void TdmPecaServer::ChegadaBalcao(TChegada &Ch, const TLinhaPendente &L, bool at
   const QString &e = Ch.E, &r = Ch.R, &i = Ch.I, &c = L.C, &u = L.U, &hoje = Ch.Hoje, &daPeca = Ch.DaPeca;
   const QString &qtdNota = Ch.QtdNota, &doPendente = L.DoPendente, &status = L.Status;
   const int nroLancamento = L.NroLancamento;
-  const double pendente = L.Pendente, PQuantidade = Ch.PQuantidade;
+  const double pendente = L.Pendente, PQuantidade = L.Nota;
   const bool PComprometeItemPendente = Ch.PComprometeItemPendente;
   const int PEmpresa = Ch.PEmpresa, PRevenda = Ch.PRevenda, PItemEstoque = Ch.PItemEstoque;
   if (atendimentoFechado) {

@@ -171,7 +171,8 @@ TEST_F(Chegada, LinhaDaOSDeSolicitacaoSemValores) {
 
 // A counter line takes the quantity used (4 of the row's 10) while the commitment taken off the
 // part is the row's own 10; a closed counter attendance concludes its row at the invoice's
-// quantity; a row served in part keeps its status.
+// quantity; a row served in part keeps its status, and gets nothing when the received rows took
+// the whole invoice.
 TEST_F(Chegada, BalcaoAbertoFechadoEServidoEmParte) {
   Pendente(51, 0, 10, "P");
   Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
@@ -185,12 +186,68 @@ TEST_F(Chegada, BalcaoAbertoFechadoEServidoEmParte) {
   EXPECT_EQ(Status(), QStringList({"51:7:10.00", "52:8:4.00", "53:6:2.00?"}));
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select ATENDE_BALCAO || ' ' || COMPROMETIDO || ' ' || QTDE_COMPROMETIDA || "
                                           "' ' || coalesce(VAL_TOTAL, '') from PEC_PECA_BALCAO order by ATENDE_BALCAO")),
-            QStringList({"51 S 10.0000 25.00", "53 S 2.0000 "}));
-  // 40 less the row's 10 and the closed attendance's 3; negotiation 2 plus 4 and 2.
-  EXPECT_EQ(Estoque(), "27.000 0.000 0.000 8.000");
+            QStringList({"51 S 10.0000 25.00", "53 N 0.0000 "}));
+  // 40 less the row's 10 and the closed attendance's 3; negotiation 2 plus 4.
+  EXPECT_EQ(Estoque(), "27.000 0.000 0.000 6.000");
   // The available quantity the line shows is the part's free stock after the arrival.
   EXPECT_EQ(Le(QStringLiteral("select QTDE_DISPONIVEL from PEC_PECA_BALCAO where ATENDE_BALCAO = 51")).toDouble(),
             50 - 30 - 2);
+}
+
+// The invoice is used up from row to row: received rows ('5') first, each up to the invoice,
+// then rows served in part ('6'), oldest attendance first, with what is left of the invoice.
+// Received rows beyond the invoice were covered by earlier receipts (the distribution's call).
+TEST_F(Chegada, NotaGastaLinhaALinha) {
+  struct Linha {
+    int contato;
+    double quantidade;
+    const char *status;
+    const char *data;  // of the attendance
+    double comprometida;  // on the counter line before the arrival
+  };
+  struct Caso {
+    const char *nome;
+    double nota;
+    std::vector<Linha> linhas;
+    QStringList balcao;  // counter line: contact, committed quantity
+    const char *estoque;
+  } casos[] = {
+      {"3 recebida e 4 em parte de 5", 5, {{41, 3, "5", "2026-12-01", 0}, {42, 4, "6", "2026-12-02", 0}},
+       {"41 3.0000", "42 2.0000"}, "37.000 0.000 0.000 7.000"},
+      {"a mais antiga em parte leva a sobra", 5,
+       {{41, 3, "5", "2026-12-03", 0}, {42, 4, "6", "2026-12-02", 0}, {43, 4, "6", "2026-12-01", 0}},
+       {"41 3.0000", "42 0.0000", "43 2.0000"}, "37.000 0.000 0.000 7.000"},
+      {"recebidas além da nota por recebimentos anteriores", 5,
+       {{41, 3, "5", "2026-12-01", 0}, {42, 4, "5", "2026-12-02", 0}, {43, 4, "6", "2026-12-03", 0}},
+       {"41 3.0000", "42 4.0000", "43 0.0000"}, "33.000 0.000 0.000 9.000"},
+      // By the litre (45.90 / 3 = 15.30 tenths): the row in part gets the 3.06 left, which
+      // completes its counter line, and only then is the commitment of the pending part released.
+      {"litros", 4.59, {{41, 1.53, "5", "2026-12-01", 0}, {42, 10, "6", "2026-12-02", 6.94}},
+       {"41 1.5300", "42 10.0000"}, "28.470 0.000 0.000 6.590"},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("delete from OFI_PECA_PENDENTE"));
+    Executa(QStringLiteral("delete from CAC_CONTATO"));
+    Executa(QStringLiteral("delete from PEC_PECA_BALCAO"));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_COMPROMETIDA = 40, QTD_NEGOCIACAO = 2"));
+    for (const Linha &l : c.linhas) {
+      Pendente(l.contato, 0, l.quantidade, "P", "A", l.status);
+      Executa(QStringLiteral("update CAC_CONTATO set DTA_CONTATO = '%1' where CONTATO = %2")
+                  .arg(QString::fromLatin1(l.data))
+                  .arg(l.contato));
+      Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, "
+                             "QUANTIDADE, QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, %1, 10, 1, %2, %3, 'N')")
+                  .arg(l.contato)
+                  .arg(l.quantidade)
+                  .arg(l.comprometida));
+    }
+    ASSERT_TRUE(Chega(c.nota)) << c.nome;
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select ATENDE_BALCAO || ' ' || QTDE_COMPROMETIDA from PEC_PECA_BALCAO "
+                                            "order by ATENDE_BALCAO")),
+              c.balcao)
+        << c.nome;
+    EXPECT_EQ(Estoque(), QString::fromLatin1(c.estoque)) << c.nome;
+  }
 }
 
 TEST_F(Chegada, SemPendenteNadaNemLog) {
@@ -267,8 +324,10 @@ TEST_F(Chegada, LogDaChegadaNaAPI) {
                 R"({"Empresa":1,"Revenda":2,"Usuario":7,"Processo":7,"Operacao":5,"Descricao":"INICIO )"
                 R"(AtualizaItemPendente DO ITEM: [10]\r\n========================================== CONSULTA )"
                 R"(OFI_PECA_PENDENTE: \r\nSQL: select CONTATO, NRO_OS, CONTADOR, NRO_SOLICITACAO, NRO_LANCAMENTO, )"
-                R"(STATUS_PROVIDENCIA, QUANTIDADE from OFI_PECA_PENDENTE where EMPRESA = 1 and REVENDA = 2 and PEDIDO = )"
-                R"('P1' and ITEM_ESTOQUE = 10 and STATUS_PROVIDENCIA in ('5', '6') order by CONTATO, CONTADOR\r\n)"
+                R"(STATUS_PROVIDENCIA, QUANTIDADE from OFI_PECA_PENDENTE OPP where EMPRESA = 1 and REVENDA = 2 and )"
+                R"(PEDIDO = 'P1' and ITEM_ESTOQUE = 10 and STATUS_PROVIDENCIA in ('5', '6') order by )"
+                R"(STATUS_PROVIDENCIA, (select CC.DTA_CONTATO from CAC_CONTATO CC where CC.EMPRESA = OPP.EMPRESA )"
+                R"(and CC.REVENDA = OPP.REVENDA and CC.CONTATO = OPP.CONTATO), CONTATO, CONTADOR\r\n)"
                 R"(CONSULTA OFI_PECA_PENDENTE RESULTADOS: \r\n)"
                 R"(========================================================\r\nCONTATO: [91]\r\nNRO_OS: [0]\r\n)"
                 R"(CONTADOR: [1]\r\nNRO_SOLICITACAO: [1]\r\nNRO_LANCAMENTO: [1]\r\nSTATUS_PROVIDENCIA: [5]\r\n)"

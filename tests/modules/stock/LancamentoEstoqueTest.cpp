@@ -1784,7 +1784,8 @@ TEST_F(Pendentes, DuasLinhasDoMesmoPedidoDistribuemUmaVez) {
 }
 
 // Two lines of the same part and order reach their pending parts once, with both lines'
-// quantity: the row served in part (42) is not allocated twice.
+// quantity: of the 5 received, 41 takes its 4 and the row served in part (42) the 1 left,
+// once.
 TEST_F(Pendentes, ChegadaUmaVezPorRevendaPecaEPedido) {
   apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
   Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
@@ -1801,7 +1802,7 @@ TEST_F(Pendentes, ChegadaUmaVezPorRevendaPecaEPedido) {
   EXPECT_EQ(Status(), "41:7 42:6 43:3");
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select ATENDE_BALCAO || ' ' || cast(QTDE_COMPROMETIDA as integer) from "
                                           "PEC_PECA_BALCAO order by ATENDE_BALCAO")),
-            QStringList({"41 4", "42 3"}));
+            QStringList({"41 4", "42 1"}));
 }
 
 TEST_F(Pendentes, OutraRevendaChegaPrimeiroAQuemPediu) {

@@ -284,28 +284,31 @@ TEST(PassagemImpostos, ICMSBaseOffInvoiceAndPisOutros) {
   EXPECT_EQ(itens[0].Vlr_Base_ICMS + itens[0].Vlr_ICMS + itens[0].Vlr_PISOutros, 0);
 }
 
+// The remainder goes to the last item that shares, wherever goods without substitution stand
+// (first, or last of the list): 33.33 + 33.33 + 33.34 add up to the header's 100.00.
 TEST(PassagemImpostos, HeaderRetainedICMSSpreadWithTheRemainderOnTheLastItem) {
-  for (bool primeiroSemST : {false, true}) {
-    ContextoImpostos C;
-    C.PAjustarDiferencas = C.UsarEstesVlrsICMSRet = true;
-    C.VAL_ICMS_RETIDO = 100;
-    C.SomaItensST = 300;
-    ListaItens itens;
-    if (primeiroSemST) itens.push_back(Tributado(50, 12));
-    for (int k = 0; k < 3; ++k) {
-      itens.push_back(Tributado(100, 12));
-      itens.back().ICMSRet_por_Subst = true;
+  for (bool primeiroSemST : {false, true})
+    for (bool ultimoSemST : {false, true}) {
+      ContextoImpostos C;
+      C.PAjustarDiferencas = C.UsarEstesVlrsICMSRet = true;
+      C.VAL_ICMS_RETIDO = 100;
+      C.SomaItensST = 300;
+      ListaItens itens;
+      if (primeiroSemST) itens.push_back(Tributado(50, 12));
+      for (int k = 0; k < 3; ++k) {
+        itens.push_back(Tributado(100, 12));
+        itens.back().ICMSRet_por_Subst = true;
+      }
+      if (ultimoSemST) itens.push_back(Tributado(45.90, 12));
+      TotaisImpostos t = IniciaTotais(C);
+      for (std::size_t i = 0; i < itens.size(); ++i) BlocoICMSRetido(C, {}, itens, i, t);
+      const std::size_t p = primeiroSemST ? 1 : 0;
+      EXPECT_DOUBLE_EQ(itens[p].Vlr_ICMS_RT, 33.33);
+      EXPECT_DOUBLE_EQ(itens[p + 1].Vlr_ICMS_RT, 33.33);
+      EXPECT_NEAR(itens[p + 2].Vlr_ICMS_RT, 33.34, 1e-9) << primeiroSemST << ultimoSemST;
+      if (primeiroSemST) EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS_RT, 0);
+      if (ultimoSemST) EXPECT_DOUBLE_EQ(itens.back().Vlr_ICMS_RT, 0);
     }
-    TotaisImpostos t = IniciaTotais(C);
-    for (std::size_t i = 0; i < itens.size(); ++i) BlocoICMSRetido(C, {}, itens, i, t);
-    const std::size_t p = primeiroSemST ? 1 : 0;
-    EXPECT_DOUBLE_EQ(itens[p].Vlr_ICMS_RT, 33.33);
-    EXPECT_DOUBLE_EQ(itens[p + 1].Vlr_ICMS_RT, 33.33);
-    EXPECT_NEAR(itens[p + 2].Vlr_ICMS_RT, 33.34, 1e-9);
-    if (primeiroSemST) {
-      EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS_RT, 0);
-    }
-  }
   // A printed invoice without substitution goods to prorate by: no share, no division by zero.
   ContextoImpostos C;
   C.PAjustarDiferencas = C.UsarEstesVlrsICMSRet = true;
