@@ -45,7 +45,6 @@ size_t PageSize() {
 }
 
 void FreeBlock(char *p, size_t block, PageArena *arena) noexcept {
-  if (!p) return;  // skipped (Blocks::SkipToLarge)
   if (block == 0)
     std::free(p);
   else if (block > 1 && block < Blocks::kLargeFrom && arena)
@@ -196,10 +195,6 @@ char *Blocks::Add() {
   return p;
 }
 
-void Blocks::SkipToLarge() {
-  if (blocks_.size() < kLargeFrom) blocks_.resize(kLargeFrom, nullptr);
-}
-
 void Blocks::Clear() noexcept {
   for (size_t i = 0; i < blocks_.size(); ++i) FreeBlock(blocks_[i], i, arena_);
   blocks_.clear();
@@ -261,11 +256,12 @@ TextArena::Ref TextArena::AddLarge(const char *p, size_t n) {
 TextArena::Ref TextArena::Add(const char *p, size_t n) {
   if (n == 0) return {};  // the empty text needs no storage (and there may be no chunk yet)
   if (n > kLargeText) return AddLarge(p, n);
-  // A text longer than the next chunk skips it: the small and middle chunks are shorter than the
-  // longest text the chunks take.
+  // A text longer than a middle chunk, before the large chunks, gets a string of its own: skipping
+  // to a large chunk would hold 2 MiB (a huge page) for it. A shorter one longer than the next
+  // chunk skips it.
+  if (n > Blocks::kMiddleBytes && chunks_.Count() < Blocks::kLargeFrom) return AddLarge(p, n);
   while (used_ + n > capacity_) {
     if (chunks_.Count() == kMaxChunks) return AddLarge(p, n);
-    if (n > Blocks::kMiddleBytes) chunks_.SkipToLarge();
     chunks_.Add();
     capacity_ = Blocks::SizeOf(chunks_.Count() - 1);
     used_ = 0;

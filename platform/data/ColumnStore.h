@@ -56,9 +56,6 @@ class Blocks {
   size_t Count() const { return blocks_.size(); }
   char *operator[](size_t i) const { return blocks_[i]; }
   char *Add();  // blocks grow small, middle, then large; throws std::bad_alloc
-  // The small and middle blocks not yet added are skipped (left empty), for a text longer than
-  // they are.
-  void SkipToLarge();
   void Clear() noexcept;
   size_t Bytes() const { return bytes_; }
   // Gives the pages of the last block from byte `used` on back to the kernel (only a large block

@@ -49,10 +49,11 @@ TEST(ColumnStore, TextosAtravessamOsPedacosDaArena) {
     texts.push_back(std::string(1000, char('a' + i % 26)) + std::to_string(i));
     refs.push_back(arena.Add(texts.back().data(), texts.back().size()));
   }
-  TextArena primeiro;  // a first text longer than the small and middle chunks goes to a large one
+  TextArena primeiro;  // a first text longer than the small and middle chunks gets a string of its own
   const std::string medio(200 * 1024, 'm');
   const auto refMedio = primeiro.Add(medio.data(), medio.size());
   EXPECT_EQ(primeiro.Get(refMedio), medio);
+  EXPECT_EQ(primeiro.Bytes(), medio.size());  // no chunk taken for it
   const std::string longo(300 * 1024, 'z');  // longer than a text the chunks take
   const auto refLongo = arena.Add(longo.data(), longo.size());
   const auto vazio = arena.Add("", 0);
