@@ -128,6 +128,10 @@ class RowOrder {
 // included, so that undoing a delete puts the record back where it was); `view` is what the
 // cursor walks: the records of `base` that are not deleted and pass the filter, in index order.
 struct ClientDataSet::Rows {
+  Rows() { status.UseArena(pages.get()); }
+  // The middle blocks of the columns and of the status, cut one after the other (ColumnStore.h).
+  // Before them: they give their blocks back to it.
+  std::shared_ptr<detail::PageArena> pages = std::make_shared<detail::PageArena>();
   detail::BlockVector<std::uint8_t> status;
   detail::RowOrder base;
   detail::RowOrder view;
@@ -449,7 +453,7 @@ void ClientDataSet::CreateColumns() {
   for (size_t i = 0; i < fields_.size(); ++i) {
     fields_[i]->index_ = int(i);
     fields_[i]->column_ = int(i);
-    columns_.push_back(std::make_unique<Column>(detail::StorageOf(fields_[i]->DataType())));
+    columns_.push_back(std::make_unique<Column>(detail::StorageOf(fields_[i]->DataType()), rows_->pages));
   }
   AddRow();  // the edit buffer
   rows_->status[kEditRow] = kDead;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -43,21 +44,16 @@ size_t PageSize() {
   return page;
 }
 
-// A column's first large block: small pages, each zeroed when first written (see Blocks).
-void *FirstLargePages() {
-  void *m = mmap(nullptr, Blocks::kLargeBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                 -1, 0);
-  if (m == MAP_FAILED) throw std::bad_alloc();
-  madvise(m, Blocks::kLargeBytes, MADV_NOHUGEPAGE);  // only a hint, as the other one
-  return m;
-}
-
-void FreeBlock(char *p, size_t block) noexcept {
+void FreeBlock(char *p, size_t block, PageArena *arena) noexcept {
   if (block == 0)
     std::free(p);
+  else if (block > 1 && block < Blocks::kLargeFrom && arena)
+    arena->Give(p);
   else
     FreePages(p, Blocks::SizeOf(block));
 }
+
+std::atomic<size_t> arenaMapped{0};
 
 // The large blocks made ready for the loads that run (see LoadScope).
 class Reserve {
@@ -181,39 +177,72 @@ char *Blocks::Add() {
   if (block == 0) {
     p = static_cast<char *>(std::calloc(1, kSmallBytes));
     if (!p) throw std::bad_alloc();
-  } else if (block == 2) {
-    p = static_cast<char *>(FirstLargePages());
+  } else if (block > 1 && block < kLargeFrom && arena_) {
+    p = arena_->Take();
   } else if (SizeOf(block) != kLargeBytes || !(p = Reserve::Instance().Take())) {
     p = static_cast<char *>(AllocatePages(SizeOf(block)));
   }
   try {
     blocks_.push_back(p);
   } catch (...) {
-    FreeBlock(p, block);
+    FreeBlock(p, block, arena_);
     throw;
   }
   bytes_ += SizeOf(block);
+  // Half way through the middle blocks: a load will want large ones, and the columns of its width
+  // beside it with it.
+  if (block == 1 + kMiddleBlocks / 2) ExpectLargeBlocks();
   return p;
 }
 
 void Blocks::Clear() noexcept {
-  for (size_t i = 0; i < blocks_.size(); ++i) FreeBlock(blocks_[i], i);
+  for (size_t i = 0; i < blocks_.size(); ++i) FreeBlock(blocks_[i], i, arena_);
   blocks_.clear();
   bytes_ = 0;
 }
 
 void Blocks::ReleaseAfter(size_t used) noexcept {
-  if (blocks_.size() <= 2) return;
+  if (blocks_.size() <= kLargeFrom) return;
   const size_t page = PageSize();
   const size_t from = (used + page - 1) / page * page;
   if (from < kLargeBytes) madvise(blocks_.back() + from, kLargeBytes - from, MADV_DONTNEED);
 }
 
-void Blocks::BringIn(size_t from) const noexcept {
-  if (blocks_.size() != 3 || from >= kLargeBytes) return;
-  // Only a request: a kernel without it (before 5.14) refuses, and the writes fault as before.
-  madvise(blocks_[2] + from, std::min(kStretchBytes, kLargeBytes - from), MADV_POPULATE_WRITE);
+PageArena::~PageArena() {
+  for (const Region &r : regions_) {
+    FreePages(r.base, Blocks::kLargeBytes);
+    arenaMapped -= Blocks::kLargeBytes;
+  }
 }
+
+char *PageArena::Take() {
+  constexpr size_t kPerRegion = Blocks::kLargeBytes / Blocks::kMiddleBytes;
+  std::lock_guard lock(m_);
+  if (regions_.empty() || regions_.back().cut == kPerRegion) {
+    regions_.reserve(regions_.size() + 1);  // nothing can fail once the region is mapped
+    regions_.push_back({static_cast<char *>(AllocatePages(Blocks::kLargeBytes)), 0, 0});
+    arenaMapped += Blocks::kLargeBytes;
+  }
+  Region &r = regions_.back();
+  char *p = r.base + r.cut * Blocks::kMiddleBytes;
+  ++r.cut;
+  ++r.live;
+  // Only a request: a kernel without it (before 5.14) refuses, and the writes fault as before.
+  madvise(p, Blocks::kMiddleBytes, MADV_POPULATE_WRITE);
+  return p;
+}
+
+void PageArena::Give(char *block) noexcept {
+  char *base = reinterpret_cast<char *>(reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t(Blocks::kLargeBytes - 1));
+  std::lock_guard lock(m_);
+  const auto r = std::find_if(regions_.begin(), regions_.end(), [base](const Region &x) { return x.base == base; });
+  if (r == regions_.end() || --r->live > 0) return;
+  FreePages(base, Blocks::kLargeBytes);
+  arenaMapped -= Blocks::kLargeBytes;
+  regions_.erase(r);
+}
+
+size_t PageArena::Mapped() { return arenaMapped.load(); }
 
 TextArena::Ref TextArena::AddLarge(const char *p, size_t n) {
   Ref r;
@@ -227,20 +256,15 @@ TextArena::Ref TextArena::AddLarge(const char *p, size_t n) {
 TextArena::Ref TextArena::Add(const char *p, size_t n) {
   if (n == 0) return {};  // the empty text needs no storage (and there may be no chunk yet)
   if (n > kLargeText) return AddLarge(p, n);
-  // A text longer than the next chunk skips it: the small and middle chunks are shorter than the
-  // longest text the chunks take.
+  // A text longer than a middle chunk, before the large chunks, gets a string of its own: skipping
+  // to a large chunk would hold 2 MiB (a huge page) for it. A shorter one longer than the next
+  // chunk skips it.
+  if (n > Blocks::kMiddleBytes && chunks_.Count() < Blocks::kLargeFrom) return AddLarge(p, n);
   while (used_ + n > capacity_) {
     if (chunks_.Count() == kMaxChunks) return AddLarge(p, n);
     chunks_.Add();
     capacity_ = Blocks::SizeOf(chunks_.Count() - 1);
     used_ = 0;
-    mark_ = chunks_.Count() == 3 ? Blocks::kLargeBytes / 2 : kNoMark;
-    stretch_ = chunks_.Count() == 3 ? 0 : kNoMark;
-  }
-  // In the first large chunk the pages come in a stretch at a time, ahead of the text written.
-  while (used_ + n > stretch_ && stretch_ < capacity_) {
-    chunks_.BringIn(stretch_);
-    stretch_ += Blocks::kStretchBytes;
   }
   const size_t chunk = chunks_.Count() - 1;
   std::memcpy(chunks_[chunk] + used_, p, n);
@@ -248,10 +272,6 @@ TextArena::Ref TextArena::Add(const char *p, size_t n) {
   r.pos = std::uint32_t((chunk << Blocks::kLargeShift) | used_);
   r.len = std::uint32_t(n);
   used_ += n;
-  if (used_ >= mark_) {
-    mark_ = kNoMark;
-    ExpectLargeBlocks();  // half way through the first large chunk, as a column's cells
-  }
   return r;
 }
 
@@ -275,6 +295,17 @@ Storage StorageOf(FieldType t) {
     case FieldType::DateTime: return Storage::F64;
     default: return Storage::Text;  // text, memo and blob bytes
   }
+}
+
+Column::Column(Storage s, std::shared_ptr<PageArena> arena) : pages_(std::move(arena)), storage_(s) {
+  PageArena *a = pages_.get();
+  nulls_.UseArena(a);
+  i8_.UseArena(a);
+  i32_.UseArena(a);
+  i64_.UseArena(a);
+  f64_.UseArena(a);
+  text_.UseArena(a);
+  arena_.UseArena(a);
 }
 
 void Column::MaterializeNulls() {

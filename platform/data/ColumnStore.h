@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -20,21 +21,28 @@ namespace data::detail {
 
 // Memory for column values in three sizes: a small first block from the heap (a lookup of one row
 // opens and drops a dataset of many columns, and a mapping per column cost more than the lookup),
-// a 64 KiB second block, then 2 MiB blocks. From the second 2 MiB block on they are aligned so
-// that the kernel can back each with one huge page: a large load then takes one page fault per
-// 2 MiB instead of one per 4 KiB, and on virtual machines those faults were most of the cost of
-// loading a big result. The first 2 MiB block takes small pages as it is written: a huge page is
-// zeroed whole at its first write, which for a result of some hundred thousand rows (that fills a
-// part of each column's first large block) zeroed several times the memory the values take.
+// then 64 KiB blocks up to 2 MiB in all, then 2 MiB blocks. The 2 MiB blocks are aligned so that
+// the kernel can back each with one huge page: a large load then takes one page fault per 2 MiB
+// instead of one per 4 KiB, and on virtual machines those faults were most of the cost of loading
+// a big result. The 64 KiB blocks after the first of them are cut from the arena of the column's
+// dataset (PageArena), in the order the columns reach them, so that a result of some hundred
+// thousand rows fills a few huge pages shared by all its columns: a huge page per column zeroed
+// several times the memory the values take, and small pages cost a fault (the kernel counts one
+// per page even when they are brought in by one call) for every 4 KiB. The first 64 KiB block is
+// the column's own: a dataset of a few hundred rows never reaches the arena.
 // Blocks come zeroed and never move.
+class PageArena;
+
 class Blocks {
  public:
   static constexpr size_t kSmallBytes = 1024;
   static constexpr size_t kMiddleBytes = size_t(64) * 1024;
+  static constexpr size_t kMiddleBlocks = 32;  // blocks 1 to 32
+  static constexpr size_t kLargeFrom = 1 + kMiddleBlocks;  // the first 2 MiB block
   static constexpr unsigned kLargeShift = 21;
   static constexpr size_t kLargeBytes = size_t(1) << kLargeShift;
   static constexpr size_t SizeOf(size_t block) {
-    return block == 0 ? kSmallBytes : block == 1 ? kMiddleBytes : kLargeBytes;
+    return block == 0 ? kSmallBytes : block < kLargeFrom ? kMiddleBytes : kLargeBytes;
   }
 
   Blocks() = default;
@@ -42,6 +50,9 @@ class Blocks {
   Blocks &operator=(const Blocks &) = delete;
   ~Blocks() { Clear(); }
 
+  // Where the middle blocks after the first come from (nullptr: each mapped on its own). Set before
+  // the first block; the arena outlives the blocks.
+  void UseArena(PageArena *arena) { arena_ = arena; }
   size_t Count() const { return blocks_.size(); }
   char *operator[](size_t i) const { return blocks_[i]; }
   char *Add();  // blocks grow small, middle, then large; throws std::bad_alloc
@@ -50,19 +61,37 @@ class Blocks {
   // Gives the pages of the last block from byte `used` on back to the kernel (only a large block
   // has any worth giving): they read as zero again, and a later write takes them afresh.
   void ReleaseAfter(size_t used) noexcept;
-  // The first large block's pages from byte `from` on, kStretchBytes of them, brought in by one
-  // call before they are written, instead of one page fault each: on a virtual machine a fault
-  // is an exit to the host, and loading a result of some hundred thousand rows spent more time
-  // in those faults than in storing the values.
-  // A stretch past the last value is brought in (and zeroed) for nothing: at 256 KiB, the
-  // fifteen columns of a 100k-row result took some 280 page faults more than at 64 KiB, with no
-  // difference found in the time to load it.
-  static constexpr size_t kStretchBytes = size_t(64) * 1024;
-  void BringIn(size_t from) const noexcept;
 
  private:
   std::vector<char *> blocks_;
   size_t bytes_ = 0;
+  PageArena *arena_ = nullptr;
+};
+
+// The middle blocks of one dataset's columns, cut one after the other from 2 MiB regions offered
+// for huge pages: at most one region of a dataset is partly cut. A region goes back to the kernel
+// when the last block cut from it is given back (the dataset cleared or closed). Each block's
+// pages are brought in as it is cut, by one call instead of a fault each; where the kernel backs
+// the region with a huge page, the first such call brings in all of it.
+class PageArena {
+ public:
+  PageArena() = default;
+  PageArena(const PageArena &) = delete;
+  PageArena &operator=(const PageArena &) = delete;
+  ~PageArena();
+  char *Take();  // a zeroed block of Blocks::kMiddleBytes; throws std::bad_alloc
+  void Give(char *block) noexcept;
+  // The bytes of the regions every arena of the process holds mapped.
+  static size_t Mapped();
+
+ private:
+  struct Region {
+    char *base;
+    size_t cut;   // blocks cut so far
+    size_t live;  // of them, not given back
+  };
+  std::mutex m_;
+  std::vector<Region> regions_;  // the last one is the one being cut
 };
 
 // Pages straight from the kernel, zeroed; from 2 MiB up aligned and offered for huge pages.
@@ -72,11 +101,9 @@ void FreePages(void *p, size_t bytes) noexcept;
 // While a load of many rows lives, large blocks are made ready ahead of it on a thread of their
 // own: the kernel zeroes fresh memory when it is first written, and for a big result that took a
 // good part of the loading thread's time (far more on virtual machines, where a fresh page costs
-// an exit to the host). A column's first large block is not one of them: it takes small pages as
-// it is written (see Blocks::Add), so a result that ends inside it has only the pages it wrote
-// zeroed. The thread starts when a column of the load is half way through that block (it will
-// want a second one, and the columns of its width beside it), keeps a few blocks in hand, and
-// ends with the last scope, which gives back the blocks nobody took.
+// an exit to the host). The thread starts when a column of the load is half way through its middle
+// blocks (it will want a large one, and the columns of its width beside it), keeps a few blocks in
+// hand, and ends with the last scope, which gives back the blocks nobody took.
 class LoadScope {
  public:
   LoadScope();
@@ -85,7 +112,7 @@ class LoadScope {
   LoadScope &operator=(const LoadScope &) = delete;
 };
 
-// A column of the running load (if any) is half way through its first large block.
+// A column of the running load (if any) is half way through its middle blocks.
 void ExpectLargeBlocks();
 
 // For the large index vectors of a dataset (one entry per row): big arrays come from
@@ -119,10 +146,14 @@ class BlockVector {
 
  public:
   static constexpr size_t kSmall = Blocks::kSmallBytes / sizeof(T);
-  static constexpr size_t kFirst = kSmall + Blocks::kMiddleBytes / sizeof(T);  // cells before the large blocks
+  static constexpr unsigned kMiddleShift = 16 - unsigned(std::countr_zero(sizeof(T)));
+  static constexpr size_t kMiddle = size_t(1) << kMiddleShift;  // cells of a middle block
+  static_assert(kMiddle * sizeof(T) == Blocks::kMiddleBytes);
+  static constexpr size_t kFirst = kSmall + Blocks::kMiddleBlocks * kMiddle;  // cells before the large blocks
   static constexpr unsigned kShift = Blocks::kLargeShift - unsigned(std::countr_zero(sizeof(T)));
   static constexpr size_t kBlock = size_t(1) << kShift;
 
+  void UseArena(PageArena *arena) { blocks_.UseArena(arena); }
   size_t Size() const { return size_; }
   T &operator[](size_t i) { return *Slot(i); }
   const T &operator[](size_t i) const { return *Slot(i); }
@@ -132,37 +163,27 @@ class BlockVector {
   }
   void Clear() {
     blocks_.Clear();
-    size_ = capacity_ = next_ = 0;
+    size_ = next_ = 0;
   }
   size_t Bytes() const { return blocks_.Bytes(); }
   // The last block's room past the last cell goes back to the kernel (once a load has ended and
   // the size is known); growing again takes it afresh.
   void ReleaseUnused() noexcept {
-    if (blocks_.Count() <= 2) return;
-    const size_t inLast = size_ - kFirst - (blocks_.Count() - 3) * kBlock;
+    if (blocks_.Count() <= Blocks::kLargeFrom) return;
+    const size_t inLast = size_ - kFirst - (blocks_.Count() - Blocks::kLargeFrom - 1) * kBlock;
     blocks_.ReleaseAfter(inLast * sizeof(T));
   }
 
  private:
-  static constexpr size_t kHalfway = kFirst + kBlock / 2;  // half way through the first large block
-  // Inside the first large block (small pages, see Blocks) the cells are written a stretch at a
-  // time: each stretch's pages are brought in at once as the load reaches it.
-  static constexpr size_t kStretch = Blocks::kStretchBytes / sizeof(T);
-  // At the end of the blocks, a new one; half way through the first large block, the load is told
-  // that more large blocks will be wanted (ExpectLargeBlocks); at each stretch, its pages. Kept out
-  // of line: PushBack, inlined into every append, stays a compare and a store.
+  static size_t EndOfBlock(size_t count) {
+    return count == 0 ? 0 : count == 1 ? kSmall : count <= Blocks::kMiddleBlocks + 1 ? kSmall + (count - 1) * kMiddle
+                                                                                  : kFirst + (count - Blocks::kLargeFrom) * kBlock;
+  }
+  // At the end of the blocks, a new one. Kept out of line: PushBack, inlined into every append,
+  // stays a compare and a store.
   [[gnu::noinline]] void Step() {
-    if (size_ == capacity_) {
-      blocks_.Add();
-      capacity_ += Blocks::SizeOf(blocks_.Count() - 1) / sizeof(T);
-    }
-    if (size_ == kHalfway) ExpectLargeBlocks();
-    next_ = size_ < kHalfway && kHalfway < capacity_ ? kHalfway : capacity_;
-    if (size_ >= kFirst && size_ < kFirst + kBlock) {
-      const size_t in = size_ - kFirst;
-      if (in % kStretch == 0) blocks_.BringIn(in * sizeof(T));
-      next_ = std::min(next_, kFirst + (in / kStretch + 1) * kStretch);
-    }
+    blocks_.Add();
+    next_ = EndOfBlock(blocks_.Count());
   }
 
  public:
@@ -173,7 +194,7 @@ class BlockVector {
     if (i < kSmall)
       end = kSmall;
     else if (i < kFirst)
-      end = kFirst;
+      end = kSmall + (((i - kSmall) >> kMiddleShift) + 1) * kMiddle;
     else
       end = kFirst + (((i - kFirst) >> kShift) + 1) * kBlock;
     n = std::min(end, size_) - i;
@@ -183,14 +204,16 @@ class BlockVector {
  private:
   T *Slot(size_t i) const {
     if (i < kSmall) return reinterpret_cast<T *>(blocks_[0]) + i;
-    if (i < kFirst) return reinterpret_cast<T *>(blocks_[1]) + (i - kSmall);
+    if (i < kFirst) {
+      i -= kSmall;
+      return reinterpret_cast<T *>(blocks_[1 + (i >> kMiddleShift)]) + (i & (kMiddle - 1));
+    }
     i -= kFirst;
-    return reinterpret_cast<T *>(blocks_[2 + (i >> kShift)]) + (i & (kBlock - 1));
+    return reinterpret_cast<T *>(blocks_[Blocks::kLargeFrom + (i >> kShift)]) + (i & (kBlock - 1));
   }
   Blocks blocks_;
   size_t size_ = 0;
-  size_t capacity_ = 0;
-  size_t next_ = 0;  // the size at which PushBack steps (the capacity, or the half way mark)
+  size_t next_ = 0;  // the size at which PushBack steps: the end of the last block
 };
 
 // Immutable UTF-8 strings; a reference is (position, length).
@@ -200,6 +223,7 @@ class TextArena {
     std::uint32_t pos = 0;
     std::uint32_t len = 0;  // high bit: pos indexes the list of large strings
   };
+  void UseArena(PageArena *arena) { chunks_.UseArena(arena); }
   Ref Add(const char *p, size_t n);
   std::string_view Get(Ref r) const {
     if (r.len & kLarge) return large_[r.pos];
@@ -210,7 +234,6 @@ class TextArena {
     chunks_.Clear();
     large_.clear();
     largeHeld_ = used_ = capacity_ = 0;
-    mark_ = stretch_ = kNoMark;
   }
   size_t Bytes() const;
   // The bytes the texts take: the chunks up to the last text, and the large strings.
@@ -222,14 +245,11 @@ class TextArena {
   static constexpr size_t kMaxChunks = size_t(1) << (32 - Blocks::kLargeShift);  // what a position can address
   static constexpr std::uint32_t kLarge = 0x80000000u;
   Ref AddLarge(const char *p, size_t n);
-  static constexpr size_t kNoMark = ~size_t(0);
   Blocks chunks_;
   std::vector<std::string> large_;
   size_t largeHeld_ = 0;  // bytes of large_'s texts
   size_t used_ = 0;      // bytes used in the last chunk
   size_t capacity_ = 0;  // size of the last chunk
-  size_t mark_ = kNoMark;  // used_ at which the load is told more large chunks will be wanted
-  size_t stretch_ = kNoMark;  // in the first large chunk, the end of the pages brought in so far
 };
 
 enum class Storage : std::uint8_t { I8, I32, I64, F64, Text };
@@ -237,7 +257,9 @@ Storage StorageOf(FieldType t);
 
 class Column {
  public:
-  explicit Column(Storage s) : storage_(s) {}
+  // The column's middle blocks after the first are cut from `arena` (if given), which the column
+  // keeps while it lives.
+  explicit Column(Storage s, std::shared_ptr<PageArena> arena = {});
   Storage StorageKind() const { return storage_; }
 
   bool IsNull(size_t row) const {
@@ -356,6 +378,7 @@ class Column {
   }
   void MaterializeNulls();
 
+  std::shared_ptr<PageArena> pages_;  // before the blocks: they give their pages back to it
   Storage storage_;
   size_t rows_ = 0;
   std::uint64_t head_ = 0;

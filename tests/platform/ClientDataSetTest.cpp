@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/ColumnStore.h"
 #include "platform/data/ExactValue.h"
 #include "platform/data/Params.h"
 #include "platform/data/DataSetModel.h"
@@ -68,6 +69,33 @@ void ConfereTrecho(const ClientDataSet &ds, int campo, int primeiro, int quantos
     esperado += sozinho.size();
   }
   EXPECT_EQ(bloco.size(), esperado);
+}
+
+// A dataset's columns cut their middle blocks from an arena of its own: a few thousand rows take
+// some of it, and emptying or closing the dataset gives all of it back to the kernel.
+TEST(ClientDataSet, MemoryOfItsRowsGoesBackWhenEmptiedOrClosed) {
+  const size_t antes = detail::PageArena::Mapped();
+  ClientDataSet ds;
+  ds.FieldDefs().Add(QStringLiteral("CODIGO"), FieldType::LargeInt);
+  ds.FieldDefs().Add(QStringLiteral("NOME"), FieldType::String, 40);
+  ds.FieldDefs().Add(QStringLiteral("VALOR"), FieldType::BCD, 2);
+  ds.CreateDataSet();
+  auto enche = [&] {
+    for (int i = 0; i < 12000; ++i)
+      ds.AppendRecord({i, QStringLiteral("Cliente %1").arg(i), QVariant(i % 7 ? i * 0.25 : QVariant())});
+    ds.MergeChangeLog();
+  };
+  enche();
+  EXPECT_GT(detail::PageArena::Mapped(), antes);
+  ds.Last();
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("NOME")).AsString(), QStringLiteral("Cliente 11999"));
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("VALOR")).AsFloat(), 2999.75);
+  ds.EmptyDataSet();
+  EXPECT_EQ(detail::PageArena::Mapped(), antes);
+  enche();
+  EXPECT_GT(detail::PageArena::Mapped(), antes);
+  ds.Close();
+  EXPECT_EQ(detail::PageArena::Mapped(), antes);
 }
 
 TEST(ClientDataSet, TypedValuesConvertLikeThePlatform) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,17 +49,18 @@ TEST(ColumnStore, TextosAtravessamOsPedacosDaArena) {
     texts.push_back(std::string(1000, char('a' + i % 26)) + std::to_string(i));
     refs.push_back(arena.Add(texts.back().data(), texts.back().size()));
   }
-  TextArena primeiro;  // a first text longer than the small and middle chunks goes to a large one
+  TextArena primeiro;  // a first text longer than the small and middle chunks gets a string of its own
   const std::string medio(200 * 1024, 'm');
   const auto refMedio = primeiro.Add(medio.data(), medio.size());
   EXPECT_EQ(primeiro.Get(refMedio), medio);
+  EXPECT_EQ(primeiro.Bytes(), medio.size());  // no chunk taken for it
   const std::string longo(300 * 1024, 'z');  // longer than a text the chunks take
   const auto refLongo = arena.Add(longo.data(), longo.size());
   const auto vazio = arena.Add("", 0);
   for (size_t i = 0; i < texts.size(); ++i) ASSERT_EQ(arena.Get(refs[i]), texts[i]) << i;
   EXPECT_EQ(arena.Get(refLongo), longo);
   EXPECT_TRUE(arena.Get(vazio).empty());
-  EXPECT_GE(arena.Bytes(), Blocks::kSmallBytes + Blocks::kMiddleBytes + 2 * Blocks::kLargeBytes);
+  EXPECT_GE(arena.Bytes(), Blocks::kSmallBytes + Blocks::kMiddleBlocks * Blocks::kMiddleBytes + 2 * Blocks::kLargeBytes);
 }
 
 // Nulls kept apart from the values: the first 64 rows in the column itself, the rest in a bitmap
@@ -79,7 +82,8 @@ TEST(ColumnStore, NulosSoOcupamMemoriaQuandoHa) {
   for (size_t i = 1; i < n; i += 37) ASSERT_FALSE(semNulos.IsNull(i)) << i;
   semNulos.SetNull(63, false);  // nothing to clear brings no bitmap
   semNulos.SetNull(64, false);
-  EXPECT_EQ(comNulos.Bytes() - semNulos.Bytes(), Blocks::kSmallBytes + Blocks::kMiddleBytes + Blocks::kLargeBytes);
+  // 9,375 words: 128 in the small block, 8,192 in the first middle one, the rest in a second.
+  EXPECT_EQ(comNulos.Bytes() - semNulos.Bytes(), Blocks::kSmallBytes + 2 * Blocks::kMiddleBytes);
   for (size_t i = 0; i < n; ++i) ASSERT_EQ(comNulos.IsNull(i), i == 0 || i % 1000 == 999) << i;
 
   for (size_t i : {size_t(5), size_t(63), size_t(64), size_t(127), size_t(128), size_t(n - 1)}) {
@@ -149,7 +153,7 @@ TEST(ColumnStore, BlocosFeitosAdiantePelaCargaChegamZerados) {
   auto carga = [](unsigned semente) {
     LoadScope escopo;
     Blocks blocos;
-    for (int b = 0; b < 14; ++b) {
+    for (int b = 0; b < int(Blocks::kLargeFrom) + 3; ++b) {
       char *p = blocos.Add();
       const size_t tamanho = Blocks::SizeOf(size_t(b));
       for (size_t k = 0; k < tamanho; ++k)
@@ -184,4 +188,70 @@ TEST(ColumnStore, BlocosFeitosAdiantePelaCargaChegamZerados) {
       EXPECT_EQ(p[Blocks::SizeOf(size_t(b)) - 1], 0);
     }
   }
+}
+
+// The middle blocks of a dataset's columns come from one arena, cut in the order the columns reach
+// them: 100,000 rows of four 32-bit, four 64-bit and two text columns (texts of 20 bytes) cut 156
+// blocks of 64 KiB (6 for each 32-bit column past its own first middle block, 12 for each 64-bit
+// one and each column of text references, 30 for each column's texts), so five 2 MiB regions with
+// only the last partly cut. What they hold reads back whole; the regions stay while any column
+// keeps a block in them, and all go back once the columns are cleared or gone.
+TEST(ColumnStore, BlocosDoMeioDasColunasDeUmConjuntoNumaSoArena) {
+  const size_t antes = PageArena::Mapped();
+  auto arena = std::make_shared<PageArena>();
+  std::vector<std::unique_ptr<Column>> colunas;
+  for (Storage s : {Storage::I32, Storage::I32, Storage::I32, Storage::I32, Storage::I64, Storage::I64, Storage::F64,
+                    Storage::I64, Storage::Text, Storage::Text})
+    colunas.push_back(std::make_unique<Column>(s, arena));
+  const size_t n = 100000;
+  auto texto = [](size_t r, size_t c) {
+    char b[21];
+    std::snprintf(b, sizeof b, "%02zu-%017zu", c, r * 7919);
+    return std::string(b, 20);
+  };
+  for (size_t r = 0; r < n; ++r)
+    for (size_t c = 0; c < colunas.size(); ++c) {
+      Column &col = *colunas[c];
+      if (c == 1 && r % 1000 == 7)
+        col.PushNull();
+      else if (col.StorageKind() == Storage::Text)
+        col.PushText(texto(r, c));
+      else if (col.StorageKind() == Storage::F64)
+        col.PushFloat(double(r) / 8);
+      else
+        col.PushInt(std::int64_t(r) * 3 - std::int64_t(c));
+    }
+  EXPECT_EQ(PageArena::Mapped() - antes, 5 * Blocks::kLargeBytes);
+  for (size_t r = 0; r < n; r += 13) {
+    for (size_t c = 0; c < colunas.size(); ++c) {
+      const Column &col = *colunas[c];
+      ASSERT_EQ(col.IsNull(r), c == 1 && r % 1000 == 7) << r << ' ' << c;
+      if (col.IsNull(r)) continue;
+      if (col.StorageKind() == Storage::Text)
+        ASSERT_EQ(col.Text(r), texto(r, c)) << r << ' ' << c;
+      else if (col.StorageKind() == Storage::F64)
+        ASSERT_EQ(col.Float(r), double(r) / 8) << r;
+      else
+        ASSERT_EQ(col.Int(r), std::int64_t(r) * 3 - std::int64_t(c)) << r << ' ' << c;
+    }
+  }
+  // Cleared and filled again, a column takes fresh blocks that read as zero where not written.
+  colunas[0]->Clear();
+  colunas.erase(colunas.begin() + 1, colunas.begin() + 6);
+  EXPECT_GT(PageArena::Mapped(), antes);
+  for (size_t r = 0; r < n; ++r) colunas[0]->PushInt(std::int64_t(r));
+  size_t quantos = 0;
+  const size_t fimDoSegundo = BlockVector<std::int32_t>::kSmall + 2 * BlockVector<std::int32_t>::kMiddle - 1;
+  const std::int32_t *celulas = colunas[0]->Cells<std::int32_t>(fimDoSegundo - 2, quantos);
+  EXPECT_EQ(quantos, 3u);  // a run ends with its block
+  EXPECT_EQ(celulas[2], std::int32_t(fimDoSegundo));
+  EXPECT_EQ(colunas.back()->Text(n - 1), texto(n - 1, 9));
+  for (auto &c : colunas) c->Clear();
+  EXPECT_EQ(PageArena::Mapped(), antes);
+  for (size_t r = 0; r < n; ++r) colunas[1]->PushInt(std::int64_t(r));
+  EXPECT_GT(PageArena::Mapped(), antes);
+  colunas.clear();
+  EXPECT_EQ(PageArena::Mapped(), antes);
+  arena.reset();
+  EXPECT_EQ(PageArena::Mapped(), antes);
 }
