@@ -79,11 +79,16 @@ void WriteOpening(data::Connection &connection, int company, int dealership, int
   insert->Execute();
 }
 
-// The stock after one line, as the posting's floor leaves it: below 0.01 as the column holds it
-// (a sum of doubles lands a hair off the hundredth the column would hold).
-double Moved(double quantity, double moved) {
-  quantity += moved;
-  return quantity < 0.01 - 1e-9 ? 0 : quantity;
+// The posting's floor: a stock below 0.01 is empty. Below 0.01 as the column holds it: a sum of
+// doubles lands a hair off the hundredth the column would hold.
+double Floor(double quantity) { return quantity < 0.01 - 1e-9 ? 0 : quantity; }
+
+// The stock after one line. A line that kept what the posting's floor did to the stock moves it
+// by exactly that; one posted before the floor was kept is emptied as the floor empties it
+// (`emptying`), or moves it by its quantity alone.
+double Moved(double quantity, const StockMovement &m, bool emptying = true) {
+  if (m.floorKept) return std::round((quantity + m.quantity + m.floorQuantity) * 1000) / 1000;
+  return emptying ? Floor(quantity + m.quantity) : quantity + m.quantity;
 }
 
 // Hundredths are the stock's own precision: a replay that lands within half of one lands on it.
@@ -114,29 +119,21 @@ void WriteOpenings(data::Connection &connection, int company, int dealership, in
     firstYear = earliest / 100;
     firstMonth = earliest % 100;
   }
-  // The first month's opening. The posting empties a part that an exit takes beyond its stock, so
-  // the stock less the movements would count what was sold beyond it as stock the month opened
-  // with; an opening that the movements (emptying as the posting does) bring to the stock now
-  // is kept, or none when they bring nothing to it. Stock that no such opening explains (set
-  // outside the movements) is the stock less the movements, as it always was.
-  double movedQuantity = 0, movedValue = 0;
-  for (const StockMovement &m : moves) {
-    movedQuantity += m.quantity;
-    movedValue += m.value;
-  }
-  double opening = quantity - movedQuantity;
+  // The first month's opening (EmptyingOpening); each later month opens with what the lines before
+  // it left, replayed as the opening was found.
+  double opening = 0;
   const bool emptying =
       EmptyingOpening(connection, company, dealership, item, firstYear, firstMonth, moves, quantity, opening);
-  // Walking forward, each month opens with what the movements before it left.
-  double openingValue = value - movedValue;
+  double openingValue = value;
+  for (const StockMovement &m : moves) openingValue -= m.value + m.floorValue;
   auto move = moves.begin();
   year = firstYear;
   month = firstMonth;
   while (year < lastYear || (year == lastYear && month <= lastMonth)) {
     WriteOpening(connection, company, dealership, item, year, month, opening, openingValue);
     for (; move != moves.end() && move->year == year && move->month == month; ++move) {
-      openingValue += move->value;
-      opening = emptying ? Moved(opening, move->quantity) : opening + move->quantity;
+      openingValue += move->value + move->floorValue;
+      opening = Moved(opening, *move, emptying);
     }
     if (++month == 13) {
       month = 1;
@@ -163,7 +160,8 @@ std::vector<StockMovement> StockMovements(data::Connection &connection, int comp
       "select extract(year from C.DTA_ENTRADA_SAIDA), extract(month from C.DTA_ENTRADA_SAIDA), "
       "case when T.TIPO = 'E' then I.QUANTIDADE else -I.QUANTIDADE end, "
       "case when T.TIPO = 'E' then coalesce(I.VAL_CUSTO_MEDIO, 0) else -coalesce(I.VAL_CUSTO_MEDIO, 0) end, "
-      "I.NUMERO_NOTA_FISCAL, I.SERIE_NOTA_FISCAL, I.TIPO_TRANSACAO, I.CONTADOR "
+      "I.NUMERO_NOTA_FISCAL, I.SERIE_NOTA_FISCAL, I.TIPO_TRANSACAO, I.CONTADOR, I.QTD_ACERTO_PISO, "
+      "I.VAL_ACERTO_PISO, I.ORDEM "
       "from FAT_MOVIMENTO_ITEM I "
       "join FAT_MOVIMENTO_CAPA C on C.EMPRESA = I.EMPRESA and C.REVENDA = I.REVENDA and "
       "C.NUMERO_NOTA_FISCAL = I.NUMERO_NOTA_FISCAL and C.SERIE_NOTA_FISCAL = I.SERIE_NOTA_FISCAL and "
@@ -177,11 +175,17 @@ std::vector<StockMovement> StockMovements(data::Connection &connection, int comp
   st->SetParam(QStringLiteral("DESDE"), runtime::DateOf(since), data::FieldType::DateTime);
   st->Execute();
   std::vector<StockMovement> moves;
-  while (st->Fetch())
-    moves.push_back({int(st->GetInt64(0)), int(st->GetInt64(1)), st->IsNull(2) ? 0 : st->GetDouble(2),
-                     st->IsNull(3) ? 0 : st->GetDouble(3), st->GetValue(4).toDouble(),
-                     st->GetValue(5).toString().trimmed(), st->GetValue(6).toString().trimmed(),
-                     st->GetValue(7).toInt()});
+  while (st->Fetch()) {
+    StockMovement m{int(st->GetInt64(0)), int(st->GetInt64(1)), st->IsNull(2) ? 0 : st->GetDouble(2),
+                    st->IsNull(3) ? 0 : st->GetDouble(3), st->GetValue(4).toDouble(),
+                    st->GetValue(5).toString().trimmed(), st->GetValue(6).toString().trimmed(),
+                    st->GetValue(7).toInt()};
+    m.floorKept = !st->IsNull(8);
+    m.floorQuantity = m.floorKept ? st->GetDouble(8) : 0;
+    m.floorValue = st->IsNull(9) ? 0 : st->GetDouble(9);
+    m.line = st->GetValue(10).toInt();
+    moves.push_back(std::move(m));
+  }
   return moves;
 }
 
@@ -201,7 +205,7 @@ bool MonthOpening(data::Connection &connection, int company, int dealership, int
 }
 
 double StockAfter(double quantity, const std::vector<StockMovement> &moves) {
-  for (const StockMovement &m : moves) quantity = Moved(quantity, m.quantity);
+  for (const StockMovement &m : moves) quantity = Moved(quantity, m);
   return quantity;
 }
 
@@ -209,31 +213,72 @@ bool EmptyingOpening(data::Connection &connection, int company, int dealership, 
                      const std::vector<StockMovement> &moves, double quantity, double &opening) {
   double stored = 0;
   if (MonthOpening(connection, company, dealership, item, year, month, stored) && stored >= 0 &&
-      SameStock(StockAfter(stored, moves), quantity))
+      SameStock(StockAfter(stored, moves), quantity)) {
     opening = stored;
-  else if (SameStock(StockAfter(0, moves), quantity))
+    return true;
+  }
+  if (SameStock(StockAfter(0, moves), quantity)) {
     opening = 0;
-  else
-    return false;
-  return true;
+    return true;
+  }
+  // Lines that kept what the floor did replay exactly from the stock less what they moved; any
+  // line from before that leaves the stock less its quantities, unfloored.
+  opening = quantity;
+  for (const StockMovement &m : moves) opening -= m.quantity + m.floorQuantity;
+  return std::all_of(moves.begin(), moves.end(), [](const StockMovement &m) { return m.floorKept; });
 }
 
 bool StockGivenBack(data::Connection &connection, int company, int dealership, int item, TDateTime since,
                     double quantity, double invoice, const QString &series, const QString &type, int counter,
-                    double &back) {
+                    double &back, std::vector<StockMovement> *refloored) {
   const std::vector<StockMovement> moves =
       StockMovements(connection, company, dealership, item, runtime::StartOfTheMonth(since));
-  std::vector<StockMovement> without;
-  for (const StockMovement &m : moves)
-    if (m.invoice != invoice || m.series != series.trimmed() || m.type != type.trimmed() || m.counter != counter)
-      without.push_back(m);
+  const auto ofInvoice = [&](const StockMovement &m) {
+    return m.invoice == invoice && m.series == series.trimmed() && m.type == type.trimmed() && m.counter == counter;
+  };
   double opening = 0;
-  if (without.size() == moves.size() ||
+  if (std::none_of(moves.begin(), moves.end(), ofInvoice) ||
       !EmptyingOpening(connection, company, dealership, item, runtime::YearOf(since), runtime::MonthOf(since), moves,
                        quantity, opening))
     return false;
+  // Both paths from the opening: with the invoice, as the lines moved the stock; without it, the
+  // same lines, where a later exit the floor emptied takes from what the invoice leaves. The value
+  // the invoice leaves in goes along with its quantity.
+  double with = opening, without = opening, valueLeft = 0;
+  for (const StockMovement &m : moves) {
+    const double next = Moved(with, m);
+    if (ofInvoice(m)) {
+      valueLeft -= m.value + m.floorValue;
+    } else if (!m.floorKept) {
+      without = Moved(without, m);
+    } else if (m.floorQuantity == 0) {
+      without = next + (without - with);
+    } else {
+      // The line met a stock of -floorQuantity and the floor brought it to 0 (its value too);
+      // what the invoice leaves in (without - with) meets it first.
+      const double left = without - with, rest = left - m.floorQuantity, kept = Floor(rest);
+      without = next + kept;
+      if (left > 1e-9) {
+        StockMovement r = m;
+        if (kept == 0) {
+          // Still emptied: the floor puts back only what the invoice's share did not cover.
+          r.floorQuantity = std::round((m.floorQuantity - left) * 1000) / 1000;
+          r.floorValue = std::round((m.floorValue - valueLeft) * 100) / 100;
+          valueLeft = 0;
+        } else {
+          // No longer emptied: what is left keeps its value, a cent a unit at least.
+          valueLeft -= m.floorValue;
+          r.floorQuantity = 0;
+          r.floorValue = valueLeft < 0.01 ? std::round((rest * 0.01 - valueLeft) * 100) / 100 : 0;
+          valueLeft += r.floorValue;
+        }
+        if (refloored) refloored->push_back(std::move(r));
+      }
+    }
+    with = next;
+  }
   // Both replays land on hundredths; the difference of two doubles may not.
-  back = std::round((StockAfter(opening, without) - StockAfter(opening, moves)) * 100) / 100;
+  back = std::round((without - with) * 100) / 100;
   return true;
 }
 

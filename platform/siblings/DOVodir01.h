@@ -47,7 +47,10 @@ class DOVodir01 {
 
 // One finished invoice line moving a part's stock (FAT_MOVIMENTO_CAPA.STATUS 'F', transaction
 // subtypes A, D, I, N, T and L), in its month (by DTA_ENTRADA_SAIDA): entries ('E') add, exits
-// subtract; the value is the line's VAL_CUSTO_MEDIO; the invoice's key tells whose line it is.
+// subtract; the value is the line's VAL_CUSTO_MEDIO; the invoice's key and the line's ORDEM tell
+// whose line it is. What the posting's floor did to the stock row after the line (QTD_ACERTO_PISO,
+// VAL_ACERTO_PISO) is kept on lines posted since the columns exist (floorKept); an older line
+// holds null.
 struct StockMovement {
   int year = 0;
   int month = 0;
@@ -56,6 +59,9 @@ struct StockMovement {
   double invoice = 0;
   QString series, type;
   int counter = 0;
+  int line = 0;
+  bool floorKept = false;
+  double floorQuantity = 0, floorValue = 0;
 };
 // The lines moving the part from `since` (inclusive) on, in the order they moved the stock (by
 // day, then the part's movement order, then invoice and line). Stock openings and the
@@ -66,24 +72,33 @@ std::vector<StockMovement> StockMovements(data::Connection &connection, int comp
 // the month has no opening row.
 bool MonthOpening(data::Connection &connection, int company, int dealership, int item, int year, int month,
                   double &quantity);
-// The stock `quantity` becomes after `moves`, each line left as the posting leaves it: a stock
-// below a hundredth is empty, so an exit beyond the stock takes it to 0, not below.
+// The stock `quantity` becomes after `moves`, each line left as the posting left it: by what the
+// floor did after it where the line kept that; else a stock below a hundredth is empty, so an
+// exit beyond the stock takes it to 0, not below.
 double StockAfter(double quantity, const std::vector<StockMovement> &moves);
-// The opening of the month (year, month) that `moves` (those since that month's first day), each
-// emptied as the posting empties it, bring to the stock row's `quantity`, as the closing keeps
-// it: the stored one, else none (0). False, `opening` untouched, when neither does: the stock
-// was set outside the movements.
+// The opening of the month (year, month) that `moves` (those since that month's first day)
+// replay to the stock row's `quantity` (StockAfter), as the closing keeps it: the stored one,
+// else none (0), else, when every line kept what the floor did, the stock less what the lines
+// and the floor moved (stock set outside the movements opens with the month). False when none
+// of these does; `opening` is then the stock less what the lines moved, to be replayed without
+// the floor.
 bool EmptyingOpening(data::Connection &connection, int company, int dealership, int item, int year, int month,
                      const std::vector<StockMovement> &moves, double quantity, double &opening);
 // What cancelling one finished invoice (its key) gives back to the part's stock row, whose
 // quantity is `quantity` with the invoice still in it: the stock the part's movements since
 // `since`'s month replay to without the invoice's lines, less the stock they replay to with them,
 // from the opening of that month (EmptyingOpening). An exit taken beyond the stock gives back
-// only what the stock held before it. False when no such opening explains the stock row or the
-// invoice has no line among the movements (the caller gives back the whole line).
+// only what the stock held before it, and a later exit the floor emptied takes what it gives
+// back first. False when no such opening explains the stock row or the invoice has no line
+// among the movements (the caller gives back the whole line).
+// `refloored` (when given) receives the later lines that kept the floor and whose floor the
+// cancellation changes, with what the floor does after them without the invoice: what the
+// cancelled exit leaves in the stock meets their exit first, so the floor puts back less. The
+// caller stores them on their lines, or those lines would still count the cancelled exit and the
+// month would open short by it.
 bool StockGivenBack(data::Connection &connection, int company, int dealership, int item, TDateTime since,
                     double quantity, double invoice, const QString &series, const QString &type, int counter,
-                    double &back);
+                    double &back, std::vector<StockMovement> *refloored = nullptr);
 
 // A part's free stock at a dealership: QTD_CONTABIL less what is negotiated, in the boutique,
 // allocated, budgeted, in litigation, with third parties, in conference, in fulfilment and
@@ -97,12 +112,11 @@ double FreeStock(data::Connection &connection, int company, int dealership, int 
 //   transaction already open on the connection it joins it and never commits.
 // - LancaEncerramentoItem: for every month from the date's to the current one, the opening
 //   stock (PEC_ESTOQUEINICIAL.QTD_CONTABIL, VAL_ESTOQUE). The value is the stock row's less the
-//   part's movements since that month's first day (StockMovements). The quantity of the first
-//   month is the one already stored when the movements since (StockAfter) bring it to the stock
-//   row's; else 0 when they bring an empty stock to it (what an exit beyond the stock took was
-//   never there); else the stock row's less the movements. Each later month opens with the
-//   stock the movements before it leave (StockAfter). The flag `encerramento` selects nothing
-//   here. A database error answers false with the driver's text.
+//   part's movements since that month's first day (StockMovements) and what the floor did after
+//   them. The quantity of the first month is EmptyingOpening's; each later month opens with the
+//   stock the movements before it leave (StockAfter, without the floor where EmptyingOpening
+//   found none). The flag `encerramento` selects nothing here. A database error answers false
+//   with the driver's text.
 class DefaultDOVodir01 : public DOVodir01 {
  public:
   bool InicializaPecas01(const QString &versaoBD, int sessao) override;

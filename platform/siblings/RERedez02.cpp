@@ -25,7 +25,7 @@ void DefaultRERedez02::AcertaEstoque(int empresa, int revenda, int item, TDateTi
     double inicial = 0;
     if (!MonthOpening(c, empresa, revenda, item, runtime::YearOf(dataInicial), runtime::MonthOf(dataInicial), inicial))
       return;
-    // Emptied as the posting empties a part an exit takes beyond its stock.
+    // The same replay the closing found the opening by, the posting's floor included.
     const double quantidade =
         StockAfter(inicial, StockMovements(c, empresa, revenda, item, runtime::StartOfTheMonth(dataInicial)));
     auto acerta = c.Prepare(QStringLiteral(

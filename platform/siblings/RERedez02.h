@@ -28,8 +28,8 @@ class RERedez02 {
 
 // Works on the connection it was last handed (raising runtime::Exception without one):
 // QTD_CONTABIL of PEC_ITEM_REVENDA := the opening of dataInicial's month (PEC_ESTOQUEINICIAL)
-// moved by the part's movements since that month's first day, emptied where the posting empties
-// it (StockAfter over StockMovements), and VAL_ESTOQUE
+// moved by the part's movements since that month's first day as the posting moved it, its floor
+// included (StockAfter over StockMovements), and VAL_ESTOQUE
 // := that quantity at the current unit cost (VAL_ESTOQUE / QTD_CONTABIL; with no quantity now
 // the value stays). Without an opening row for the month nothing changes. `encerramento` and
 // the fixed argument select nothing.

@@ -2,6 +2,7 @@
 // cancelled or deleted) and the counter-sale attendance a posted invoice concludes, and after it
 // each part's reserved quantities recounted, its movement closed and its stock readjusted, and
 // the arrival of received order lines at their pending parts.
+#include <cmath>
 #include <set>
 #include <tuple>
 
@@ -19,15 +20,16 @@
 
 using postagem::Valor;
 
-void TdmPecaServer::PisoValorEstoque(TPostagem &P, int Item) {
+void TdmPecaServer::PisoValorEstoque(TPostagem &P, const TLinha &Linha, int Item) {
   data::Connection &C = P.Con;
   const QString onde = P.EstoqueItem();
   const TParametros doItem{{QStringLiteral("ITEM"), Item}};
-  const TLinha l =
-      Consulta(C, sqlTrNF03_, QStringLiteral("select QTD_CONTABIL, VAL_ESTOQUE from PEC_ITEM_REVENDA") + onde, doItem);
+  const QString leitura = QStringLiteral("select QTD_CONTABIL, VAL_ESTOQUE from PEC_ITEM_REVENDA") + onde;
+  const TLinha l = Consulta(C, sqlTrNF03_, leitura, doItem);
   if (l.empty()) return;
   const double qtd = Valor(l, "QTD_CONTABIL").toDouble();
   const double valor = Valor(l, "VAL_ESTOQUE").toDouble();
+  bool acertou = true;
   if (qtd < 0.01) {
     Executa(C, sqlTrNF03_,
             QStringLiteral("update PEC_ITEM_REVENDA set VAL_ESTOQUE = 0, BASE_ICMS_RETIDO = 0, VAL_ICMS_RETIDO = 0, "
@@ -40,7 +42,25 @@ void TdmPecaServer::PisoValorEstoque(TPostagem &P, int Item) {
                            "QTD_CONTABIL * 0.01") +
                 onde,
             doItem);
+  } else {
+    acertou = false;
   }
+  // The floor moves the stock beside the line: an exit beyond the stock takes out what was not
+  // there. The line keeps what it moved, so the month replays to the stock row without guessing
+  // (a line of a related part moved another part's row, and keeps nothing).
+  if (P.Operacao != u"N" || Valor(Linha, "ITEM_ESTOQUE").toInt() != Item) return;
+  double depoisQtd = qtd, depoisValor = valor;
+  if (acertou) {
+    const TLinha d = Consulta(C, sqlTrNF03_, leitura, doItem);
+    depoisQtd = Valor(d, "QTD_CONTABIL").toDouble();
+    depoisValor = Valor(d, "VAL_ESTOQUE").toDouble();
+  }
+  Executa(C, sqlTrNF03_,
+          QStringLiteral("update FAT_MOVIMENTO_ITEM set QTD_ACERTO_PISO = :QTD, VAL_ACERTO_PISO = :VAL where ") +
+              P.Chave() + QStringLiteral(" and ORDEM = :ORDEM"),
+          {{QStringLiteral("QTD"), std::round((depoisQtd - qtd) * 1000) / 1000},
+           {QStringLiteral("VAL"), std::round((depoisValor - valor) * 100) / 100},
+           {QStringLiteral("ORDEM"), Valor(Linha, "ORDEM").toInt()}});
 }
 
 void TdmPecaServer::EncerraNota(TPostagem &P) {

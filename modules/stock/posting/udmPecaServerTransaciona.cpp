@@ -205,7 +205,7 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
       if (QStringLiteral("DINT").contains(P.SubtipoLetra) && P.Operacao == u"N") LiberaNegociacao(P, I);
     }
     FinalizaItem(P, linha, I.Item);
-    PisoValorEstoque(P, I.Item);
+    PisoValorEstoque(P, linha, I.Item);
   }
   EncerraNota(P);
   AposItens(P, itens);
@@ -867,15 +867,32 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
 // exit takes beyond its stock, so giving the whole line back would bring in units that were never
 // there: the part gets back what its movements replay to without the invoice, over the invoice's
 // lines of the part in their order. Where the replay does not explain the stock row, the whole
-// line goes back as it always did.
+// line goes back as it always did. A later exit the floor emptied took from stock the cancelled
+// one no longer holds: its line keeps the floor it has without it, so the month still replays
+// to the stock row from its own opening.
 double TdmPecaServer::Devolvida(TPostagem &P, int Item, double Qtd, double Estoque) {
   auto [resta, primeira] = P.Devolve.try_emplace(Item, Qtd);
   if (primeira) {
     double volta = 0;
-    resta->second = siblings::StockGivenBack(P.Con, P.Empresa, P.Revenda, Item, P.DataEntradaSaida, Estoque, P.Nota,
-                                             P.Serie, P.Tipo, P.Contador, volta)
-                        ? volta
-                        : std::numeric_limits<double>::infinity();
+    std::vector<siblings::StockMovement> refeitas;
+    const bool replay = siblings::StockGivenBack(P.Con, P.Empresa, P.Revenda, Item, P.DataEntradaSaida, Estoque,
+                                                 P.Nota, P.Serie, P.Tipo, P.Contador, volta, &refeitas);
+    resta->second = replay ? volta : std::numeric_limits<double>::infinity();
+    for (const siblings::StockMovement &m : refeitas)
+      Executa(P.Con, sqlTrNF03_,
+              QStringLiteral("update FAT_MOVIMENTO_ITEM set QTD_ACERTO_PISO = :QTD, VAL_ACERTO_PISO = :VAL where "
+                             "EMPRESA = :EMPRESA and REVENDA = :REVENDA and NUMERO_NOTA_FISCAL = :NOTA and "
+                             "SERIE_NOTA_FISCAL = :SERIE and TIPO_TRANSACAO = :TIPO and CONTADOR = :CONTADOR and "
+                             "ORDEM = :ORDEM"),
+              {{QStringLiteral("QTD"), m.floorQuantity},
+               {QStringLiteral("VAL"), m.floorValue},
+               {QStringLiteral("EMPRESA"), P.Empresa},
+               {QStringLiteral("REVENDA"), P.Revenda},
+               {QStringLiteral("NOTA"), m.invoice},
+               {QStringLiteral("SERIE"), m.series},
+               {QStringLiteral("TIPO"), m.type},
+               {QStringLiteral("CONTADOR"), m.counter},
+               {QStringLiteral("ORDEM"), m.line}});
   }
   if (Qtd <= 0 || resta->second >= Qtd - 0.001) {
     resta->second -= Qtd;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -337,6 +338,47 @@ class Lancamento : public PecaServer {
       for (int i = 0; i < int(st->Columns().size()); ++i) r << QString::number(st->GetValue(i).toDouble());
     return r.join(QLatin1Char(' '));
   }
+  static QString SqlDia(TDateTime Dia) { return QStringLiteral("'%1'").arg(runtime::ToQDate(Dia).toString(Qt::ISODate)); }
+  // Invoice Numero of one line of the part (Nota) moving on Dia.
+  void NotaNoDia(int Numero, const char *Tipo, double Qtd, double Custo, TDateTime Dia) {
+    Nota(Numero, Tipo, Qtd, Custo, Custo, 0);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = %1 where NUMERO_NOTA_FISCAL = %2")
+                .arg(SqlDia(Dia))
+                .arg(Numero));
+  }
+  // A month of the part under the ICMS moving average (state SP keeps it): no invoices, openings
+  // or averages but the stock row's Qtd at Valor and the own-ICMS average Media of the day before
+  // Inicio.
+  void MesComMedia(TDateTime Inicio, double Qtd, double Valor, double Media) {
+    apl.SetUFRevenda(QStringLiteral("SP"));
+    Executa(QStringLiteral("update or insert into GER_ESTADO (UF, USA_MEDIA_MOVEL_PONDERADA) values ('SP', 'S') "
+                           "matching (UF)"));
+    for (const char *t : {"FAT_MOVIMENTO_ITEM", "FAT_MOVIMENTO_CAPA", "PEC_ESTOQUEINICIAL", "EFD_MEDIA_MOVEL_PONDERADA"})
+      Executa(QStringLiteral("delete from ") + QString::fromLatin1(t));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = %1, VAL_ESTOQUE = %2, VAL_ESTOQUE_SEM_ICMSRET = "
+                           "%2, BASE_ICMS_RETIDO = 0, VAL_ICMS_RETIDO = 0, QTD_CONFERENCIA = 0, QTD_COMPROMETIDA = 0 "
+                           "where ITEM_ESTOQUE = 10")
+                .arg(Qtd)
+                .arg(Valor));
+    Executa(QStringLiteral("insert into EFD_MEDIA_MOVEL_PONDERADA (EMPRESA, REVENDA, ITEM_ESTOQUE, DTA_OPERACAO, "
+                           "VL_UNIT_ICMS_OP_ESTOQUE) values (1, 2, 10, %1, %2)")
+                .arg(SqlDia(Inicio - 1))
+                .arg(Media));
+  }
+  // A column of the part's opening of Dia's month (0 without one).
+  double Abertura(const char *Coluna, TDateTime Dia) {
+    return Le(QStringLiteral("select %1 from PEC_ESTOQUEINICIAL where ITEM_ESTOQUE = 10 and ANO = %2 and MES = %3")
+                  .arg(QString::fromLatin1(Coluna))
+                  .arg(runtime::YearOf(Dia))
+                  .arg(runtime::MonthOf(Dia)))
+        .toDouble();
+  }
+  // The part's own-ICMS average stored for Dia (0 without a row).
+  double MediaDoDia(TDateTime Dia) {
+    return Le(QStringLiteral("select VL_UNIT_ICMS_OP_ESTOQUE from EFD_MEDIA_MOVEL_PONDERADA where DTA_OPERACAO = %1")
+                  .arg(SqlDia(Dia)))
+        .toDouble();
+  }
   // Makes the line of invoice Numero serve a Renault warranty order: the request of contact 70
   // (request 1, line 1, work order 900) for TipoRenault, with or without stock.
   void Garantia(int Numero, int TipoRenault, const char *SemEstoque) {
@@ -395,8 +437,10 @@ TEST_F(Lancamento, CancelamentoSemEstoqueOuComNegativoRecusa) {
 // The posting empties a part a sale takes beyond its stock, so its cancellation gives back what
 // the sale took (the stock before it), not the whole line: sell 5 with 2 in stock and cancel, and
 // the stock is 2 again, at its own cost. Where a later sale took what this one left, the stock is
-// what the month's movements replay to without the cancelled one. Stock changed outside the
-// movements gets the whole line back, as before.
+// what the month's movements replay to without the cancelled one. The sale's line keeps what the
+// floor put back, so stock set by hand, before the sale with no opening stored or after it, stays
+// as set and gets back what the sale took. Lines posted before the floor was kept replay by the
+// floor, and stock they do not explain gets the whole line back, as before.
 TEST_F(Lancamento, CancelamentoDeVendaAlemDoEstoqueDevolveSoOQueHavia) {
   struct Caso {
     const char *nome;
@@ -405,6 +449,8 @@ TEST_F(Lancamento, CancelamentoDeVendaAlemDoEstoqueDevolveSoOQueHavia) {
     int cancelada;                   // which of them is cancelled
     double aMao;                     // the stock set by hand after the sales; -1: none
     double quantidade, valor;        // expected stock row after the cancellation
+    bool semAbertura = false;        // no opening stored for the month
+    bool antigas = false;            // the sales' lines posted before the floor was kept
   } casos[] = {
       {"vendida além do estoque", 2, {5}, 0, -1, 2, 20},
       {"vendida dentro do estoque", 8, {5}, 0, -1, 8, 80},
@@ -413,7 +459,10 @@ TEST_F(Lancamento, CancelamentoDeVendaAlemDoEstoqueDevolveSoOQueHavia) {
       {"duas vendas dentro do estoque, cancelada a primeira", 9, {3, 1}, 0, -1, 8, 80},
       {"fracionada que deixa um centésimo", 0.11, {0.1}, 0, -1, 0.11, 1.1},
       {"fracionada além do estoque", 0.1, {0.11}, 0, -1, 0.1, 1},
-      {"estoque mexido fora dos movimentos", 2, {5}, 0, 7, 12, 120},
+      {"estoque mexido fora dos movimentos", 2, {5}, 0, 7, 9, 90},
+      {"estoque posto à mão sem abertura guardada", 3, {5}, 0, -1, 3, 30, true},
+      {"duas vendas, cancelada a primeira, linhas de antes do piso", 2, {3, 1}, 0, -1, 1, 10, false, true},
+      {"estoque mexido fora dos movimentos, linhas de antes do piso", 2, {5}, 0, 7, 12, 120, false, true},
   };
   const TDateTime dia = runtime::StartOfTheMonth(runtime::Date()) + 2;
   const QString sqlDia = QStringLiteral("'%1'").arg(runtime::ToQDate(dia).toString(Qt::ISODate));
@@ -426,12 +475,13 @@ TEST_F(Lancamento, CancelamentoDeVendaAlemDoEstoqueDevolveSoOQueHavia) {
                            "where ITEM_ESTOQUE = 10")
                 .arg(c.estoque)
                 .arg(c.estoque * 10));
-    Executa(QStringLiteral("insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, QTD_CONTABIL, "
-                           "VAL_ESTOQUE) values (1, 2, 10, %1, %2, %3, %4)")
-                .arg(runtime::YearOf(dia))
-                .arg(runtime::MonthOf(dia))
-                .arg(c.estoque)
-                .arg(c.estoque * 10));
+    if (!c.semAbertura)
+      Executa(QStringLiteral("insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, QTD_CONTABIL, "
+                             "VAL_ESTOQUE) values (1, 2, 10, %1, %2, %3, %4)")
+                  .arg(runtime::YearOf(dia))
+                  .arg(runtime::MonthOf(dia))
+                  .arg(c.estoque)
+                  .arg(c.estoque * 10));
     int numero = 300;
     for (double v : c.vendas) {
       Nota(++numero, "S01", v, v * 10, v * 10, 0);
@@ -440,6 +490,7 @@ TEST_F(Lancamento, CancelamentoDeVendaAlemDoEstoqueDevolveSoOQueHavia) {
                   .arg(numero));
       ASSERT_EQ(Posta(numero, "S01", "N"), 0) << peca().MsgErroTransacao.toStdString();
     }
+    if (c.antigas) Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QTD_ACERTO_PISO = null, VAL_ACERTO_PISO = null"));
     if (c.aMao >= 0)
       Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = %1, VAL_ESTOQUE = %2 where ITEM_ESTOQUE = 10")
                   .arg(c.aMao)
@@ -447,6 +498,88 @@ TEST_F(Lancamento, CancelamentoDeVendaAlemDoEstoqueDevolveSoOQueHavia) {
     ASSERT_EQ(Posta(301 + c.cancelada, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
     EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, VAL_ESTOQUE")),
               QStringLiteral("%1 %2").arg(c.quantidade).arg(c.valor));
+  }
+}
+
+// Stock set by hand, with no opening stored for the month, then sold beyond: the floor empties
+// the part, and the sale's line keeps what it put back, so the month's closing opens with the 3
+// set by hand at their 45.90, not with none, and the month's ICMS moving average starts from
+// them at the average of the month before (1.84 a unit). Bought first (2 at 15.30, own ICMS 5.50):
+// (3 x 1.84 + 2 x 2.75) / 5 = 2.204, 2.20; sold first: the balance is at or below 0 when the 2
+// come in, and the day keeps 1.84.
+TEST_F(Lancamento, EstoquePostoAMaoEVendidoAlemDeleAbreOMes) {
+  struct Passo {
+    const char *tipo;
+    double quantidade;  // at 15.30 a unit
+  };
+  struct Caso {
+    const char *nome;
+    std::vector<Passo> notas;  // posted in this order, on the same day
+    double quantidade, valor;  // expected stock row after them
+    double media;              // expected own-ICMS average of the day
+  } casos[] = {
+      {"vendida além do estoque e comprada depois", {{"S01", 5}, {"E01", 2}}, 2, 30.6, 1.84},
+      {"comprada e vendida além do estoque", {{"E01", 2}, {"S01", 7}}, 0, 0, 2.2},
+  };
+  const TDateTime inicio = runtime::StartOfTheMonth(runtime::Date()), dia = inicio + 2;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    MesComMedia(inicio, 3, 45.9, 1.84);
+    int numero = 400;
+    for (const Passo &n : c.notas) {
+      NotaNoDia(++numero, n.tipo, n.quantidade, std::round(n.quantidade * 1530) / 100, dia);
+      if (n.tipo[0] == 'E')
+        Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_ICMS = 5.50 where NUMERO_NOTA_FISCAL = %1").arg(numero));
+      ASSERT_EQ(Posta(numero, n.tipo, "N"), 0) << peca().MsgErroTransacao.toStdString();
+    }
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, VAL_ESTOQUE")), QStringLiteral("%1 %2").arg(c.quantidade).arg(c.valor));
+    EXPECT_DOUBLE_EQ(Abertura("QTD_CONTABIL", dia), 3);
+    EXPECT_DOUBLE_EQ(Abertura("VAL_ESTOQUE", dia), 45.9);
+    EXPECT_DOUBLE_EQ(MediaDoDia(dia), c.media);
+  }
+}
+
+// A sale cancelled after a later sale went beyond the stock: the later sale took from stock the
+// cancelled one no longer holds, so the floor put back less on its line, and the month still opens
+// with its 5 at 50.00 (10 a unit). Without that, the month opened short by what the cancelled sale
+// had taken, and the ICMS moving average, replayed from that opening, fell to or below 0 when the
+// 2 bought the next day (own ICMS 5.50, 2.75 a unit) came in. The day before the month keeps 1.84;
+// a balance below 0 weighs nothing:
+//   sold 1 and 6, the 1 cancelled: 5 - 6 = -1, then 2 in: 2.75;
+//   sold 3 and 4, the 3 cancelled: 5 - 4 = 1, then 2 in: (1 x 1.84 + 2 x 2.75) / 3 = 2.4467, 2.45;
+//   sold 1 and 6, the 6 cancelled: 5 - 1 = 4, then 2 in: (4 x 1.84 + 2 x 2.75) / 6 = 2.1433, 2.14.
+TEST_F(Lancamento, CancelamentoAntesDeVendaAlemDoEstoqueMantemAberturaEMedia) {
+  struct Caso {
+    const char *nome;
+    double vendas[2];          // posted in this order on the 2nd, at 10 a unit
+    int cancelada;             // which of them is cancelled before the purchase
+    double quantidade, valor;  // expected stock row after the purchase
+    double media;              // expected own-ICMS average of the purchase's day
+  } casos[] = {
+      {"cancelada a primeira, que a segunda levou além do estoque", {1, 6}, 0, 2, 30.6, 2.75},
+      {"cancelada a primeira, maior que o que a segunda levou além", {3, 4}, 0, 3, 40.6, 2.45},
+      {"cancelada a segunda, a que foi além do estoque", {1, 6}, 1, 6, 70.6, 2.14},
+  };
+  const TDateTime inicio = runtime::StartOfTheMonth(runtime::Date()), dia = inicio + 1;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    MesComMedia(inicio, 5, 50, 1.84);
+    Executa(QStringLiteral("insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, QTD_CONTABIL, "
+                           "VAL_ESTOQUE) values (1, 2, 10, %1, %2, 5, 50)")
+                .arg(runtime::YearOf(dia))
+                .arg(runtime::MonthOf(dia)));
+    for (int i = 0; i < 2; ++i) {
+      NotaNoDia(501 + i, "S01", c.vendas[i], c.vendas[i] * 10, dia);
+      ASSERT_EQ(Posta(501 + i, "S01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    }
+    ASSERT_EQ(Posta(501 + c.cancelada, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+    NotaNoDia(510, "E01", 2, 30.6, dia + 1);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_ICMS = 5.50 where NUMERO_NOTA_FISCAL = 510"));
+    ASSERT_EQ(Posta(510, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, VAL_ESTOQUE")), QStringLiteral("%1 %2").arg(c.quantidade).arg(c.valor));
+    EXPECT_DOUBLE_EQ(Abertura("QTD_CONTABIL", dia), 5);
+    EXPECT_DOUBLE_EQ(Abertura("VAL_ESTOQUE", dia), 50);
+    EXPECT_DOUBLE_EQ(MediaDoDia(dia + 1), c.media);
   }
 }
 

@@ -228,7 +228,8 @@ TEST_F(MovimentoPecas, ReajusteDaAberturaMaisOsMovimentos) {
 // was stock, so no month opens with it (it would enter the ICMS moving average at no tax), and
 // the readjustment after the closing leaves the stock as the posting left it. An opening stored
 // before is kept while the movements bring it to the stock; stock set outside the movements
-// still opens as the stock less the movements.
+// still opens as the stock less the movements. Lines that kept what the floor did after them
+// replay exactly: stock set by hand, then sold beyond, opens with what was set, at its value.
 TEST_F(MovimentoPecas, VendaAlemDoEstoqueNaoViraAbertura) {
   for (const char *s : {"insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E1', 'E', 'N')",
                         "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S1', 'S', 'N')"})
@@ -237,6 +238,8 @@ TEST_F(MovimentoPecas, VendaAlemDoEstoqueNaoViraAbertura) {
     const char *tipo;
     int mes;  // from the current one
     double quantidade, custo;
+    bool guardouPiso = false;  // the line kept what the floor did after it (null otherwise)
+    double pisoQtd = 0, pisoValor = 0;
   };
   struct Caso {
     const char *nome;
@@ -244,6 +247,7 @@ TEST_F(MovimentoPecas, VendaAlemDoEstoqueNaoViraAbertura) {
     std::vector<Movimento> movimentos;  // in the order they were posted
     double estoque, valor;              // the stock row the posting left
     double abertura[2];                 // expected openings: last month, this month
+    double valorAbertura = -1;          // expected value of last month's opening; -1: not checked
   } casos[] = {
       {"vendida sem estoque", -1, {{"S1", -1, 3, 0}}, 0, 0, {0, 0}},
       {"vendida sem estoque e comprada depois", -1, {{"S1", -1, 3, 0}, {"E1", 0, 5, 55}}, 5, 55, {0, 0}},
@@ -253,6 +257,17 @@ TEST_F(MovimentoPecas, VendaAlemDoEstoqueNaoViraAbertura) {
       {"estoque lançado fora dos movimentos", -1, {{"S1", -1, 3, 30}}, 7, 70, {10, 7}},
       // 0.11 - 0.1 in doubles falls a hair below the 0.01 the column holds: not emptied.
       {"fracionada que fica com um centésimo", 0.11, {{"S1", -1, 0.1, 1}}, 0.01, 0.1, {0.11, 0.01}},
+      // 3 set by hand at 15.30 (45.90), no opening stored; a sale of 5 at 15.30 empties the part
+      // (the floor puts back 2 and 76.50 - 45.90), then 2 bought at 15.30. The month opened with
+      // the 3 set by hand, at 45.90: 30.60 - (-76.50 + 30.60 + 30.60).
+      {"posta à mão sem abertura e vendida além dela", -1,
+       {{"S1", -1, 5, 76.5, true, 2, 30.6}, {"E1", -1, 2, 30.6, true, 0, 0}}, 2, 30.6, {3, 2}, 45.9},
+      // The same lines posted before the floor was kept: the replay from none reaches the stock.
+      {"as mesmas linhas de antes do piso guardado", -1, {{"S1", -1, 5, 76.5}, {"E1", -1, 2, 30.6}}, 2, 30.6, {0, 2}},
+      // 2 stored, 5 sold (the floor puts back 3 and 30 of value), then 4 set by hand at 40: the 4
+      // open last month beside the 2 (6), and the 3 sold beyond them never were stock.
+      {"posta à mão depois de vendida além da abertura guardada", 2, {{"S1", -1, 5, 50, true, 3, 30}}, 4, 40, {6, 4},
+       60},
   };
   const TDateTime mesPassado = runtime::IncMonth(runtime::StartOfTheMonth(runtime::Date()), -1);
   siblings::RERedez02 &lib = siblings::CurrentRERedez02();
@@ -285,25 +300,31 @@ TEST_F(MovimentoPecas, VendaAlemDoEstoqueNaoViraAbertura) {
                   .arg(QString::fromUtf8(m.tipo), Mes(m.mes)));
       Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
                              "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, "
-                             "ORDEM_TRANSACAO) values (1, 2, %1, '1', '%2', 1, 1, %3, %4, %5, %6)")
+                             "ORDEM_TRANSACAO, QTD_ACERTO_PISO, VAL_ACERTO_PISO) values (1, 2, %1, '1', '%2', 1, 1, "
+                             "%3, %4, %5, %6, %7, %8)")
                   .arg(numero)
                   .arg(QString::fromUtf8(m.tipo))
                   .arg(item)
                   .arg(m.quantidade)
                   .arg(m.custo)
-                  .arg(++ordem));
+                  .arg(++ordem)
+                  .arg(m.guardouPiso ? QString::number(m.pisoQtd) : QStringLiteral("null"),
+                       m.guardouPiso ? QString::number(m.pisoValor) : QStringLiteral("null")));
     }
     ASSERT_TRUE(pecas.LancaEncerramentoItem(1, 2, item, mesPassado, false)) << dm.GetMensagemErro().toStdString();
-    for (int i = 0; i < 2; ++i) {
+    // A column of the opening `i` months after last month's.
+    const auto abertura = [&](const char *coluna, int i) {
       const TDateTime m = runtime::IncMonth(mesPassado, i);
-      EXPECT_DOUBLE_EQ(Le(QStringLiteral("select QTD_CONTABIL from PEC_ESTOQUEINICIAL where ITEM_ESTOQUE = %1 and "
-                                         "ANO = %2 and MES = %3")
-                              .arg(item)
-                              .arg(runtime::YearOf(m))
-                              .arg(runtime::MonthOf(m)))
-                           .toDouble(),
-                       c.abertura[i])
-          << "mês " << i - 1;
+      return Le(QStringLiteral("select %1 from PEC_ESTOQUEINICIAL where ITEM_ESTOQUE = %2 and ANO = %3 and MES = %4")
+                    .arg(QString::fromLatin1(coluna))
+                    .arg(item)
+                    .arg(runtime::YearOf(m))
+                    .arg(runtime::MonthOf(m)))
+          .toDouble();
+    };
+    for (int i = 0; i < 2; ++i) EXPECT_DOUBLE_EQ(abertura("QTD_CONTABIL", i), c.abertura[i]) << "mês " << i - 1;
+    if (c.valorAbertura >= 0) {
+      EXPECT_DOUBLE_EQ(abertura("VAL_ESTOQUE", 0), c.valorAbertura);
     }
     lib.AcertaEstoque(1, 2, item, mesPassado, false, 0);
     EXPECT_DOUBLE_EQ(Le(QStringLiteral("select QTD_CONTABIL from PEC_ITEM_REVENDA where ITEM_ESTOQUE = %1").arg(item))
