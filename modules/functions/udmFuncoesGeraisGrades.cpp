@@ -106,8 +106,11 @@ bool TdmFuncoesGeraisServer::PlublicaConsultaCxGrid(const Controles::TCheckListB
                             {"U", apl.Usuario()},
                             {"F", pFormulario},
                             {"C", PConsultaSalvar}});
-        const QVariant configuracao = origem.Eof() ? QVariant() : origem.FieldByName(QStringLiteral("CONFIGURACAO")).Value();
-        const QVariant titulo = origem.Eof() ? QVariant() : origem.FieldByName(QStringLiteral("TITULO")).Value();
+        // A query the user does not have would reach the others as a blank one, without title.
+        if (origem.Eof())
+          throw runtime::Exception(QStringLiteral("Consulta %1 não encontrada").arg(PConsultaSalvar));
+        const QVariant configuracao = origem.FieldByName(QStringLiteral("CONFIGURACAO")).Value();
+        const QVariant titulo = origem.FieldByName(QStringLiteral("TITULO")).Value();
         sdsAux.Close();
         Executa(sdsAux,
                 QStringLiteral("insert into GER_DEFAULT (EMPRESA, REVENDA, FORMULARIO, USUARIO, CONTADOR, "

@@ -166,7 +166,9 @@ bool TdmFuncoesGeraisServer::ManutencaoVendedorNota(const QString &TipoOperacao,
       return true;
     }
     if (operacao == u"UPDATE") {
-      if (NovoVendedor == -1) return false;
+      // A seller who is not on the invoice has no row to take the new one: nothing changes, as
+      // without a new seller.
+      if (NovoVendedor == -1 || !vendedorNaNota) return false;
       if (novoNaNota) {
         UEnviaCallback::Erro(cbPfMensagem, k2353);
         return false;

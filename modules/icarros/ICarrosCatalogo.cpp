@@ -35,21 +35,37 @@ QSet<qint64> TICarrosMetodosClass::IdsDoCatalogo(TSQLDataSet &ds, const QString 
 
 void TICarrosMetodosClass::GravaCatalogo(const QString &Tabela, const QSet<qint64> &Existentes, qint64 Id,
                                          const std::vector<std::pair<QString, QVariant>> &Colunas, QString *Comando) {
-  QString sql;
+  // The statement runs with its values bound; the text kept for an error message has them written
+  // in, so that the row it was writing can be told.
+  const auto literal = [](const QVariant &v) {
+    return v.typeId() == QMetaType::QString
+               ? QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'')
+               : QString::number(v.toLongLong());
+  };
+  QString sql, texto;
   if (Existentes.contains(Id)) {
-    QStringList atribuicoes;
-    for (const auto &[coluna, v] : Colunas) atribuicoes << coluna + QStringLiteral(" = :") + coluna;
+    QStringList atribuicoes, valores;
+    for (const auto &[coluna, v] : Colunas) {
+      atribuicoes << coluna + QStringLiteral(" = :") + coluna;
+      if (Comando) valores << coluna + QStringLiteral(" = ") + literal(v);
+    }
     sql = QStringLiteral("update %1  set %2 where ID = :ID").arg(Tabela, atribuicoes.join(QStringLiteral(", ")));
+    if (Comando)
+      texto = QStringLiteral("update %1  set %2 where ID = %3").arg(Tabela, valores.join(QStringLiteral(", ")),
+                                                                   QString::number(Id));
   } else {
-    QStringList nomes{QStringLiteral("ID")}, marcas{QStringLiteral(":ID")};
+    QStringList nomes{QStringLiteral("ID")}, marcas{QStringLiteral(":ID")}, valores{QString::number(Id)};
     for (const auto &[coluna, v] : Colunas) {
       nomes << coluna;
       marcas << QLatin1Char(':') + coluna;
+      if (Comando) valores << literal(v);
     }
-    sql = QStringLiteral("insert into %1 (%2) values (%3)")
-              .arg(Tabela, nomes.join(QStringLiteral(", ")), marcas.join(QStringLiteral(", ")));
+    const QString colunas = nomes.join(QStringLiteral(", "));
+    sql = QStringLiteral("insert into %1 (%2) values (%3)").arg(Tabela, colunas, marcas.join(QStringLiteral(", ")));
+    if (Comando)
+      texto = QStringLiteral("insert into %1 (%2) values (%3)").arg(Tabela, colunas, valores.join(QStringLiteral(", ")));
   }
-  if (Comando) *Comando = sql;
+  if (Comando) *Comando = texto;
   // A full load writes tens of thousands of rows with two statements: prepared once per pass.
   std::unique_ptr<data::Statement> &st = comandosCatalogo_[sql];
   if (!st) {

@@ -542,6 +542,12 @@ TEST_F(Grades, ConsultaPublicadaAosUsuariosMarcados) {
   usuarios.SetChecked(2, true);
   EXPECT_FALSE(f->PlublicaConsultaCxGrid(usuarios, QStringLiteral("FRMVENDAS"), 4));
   EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_DEFAULT")).toInt(), 6);
+  // A query the user never saved (6 is another user's, of another screen) is not published as a
+  // blank one: nobody gets anything.
+  usuarios.SetChecked(2, false);
+  EXPECT_FALSE(f->PlublicaConsultaCxGrid(usuarios, QStringLiteral("FRMVENDAS"), 6));
+  EXPECT_FALSE(f->PlublicaConsultaCxGrid(usuarios, QStringLiteral("OUTRO"), 6));
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_DEFAULT")).toInt(), 6);
 }
 
 TEST_F(Grades, PlanilhaDaGradeAbertaSoComAFuncao269) {

@@ -87,6 +87,10 @@ TEST_F(VendedoresVisitas, VendedoresDaNota) {
   EXPECT_FALSE(Manutencao("UPDATE", 11, "", -1));
   EXPECT_TRUE(Manutencao("UPDATE", 11, "", 12));
   EXPECT_EQ(Vendedores(), "10N 12A");
+  // 11 is no longer on the invoice: nothing to replace, and no success reported.
+  EXPECT_FALSE(Manutencao("UPDATE", 11, "", 13));
+  EXPECT_EQ(Vendedores(), "10N 12A");
+  EXPECT_EQ(cb.textos.size(), 2);
 
   EXPECT_TRUE(s.ExisteVendedorTipo(1, 2, 77, "1", "V01", 1, "a", 12));
   EXPECT_TRUE(s.ExisteVendedorTipo(1, 2, 77, "1", "V01", 1, "N", -1));

@@ -968,10 +968,10 @@ TEST_F(ClienteICarros, VersoesMarcaAMarca) {
     c->ICarrosServico8(dm.SQLConnection, 1, 2);
     ADD_FAILURE();
   } catch (const runtime::Exception &e) {
+    // The last statement built, with the values of the row it wrote.
     EXPECT_EQ(e.Message(), QStringLiteral("Erro ao processar serviço [Obtém Versões]: Falha ao buscar versões de "
-                                          "veículos. - update ICA_VERSAO  set NOME = :NOME, ID_MARCA = :ID_MARCA, "
-                                          "ID_MODELO = :ID_MODELO, ANO_INICIAL = :ANO_INICIAL, ANO_FINAL = :ANO_FINAL "
-                                          "where ID = :ID"));
+                                          "veículos. - update ICA_VERSAO  set NOME = 'UNO', ID_MARCA = 20, "
+                                          "ID_MODELO = 2, ANO_INICIAL = 2010, ANO_FINAL = 2014 where ID = 100"));
   }
   // The two brands before the failure stay written; the second rewrote version 100 it had seen.
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select ID || '|' || ID_MARCA || '|' || NOME || '|' || ANO_INICIAL || '-' || "
@@ -993,4 +993,19 @@ TEST_F(ClienteICarros, VersoesMarcaAMarca) {
   c->ICarrosServico8(dm.SQLConnection, 1, 2);
   EXPECT_TRUE(estado->Requisicoes(8).last().contains(QStringLiteral("\"Segmento\":\"CAMINHAO\",\"MarcaID\":40")));
   EXPECT_EQ(Le(QStringLiteral("select NOME from ICA_VERSAO where ID = 102")).toString(), QStringLiteral("D ANGELO"));
+
+  // A new version last: the insert with its values.
+  estado->respostas[8] = QStringList{
+      QStringLiteral("{\"Versoes\":[{\"Id\":103,\"MarcaId\":10,\"ModeloId\":1,\"Nome\":\"POP'110\","
+                     "\"AnoInicial\":2024,\"AnoFinal\":2025}]}"),
+      QStringLiteral("FALHA")};
+  try {
+    c->ICarrosServico8(dm.SQLConnection, 1, 2);
+    ADD_FAILURE();
+  } catch (const runtime::Exception &e) {
+    EXPECT_TRUE(e.Message().endsWith(QStringLiteral(
+        " - insert into ICA_VERSAO (ID, NOME, ID_MARCA, ID_MODELO, ANO_INICIAL, ANO_FINAL) values (103, 'POP 110', "
+        "10, 1, 2024, 2025)")))
+        << e.Message().toStdString();
+  }
 }
