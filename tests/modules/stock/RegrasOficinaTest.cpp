@@ -68,6 +68,17 @@ TEST_F(RegrasOficina, PecaSemEstoqueNaoFicaNaOS) {
   EXPECT_TRUE(s.GravaPecaPendenteOS(1, 2, 50, 1, 1, 900, &cb));
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select ITEM_ESTOQUE from OFI_PECA_OS")), QStringList{QStringLiteral("7")});
   EXPECT_DOUBLE_EQ(Le(QStringLiteral("select QTD_ORCADA from PEC_ITEM_REVENDA where ITEM_ESTOQUE = 7")).toDouble(), 2);
+
+  // Inside a caller's transaction only the refused part's own line goes back: what the caller and
+  // an accepted part wrote before it stays for the caller to commit.
+  dm.SQLConnection.StartTransaction();
+  EXPECT_TRUE(s.GravaPecaPendenteOS(1, 2, 50, 1, 1, 901, &cb));
+  EXPECT_FALSE(s.GravaPecaPendenteOS(1, 2, 50, 1, 2, 901, &cb));
+  EXPECT_TRUE(dm.SQLConnection.InTransaction());
+  dm.SQLConnection.Commit();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select NRO_OS || '-' || ITEM_ESTOQUE from OFI_PECA_OS order by NRO_OS")),
+            (QStringList{QStringLiteral("900-7"), QStringLiteral("901-7")}));
+  EXPECT_DOUBLE_EQ(Le(QStringLiteral("select QTD_ORCADA from PEC_ITEM_REVENDA where ITEM_ESTOQUE = 7")).toDouble(), 4);
 }
 
 TEST_F(RegrasOficina, AtendimentosVencidosEOSInternas) {
