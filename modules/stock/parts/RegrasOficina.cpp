@@ -210,7 +210,9 @@ QString TdmGeralOficina::VerificaTempoServicoGarantia(int iPfEmpresa, int iPfRev
                                    "SERVICO = :SERVICO"),
                     {{"EMPRESA", iPfEmpresa}, {"REVENDA", iPfRevenda}, {"OS", iPfNroOS}, {"SERVICO", iPfServico}}));
   const double concluido = (dPfTempoAtual + apontado) * 100 / dPfTPR;
-  if (minimo - concluido <= 0.001) return {};
+  // Only a completion below the minimum refuses: a service without standard time (0 of 0 hours
+  // is no number) measures none, and was refused with "Concluído [NAN]".
+  if (!(minimo - concluido > 0.001)) return {};
   const QString msg = QStringLiteral("Percentual mínimo de conclusão do serviço em garantia não foi atingido.\r\n"
                                      "Parametrizado [%1] - Concluído [%2].\r\nApontamento não pode ser encerrado.")
                           .arg(runtime::FormatFloat(QStringLiteral("0.00"), minimo),

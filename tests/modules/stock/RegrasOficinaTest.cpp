@@ -162,6 +162,12 @@ TEST_F(RegrasOficina, TempoDeGarantiaERecon) {
   apl.SetMarca(QStringLiteral("SCA"));
   EXPECT_EQ(o.VerificaTempoServicoGarantia(1, 2, 5, 1, 10, 0, QStringLiteral("2"), false, {}, {}), esperado);
   EXPECT_EQ(roteiro.Shown().size(), 1);
+  // A service without standard time measures no completion, so it is never below the minimum:
+  // with hours recorded (service 1) or with none yet (service 3) alike.
+  for (const int servico : {1, 3})
+    EXPECT_EQ(o.VerificaTempoServicoGarantia(1, 2, 5, servico, 0, 0, QStringLiteral("1"), true, {}, {}), QString())
+        << servico;
+  EXPECT_EQ(roteiro.Shown().size(), 1);
 
   Seed({
       "insert into PEC_PARAMETRO (EMPRESA, REVENDA, DIASFAT_RECON, DIASAVISO_RECON) values (1, 2, 30, 20)",
