@@ -32,14 +32,14 @@ struct CampoChave {
   int largura;
 };
 
-// A field of another width would shift every later position and still yield a key that looks
-// complete, so it is refused before anything is stored.
-QString MontaCampos(const std::vector<CampoChave> &Campos) {
+// A field of another width would shift every later position and still yield a key (or a
+// contingency code) that looks complete, so it is refused, under Recusa, before anything is stored.
+QString MontaCampos(const std::vector<CampoChave> &Campos, const QString &Recusa) {
   QString chave;
   for (const CampoChave &c : Campos) {
     if (c.texto.size() != c.largura)
-      throw runtime::Exception(QStringLiteral("Chave de acesso inválida: %1 \"%2\" deve ter %3 caracteres")
-                                   .arg(QString::fromLatin1(c.nome), c.texto)
+      throw runtime::Exception(QStringLiteral("%1: %2 \"%3\" deve ter %4 caracteres")
+                                   .arg(Recusa, QString::fromLatin1(c.nome), c.texto)
                                    .arg(c.largura));
     chave += c.texto;
   }
@@ -67,7 +67,7 @@ void TNotaFiscalEletronica::GeraChave() {
     campos.push_back({"tpEmis", CodigoEmissao(ide.tpEmis), 1});
     campos.push_back({"cNF", runtime::FormatFloat(QStringLiteral("00000000"), cNF, fs), 8});
   }
-  const QString chave = MontaCampos(campos);
+  const QString chave = MontaCampos(campos, QStringLiteral("Chave de acesso inválida"));
   const QString dv = CalculaDVModulo11(chave, 9, false);
   Identificacao.cDV = dv.toInt();
   FChaveDeAcesso = chave + dv;
@@ -83,11 +83,15 @@ QString TNotaFiscalEletronica::DadosAdicionais() {
   QString vNF = runtime::FormatFloat(QStringLiteral("000000000000.00"), TotalICMS.vNF, fs);
   vNF.remove(u',');
   vNF.remove(u'.');
-  QString dados = runtime::FormatFloat(QStringLiteral("00"), Identificacao.cUF, fs) +
-                  QStringLiteral("2") + Emitente.CNPJ() + vNF +
-                  (TotalICMS.vICMS > 0 ? QStringLiteral("1") : QStringLiteral("2")) +
-                  (TotalICMS.vST > 0 ? QStringLiteral("1") : QStringLiteral("2")) +
-                  runtime::FormatDateTime(QStringLiteral("dd"), Identificacao.dhEmi, fs);
+  const QString dados = MontaCampos(
+      {{"cUF", runtime::FormatFloat(QStringLiteral("00"), Identificacao.cUF, fs), 2},
+       {"tipo", QStringLiteral("2"), 1},
+       {"CNPJ", Emitente.CNPJ(), 14},
+       {"vNF", vNF, 14},
+       {"vICMS", TotalICMS.vICMS > 0 ? QStringLiteral("1") : QStringLiteral("2"), 1},
+       {"vST", TotalICMS.vST > 0 ? QStringLiteral("1") : QStringLiteral("2"), 1},
+       {"dhEmi", runtime::FormatDateTime(QStringLiteral("dd"), Identificacao.dhEmi, fs), 2}},
+      QStringLiteral("Dados adicionais inválidos"));
   FDadosAdicionais = dados + CalculaDVModulo11(dados, 9, false);
   return FDadosAdicionais;
 }

@@ -2,6 +2,8 @@
 // parts and workshop screens ask before they write an invoice or a payment, and the reserved
 // balance given back at a cash closing.
 
+#include <algorithm>
+
 #include <QRegularExpression>
 #include <QScopeGuard>
 
@@ -168,7 +170,12 @@ bool TdmFuncoesGerais::TestaSomarAoTotalNF(const QString &pCodCFO) {
 }
 
 QString TdmFuncoesGerais::DefineNumeroNota(const QString &sPfNumeroNF) {
-  return sPfNumeroNF.size() < 10 ? sPfNumeroNF : sPfNumeroNF.right(9);
+  // Nine characters hold any invoice number; only the zeros that pad a longer text are dropped.
+  // A significant character cut off named another invoice, so such a number is kept whole.
+  if (sPfNumeroNF.size() < 10) return sPfNumeroNF;
+  const QStringView excesso = QStringView(sPfNumeroNF).left(sPfNumeroNF.size() - 9);
+  const bool soZeros = std::all_of(excesso.begin(), excesso.end(), [](QChar c) { return c == u'0'; });
+  return soZeros ? sPfNumeroNF.right(9) : sPfNumeroNF;
 }
 
 bool TdmFuncoesGerais::EntraComValoresRTCNaRetaguarda(const QString &sPfModadlidade,

@@ -84,7 +84,11 @@ QString TICarrosMetodosClass::ICarrosServico71(TSQLConnection &pSQLConnection, i
         TRetornoServico71Class resp;
         resp.AssignFromJSON(ZynUtils::TrataTextoXMLSimples(sPvRetorno));
         resultado = resp.Retorno;
-        if (resultado != u"true" && !resultado.isEmpty()) return;
+        // An empty Retorno is a removal only under a status 0: a refusal (ad not found, service
+        // down) comes as a status alone, and taken for "true" it dropped the local row and
+        // released its plan while the ad stayed published.
+        const bool recusado = resp.Status && resp.Status->Codigo != 0;
+        if (resultado != u"true" && (!resultado.isEmpty() || recusado)) return;
         resultado = QStringLiteral("true");
         RetiraAnuncio(pAnuncioID);
       });

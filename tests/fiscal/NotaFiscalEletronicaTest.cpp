@@ -298,3 +298,29 @@ TEST(NotaFiscalEletronica, DadosAdicionaisDeContingencia) {
   nota.TotalICMS.vICMS = 0.01;
   EXPECT_EQ(nota.DadosAdicionais().mid(31, 1), u"1");
 }
+
+// The contingency code has fixed positions as the key has: a CNPJ kept whole at 15 digits, or a
+// total of a trillion, would shift the flags and the day by one and still look like a code.
+TEST(NotaFiscalEletronica, DadosAdicionaisForaDaLarguraRecusados) {
+  const struct {
+    const char *campo;
+    std::function<void(TNotaFiscalEletronica &)> ajusta;
+  } casos[] = {
+      {"CNPJ", [](auto &n) { n.Emitente.SetCNPJ(QStringLiteral("123456780001950")); }},
+      {"vNF", [](auto &n) { n.TotalICMS.vNF = 1000000000000.0; }},
+      {"cUF", [](auto &n) { n.Identificacao.cUF = 100; }},
+  };
+  for (const auto &c : casos) {
+    TNotaFiscalEletronica nota;
+    PreencheExemplo(nota);
+    nota.TotalICMS.vNF = 45.90;
+    c.ajusta(nota);
+    try {
+      const QString dados = nota.DadosAdicionais();
+      ADD_FAILURE() << c.campo << ": code built " << dados.toStdString();
+    } catch (const runtime::Exception &e) {
+      EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Dados adicionais inválidos: %1 ").arg(QLatin1String(c.campo))))
+          << e.Message().toStdString();
+    }
+  }
+}

@@ -655,8 +655,13 @@ bool TConsolidacao::TotaisFinais(data::ClientDataSet &DI) {
     sobras[CofB] = Sobra(capa("VAL_BASE_COFINS"), somas2_.BaseCofins);
     sobras[CofV] = Sobra(capa("VAL_COFINS"), somas2_.ValorCofins);
   }
+  // The IPI base leaves a remainder only where the second pass prorated it (a positive header
+  // base of an invoice that is not an import). An import keeps each item's own base and sums the
+  // header from them, so "header minus prorated" there was the whole header base, added on top of
+  // an item that already counted its own.
   const double baseIPI = h.Valor("VAL_BASE_IPI");  // as read at the start
-  const double sobraIPI = baseIPI != 0 ? baseIPI - somas2_.BaseIPIRateada : 0;
+  const bool ipiRateado = baseIPI > 0 && !h.Marcado("NOTA_PRODUTO_IMPORTADO");
+  const double sobraIPI = ipiRateado ? baseIPI - somas2_.BaseIPIRateada : 0;
   sobras[SN] = Sobra(capa("VAL_CREDITO_ICMS_SIMPLES_NAC"), somas2_.CreditoSimplesNacional);
 
   if (std::any_of(std::begin(sobras), std::end(sobras), [](double x) { return x != 0; })) DistribuiSobras(sobras);

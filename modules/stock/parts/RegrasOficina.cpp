@@ -12,6 +12,7 @@
 #include "core/conexao/udmConexao.h"
 #include "modules/stock/parts/MovimentoPecas.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Transaction.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/siblings/Current.h"
 #include "platform/siblings/VODidad01.h"
@@ -80,21 +81,32 @@ bool TdmGeralOficinaServer::GravaPecaPendenteOS(int Empresa, int Revenda, int Co
       {"VAL_UNITARIO", Numero(linha.value(QStringLiteral("VAL_UNITARIO"))), data::FieldType::Float},
       {"TIPO_DESCONTO", Texto(linha.value(QStringLiteral("TIPO_DESCONTO")))},
       {"INDTOT", linha.value(QStringLiteral("INDTOT")).toInt()}};
-  // LANCAMENTO, the key of the order's lines, takes the launch number too.
-  UConsultaUnidade::Executa(
-      c,
-      QStringLiteral("INSERT INTO OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, NRO_LANCAMENTO, CONTATO, "
-                     "NRO_SOLICITACAO, NRO_LANCAMENTO_SOL, KIT, ITEM_ESTOQUE, VENDEDOR, TIPO_SERVICO, QUANTIDADE, "
-                     "VAL_DESCONTO, PER_DESCONTO, VAL_UNITARIO, TIPO_LANCAMENTO, TIPO_ATENDIMENTO, SITUACAO, "
-                     "TIPO_DESCONTO, INDTOT) VALUES (:EMPRESA, :REVENDA, :NRO_OS, :LANCAMENTO, :LANCAMENTO2, "
-                     ":CONTATO, :SOLICITACAO, :LANCAMENTO_SOL, :KIT, :ITEM, :VENDEDOR, :TIPO_SERVICO, :QUANTIDADE, "
-                     ":VAL_DESCONTO, :PER_DESCONTO, :VAL_UNITARIO, 1, '1', 'A', :TIPO_DESCONTO, :INDTOT)"),
-      {std::begin(params), std::end(params)});
-  TdmGeralPecasServer pecas(ctx_);
-  return pecas.MovimentaItem(ctx_.Modulo().SQLConnection, Empresa,
-                             Revenda, linha.value(QStringLiteral("ITEM_ESTOQUE")).toInt(), QStringLiteral("ORCADA"),
-                             QStringLiteral("OFICINA"), Numero(linha.value(QStringLiteral("QUANTIDADE"))),
-                             true) != -1;
+  // The line and the budgeted quantity stay together or not at all: a line kept after a refused
+  // movement was an order part nothing had budgeted, and a second try added it again.
+  struct MovimentoRecusado {};
+  data::Connection &banco = ctx_.Modulo().SQLConnection;
+  try {
+    data::InTransactionWhole(banco, [&] {
+      // LANCAMENTO, the key of the order's lines, takes the launch number too.
+      UConsultaUnidade::Executa(
+          c,
+          QStringLiteral("INSERT INTO OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, NRO_LANCAMENTO, CONTATO, "
+                         "NRO_SOLICITACAO, NRO_LANCAMENTO_SOL, KIT, ITEM_ESTOQUE, VENDEDOR, TIPO_SERVICO, QUANTIDADE, "
+                         "VAL_DESCONTO, PER_DESCONTO, VAL_UNITARIO, TIPO_LANCAMENTO, TIPO_ATENDIMENTO, SITUACAO, "
+                         "TIPO_DESCONTO, INDTOT) VALUES (:EMPRESA, :REVENDA, :NRO_OS, :LANCAMENTO, :LANCAMENTO2, "
+                         ":CONTATO, :SOLICITACAO, :LANCAMENTO_SOL, :KIT, :ITEM, :VENDEDOR, :TIPO_SERVICO, :QUANTIDADE, "
+                         ":VAL_DESCONTO, :PER_DESCONTO, :VAL_UNITARIO, 1, '1', 'A', :TIPO_DESCONTO, :INDTOT)"),
+          {std::begin(params), std::end(params)});
+      TdmGeralPecasServer pecas(ctx_);
+      if (pecas.MovimentaItem(banco, Empresa, Revenda, linha.value(QStringLiteral("ITEM_ESTOQUE")).toInt(),
+                              QStringLiteral("ORCADA"), QStringLiteral("OFICINA"),
+                              Numero(linha.value(QStringLiteral("QUANTIDADE"))), true) == -1)
+        throw MovimentoRecusado{};
+    });
+  } catch (const MovimentoRecusado &) {
+    return false;
+  }
+  return true;
 }
 
 bool TdmGeralOficinaServer::PossuiAtendimentoAberto(int Empresa, int Revenda, int Vendedor, const QString &Tipo,
@@ -198,7 +210,9 @@ QString TdmGeralOficina::VerificaTempoServicoGarantia(int iPfEmpresa, int iPfRev
                                    "SERVICO = :SERVICO"),
                     {{"EMPRESA", iPfEmpresa}, {"REVENDA", iPfRevenda}, {"OS", iPfNroOS}, {"SERVICO", iPfServico}}));
   const double concluido = (dPfTempoAtual + apontado) * 100 / dPfTPR;
-  if (minimo - concluido <= 0.001) return {};
+  // Only a completion below the minimum refuses: a service without standard time (0 of 0 hours
+  // is no number) measures none, and was refused with "Concluído [NAN]".
+  if (!(minimo - concluido > 0.001)) return {};
   const QString msg = QStringLiteral("Percentual mínimo de conclusão do serviço em garantia não foi atingido.\r\n"
                                      "Parametrizado [%1] - Concluído [%2].\r\nApontamento não pode ser encerrado.")
                           .arg(runtime::FormatFloat(QStringLiteral("0.00"), minimo),

@@ -44,9 +44,17 @@ class RegrasFuncoes : public ConexaoBanco {
 };
 
 TEST(RegrasFuncoesTexto, NumeroDaNotaValoresRTCCamposECategorias) {
-  EXPECT_EQ(TdmFuncoesGerais::DefineNumeroNota("123456789"), "123456789");
-  EXPECT_EQ(TdmFuncoesGerais::DefineNumeroNota("1234567890"), "234567890");
-  EXPECT_EQ(TdmFuncoesGerais::DefineNumeroNota("ABCDEFGHIJKL"), "DEFGHIJKL");
+  // Nine characters hold any invoice number: a longer text loses only the zeros that pad it.
+  // Cutting a significant character named another invoice (1234567890 became 234567890), so such a
+  // number stays whole and matches none.
+  const struct {
+    const char *numero, *definido;
+  } numeros[] = {{"123456789", "123456789"},     {"0123456789", "123456789"},
+                 {"0000012345678", "012345678"}, {"1234567890", "1234567890"},
+                 {"0000000000", "000000000"},    {"ABCDEFGHIJKL", "ABCDEFGHIJKL"}};
+  for (const auto &n : numeros)
+    EXPECT_EQ(TdmFuncoesGerais::DefineNumeroNota(QString::fromLatin1(n.numero)), QString::fromLatin1(n.definido))
+        << n.numero;
 
   struct {
     const char *modalidade, *tipo;

@@ -743,6 +743,41 @@ TEST_F(MarketPlaceICarros, RetiradaLiberaSoOPlanoDoAnuncio) {
   EXPECT_EQ(Le(QStringLiteral("select count(*) from ICA_ANUNCIO")).toInt(), 0);
 }
 
+// iCarros tells a failure in the status and sends no Retorno with it: an empty Retorno means the
+// ad is gone only when the status says the removal went through.
+TEST_F(MarketPlaceICarros, RemocaoRecusadaNaoRetiraOAnuncio) {
+  SementePlanos();
+  Executa(QStringLiteral("insert into VEI_VEICULO (EMPRESA, VEICULO, NOVO_USADO) values (1, 300, 'U')"));
+  struct Caso {
+    const char *nome, *resposta, *resultado;
+    bool retirado;
+  };
+  auto c = Cliente();
+  for (const Caso &k : {
+           Caso{"status de erro sem retorno", "{\"Status\":{\"Codigo\":404,\"Descricao\":\"Nao encontrado\"}}", "",
+                false},
+           Caso{"status de erro com retorno vazio", "{\"Status\":{\"Codigo\":500},\"Retorno\":\"\"}", "", false},
+           Caso{"status 0 sem retorno", "{\"Status\":{\"Codigo\":0}}", "true", true},
+           Caso{"sem status, retorno vazio", "{\"Retorno\":\"\"}", "true", true},
+       }) {
+    Executa(QStringLiteral("delete from ICA_ANUNCIO"));
+    Executa(QStringLiteral("delete from ICA_ANUNCIO_FOTO"));
+    Executa(QStringLiteral("update ICA_PLANO_REVENDA set PRIORIDADE3_UTILIZADA = 4, RECURSO1_UTILIZADO = 1 "
+                           "where ID_DEALER = 555 and ID_PLANO = 7"));
+    Executa(QStringLiteral("insert into ICA_ANUNCIO (ID, EMPRESA, REVENDA, VEICULO, PRIORIDADE, RECURSO1, TIPO) "
+                           "values ('M-1', 1, 2, '300', 3, 'S', 'MPL')"));
+    Executa(QStringLiteral("insert into ICA_ANUNCIO_FOTO (ID_ANUNCIO, ID_FOTO) values ('M-1', 'F1')"));
+    estado->respostas[71] = QStringList{QString::fromUtf8(k.resposta)};
+    EXPECT_EQ(c->ICarrosServico71(dm.SQLConnection, 1, 2, QStringLiteral("M-1")), QString::fromUtf8(k.resultado))
+        << k.nome;
+    const int resta = k.retirado ? 0 : 1;
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from ICA_ANUNCIO")).toInt(), resta) << k.nome;
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from ICA_ANUNCIO_FOTO")).toInt(), resta) << k.nome;
+    EXPECT_EQ(Contadores(555, 7), k.retirado ? QStringLiteral("0 0 3 0 0 0") : QStringLiteral("0 0 4 0 0 1"))
+        << k.nome;
+  }
+}
+
 TEST_F(MarketPlaceICarros, ImagensDoAnuncio) {
   for (const char *sql : {"insert into ICA_ANUNCIO_FOTO (ID_ANUNCIO, ID_FOTO) values ('M1', 'F1')",
                           "insert into ICA_ANUNCIO_FOTO (ID_ANUNCIO, ID_FOTO) values ('M1', 'F2')"})

@@ -804,6 +804,20 @@ TEST_F(ConsolidacaoEntrada, DiferencialDeICMSDosItens) {
   EXPECT_EQ(s.CalculaDiferICMSReduzido(1000, 18, 12, 0, 0, QStringLiteral("N")), 0);  // no difference to pay
 }
 
+// An import prorates no IPI base: each item's base is its own (goods plus import duty), and the
+// header's is their sum. The header's informed base is no sum of prorated cents, so no part of it
+// goes onto an item: item 2 kept 500.00, not 500.00 + 499.99.
+TEST_F(ConsolidacaoEntrada, ImportacaoNaoSomaABaseDeIPIDoCabecalhoNumItem) {
+  Executa(QStringLiteral("update FAT_TIPO_TRANSACAO set CALCULA_PIS_COFINS = 'N' where TIPO_TRANSACAO = 'E03'"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set VAL_ICMS = 41.66, VAL_BASE_ICMS = 1041.66, TOT_IPI = 30, "
+                         "CALCULAR_IPI = 'S', VAL_BASE_IPI = 499.99 where NUMERO_NOTA_FISCAL = 1003"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_IPI = 10 * ORDEM where NUMERO_NOTA_FISCAL = 1003 and "
+                         "ORDEM < 3"));
+  ASSERT_TRUE(Roda(1003, QStringLiteral("E03"))) << cb.textos.join(u'\n').toStdString();
+  EXPECT_EQ(Itens(1003, "VAL_BASE_IPI"), (V{300, 500, 0}));
+  EXPECT_DOUBLE_EQ(Capa(1003, "VAL_BASE_IPI"), 800);
+}
+
 TEST_F(ConsolidacaoEntrada, ICMSRetidoDoFretePagoPeloCompradorNaImportacao) {
   // Without PIS/COFINS the import's customs values are the items: ICMS 4 % grossed up, 41.66 on
   // 1041.66, and the running total N is the goods' 1000.00: base 1300.00, value 156.00.

@@ -49,6 +49,38 @@ TEST_F(RegrasOficina, PecaSolicitadaVaiParaAOS) {
   EXPECT_EQ(Le(QStringLiteral("select count(*) from OFI_PECA_OS")).toInt(), 1);
 }
 
+// The order line and the budgeted quantity go together: a part the dealership does not stock
+// has nothing to budget, and its line must not stay in the order of a call that answered false
+// (the screen asks again and the order would get the part twice).
+TEST_F(RegrasOficina, PecaSemEstoqueNaoFicaNaOS) {
+  Seed({
+      "insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, VENDEDOR) values (1, 2, 50, 8)",
+      "insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO) values (1, 2, 50, 1, 'GAR')",
+      "insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, ITEM_ESTOQUE, "
+      "QUANTIDADE, VAL_UNITARIO) values (1, 2, 50, 1, 1, 7, 2, 45.90)",
+      "insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, ITEM_ESTOQUE, "
+      "QUANTIDADE, VAL_UNITARIO) values (1, 2, 50, 1, 2, 8, 3, 15.30)",
+      "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_ORCADA) values (1, 2, 7, 0)",
+  });
+  testsupport::MensagensCallback cb;
+  EXPECT_FALSE(s.GravaPecaPendenteOS(1, 2, 50, 1, 2, 900, &cb));
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from OFI_PECA_OS")).toInt(), 0);
+  EXPECT_TRUE(s.GravaPecaPendenteOS(1, 2, 50, 1, 1, 900, &cb));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select ITEM_ESTOQUE from OFI_PECA_OS")), QStringList{QStringLiteral("7")});
+  EXPECT_DOUBLE_EQ(Le(QStringLiteral("select QTD_ORCADA from PEC_ITEM_REVENDA where ITEM_ESTOQUE = 7")).toDouble(), 2);
+
+  // Inside a caller's transaction only the refused part's own line goes back: what the caller and
+  // an accepted part wrote before it stays for the caller to commit.
+  dm.SQLConnection.StartTransaction();
+  EXPECT_TRUE(s.GravaPecaPendenteOS(1, 2, 50, 1, 1, 901, &cb));
+  EXPECT_FALSE(s.GravaPecaPendenteOS(1, 2, 50, 1, 2, 901, &cb));
+  EXPECT_TRUE(dm.SQLConnection.InTransaction());
+  dm.SQLConnection.Commit();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select NRO_OS || '-' || ITEM_ESTOQUE from OFI_PECA_OS order by NRO_OS")),
+            (QStringList{QStringLiteral("900-7"), QStringLiteral("901-7")}));
+  EXPECT_DOUBLE_EQ(Le(QStringLiteral("select QTD_ORCADA from PEC_ITEM_REVENDA where ITEM_ESTOQUE = 7")).toDouble(), 4);
+}
+
 TEST_F(RegrasOficina, AtendimentosVencidosEOSInternas) {
   apl.SetDataProcessamento(runtime::EncodeDate(2026, 3, 10));
   Seed({
@@ -129,6 +161,12 @@ TEST_F(RegrasOficina, TempoDeGarantiaERecon) {
   EXPECT_EQ(o.VerificaTempoServicoGarantia(1, 2, 5, 1, 10, 0, QStringLiteral("2"), true, {}, {}), QString());
   apl.SetMarca(QStringLiteral("SCA"));
   EXPECT_EQ(o.VerificaTempoServicoGarantia(1, 2, 5, 1, 10, 0, QStringLiteral("2"), false, {}, {}), esperado);
+  EXPECT_EQ(roteiro.Shown().size(), 1);
+  // A service without standard time measures no completion, so it is never below the minimum:
+  // with hours recorded (service 1) or with none yet (service 3) alike.
+  for (const int servico : {1, 3})
+    EXPECT_EQ(o.VerificaTempoServicoGarantia(1, 2, 5, servico, 0, 0, QStringLiteral("1"), true, {}, {}), QString())
+        << servico;
   EXPECT_EQ(roteiro.Shown().size(), 1);
 
   Seed({
