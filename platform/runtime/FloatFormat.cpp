@@ -429,8 +429,9 @@ void AppendFloatToStrF(QByteArray &out, double value, TFloatFormat format, int p
   AppendFloatToStrF(w, value, format, precision, digits, fs);
 }
 
-FloatToStrWriter::FloatToStrWriter(const FormatSettings &fs) {
+FloatToStrWriter::FloatToStrWriter(const FormatSettings &fs, Product product) {
   decimalBytes_ = SeparatorBytes(fs.DecimalSeparator, decimal_);
+  fused_ = product == Product::Processor && ProcessorFuses();
 }
 
 namespace {
@@ -509,24 +510,62 @@ namespace {
   return p + (n - e);
 }
 
-}  // namespace
-
-char *FloatToStrWriter::Write(char *p, double value) const { return WriteFloat(p, value, decimal_, decimalBytes_); }
-
-int FloatToStrWriter::WriteRun(char *&p, const double *v, const std::uint8_t *nulls, int n, qsizetype offset,
-                               qsizetype *starts) const {
+[[gnu::always_inline]] inline int WriteFloats(char *&p, const double *v, const std::uint8_t *nulls, int n,
+                                              qsizetype offset, qsizetype *starts, const char *decimal,
+                                              int decimalBytes) {
   char *const inicio = p;
   char *q = p;
   int i = 0;
   for (; i < n; ++i) {
     starts[i] = offset + (q - inicio);
     if (nulls && nulls[i]) continue;
-    char *fim = WriteFloat(q, v[i], decimal_, decimalBytes_);
+    char *fim = WriteFloat(q, v[i], decimal, decimalBytes);
     if (!fim) break;
     q = fim;
   }
   p = q;
   return i;
+}
+
+// The same code built for processors with the fused multiply-add, which the portable build does
+// not assume: there the split of the product is one instruction in place of a call to the library
+// (this file is built without contracting other products and sums, so nothing else changes).
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(__FMA__)
+#define QELVADI_FMA_A_PARTE 1
+[[gnu::target("fma")]] char *WriteFloatFused(char *p, double value, const char *decimal, int decimalBytes) {
+  return WriteFloat(p, value, decimal, decimalBytes);
+}
+[[gnu::target("fma")]] int WriteFloatsFused(char *&p, const double *v, const std::uint8_t *nulls, int n,
+                                            qsizetype offset, qsizetype *starts, const char *decimal,
+                                            int decimalBytes) {
+  return WriteFloats(p, v, nulls, n, offset, starts, decimal, decimalBytes);
+}
+#endif
+
+}  // namespace
+
+bool FloatToStrWriter::ProcessorFuses() {
+#ifdef QELVADI_FMA_A_PARTE
+  static const bool funde = __builtin_cpu_supports("fma");
+  return funde;
+#else
+  return false;  // the build's own code fuses already where it can, with no road apart
+#endif
+}
+
+char *FloatToStrWriter::Write(char *p, double value) const {
+#ifdef QELVADI_FMA_A_PARTE
+  if (fused_) return WriteFloatFused(p, value, decimal_, decimalBytes_);
+#endif
+  return WriteFloat(p, value, decimal_, decimalBytes_);
+}
+
+int FloatToStrWriter::WriteRun(char *&p, const double *v, const std::uint8_t *nulls, int n, qsizetype offset,
+                               qsizetype *starts) const {
+#ifdef QELVADI_FMA_A_PARTE
+  if (fused_) return WriteFloatsFused(p, v, nulls, n, offset, starts, decimal_, decimalBytes_);
+#endif
+  return WriteFloats(p, v, nulls, n, offset, starts, decimal_, decimalBytes_);
 }
 
 void AppendFloatToStr(ByteWriter &out, double value, const FormatSettings &fs) {
