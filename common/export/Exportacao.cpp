@@ -51,6 +51,8 @@ constexpr int kLinhasBloco = kPassoProgresso / 2;
 constexpr int kBlocosPorTrabalhador = 2;
 // Blocks that each formatting thread should have before one more thread is started (see GravaLinhas).
 constexpr int kBlocosQuePagamUmaThread = 12;
+// Formatting threads at most, the calling thread one of them (see GravaLinhas).
+constexpr int kTrabalhadoresQuePagam = 3;
 constexpr int kMinimoParalelo = 4 * kPassoProgresso;  // fewer rows: threads would cost more than they save
 constexpr int kLinhasSerie = 256;  // rows formatted at a time on the calling thread (divides kPassoProgresso)
 
@@ -528,15 +530,20 @@ template <class FormataBloco>
 void GravaLinhas(const TTabelaExportacao &Tabela, TArquivoTexto &Arquivo, const TProgresso &Progresso,
                  const FormataBloco &Bloco) {
   const int linhas = Tabela.Linhas();
-  // Formatting, not the disk, sets the pace of a large file (a block of text is written many times
-  // faster than it is formatted): one thread per core, the writing thread mostly waits on them.
-  // The cores are those this process may run on: held to two of eight, eight threads would only
-  // take turns. A thread earns its start (its stack, its first scratch and block buffers, every
-  // page of them new) only over a dozen blocks or so: at 100k rows (49 blocks) four threads wrote
-  // the main form's CSV in 25 ms where eight took 34, while at 1M rows eight beat four by a fifth.
+  // A block of text is written many times faster than it is formatted, but the file is not done
+  // before the disk has it: formatting only needs to keep ahead of the disk, and threads past that
+  // wait for it, each costing CPU that buys no time. A 1M-row table's CSV (160 MB, whose bytes
+  // alone take about 0.135 s to save here) takes some 0.13 s of formatting: three threads stay
+  // ahead. A thread per core made the same instructions (counted by callgrind, equal within a
+  // thousandth) cost twice the CPU on eight idle cores, 0.34 s against 0.17 s on two, only to wait
+  // for the disk sooner. The cores are those this process may run on: held to two, three threads
+  // would only take turns. A
+  // thread earns its start (its stack, its first scratch and block buffers, every page of them
+  // new) only over a dozen blocks or so: at 100k rows (49 blocks) four threads wrote the main
+  // form's CSV in 25 ms where eight took 34.
   const int blocos = (linhas + kLinhasBloco - 1) / kLinhasBloco;
-  const unsigned trabalhadores = unsigned(
-      std::min({std::max(QThread::idealThreadCount(), 1), blocos, std::max(2, blocos / kBlocosQuePagamUmaThread)}));
+  const unsigned trabalhadores = unsigned(std::min({std::max(QThread::idealThreadCount(), 1), kTrabalhadoresQuePagam,
+                                                    blocos, std::max(2, blocos / kBlocosQuePagamUmaThread)}));
   if (linhas >= kMinimoParalelo && trabalhadores > 1 && Tabela.PreparaLeituraConcorrente())
     return GravaLinhasEmParalelo(linhas, trabalhadores, Arquivo, Progresso, Bloco);
   QByteArray &b = Arquivo.Buffer();
