@@ -133,6 +133,40 @@ char *CopiaDobrandoAspas(char *d, const char *De, const char *Ate) {
 #endif
 }
 
+// The '"' from De to Ate. A run without any (numbers, dates, most texts) is passed over by the
+// library's search; from the first quote on they are counted sixteen bytes a step, each byte's
+// lane adding its own (a column of texts with quotes holds a few in every cell: a search call per
+// quote cost more than the bytes).
+qsizetype ContaAspas(const char *De, const char *Ate) {
+  const char *p = static_cast<const char *>(std::memchr(De, '"', size_t(Ate - De)));
+  if (!p) return 0;
+#if defined(__SSE2__)
+  const __m128i aspa = _mm_set1_epi8('"'), zero = _mm_setzero_si128();
+  qsizetype k = 0;
+  const auto soma = [&](__m128i porFaixa) {  // the lanes' counts added up
+    const __m128i s = _mm_sad_epu8(porFaixa, zero);
+    k += _mm_cvtsi128_si32(s) + _mm_extract_epi16(s, 4);
+  };
+  __m128i porFaixa = zero;
+  int passos = 0;  // a lane holds 255 at most
+  for (; Ate - p >= 16; p += 16) {
+    porFaixa = _mm_sub_epi8(porFaixa, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), aspa));
+    if (++passos == 255) {
+      soma(porFaixa);
+      porFaixa = zero;
+      passos = 0;
+    }
+  }
+  soma(porFaixa);
+  for (; p < Ate; ++p) k += *p == '"';
+  return k;
+#else
+  qsizetype k = 1;
+  while ((p = static_cast<const char *>(std::memchr(p + 1, '"', size_t(Ate - p - 1))))) ++k;
+  return k;
+#endif
+}
+
 // Doubles every '"' of Saida from Desde on (a CSV value inside quotes).
 void DobraAspas(QByteArray &Saida, qsizetype Desde) {
   const char *inicio = Saida.constData() + Desde;
@@ -630,9 +664,7 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
     r.Aspas.assign(size_t(colunas), 0);
     if (aspas)
       for (int c = 0; c < colunas; ++c) {
-        const char *de = v + limites[size_t(c) * size_t(n)], *ate = v + limites[size_t(c + 1) * size_t(n)];
-        qsizetype k = 0;
-        for (const char *p = de; (p = static_cast<const char *>(std::memchr(p, '"', size_t(ate - p)))); ++p) ++k;
+        const qsizetype k = ContaAspas(v + limites[size_t(c) * size_t(n)], v + limites[size_t(c + 1) * size_t(n)]);
         r.Aspas[size_t(c)] = k;
         extra += k;
       }
