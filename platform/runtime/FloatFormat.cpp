@@ -8,11 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/runtime/DigitLanes.h"
 #include "platform/runtime/Utf8.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace runtime {
 
@@ -440,24 +437,6 @@ FloatToStrWriter::FloatToStrWriter(const FormatSettings &fs, Product product) {
 
 namespace {
 
-#if defined(__SSE2__)
-// The eight digits of x (below 10^8) as the eight 16-bit lanes of a vector, in the digits' order:
-// x / 10^4 and x % 10^4 side by side, each copied to four lanes and divided there by 10^3, 10^2,
-// 10 and 1 (multiplications that keep the quotients' high bits), the tens of each quotient taken
-// off with the quotient of the lane before it.
-[[gnu::always_inline]] inline __m128i EightDigitLanes(std::uint32_t x) {
-  const __m128i v = _mm_cvtsi32_si128(int(x));
-  const __m128i alto = _mm_srli_epi64(_mm_mul_epu32(v, _mm_set1_epi32(int(0xD1B71759u))), 45);  // x / 10^4
-  const __m128i baixo = _mm_sub_epi32(v, _mm_mul_epu32(alto, _mm_set1_epi32(10000)));
-  const __m128i juntos = _mm_slli_epi64(_mm_unpacklo_epi16(alto, baixo), 2);
-  const __m128i pares = _mm_unpacklo_epi16(juntos, juntos);
-  const __m128i quatro = _mm_unpacklo_epi32(pares, pares);
-  const __m128i q = _mm_mulhi_epu16(
-      _mm_mulhi_epu16(quatro, _mm_setr_epi16(8389, 5243, 13108, -32768, 8389, 5243, 13108, -32768)),
-      _mm_setr_epi16(1 << 7, 1 << 11, 1 << 13, -32768, 1 << 7, 1 << 11, 1 << 13, -32768));
-  return _mm_sub_epi16(q, _mm_slli_epi64(_mm_mullo_epi16(q, _mm_set1_epi16(10)), 16));
-}
-#endif
 
 // Sixteen digits of v (below 10^16), zeros first, at b: with SSE2 both halves of eight at once.
 [[gnu::always_inline]] inline void PutSixteenDigits(char *b, std::uint64_t v) {
