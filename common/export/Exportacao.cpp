@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <type_traits>
@@ -51,6 +52,8 @@ constexpr int kLinhasBloco = kPassoProgresso / 2;
 constexpr int kBlocosPorTrabalhador = 2;
 // Blocks that each formatting thread should have before one more thread is started (see GravaLinhas).
 constexpr int kBlocosQuePagamUmaThread = 12;
+// Threads that format a CSV's blocks at most, the calling thread one of them (see GravaCSV).
+constexpr int kTrabalhadoresCSV = 2;
 constexpr int kMinimoParalelo = 4 * kPassoProgresso;  // fewer rows: threads would cost more than they save
 constexpr int kLinhasSerie = 256;  // rows formatted at a time on the calling thread (divides kPassoProgresso)
 
@@ -128,6 +131,40 @@ char *CopiaDobrandoAspas(char *d, const char *De, const char *Ate) {
     *d++ = '"';
   }
   return Copia(d, De, size_t(Ate - De));
+#endif
+}
+
+// The '"' from De to Ate. A run without any (numbers, dates, most texts) is passed over by the
+// library's search; from the first quote on they are counted sixteen bytes a step, each byte's
+// lane adding its own (a column of texts with quotes holds a few in every cell: a search call per
+// quote cost more than the bytes).
+qsizetype ContaAspas(const char *De, const char *Ate) {
+  const char *p = static_cast<const char *>(std::memchr(De, '"', size_t(Ate - De)));
+  if (!p) return 0;
+#if defined(__SSE2__)
+  const __m128i aspa = _mm_set1_epi8('"'), zero = _mm_setzero_si128();
+  qsizetype k = 0;
+  const auto soma = [&](__m128i porFaixa) {  // the lanes' counts added up
+    const __m128i s = _mm_sad_epu8(porFaixa, zero);
+    k += _mm_cvtsi128_si32(s) + _mm_extract_epi16(s, 4);
+  };
+  __m128i porFaixa = zero;
+  int passos = 0;  // a lane holds 255 at most
+  for (; Ate - p >= 16; p += 16) {
+    porFaixa = _mm_sub_epi8(porFaixa, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), aspa));
+    if (++passos == 255) {
+      soma(porFaixa);
+      porFaixa = zero;
+      passos = 0;
+    }
+  }
+  soma(porFaixa);
+  for (; p < Ate; ++p) k += *p == '"';
+  return k;
+#else
+  qsizetype k = 1;
+  while ((p = static_cast<const char *>(std::memchr(p + 1, '"', size_t(Ate - p - 1))))) ++k;
+  return k;
 #endif
 }
 
@@ -521,22 +558,21 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
   if (erro) std::rethrow_exception(erro);
 }
 
-// Every row of Tabela through Bloco(inicio, fim, bytes, rascunho) into Arquivo: in parallel blocks
-// when the table can be read from several threads and is large enough to gain from it, else a few
-// rows at a time on this thread.
+// Every row of Tabela through Bloco(inicio, fim, bytes, rascunho) into Arquivo: in parallel blocks,
+// on Maximo threads at most, when the table can be read from several threads and is large enough
+// to gain from it, else a few rows at a time on this thread.
 template <class FormataBloco>
-void GravaLinhas(const TTabelaExportacao &Tabela, TArquivoTexto &Arquivo, const TProgresso &Progresso,
+void GravaLinhas(const TTabelaExportacao &Tabela, TArquivoTexto &Arquivo, const TProgresso &Progresso, int Maximo,
                  const FormataBloco &Bloco) {
   const int linhas = Tabela.Linhas();
-  // Formatting, not the disk, sets the pace of a large file (a block of text is written many times
-  // faster than it is formatted): one thread per core, the writing thread mostly waits on them.
-  // The cores are those this process may run on: held to two of eight, eight threads would only
-  // take turns. A thread earns its start (its stack, its first scratch and block buffers, every
-  // page of them new) only over a dozen blocks or so: at 100k rows (49 blocks) four threads wrote
-  // the main form's CSV in 25 ms where eight took 34, while at 1M rows eight beat four by a fifth.
+  // One thread per core at most, the writing thread mostly waiting on them. The cores are those
+  // this process may run on: held to two of eight, eight threads would only take turns. A thread
+  // earns its start (its stack, its first scratch and block buffers, every page of them new) only
+  // over a dozen blocks or so: at 100k rows (49 blocks) four threads wrote the main form's CSV in
+  // 25 ms where eight took 34.
   const int blocos = (linhas + kLinhasBloco - 1) / kLinhasBloco;
-  const unsigned trabalhadores = unsigned(
-      std::min({std::max(QThread::idealThreadCount(), 1), blocos, std::max(2, blocos / kBlocosQuePagamUmaThread)}));
+  const unsigned trabalhadores = unsigned(std::min(
+      {std::max(QThread::idealThreadCount(), 1), Maximo, blocos, std::max(2, blocos / kBlocosQuePagamUmaThread)}));
   if (linhas >= kMinimoParalelo && trabalhadores > 1 && Tabela.PreparaLeituraConcorrente())
     return GravaLinhasEmParalelo(linhas, trabalhadores, Arquivo, Progresso, Bloco);
   QByteArray &b = Arquivo.Buffer();
@@ -603,7 +639,15 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
   // A block is formatted column by column (one column's cells in a run, the way the table holds
   // them) into the scratch, scanned once for quotes, and laid out in rows straight into its
   // final place in Saida, sized once: no append per separator, no scan per value.
-  GravaLinhas(Tabela, f, Progresso, [&](int Inicio, int Fim, QByteArray &Saida, TRascunho &r) {
+  // A block of text is written many times faster than it is formatted, but the file is not done
+  // before the disk has it: formatting only needs to keep ahead of the disk, and threads past that
+  // wait for it, each costing CPU that buys no time. A 1M-row table's CSV (160 MB, whose bytes
+  // alone take about 0.135 s to save) takes some 0.13 s of CPU to format: two threads keep ahead,
+  // and on two cores they finished within 1.12x of saving the bytes alone. A thread per core ran
+  // the same instructions (callgrind: equal within a thousandth) at twice the CPU on eight idle
+  // cores, 0.338 s against 0.172 s on two, only to wait for the disk sooner. (Eight threads beat
+  // four by a fifth when a cell took some 480 instructions; it takes about 125 now.)
+  GravaLinhas(Tabela, f, Progresso, kTrabalhadoresCSV, [&](int Inicio, int Fim, QByteArray &Saida, TRascunho &r) {
     const qsizetype n = Fim - Inicio;
     if (colunas == 0) {
       for (qsizetype l = 0; l < n; ++l) Saida.append(fim);
@@ -623,9 +667,7 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
     r.Aspas.assign(size_t(colunas), 0);
     if (aspas)
       for (int c = 0; c < colunas; ++c) {
-        const char *de = v + limites[size_t(c) * size_t(n)], *ate = v + limites[size_t(c + 1) * size_t(n)];
-        qsizetype k = 0;
-        for (const char *p = de; (p = static_cast<const char *>(std::memchr(p, '"', size_t(ate - p)))); ++p) ++k;
+        const qsizetype k = ContaAspas(v + limites[size_t(c) * size_t(n)], v + limites[size_t(c + 1) * size_t(n)]);
         r.Aspas[size_t(c)] = k;
         extra += k;
       }
@@ -706,7 +748,9 @@ void GravaHTML(const TTabelaExportacao &Tabela, const QString &Arquivo, const QS
   b += "</tr>\r\n</thead>\r\n<tbody>\r\n";
   // As the CSV: the block's cells column by column into the scratch, then laid out in rows, escaped,
   // straight into their place in Saida, sized once.
-  GravaLinhas(Tabela, f, Progresso, [&](int Inicio, int Fim, QByteArray &Saida, TRascunho &r) {
+  // An HTML page's cells cost about twice a CSV's a byte (tags, entities): a thread per core.
+  GravaLinhas(Tabela, f, Progresso, std::numeric_limits<int>::max(),
+              [&](int Inicio, int Fim, QByteArray &Saida, TRascunho &r) {
     const qsizetype n = Fim - Inicio;
     if (colunas == 0) {
       for (qsizetype l = 0; l < n; ++l) Saida.append(depois);

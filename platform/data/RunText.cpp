@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/data/RowBuffer.h"
+#include "platform/runtime/DigitLanes.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FormatSettings.h"
 
@@ -86,7 +87,7 @@ inline void CopyText(char *d, const char *s, size_t n) {
 // decimals past the value's own).
 struct UmaPalavra {
   explicit UmaPalavra(std::uint64_t a, int scale) {
-    const std::uint64_t d = runtime::EightDigitValues(std::uint32_t(a));
+    const std::uint64_t d = runtime::EightDigitValuesFast(std::uint32_t(a));
     const std::uint64_t texto = d | 0x3030303030303030ull;
     std::memcpy(b + 8, &texto, 8);
     fim = b + 16 - scale;
@@ -322,7 +323,7 @@ void RunText::Write(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nu
     p += v[i] < 0;
     if (Magnitude(v[i]) < umaPalavra) {
       // The digits' count and the decimals' ending zeros read from the word itself.
-      const std::uint64_t d = runtime::EightDigitValues(std::uint32_t(Magnitude(v[i])));
+      const std::uint64_t d = runtime::EightDigitValuesFast(std::uint32_t(Magnitude(v[i])));
       const std::uint64_t texto = d | 0x3030303030303030ull;
       char t[16];
       std::memcpy(t, &texto, 8);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/runtime/DigitLanes.h"
 #include "platform/runtime/Utf8.h"
 
 namespace runtime {
@@ -429,11 +430,26 @@ void AppendFloatToStrF(QByteArray &out, double value, TFloatFormat format, int p
   AppendFloatToStrF(w, value, format, precision, digits, fs);
 }
 
-FloatToStrWriter::FloatToStrWriter(const FormatSettings &fs) {
+FloatToStrWriter::FloatToStrWriter(const FormatSettings &fs, Product product) {
   decimalBytes_ = SeparatorBytes(fs.DecimalSeparator, decimal_);
+  fused_ = product == Product::Processor && ProcessorFuses();
 }
 
 namespace {
+
+
+// Sixteen digits of v (below 10^16), zeros first, at b: with SSE2 both halves of eight at once.
+[[gnu::always_inline]] inline void PutSixteenDigits(char *b, std::uint64_t v) {
+  const std::uint64_t alto = v / 100000000;
+#if defined(__SSE2__)
+  const __m128i d = _mm_packus_epi16(EightDigitLanes(std::uint32_t(alto)),
+                                     EightDigitLanes(std::uint32_t(v - alto * 100000000)));
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(b), _mm_add_epi8(d, _mm_set1_epi8('0')));
+#else
+  PutEightDigits(b, std::uint32_t(alto));
+  PutEightDigits(b + 8, std::uint32_t(v - alto * 100000000));
+#endif
+}
 
 // FloatToStrWriter::Write, written where a run of values is looped over too.
 [[gnu::always_inline]] inline char *WriteFloat(char *p, double value, const char *decimal_, int decimalBytes_) {
@@ -467,12 +483,10 @@ namespace {
   int e;
   if (!Digits15(a, v, e) && (!std::isfinite(value) || !Digits15Of18(a, v, e))) return nullptr;
   if (e > 15 || e < -3) return nullptr;
-  // The fifteen digits from d, in two words of eight (the first with a zero before them).
+  // The fifteen digits from d, written as sixteen with a zero before them.
   char buffer[40];
   char *const d = buffer + 1;
-  const std::uint64_t alto = v / 100000000;
-  PutEightDigits(buffer, std::uint32_t(alto));
-  PutEightDigits(buffer + 8, std::uint32_t(v - alto * 100000000));
+  PutSixteenDigits(buffer, v);
   std::memset(d + 15, '0', 16);
   // The digits up to the last that is not a zero (the first never is): the zeros that end the
   // last eight, or the first eight, counted from the top bytes of their word.
@@ -509,24 +523,62 @@ namespace {
   return p + (n - e);
 }
 
-}  // namespace
-
-char *FloatToStrWriter::Write(char *p, double value) const { return WriteFloat(p, value, decimal_, decimalBytes_); }
-
-int FloatToStrWriter::WriteRun(char *&p, const double *v, const std::uint8_t *nulls, int n, qsizetype offset,
-                               qsizetype *starts) const {
+[[gnu::always_inline]] inline int WriteFloats(char *&p, const double *v, const std::uint8_t *nulls, int n,
+                                              qsizetype offset, qsizetype *starts, const char *decimal,
+                                              int decimalBytes) {
   char *const inicio = p;
   char *q = p;
   int i = 0;
   for (; i < n; ++i) {
     starts[i] = offset + (q - inicio);
     if (nulls && nulls[i]) continue;
-    char *fim = WriteFloat(q, v[i], decimal_, decimalBytes_);
+    char *fim = WriteFloat(q, v[i], decimal, decimalBytes);
     if (!fim) break;
     q = fim;
   }
   p = q;
   return i;
+}
+
+// The same code built for processors with the fused multiply-add, which the portable build does
+// not assume: there the split of the product is one instruction in place of a call to the library
+// (this file is built without contracting other products and sums, so nothing else changes).
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && !defined(__FMA__)
+#define QELVADI_FMA_A_PARTE 1
+[[gnu::target("fma")]] char *WriteFloatFused(char *p, double value, const char *decimal, int decimalBytes) {
+  return WriteFloat(p, value, decimal, decimalBytes);
+}
+[[gnu::target("fma")]] int WriteFloatsFused(char *&p, const double *v, const std::uint8_t *nulls, int n,
+                                            qsizetype offset, qsizetype *starts, const char *decimal,
+                                            int decimalBytes) {
+  return WriteFloats(p, v, nulls, n, offset, starts, decimal, decimalBytes);
+}
+#endif
+
+}  // namespace
+
+bool FloatToStrWriter::ProcessorFuses() {
+#ifdef QELVADI_FMA_A_PARTE
+  static const bool funde = __builtin_cpu_supports("fma");
+  return funde;
+#else
+  return false;  // the build's own code fuses already where it can, with no road apart
+#endif
+}
+
+char *FloatToStrWriter::Write(char *p, double value) const {
+#ifdef QELVADI_FMA_A_PARTE
+  if (fused_) return WriteFloatFused(p, value, decimal_, decimalBytes_);
+#endif
+  return WriteFloat(p, value, decimal_, decimalBytes_);
+}
+
+int FloatToStrWriter::WriteRun(char *&p, const double *v, const std::uint8_t *nulls, int n, qsizetype offset,
+                               qsizetype *starts) const {
+#ifdef QELVADI_FMA_A_PARTE
+  if (fused_) return WriteFloatsFused(p, v, nulls, n, offset, starts, decimal_, decimalBytes_);
+#endif
+  return WriteFloats(p, v, nulls, n, offset, starts, decimal_, decimalBytes_);
 }
 
 void AppendFloatToStr(ByteWriter &out, double value, const FormatSettings &fs) {

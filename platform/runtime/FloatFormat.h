@@ -38,16 +38,23 @@ void AppendFloatToStrF(ByteWriter &out, double value, TFloatFormat format, int p
 class FloatToStrWriter {
  public:
   static constexpr int kRoom = 48;
-  explicit FloatToStrWriter(const FormatSettings &fs = DefaultFormatSettings());
+  // How a value's product with a power of ten is split exactly (the same texts either way): by the
+  // processor's fused multiply-add where it has one, asked once, or by the library's fma (a call)
+  // on any processor.
+  enum class Product : std::uint8_t { Processor, Library };
+  explicit FloatToStrWriter(const FormatSettings &fs = DefaultFormatSettings(), Product product = Product::Processor);
   char *Write(char *p, double value) const;
   // Write for n values in turn, each text after the last; starts[i] receives where value i's text
   // begins, counted from offset at p, and nulls (when given) marks the values left empty. Stops
   // before a value that Write gives null for: returns how many were written, p moved past them.
   int WriteRun(char *&p, const double *v, const std::uint8_t *nulls, int n, qsizetype offset, qsizetype *starts) const;
+  // Whether Product::Processor takes the processor's instruction on this machine.
+  static bool ProcessorFuses();
 
  private:
   char decimal_[4] = {};
   int decimalBytes_ = 1;
+  bool fused_ = false;
 };
 
 // A FormatFloat pattern read once and applied to many values (FormatFloat reads it on every call).

@@ -203,7 +203,12 @@ TEST(Exportacao, CSVDeUmDataSetSegueARegraEmCadaOpcao) {
       if (i % 3) ds->FieldByName(QStringLiteral("TAXA")).SetAsFloat(i / 7.0);
       // Rows 8192 to 12287 hold no quote at all: blocks of them are laid out without asking a column.
       const bool semAspas = i / 4096 == 2;
-      if (i % 11) ds->FieldByName(QStringLiteral("NOME")).SetAsString(nomes[semAspas ? 3 : i % 6] + QString::number(i));
+      // Rows 12288 to 16383 hold names of quotes alone: their blocks' runs are thousands of quotes
+      // in a row, more than a count kept per byte holds.
+      const bool soAspas = i / 4096 == 3;
+      if (i % 11)
+        ds->FieldByName(QStringLiteral("NOME")).SetAsString(soAspas ? QString(34, u'"')
+                                                                    : nomes[semAspas ? 3 : i % 6] + QString::number(i));
       if (i % 4) ds->FieldByName(QStringLiteral("DATA")).SetAsDateTime(runtime::EncodeDate(2015, 1, 1) + i % 3650);
       if (i % 6)
         ds->FieldByName(QStringLiteral("MOMENTO")).SetAsDateTime(runtime::EncodeDateTime(2024, 3, 1, 0, 0, 0) + i / 86400.0);

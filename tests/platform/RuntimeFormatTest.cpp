@@ -220,7 +220,7 @@ TEST(RuntimeFormatFloat, FloatToStrRoundedOnTheIntegerWritesWhatTheCharacterRoad
 // a million values of every exponent there, fractions at the 15th digit just around 0.4995 and
 // 0.5 (where the 18 digits' rounding decides), fractions within a billionth of 0.4995 (where the
 // whole numbers decide), and each power of ten with its neighbours and just below it.
-TEST(RuntimeFormatFloat, FloatToStrFromTheProductWritesWhatTheCharacterRoadWrites) {
+static std::vector<double> ValoresDoProduto() {
   std::vector<double> values;
   std::uint64_t x = 0x2545F4914F6CDD1Dull;
   const auto sorteio = [&x] {
@@ -269,8 +269,12 @@ TEST(RuntimeFormatFloat, FloatToStrFromTheProductWritesWhatTheCharacterRoadWrite
     for (const double k : {5e-16, 4.9e-16, 1e-15, 4e-15, 5e-15, 6e-15})  // 15 nines and a fraction
       values.push_back(std::pow(10.0, e) * (1 - k));
   }
+  return values;
+}
+
+TEST(RuntimeFormatFloat, FloatToStrFromTheProductWritesWhatTheCharacterRoadWrites) {
   int diferentes = 0;
-  for (const double v : values)
+  for (const double v : ValoresDoProduto())
     for (const double w : {v, std::nextafter(v, 0.0), -std::nextafter(v, 1e308)}) {
       QByteArray produto;
       AppendFloatToStr(produto, w);
@@ -290,6 +294,51 @@ TEST(RuntimeFormatFloat, FloatToStrFromTheProductWritesWhatTheCharacterRoadWrite
                 {999999999999999.9, "1E15"},
                 {0.9999999999999996, "1"}};
   for (const auto &t : textos) EXPECT_EQ(FloatToStr(t.value), t.expected) << t.value;
+}
+
+// The product's exact split by the processor's fused multiply-add (where this machine has it) and
+// by the library's call, each over runs of the same values, nulls and texts with an exponent (the
+// run stops before them) among them: the character road's texts on both roads.
+TEST(RuntimeFormatFloat, RunsOfDoublesWriteTheSameTextsWithTheProcessorsProductAndTheLibrarys) {
+  std::vector<double> values = ValoresDoProduto();
+  for (const double v : {1e16, 0.0, -0.0, 1e-5, 45.9 / 3, std::numeric_limits<double>::quiet_NaN()}) values.push_back(v);
+  std::vector<std::uint8_t> nulos(values.size());
+  for (size_t i = 0; i < values.size(); i += 97) nulos[i] = 1;
+  std::vector<QByteArray> esperados(values.size());
+  for (size_t i = 0; i < values.size(); ++i)
+    if (!nulos[i]) esperados[i] = FloatToStrF(values[i], TFloatFormat::ffGeneral, 15, 0).toUtf8();
+  using Product = FloatToStrWriter::Product;
+  for (const Product produto : {Product::Processor, Product::Library}) {
+    if (produto == Product::Processor && !FloatToStrWriter::ProcessorFuses()) continue;  // the same road as the library's
+    const FloatToStrWriter escritor(DefaultFormatSettings(), produto);
+    std::vector<char> buffer(values.size() * FloatToStrWriter::kRoom);
+    std::vector<qsizetype> inicios(values.size() + 1);
+    int diferentes = 0;
+    const auto confere = [&](size_t i, const QByteArray &texto) {
+      if (texto != esperados[i] && ++diferentes <= 5)
+        ADD_FAILURE() << (produto == Product::Processor ? "processor: " : "library: ")
+                      << qPrintable(QString::number(values[i], 'g', 17)) << ": " << texto.constData() << " against "
+                      << esperados[i].constData();
+    };
+    for (size_t i = 0; i < values.size();) {
+      char *p = buffer.data();
+      const int n = escritor.WriteRun(p, values.data() + i, nulos.data() + i, int(values.size() - i), 0,
+                                      inicios.data() + i);
+      inicios[i + size_t(n)] = p - buffer.data();
+      for (size_t k = i; k < i + size_t(n); ++k)
+        confere(k, QByteArray(buffer.data() + inicios[k], inicios[k + 1] - inicios[k]));
+      i += size_t(n);
+      if (i == values.size()) break;
+      EXPECT_EQ(escritor.Write(buffer.data(), values[i]), nullptr) << values[i];  // written through FloatToStr
+      ++i;
+    }
+    for (size_t i = 0; i < values.size(); i += 13) {
+      if (nulos[i]) continue;
+      char *fim = escritor.Write(buffer.data(), values[i]);
+      if (fim) confere(i, QByteArray(buffer.data(), fim - buffer.data()));
+    }
+    EXPECT_EQ(diferentes, 0);
+  }
 }
 
 TEST(RuntimeFormatDateTime, Patterns) {
