@@ -1235,10 +1235,17 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
     const double alocada = ops.empty() ? 0 : ops.at(QStringLiteral("QTD_ALOCADA")).toDouble();
     if (maior(alocada, 0) && maior(pedida, alocada) && status == u"6") qtd = alocada;
     const QString q = Num(qtd);
+    // Only the request line the pending part names: another request of the same attendance for
+    // the same part was allocated from another arrival and keeps it.
     const long long liberadas =
         Executa(C, aux,
                 QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 4, QTD_ALOCADA = QTD_ALOCADA - ") + q + doApl +
-                    QStringLiteral(" and CONTATO = %1 and ITEM_ESTOQUE = %2 and SITUACAO = 2").arg(contato).arg(item));
+                    QStringLiteral(" and CONTATO = %1 and ITEM_ESTOQUE = %2 and NRO_SOLICITACAO = %3 and "
+                                   "NRO_LANCAMENTO = %4 and SITUACAO = 2")
+                        .arg(contato)
+                        .arg(item)
+                        .arg(solicitacao)
+                        .arg(lancamento));
     // An allocation already given back leaves the work order and the pending part alone.
     if (liberadas == 0) continue;
     Executa(C, aux,

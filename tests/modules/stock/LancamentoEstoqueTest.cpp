@@ -912,6 +912,41 @@ TEST_F(Lancamento, ExclusaoDevolveOsCompromissosDosPendentes) {
   EXPECT_EQ(Le(QStringLiteral("select STATUS_PROVIDENCIA from OFI_PECA_PENDENTE")).toString(), "8");
 }
 
+// One attendance with two requests for the same part, each allocated from its own arrival: the
+// deleted invoice gives back only the line its pending part names; the other request keeps its
+// allocation and its work-order line.
+TEST_F(Lancamento, ExclusaoDevolveSoALinhaDoPendente) {
+  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = '77', REVENDA_PEDIDO = 2, CONFERENCIA = 'N'"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20, QTD_ORCADA = 9"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
+                         "NRO_OS, NRO_SOLICITACAO, NRO_LANCAMENTO, QUANTIDADE, STATUS_PROVIDENCIA) values (1, 2, 10, 80, "
+                         "2, '77', 900, 1, 1, 3, '7')"));
+  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, SITUACAO_OS, SERVICO_EXTERNO) "
+                         "values (1, 2, 900, 80, 1, 1)"));
+  for (int solicitacao : {1, 2}) {
+    Executa(QStringLiteral("insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS) "
+                           "values (1, 2, 80, %1, 'E')")
+                .arg(solicitacao));
+    Executa(QStringLiteral("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, "
+                           "NRO_SOLICITACAO, NRO_LANCAMENTO_SOL, ITEM_ESTOQUE) values (1, 2, 900, %1, 80, %1, 1, 10)")
+                .arg(solicitacao));
+  }
+  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO) values (1, 2, 80)"));
+  Executa(QStringLiteral("insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, "
+                         "ITEM_ESTOQUE, QUANTIDADE, QTD_ALOCADA, SITUACAO) values (1, 2, 80, 1, 1, 10, 5, 5, 2)"));
+  Executa(QStringLiteral("insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, "
+                         "ITEM_ESTOQUE, QUANTIDADE, QTD_ALOCADA, SITUACAO) values (1, 2, 80, 2, 1, 10, 4, 4, 2)"));
+  ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select list(NRO_SOLICITACAO || ':' || SITUACAO || ' ' || cast(QTD_ALOCADA as integer), "
+                              "', ') from (select * from OFI_PECA_SOLICITADA order by NRO_SOLICITACAO)"))
+                .toString(),
+            "1:4 2, 2:2 4");
+  EXPECT_EQ(Le(QStringLiteral("select list(NRO_SOLICITACAO) from OFI_PECA_OS")).toString(), "2");
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_ORCADA")), "6");
+  EXPECT_EQ(Le(QStringLiteral("select STATUS_PROVIDENCIA from OFI_PECA_PENDENTE")).toString(), "3");
+}
+
 TEST_F(Lancamento, FichaDoVeiculoBoutiqueEVendedoresDaDevolucao) {
   TdmGeral geral;
   apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
