@@ -114,7 +114,9 @@ int TdmGeralServer::NroFeriados(const QString &DataIni, const QString &DataFim) 
   const TDateTime ini = runtime::StrToDateTime(DataIni);
   const TDateTime fim = runtime::StrToDateTime(DataFim);
   const bool semNacionais = udmGeral::ParametroCRM(sdsAux, "FERIADO_NACIONAL");
-  // The processing date's row counts only up to DataFim's time: the whole minutes after it go.
+  // The day DataFim falls on counts only up to DataFim's time: the whole minutes after it go. That
+  // day is DataFim's own, not the processing date, which a user may have set to another day: the
+  // cut would then fall on a day wholly inside the period and leave the last one counted in full.
   const TDateTime fimDoDia = std::floor(fim) + runtime::EncodeTime(23, 59, 59, 0);
   const int minutosDepois = int(std::llround((fimDoDia - fim) * 86400000.0) / 60000);
   TSQLDataSet &ds = sdsConsultaLoc1;
@@ -127,7 +129,7 @@ int TdmGeralServer::NroFeriados(const QString &DataIni, const QString &DataFim) 
     if (d.Fields(0).AsString() == u"N") continue;
     if (semNacionais && d.Fields(1).AsString() == u"R") continue;
     minutos += 1440;
-    if (std::floor(d.Fields(2).AsDateTime()) == std::floor(apl.DataProcessamento())) minutos -= minutosDepois;
+    if (std::floor(d.Fields(2).AsDateTime()) == std::floor(fim)) minutos -= minutosDepois;
   }
   return minutos;
 }

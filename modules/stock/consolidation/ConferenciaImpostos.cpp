@@ -130,9 +130,12 @@ bool ModoNormal(VerificadorDiferencas &V, const ContextoTotaisCabecalho &C, List
       }))
     return false;
   if (C.ICMSOperacaoPropria) {
-    Campos[S("VAL_BASE_ICMS")] = T.AuxOutrosBase;
+    // The own-operation ICMS joins the other items' ICMS, as when printing: put in its place, an
+    // invoice that also has ordinary taxed items would lose their base and ICMS from the header
+    // right after both were checked against the informed values.
+    Campos[S("VAL_BASE_ICMS")] = Simples(T.BaseICMS) + T.AuxOutrosBase;
     T.Outros -= C.SomaIPIBaseICMS && !C.UltimoAntecipado ? T.AuxOutrosBase - C.TOT_IPI : T.AuxOutrosBase;
-    Campos[S("VAL_ICMS")] = Simples(T.AuxOutrosICMS);
+    Campos[S("VAL_ICMS")] = Simples(T.ICMS) + Simples(T.AuxOutrosICMS);
   }
   return true;
 }

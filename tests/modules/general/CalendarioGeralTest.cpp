@@ -94,12 +94,23 @@ TEST_F(Calendario, MinutosDeFeriadosCortadosNoFimDoDiaDeProcessamento) {
   Preenche(1, 2, D(2025, 6, 2), D(2025, 6, 18), Semana);
   Preenche(1, 2, D(2025, 6, 19), D(2025, 6, 19), [](TDateTime) { return QStringLiteral("F"); }, QStringLiteral("R"));
   TdmGeral geral;
-  apl.SetDataProcessamento(D(2025, 6, 1));
-  EXPECT_EQ(geral.NroFeriados(D(2025, 6, 8), D(2025, 6, 9) + 0.5), 1440);
-  EXPECT_EQ(geral.NroFeriados(D(2025, 6, 2), D(2025, 6, 19) + 0.5), 5 * 1440);
-  // The processing date's row counts up to DataFim's time: 1440 - 839 (10:00 to 23:59:59).
-  apl.SetDataProcessamento(D(2025, 6, 8));
-  EXPECT_EQ(geral.NroFeriados(D(2025, 6, 8), D(2025, 6, 8) + 10.0 / 24), 601);
+  // DataFim's day counts up to DataFim's time (10:00 to 23:59:59 is 839 whole minutes, 12:00 to
+  // 23:59:59 is 719), whatever the processing date; a day off wholly inside the period counts whole.
+  struct Caso {
+    TDateTime processamento, ini, fim;
+    int esperado;
+  } casos[] = {
+      {D(2025, 6, 1), D(2025, 6, 8), D(2025, 6, 9) + 0.5, 1440},
+      {D(2025, 6, 1), D(2025, 6, 2), D(2025, 6, 19) + 0.5, 4 * 1440 + 1440 - 719},
+      {D(2025, 6, 8), D(2025, 6, 8), D(2025, 6, 8) + 10.0 / 24, 1440 - 839},
+      {D(2025, 6, 1), D(2025, 6, 8), D(2025, 6, 8) + 10.0 / 24, 1440 - 839},
+      {D(2025, 6, 8), D(2025, 6, 7), D(2025, 6, 9) + 0.5, 2 * 1440},  // Saturday and Sunday, the processing date
+      {D(2025, 6, 8), D(2025, 6, 14), D(2025, 6, 15) + 10.0 / 24, 1440 + 1440 - 839},
+  };
+  for (const Caso &c : casos) {
+    apl.SetDataProcessamento(c.processamento);
+    EXPECT_EQ(geral.NroFeriados(c.ini, c.fim), c.esperado) << c.processamento << " " << c.ini << " " << c.fim;
+  }
 
   apl.SetDataProcessamento(D(2025, 6, 1));
   Executa(QStringLiteral("insert into CAC_PARAMETRO (EMPRESA, REVENDA, FERIADO_NACIONAL) values (1, 2, 'S')"));

@@ -465,6 +465,20 @@ TEST_F(ClienteICarros, AdesaoLevaASenhaDaInstalacaoEOCNPJCom14Digitos) {
                            "\"Cross_Sell\":\"N\"}"));
 }
 
+TEST_F(ClienteICarros, AdesaoSemSenhaConfiguradaNaoChamaABiblioteca) {
+  estado->Responde(30, QStringLiteral("{\"resposta\":\"aceita\"}"));
+  auto c = Cliente(true);
+  try {
+    c->ICarrosServico30(dm.SQLConnection, 1, 2, QStringLiteral("123"), QStringLiteral("DMS"), QStringLiteral("I"),
+                        true, false);
+    FAIL() << "a adesão sem senha não pode parecer aceita";
+  } catch (const runtime::Exception &e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Erro ao processar serviço: a senha do administrador da adesão ao Itaú não "
+                                          "está configurada nesta instalação (SENHA_ADESAO_ITAU)."));
+  }
+  EXPECT_TRUE(estado->Requisicoes(30).isEmpty());
+}
+
 // ---- Credline ------------------------------------------------------------------------------
 
 TEST_F(ClienteICarros, TransacaoCredlineDaProposta) {

@@ -249,6 +249,41 @@ TEST(ConferenciaImpostos, HeaderTotalsInDirectAndNormalModes) {
   }
 }
 
+// An invoice with an ordinary taxed item beside one that records the own operation's ICMS: the
+// header holds both ICMS, whether printed (no check) or checked and adjusted.
+TEST(ConferenciaImpostos, OwnOperationICMSJoinsTheOrdinaryItemsInBothModes) {
+  for (bool imprime : {true, false}) {
+    SCOPED_TRACE(imprime ? "impressa" : "conferida");
+    Totais k;
+    k.itens = {RItemLista{}, RItemLista{}};
+    k.itens[0].Vlr_ICMS = 3673;  // hundredths
+    k.itens[0].Vlr_Base_ICMS = 306.1;
+    k.itens[1].Valor_ICMS_Aux_Outros = 5.508;
+    k.itens[1].VlrBase_ICMS_Aux_Outros = 45.9;
+    k.t.MaiorICMS = 0;
+    k.t.MaiorAuxOutros = 1;
+    k.t.BaseICMS = 306.1;
+    k.t.ICMS = 36.73;
+    k.t.AuxOutrosBase = 45.9;
+    k.t.AuxOutrosICMS = 5.508;
+    k.t.Outros = 150;
+    ContextoTotaisCabecalho C;
+    C.ImprimeNota = imprime;
+    C.PAjustarDiferencas = true;
+    C.ICMSOperacaoPropria = true;
+    C.ICMSInformado = 36.73;
+    C.BaseICMSInformada = 306.1;
+    C.BASE_ICMS_AUX_OUTROS = 45.9;
+    C.VALOR_ICMS_AUX_OUTROS = 5.508;
+    k.Roda(C);
+    ASSERT_TRUE(k.resultado);
+    EXPECT_TRUE(k.cb.textos.isEmpty());
+    EXPECT_DOUBLE_EQ(k.Campo("VAL_BASE_ICMS"), 352.0);  // 306.10 + 45.90
+    EXPECT_DOUBLE_EQ(k.Campo("VAL_ICMS"), 42.24);       // 36.73 + 5.51
+    EXPECT_DOUBLE_EQ(k.Campo("VAL_OUTROS_ICMS"), 104.1);
+  }
+}
+
 TEST(ConferenciaImpostos, FreightGroupHeaderFields) {
   // The item's code for freight and nothing of the four on the header: a stale FSEE base goes.
   Totais s;
