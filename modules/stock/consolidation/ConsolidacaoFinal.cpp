@@ -740,10 +740,12 @@ bool TConsolidacao::ConfereValoresPisCofinsImportacao(data::ClientDataSet &DI) {
                          "\r\nBase PIS/COFINS [%3]: \r\nValor PIS [%4]: \r\nValor COFINS [%5]: \r\nDiferem dos valores "
                          "de Base e/ou Valor do PIS/COFINS calculados: \r\nBase PIS/COFINS [%6]: \r\nValor PIS [%7]: "
                          "\r\nValor COFINS [%8]: \r\n Aceitar o valor informado? ")
-              .arg(QString::number(adicao), QString::number(ncm.left(8).toLongLong()), Formata(base), Formata(pis),
+              .arg(QString::number(adicao), ncm.trimmed().left(8), Formata(base), Formata(pis),
                    Formata(cofins), Formata(F(t, "BASE_PIS_COFINS_CALC")), Formata(F(t, "VAL_PIS")),
                    Formata(F(t, "VAL_COFINS")));
-      // Only the JSON value true goes on; no callback is no answer.
+      // The NCM is shown as the declaration has it: read as a number, the chapters 01 to 09 would
+      // lose their leading zero and name another code. Only the JSON value true goes on; no
+      // callback is no answer.
       if (!UEnviaCallback::Confirma(cb_, texto, UEnviaCallback::TLeituraResposta::SoVerdadeiro, false)) return false;
     }
     if (difBase != 0 || difBaseCofins != 0 || difPis != 0 || difCofins != 0) {

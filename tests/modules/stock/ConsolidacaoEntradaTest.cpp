@@ -855,6 +855,27 @@ TEST_F(ConsolidacaoEntrada, PisCofinsDaDeclaracaoDeImportacao) {
   EXPECT_NEAR(Capa(1003, "VAL_PIS"), 35.72, 1e-9);
 }
 
+// The question names the addition's NCM as the declaration gives it, the leading zero of the
+// chapters 01 to 09 included.
+TEST_F(ConsolidacaoEntrada, PerguntaDaDeclaracaoMostraONCMInteiro) {
+  Executa(QStringLiteral("update PEC_ITEM_ESTOQUE set POSICAO_FISCAL = '04021010' where POSICAO_FISCAL = '40169990'"));
+  data::ClientDataSet di;
+  di.FieldDefs().Add(QStringLiteral("NUMERO_ADICAO"), data::FieldType::Integer);
+  di.FieldDefs().Add(QStringLiteral("POSICAO_FISCAL"), data::FieldType::String, 8);
+  for (const char *c : {"VAL_BASE_PIS_COFINS", "VAL_PIS", "VAL_COFINS"})
+    di.FieldDefs().Add(QLatin1String(c), data::FieldType::Float);
+  di.CreateDataSet();
+  di.AppendRecord({1, QStringLiteral("87083090"), 1600, 33.62, 154.40});
+  di.AppendRecord({2, QStringLiteral("04021010"), 100, 2.10, 9.75});
+  cb.Confirmacoes = {false};
+  EXPECT_FALSE(Roda(1003, QStringLiteral("E03"), &di));
+  ASSERT_EQ(cb.textos.size(), 1);
+  EXPECT_TRUE(cb.textos[0].startsWith(
+      "mtConfirmation#$#Valores de Base e/ou Valor do PIS/COFINS informados desta Adição [2] e deste NCM [04021010] "))
+      << cb.textos[0].toStdString();
+  EXPECT_EQ(Itens(1003, "VAL_COFINS"), (V{57.90, 96.50, 9.65}));
+}
+
 }  // namespace
 
 namespace {
