@@ -855,6 +855,27 @@ TEST_F(ConsolidacaoEntrada, PisCofinsDaDeclaracaoDeImportacao) {
   EXPECT_NEAR(Capa(1003, "VAL_PIS"), 35.72, 1e-9);
 }
 
+// An addition without informed values listed first does not keep the next one's items from the
+// declaration: addition 2's item takes its 100.00 base once, and the check finds nothing to ask,
+// where it used to find the whole base missing and add it again on top of the item's own.
+TEST_F(ConsolidacaoEntrada, AdicaoSemValoresNaoDesligaAsSeguintes) {
+  data::ClientDataSet di;
+  di.FieldDefs().Add(QStringLiteral("NUMERO_ADICAO"), data::FieldType::Integer);
+  di.FieldDefs().Add(QStringLiteral("POSICAO_FISCAL"), data::FieldType::String, 8);
+  for (const char *c : {"VAL_BASE_PIS_COFINS", "VAL_PIS", "VAL_COFINS"})
+    di.FieldDefs().Add(QLatin1String(c), data::FieldType::Float);
+  di.CreateDataSet();
+  di.AppendRecord({1, QStringLiteral("87083090"), 0, 0, 0});
+  di.AppendRecord({2, QStringLiteral("40169990"), 100, 2.10, 9.65});
+  cb.Confirmacoes = {true};
+  ASSERT_TRUE(Roda(1003, QStringLiteral("E03"), &di)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_TRUE(cb.textos.isEmpty()) << cb.textos.join(u'\n').toStdString();
+  EXPECT_DOUBLE_EQ(Itens(1003, "BASE_PIS")[2], 100);
+  EXPECT_DOUBLE_EQ(Itens(1003, "VAL_PIS")[2], 2.10);
+  EXPECT_DOUBLE_EQ(Itens(1003, "BASE_COFINS")[2], 100);
+  EXPECT_DOUBLE_EQ(Itens(1003, "VAL_COFINS")[2], 9.65);
+}
+
 // The question names the addition's NCM as the declaration gives it, the leading zero of the
 // chapters 01 to 09 included.
 TEST_F(ConsolidacaoEntrada, PerguntaDaDeclaracaoMostraONCMInteiro) {
