@@ -76,6 +76,14 @@ class ConsolidacaoEntrada : public NotasEntrada {
     d.CreateDataSet();
     d.AppendRecord({1});
   }
+  // A declaration with the informed values of each addition and NCM (rows appended by the test).
+  static void DeclaracaoInformada(data::ClientDataSet &d) {
+    d.FieldDefs().Add(QStringLiteral("NUMERO_ADICAO"), data::FieldType::Integer);
+    d.FieldDefs().Add(QStringLiteral("POSICAO_FISCAL"), data::FieldType::String, 8);
+    for (const char *c : {"VAL_BASE_PIS_COFINS", "VAL_PIS", "VAL_COFINS"})
+      d.FieldDefs().Add(QLatin1String(c), data::FieldType::Float);
+    d.CreateDataSet();
+  }
   // The stored items' values of each column, in item order.
   struct ColunaItens {
     const char *nome;
@@ -825,11 +833,7 @@ TEST_F(ConsolidacaoEntrada, PisCofinsDaDeclaracaoDeImportacao) {
   // 500.00 -> 1000.00. Its PIS is 0.02 above the calculated 33.60 (within tolerance, applied to the
   // item of the largest value); addition 2's COFINS is 0.10 above 9.65 and asks.
   data::ClientDataSet di;
-  di.FieldDefs().Add(QStringLiteral("NUMERO_ADICAO"), data::FieldType::Integer);
-  di.FieldDefs().Add(QStringLiteral("POSICAO_FISCAL"), data::FieldType::String, 8);
-  for (const char *c : {"VAL_BASE_PIS_COFINS", "VAL_PIS", "VAL_COFINS"})
-    di.FieldDefs().Add(QLatin1String(c), data::FieldType::Float);
-  di.CreateDataSet();
+  DeclaracaoInformada(di);
   di.AppendRecord({1, QStringLiteral("87083090"), 1600, 33.62, 154.40});
   di.AppendRecord({2, QStringLiteral("40169990"), 100, 2.10, 9.75});
   const QString pergunta =
@@ -860,11 +864,7 @@ TEST_F(ConsolidacaoEntrada, PisCofinsDaDeclaracaoDeImportacao) {
 // where it used to find the whole base missing and add it again on top of the item's own.
 TEST_F(ConsolidacaoEntrada, AdicaoSemValoresNaoDesligaAsSeguintes) {
   data::ClientDataSet di;
-  di.FieldDefs().Add(QStringLiteral("NUMERO_ADICAO"), data::FieldType::Integer);
-  di.FieldDefs().Add(QStringLiteral("POSICAO_FISCAL"), data::FieldType::String, 8);
-  for (const char *c : {"VAL_BASE_PIS_COFINS", "VAL_PIS", "VAL_COFINS"})
-    di.FieldDefs().Add(QLatin1String(c), data::FieldType::Float);
-  di.CreateDataSet();
+  DeclaracaoInformada(di);
   di.AppendRecord({1, QStringLiteral("87083090"), 0, 0, 0});
   di.AppendRecord({2, QStringLiteral("40169990"), 100, 2.10, 9.65});
   cb.Confirmacoes = {true};
@@ -881,11 +881,7 @@ TEST_F(ConsolidacaoEntrada, AdicaoSemValoresNaoDesligaAsSeguintes) {
 TEST_F(ConsolidacaoEntrada, PerguntaDaDeclaracaoMostraONCMInteiro) {
   Executa(QStringLiteral("update PEC_ITEM_ESTOQUE set POSICAO_FISCAL = '04021010' where POSICAO_FISCAL = '40169990'"));
   data::ClientDataSet di;
-  di.FieldDefs().Add(QStringLiteral("NUMERO_ADICAO"), data::FieldType::Integer);
-  di.FieldDefs().Add(QStringLiteral("POSICAO_FISCAL"), data::FieldType::String, 8);
-  for (const char *c : {"VAL_BASE_PIS_COFINS", "VAL_PIS", "VAL_COFINS"})
-    di.FieldDefs().Add(QLatin1String(c), data::FieldType::Float);
-  di.CreateDataSet();
+  DeclaracaoInformada(di);
   di.AppendRecord({1, QStringLiteral("87083090"), 1600, 33.62, 154.40});
   di.AppendRecord({2, QStringLiteral("04021010"), 100, 2.10, 9.75});
   cb.Confirmacoes = {false};
