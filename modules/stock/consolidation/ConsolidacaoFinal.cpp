@@ -404,15 +404,19 @@ void TConsolidacao::Conferencia() {
 }
 
 bool TConsolidacao::PisCofinsDaDeclaracao(RItemLista &r, data::ClientDataSet &DI) {
-  if (!DI.Active() || DI.IsEmpty() || !TemCampo(DI, "VAL_BASE_PIS_COFINS") || !TemCampo(DI, "POSICAO_FISCAL") ||
-      !(F(DI, "VAL_BASE_PIS_COFINS") > 0))
+  if (!DI.Active() || DI.IsEmpty() || !TemCampo(DI, "VAL_BASE_PIS_COFINS") || !TemCampo(DI, "POSICAO_FISCAL"))
     return false;
   data::ClientDataSet &it = s_.cdsItens;
   double basePis = 0, valorPis = 0, baseCofins = 0, valorCofins = 0;
   const int adicao = I(it, "NFE_NUMERO_ADICAO");
   const QString ncm = r.PosicaoFiscal.trimmed().left(8);
-  if (DI.Locate(QStringLiteral("NUMERO_ADICAO;POSICAO_FISCAL"), QVariantList{adicao, ncm}) &&
-      F(DI, "VAL_BASE_PIS_COFINS") > 0 && r.BasePIS > 0) {
+  // The item's own addition says whether the declaration informs its values; read on the row of
+  // the item before, an addition informed without values turned the next ones' items away, and
+  // the check then added their whole informed base on top of the item's own. An item the
+  // declaration does not list still follows the row read last.
+  const bool listado = DI.Locate(QStringLiteral("NUMERO_ADICAO;POSICAO_FISCAL"), QVariantList{adicao, ncm});
+  if (!(F(DI, "VAL_BASE_PIS_COFINS") > 0)) return false;
+  if (listado && r.BasePIS > 0) {
     data::ClientDataSet &t = s_.cdsValorPorNCM;
     if (t.Active() && t.Locate(QStringLiteral("NUMERO_ADICAO;POSICAO_FISCAL"), QVariantList{adicao, ncm})) {
       const double pctBase = F(t, "PCT_BASE_PIS_COFINS");
@@ -745,10 +749,12 @@ bool TConsolidacao::ConfereValoresPisCofinsImportacao(data::ClientDataSet &DI) {
                          "\r\nBase PIS/COFINS [%3]: \r\nValor PIS [%4]: \r\nValor COFINS [%5]: \r\nDiferem dos valores "
                          "de Base e/ou Valor do PIS/COFINS calculados: \r\nBase PIS/COFINS [%6]: \r\nValor PIS [%7]: "
                          "\r\nValor COFINS [%8]: \r\n Aceitar o valor informado? ")
-              .arg(QString::number(adicao), QString::number(ncm.left(8).toLongLong()), Formata(base), Formata(pis),
+              .arg(QString::number(adicao), ncm.trimmed().left(8), Formata(base), Formata(pis),
                    Formata(cofins), Formata(F(t, "BASE_PIS_COFINS_CALC")), Formata(F(t, "VAL_PIS")),
                    Formata(F(t, "VAL_COFINS")));
-      // Only the JSON value true goes on; no callback is no answer.
+      // The NCM is shown as the declaration has it: read as a number, the chapters 01 to 09 would
+      // lose their leading zero and name another code. Only the JSON value true goes on; no
+      // callback is no answer.
       if (!UEnviaCallback::Confirma(cb_, texto, UEnviaCallback::TLeituraResposta::SoVerdadeiro, false)) return false;
     }
     if (difBase != 0 || difBaseCofins != 0 || difPis != 0 || difCofins != 0) {

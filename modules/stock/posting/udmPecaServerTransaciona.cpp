@@ -436,7 +436,8 @@ void TdmPecaServer::PreparaItem(TPostagem &P, TItemPostagem &I, TDateTime Hoje) 
 // The demand of this month is reset only by an invoice of this month of this year: an old
 // invoice of the same month number would otherwise clear the current demand. The month runs up
 // to the next month's first day, not through "last day" as a date: the entry date carries the
-// time of day, and the last day's invoices after midnight would not count.
+// time of day, and the last day's invoices after midnight would not count. Only this invoice is
+// left out of the count, by its whole key: another series or supplier may use the same number.
 void TdmPecaServer::ZeraDemandaMes(TPostagem &P, const TItemPostagem &I, bool PrimeiraVez, TDateTime Hoje) {
   data::Connection &C = P.Con;
   const int itemLinha = I.ItemLinha;
@@ -454,10 +455,10 @@ void TdmPecaServer::ZeraDemandaMes(TPostagem &P, const TItemPostagem &I, bool Pr
                        "fmi.numero_nota_fiscal and fmc.serie_nota_fiscal = fmi.serie_nota_fiscal and "
                        "fmc.tipo_transacao = fmi.tipo_transacao and fmc.contador = fmi.contador where fmc.status = "
                        "'F' and fmc.empresa = %1 and fmc.revenda = %2 and fmi.item_estoque = :ITEM and "
-                       "fmc.dta_entrada_saida >= %3 and fmc.dta_entrada_saida < %4 and fmc.numero_nota_fiscal <> %5")
+                       "fmc.dta_entrada_saida >= %3 and fmc.dta_entrada_saida < %4 and not (%5)")
             .arg(QString::number(P.Empresa), QString::number(P.Revenda),
                  ZynUtils::DataPSql(P.Banco, runtime::FromQDate(ini)),
-                 ZynUtils::DataPSql(P.Banco, runtime::FromQDate(ini.addMonths(1))), Num(P.Nota)),
+                 ZynUtils::DataPSql(P.Banco, runtime::FromQDate(ini.addMonths(1))), P.Chave(QStringLiteral("fmc"))),
         {{QStringLiteral("ITEM"), itemLinha}});
     if (!n.empty() && n.begin()->second.toInt() == 0)
       Executa(C, sqlTrNF03_,

@@ -76,6 +76,14 @@ class ConsolidacaoEntrada : public NotasEntrada {
     d.CreateDataSet();
     d.AppendRecord({1});
   }
+  // A declaration with the informed values of each addition and NCM (rows appended by the test).
+  static void DeclaracaoInformada(data::ClientDataSet &d) {
+    d.FieldDefs().Add(QStringLiteral("NUMERO_ADICAO"), data::FieldType::Integer);
+    d.FieldDefs().Add(QStringLiteral("POSICAO_FISCAL"), data::FieldType::String, 8);
+    for (const char *c : {"VAL_BASE_PIS_COFINS", "VAL_PIS", "VAL_COFINS"})
+      d.FieldDefs().Add(QLatin1String(c), data::FieldType::Float);
+    d.CreateDataSet();
+  }
   // The stored items' values of each column, in item order.
   struct ColunaItens {
     const char *nome;
@@ -839,11 +847,7 @@ TEST_F(ConsolidacaoEntrada, PisCofinsDaDeclaracaoDeImportacao) {
   // 500.00 -> 1000.00. Its PIS is 0.02 above the calculated 33.60 (within tolerance, applied to the
   // item of the largest value); addition 2's COFINS is 0.10 above 9.65 and asks.
   data::ClientDataSet di;
-  di.FieldDefs().Add(QStringLiteral("NUMERO_ADICAO"), data::FieldType::Integer);
-  di.FieldDefs().Add(QStringLiteral("POSICAO_FISCAL"), data::FieldType::String, 8);
-  for (const char *c : {"VAL_BASE_PIS_COFINS", "VAL_PIS", "VAL_COFINS"})
-    di.FieldDefs().Add(QLatin1String(c), data::FieldType::Float);
-  di.CreateDataSet();
+  DeclaracaoInformada(di);
   di.AppendRecord({1, QStringLiteral("87083090"), 1600, 33.62, 154.40});
   di.AppendRecord({2, QStringLiteral("40169990"), 100, 2.10, 9.75});
   const QString pergunta =
@@ -867,6 +871,40 @@ TEST_F(ConsolidacaoEntrada, PisCofinsDaDeclaracaoDeImportacao) {
   EXPECT_EQ(cb.textos, QStringList{pergunta});
   EXPECT_EQ(Itens(1003, "VAL_COFINS"), (V{57.90, 96.50, 9.75}));
   EXPECT_NEAR(Capa(1003, "VAL_PIS"), 35.72, 1e-9);
+}
+
+// An addition without informed values listed first does not keep the next one's items from the
+// declaration: addition 2's item takes its 100.00 base once, and the check finds nothing to ask,
+// where it used to find the whole base missing and add it again on top of the item's own.
+TEST_F(ConsolidacaoEntrada, AdicaoSemValoresNaoDesligaAsSeguintes) {
+  data::ClientDataSet di;
+  DeclaracaoInformada(di);
+  di.AppendRecord({1, QStringLiteral("87083090"), 0, 0, 0});
+  di.AppendRecord({2, QStringLiteral("40169990"), 100, 2.10, 9.65});
+  cb.Confirmacoes = {true};
+  ASSERT_TRUE(Roda(1003, QStringLiteral("E03"), &di)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_TRUE(cb.textos.isEmpty()) << cb.textos.join(u'\n').toStdString();
+  EXPECT_DOUBLE_EQ(Itens(1003, "BASE_PIS")[2], 100);
+  EXPECT_DOUBLE_EQ(Itens(1003, "VAL_PIS")[2], 2.10);
+  EXPECT_DOUBLE_EQ(Itens(1003, "BASE_COFINS")[2], 100);
+  EXPECT_DOUBLE_EQ(Itens(1003, "VAL_COFINS")[2], 9.65);
+}
+
+// The question names the addition's NCM as the declaration gives it, the leading zero of the
+// chapters 01 to 09 included.
+TEST_F(ConsolidacaoEntrada, PerguntaDaDeclaracaoMostraONCMInteiro) {
+  Executa(QStringLiteral("update PEC_ITEM_ESTOQUE set POSICAO_FISCAL = '04021010' where POSICAO_FISCAL = '40169990'"));
+  data::ClientDataSet di;
+  DeclaracaoInformada(di);
+  di.AppendRecord({1, QStringLiteral("87083090"), 1600, 33.62, 154.40});
+  di.AppendRecord({2, QStringLiteral("04021010"), 100, 2.10, 9.75});
+  cb.Confirmacoes = {false};
+  EXPECT_FALSE(Roda(1003, QStringLiteral("E03"), &di));
+  ASSERT_EQ(cb.textos.size(), 1);
+  EXPECT_TRUE(cb.textos[0].startsWith(
+      "mtConfirmation#$#Valores de Base e/ou Valor do PIS/COFINS informados desta Adição [2] e deste NCM [04021010] "))
+      << cb.textos[0].toStdString();
+  EXPECT_EQ(Itens(1003, "VAL_COFINS"), (V{57.90, 96.50, 9.65}));
 }
 
 }  // namespace

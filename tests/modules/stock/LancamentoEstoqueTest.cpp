@@ -1639,6 +1639,41 @@ TEST_F(Lancamento, DemandaDoMesContaOUltimoDiaAteAMeiaNoite) {
   }
 }
 
+// Only the posted invoice is left out of the month's count: a finalised sale of the part that
+// happens to carry the same number (another type, another series) still keeps the demand, and so
+// do two of them; the posted invoice alone, or a sale of another month, starts it over.
+TEST_F(Lancamento, DemandaDoMesSoDeixaDeForaANotaLancada) {
+  const QString outras = QStringLiteral(" where not (TIPO_TRANSACAO = 'E01' and SERIE_NOTA_FISCAL = 'U')");
+  struct Caso {
+    QStringList notas;  // "type series date" of the other finalised invoices numbered 100
+    const char *demanda;  // DEMANDA_MES after the posting: 5 kept, 0 started over
+  } casos[] = {
+      {{"S01 U 2026-12-05"}, "5"},
+      {{"E01 2 2026-12-05"}, "5"},
+      {{"S01 U 2026-12-05", "S01 2 2026-12-09"}, "5"},
+      {{"S01 U 2026-11-05"}, "0"},
+      {{}, "0"},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.notas.join(u',').toStdString());
+    Executa(QStringLiteral("delete from FAT_MOVIMENTO_ITEM") + outras);
+    Executa(QStringLiteral("delete from FAT_MOVIMENTO_CAPA") + outras);
+    for (const QString &n : c.notas) {
+      const QStringList p = n.split(u' ');
+      const QString chave = QStringLiteral("1, 2, 100, '%1', '%2', 1").arg(p[1], p[0]);
+      Executa(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                             "TIPO_TRANSACAO, CONTADOR, STATUS, DTA_ENTRADA_SAIDA) values (%1, 'F', '%2')")
+                  .arg(chave, p[2]));
+      Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                             "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE) values (%1, 1, 10, 1)")
+                  .arg(chave));
+    }
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set DEMANDA_MES = 5"));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(QStringLiteral("DEMANDA_MES")), QString::fromLatin1(c.demanda));
+  }
+}
+
 // An entry that receives order P1 of dealership 2: the posting's clock starts at 14/12/2026 10:00
 // and the invoice was keyed by user 7.
 class Pedidos : public Lancamento {
