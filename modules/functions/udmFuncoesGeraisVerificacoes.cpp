@@ -214,8 +214,9 @@ void TdmFuncoesGeraisServer::ConsisteMovimentosLocacoes(TDBXCallback *cbPfMensag
   }
   if (relatorio.isEmpty()) return;
 
-  // The old report goes only when the new one is in: a failed insert keeps it.
-  data::InTransaction(*Conexao(), [&] {
+  // The old report goes only when the new one is in: a failed insert keeps it, also inside a
+  // transaction of the caller that goes on and commits.
+  data::InTransactionWhole(*Conexao(), [&] {
     const QVariant existentes =
         PrimeiroValor(sdsAux2,
                       QStringLiteral("select count(*) from GER_MENSAGEM where USUARIO_ORIGEM = :U and "

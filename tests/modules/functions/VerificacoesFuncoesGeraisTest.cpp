@@ -195,6 +195,29 @@ TEST_F(Locacoes, UmaMensagemAntigaSubstituidaDuasMantidas) {
   EXPECT_EQ(Mensagens(), 3);
 }
 
+// The old report is deleted only together with the new one's insert: when the insert fails, the
+// old one stays, also when the check runs in a transaction of the caller that goes on and commits.
+TEST_F(Locacoes, InsercaoRecusadaMantemAMensagemAntiga) {
+  Executa(QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, "
+                         "MENSAGEM, SITUACAO) values ('2026-06-10 08:00:00', 7, 0, '[INCONSISTÊNCIAS "
+                         "MOVIMENTAÇÕES LOCAÇÕES]', 'velha', 'N')"));
+  Executa(QStringLiteral("create exception E_MENSAGEM_RECUSADA 'mensagem recusada'"));
+  Executa(QStringLiteral("create trigger T_MENSAGEM_RECUSADA for GER_MENSAGEM before insert as begin exception "
+                         "E_MENSAGEM_RECUSADA; end"));
+  data::Connection &c = *s().sdsAux2.SQLConnection;
+  for (const bool doChamador : {false, true}) {
+    cb.textos.clear();
+    if (doChamador) c.StartTransaction();
+    EXPECT_ANY_THROW(s().ConsisteMovimentosLocacoes(&cb)) << doChamador;
+    if (doChamador) c.Commit();
+    EXPECT_FALSE(c.InTransaction()) << doChamador;
+    EXPECT_EQ(Mensagens(), 1) << doChamador;
+    EXPECT_EQ(Le(QStringLiteral("select MENSAGEM from GER_MENSAGEM")).toString(), QStringLiteral("velha"))
+        << doChamador;
+    EXPECT_TRUE(cb.textos.isEmpty()) << doChamador;  // nothing posted, nothing announced
+  }
+}
+
 TEST_F(Locacoes, OutrosMetodosNadaFazem) {
   for (const char *m : {"D", "X"}) {
     Executa(QStringLiteral("update LOC_PARAMETRO set METODO_CONSISTE_MOV = '%1'").arg(QString::fromLatin1(m)));
