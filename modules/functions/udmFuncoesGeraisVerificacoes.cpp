@@ -45,16 +45,19 @@ constexpr int kTamanhoRelatorio = 1956;
 // --- database space and update service ------------------------------------------------------
 
 QString TdmFuncoesGeraisServer::SQLArquivosDados(const QString &BancoDados) {
+  // A tablespace with fixed and growing files gives a row of each, and each row counts the free
+  // space of its own files: the tablespace's whole free space in both rows took it off twice from
+  // what is occupied, and showed a full fixed file as free by what the growing ones had left.
   if (BancoDados == u"ORACLE")
     return QStringLiteral(
         "select DF.TABLESPACE_NAME, DF.AUTOEXTENSIBLE, "
         "       sum(DF.MAXBYTES) / 1048576 TAMANHO_MAXIMO, sum(DF.BYTES) / 1048576 TAMANHO_REAL, "
-        "       (sum(DF.BYTES) - nvl(max(FS.LIVRE), 0)) / 1048576 ESPACO_OCUPADO, "
-        "       nvl(100 * max(FS.LIVRE) / sum(DF.BYTES), 0) PERCENTUAL_LIVRE "
+        "       (sum(DF.BYTES) - nvl(sum(FS.LIVRE), 0)) / 1048576 ESPACO_OCUPADO, "
+        "       nvl(100 * sum(FS.LIVRE) / sum(DF.BYTES), 0) PERCENTUAL_LIVRE "
         "  from SYS.DBA_DATA_FILES DF "
         "  join SYS.DBA_TABLESPACES TS on TS.TABLESPACE_NAME = DF.TABLESPACE_NAME "
-        "  left join (select TABLESPACE_NAME, sum(BYTES) LIVRE from SYS.DBA_FREE_SPACE "
-        "              group by TABLESPACE_NAME) FS on FS.TABLESPACE_NAME = DF.TABLESPACE_NAME "
+        "  left join (select FILE_ID, sum(BYTES) LIVRE from SYS.DBA_FREE_SPACE "
+        "              group by FILE_ID) FS on FS.FILE_ID = DF.FILE_ID "
         " where TS.CONTENTS = 'PERMANENT' and DF.TABLESPACE_NAME not in ('SYSAUX', 'SYSTEM') "
         " group by DF.TABLESPACE_NAME, DF.AUTOEXTENSIBLE "
         " order by sum(DF.BYTES) desc");
@@ -214,8 +217,9 @@ void TdmFuncoesGeraisServer::ConsisteMovimentosLocacoes(TDBXCallback *cbPfMensag
   }
   if (relatorio.isEmpty()) return;
 
-  // The old report goes only when the new one is in: a failed insert keeps it.
-  data::InTransaction(*Conexao(), [&] {
+  // The old report goes only when the new one is in: a failed insert keeps it, also inside a
+  // transaction of the caller that goes on and commits.
+  data::InTransactionWhole(*Conexao(), [&] {
     const QVariant existentes =
         PrimeiroValor(sdsAux2,
                       QStringLiteral("select count(*) from GER_MENSAGEM where USUARIO_ORIGEM = :U and "

@@ -199,10 +199,15 @@ QString TICarrosMetodosClass::ICarrosServico76(TSQLConnection &pSQLConnection, i
                            "= :ID_ICARROS"),
             {{"EMPRESA", pEmpresa}, porId(cor)});
     }
-    if (veiculo.modeloId >= 1)
-      resp.Local->modeloLocal = UConsultaValor::PrimeiroTexto(
-          ds, QStringLiteral("select MODELO   from VEI_MODELO  where ID_ICARROS = :ID_ICARROS"),
-          {porId(veiculo.modeloId)});
+    if (veiculo.modeloId >= 1) {
+      // Models are kept per company: where the asking company maps the model too, its own code, not
+      // whichever company's row came first; another company's only when it maps none.
+      const QString modelo = QStringLiteral("select MODELO   from VEI_MODELO  where ID_ICARROS = :ID_ICARROS");
+      resp.Local->modeloLocal = UConsultaValor::PrimeiroTexto(ds, modelo + QStringLiteral(" and EMPRESA = :EMPRESA"),
+                                                              {porId(veiculo.modeloId), {"EMPRESA", pEmpresa}});
+      if (resp.Local->modeloLocal.isEmpty())
+        resp.Local->modeloLocal = UConsultaValor::PrimeiroTexto(ds, modelo, {porId(veiculo.modeloId)});
+    }
     resultado = resp.AsJSON(false, false);
   });
   return resultado;

@@ -88,6 +88,48 @@ TEST(EspacoBanco, AvisosPorArquivoEPeloTotal) {
   EXPECT_TRUE(noLimiar[1].contains(QStringLiteral("<NO_LIMIAR>")) && noLimiar[1].contains(QStringLiteral("[5,00]")));
 }
 
+// The Oracle data-file rows, run here on stand-ins of the dictionary views: a tablespace with a
+// fixed file and a growing one gives two rows, and each row counts the free space of its own
+// files only. USERS: fixed file 1 of 100 MB with nothing free, growing file 2 of 100 MB (up to
+// 400) with 30 + 20 MB free; DADOS: fixed file 3 of 100 MB with 10 MB free; a temporary tablespace
+// and SYSTEM are left out.
+TEST_F(Verificacoes, ArquivosDoOracleComOLivreDeCadaArquivo) {
+  ExecutaVarios(
+      {"create table DBA_DATA_FILES (TABLESPACE_NAME varchar(30), FILE_ID integer, AUTOEXTENSIBLE varchar(3), "
+       "MAXBYTES bigint, BYTES bigint)",
+       "create table DBA_TABLESPACES (TABLESPACE_NAME varchar(30), CONTENTS varchar(20))",
+       "create table DBA_FREE_SPACE (TABLESPACE_NAME varchar(30), FILE_ID integer, BYTES bigint)"});
+  ExecutaVarios({"insert into DBA_TABLESPACES values ('USERS', 'PERMANENT')",
+                 "insert into DBA_TABLESPACES values ('DADOS', 'PERMANENT')",
+                 "insert into DBA_TABLESPACES values ('SYSTEM', 'PERMANENT')",
+                 "insert into DBA_TABLESPACES values ('TEMP', 'TEMPORARY')",
+                 "insert into DBA_DATA_FILES values ('USERS', 1, 'NO', 0, 104857600)",
+                 "insert into DBA_DATA_FILES values ('USERS', 2, 'YES', 419430400, 104857600)",
+                 "insert into DBA_DATA_FILES values ('DADOS', 3, 'NO', 0, 104857600)",
+                 "insert into DBA_DATA_FILES values ('SYSTEM', 4, 'NO', 0, 104857600)",
+                 "insert into DBA_DATA_FILES values ('TEMP', 5, 'NO', 0, 104857600)",
+                 "insert into DBA_FREE_SPACE values ('USERS', 2, 31457280)",
+                 "insert into DBA_FREE_SPACE values ('USERS', 2, 20971520)",
+                 "insert into DBA_FREE_SPACE values ('DADOS', 3, 10485760)",
+                 "insert into DBA_FREE_SPACE values ('SYSTEM', 4, 10485760)"});
+  QString sql = TdmFuncoesGeraisServer::SQLArquivosDados(QStringLiteral("ORACLE"));
+  sql.replace(QStringLiteral("SYS."), QString()).replace(QStringLiteral("nvl("), QStringLiteral("coalesce("));
+  auto con = db.OpenAnother();
+  auto st = con->Prepare(sql);
+  st->Execute();
+  QStringList linhas;
+  while (st->Fetch()) {
+    QStringList l;
+    for (int c = 0; c < 6; ++c) l << st->GetValue(c).toString().trimmed();
+    linhas << l.join(u' ');
+  }
+  st->CloseCursor();
+  linhas.sort();
+  // name, growth, maximum, real size, occupied (MB), free %
+  EXPECT_EQ(linhas, (QStringList{QStringLiteral("DADOS NO 0 100 90 10"), QStringLiteral("USERS NO 0 100 100 0"),
+                                 QStringLiteral("USERS YES 400 100 50 50")}));
+}
+
 TEST_F(Verificacoes, EspacoDoFirebirdSoPeloTotalEServicoAtualizador) {
   // The test database is more than 1 MB: with a 1 MB limit the total warns; the file itself never.
   Executa(QStringLiteral("update GER_REVENDA set PCT_LIVRE_BD = 10, TAMANHO_MAXIMO_BD = 1 where REVENDA = 1"));
@@ -193,6 +235,29 @@ TEST_F(Locacoes, UmaMensagemAntigaSubstituidaDuasMantidas) {
   agora += 1.0 / 24;
   s().ConsisteMovimentosLocacoes(&cb);
   EXPECT_EQ(Mensagens(), 3);
+}
+
+// The old report is deleted only together with the new one's insert: when the insert fails, the
+// old one stays, also when the check runs in a transaction of the caller that goes on and commits.
+TEST_F(Locacoes, InsercaoRecusadaMantemAMensagemAntiga) {
+  Executa(QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, "
+                         "MENSAGEM, SITUACAO) values ('2026-06-10 08:00:00', 7, 0, '[INCONSISTÊNCIAS "
+                         "MOVIMENTAÇÕES LOCAÇÕES]', 'velha', 'N')"));
+  Executa(QStringLiteral("create exception E_MENSAGEM_RECUSADA 'mensagem recusada'"));
+  Executa(QStringLiteral("create trigger T_MENSAGEM_RECUSADA for GER_MENSAGEM before insert as begin exception "
+                         "E_MENSAGEM_RECUSADA; end"));
+  data::Connection &c = *s().sdsAux2.SQLConnection;
+  for (const bool doChamador : {false, true}) {
+    cb.textos.clear();
+    if (doChamador) c.StartTransaction();
+    EXPECT_ANY_THROW(s().ConsisteMovimentosLocacoes(&cb)) << doChamador;
+    if (doChamador) c.Commit();
+    EXPECT_FALSE(c.InTransaction()) << doChamador;
+    EXPECT_EQ(Mensagens(), 1) << doChamador;
+    EXPECT_EQ(Le(QStringLiteral("select MENSAGEM from GER_MENSAGEM")).toString(), QStringLiteral("velha"))
+        << doChamador;
+    EXPECT_TRUE(cb.textos.isEmpty()) << doChamador;  // nothing posted, nothing announced
+  }
 }
 
 TEST_F(Locacoes, OutrosMetodosNadaFazem) {

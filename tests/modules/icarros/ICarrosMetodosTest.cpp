@@ -887,6 +887,41 @@ TEST_F(ClienteICarros, DadosPelaPlacaComOsCodigosLocais) {
   EXPECT_TRUE(estado->chamadas.empty());
 }
 
+// Models are kept per company: an iCarros model that two companies map to codes of their own is
+// answered in the asking company's code, whichever row the table holds first; a model only another
+// company maps is still answered in that code, as before.
+TEST_F(ClienteICarros, DadosPelaPlacaModeloDaPropriaEmpresa) {
+  const QString resposta = QStringLiteral(
+      "{\"Status\":{\"Codigo\":0},\"Retorno\":{\"id\":1,\"modeloId\":%1,\"combustivelId\":0,\"corId\":\"\"}}");
+  struct {
+    const char *nome;
+    std::vector<const char *> modelos;  // EMPRESA, MODELO, in the order inserted
+    int modeloId;
+    const char *esperado;
+  } casos[] = {
+      {"outra empresa primeiro", {"2:OUTRO", "1:ONIX10"}, 220, "ONIX10"},
+      {"a própria primeiro", {"1:ONIX10", "2:OUTRO"}, 220, "ONIX10"},
+      {"só outra empresa", {"2:OUTRO"}, 220, "OUTRO"},
+      {"nenhuma", {"2:OUTRO"}, 221, ""},
+  };
+  auto c = Cliente();
+  for (const auto &k : casos) {
+    Executa(QStringLiteral("delete from VEI_MODELO"));
+    for (const char *m : k.modelos) {
+      const QStringList par = QString::fromLatin1(m).split(u':');
+      Executa(QStringLiteral("insert into VEI_MODELO (EMPRESA, MODELO, DES_MODELO, ID_ICARROS) values (%1, '%2', "
+                             "'ONIX', 220)")
+                  .arg(par[0], par[1]));
+    }
+    estado->respostas[76] = QStringList{resposta.arg(k.modeloId)};
+    const QString resultado = c->ICarrosServico76(dm.SQLConnection, 1, 2, QStringLiteral("ABC1D23"));
+    EXPECT_EQ(resultado.section(QStringLiteral("\"Local\":"), 1),
+              QStringLiteral("{\"combustivelLocal\":\"\",\"corLocal\":\"\",\"modeloLocal\":\"%1\"}}")
+                  .arg(QLatin1StringView(k.esperado)))
+        << k.nome;
+  }
+}
+
 // ---- reference catalogue -----------------------------------------------------------------------
 
 TEST_F(ClienteICarros, CatalogoAtualizaOuInserePorIdEGuardaApostrofos) {
