@@ -79,8 +79,10 @@ QString TNfeObjeto::Elemento(const QString &Nome) const { return Tag(FXmlRetorno
 // went through, so it is not taken for a success.
 bool TNfeObjeto::Sucesso() const { return !FStatus.isEmpty() && !FStatus.startsWith(u'9'); }
 
+// An answer without a processing moment (a call that failed, a document the authority does not
+// know) gives 0: the moment of reading is no moment at which the authority processed anything.
 TDateTime TNfeObjeto::DataHoraProcessamento() const {
-  return ZynUtils::ConverteDataHoraXML(Elemento(QStringLiteral("NfeDtHrProcessamento")), kFormatoData);
+  return ZynUtils::ConverteDataHoraXML(Elemento(QStringLiteral("NfeDtHrProcessamento")), kFormatoData, 0);
 }
 
 void TNfeObjeto::LeRetorno() {
