@@ -113,6 +113,7 @@ TEST(RequisicoesNFe, Cnpj) {
       {"12345678000195", "12345678000195"},
       {"012345678000195", "12345678000195"},     // a surplus leading zero
       {"12.345.678/0001-95", "12345678000195"},  // masked
+      {"12.ABC.345/01DE-35", "12ABC34501DE35"},  // alphanumeric: the letters are the number's
       {"00.123.456/0001-95", "00123456000195"},
   };
   for (const auto &c : casos) {
