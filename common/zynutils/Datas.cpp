@@ -6,6 +6,10 @@
 namespace ZynUtils {
 
 TDateTime ConverteDataHoraXML(const QString &Texto, const QString &Formato) {
+  return ConverteDataHoraXML(Texto, Formato, runtime::Now());
+}
+
+TDateTime ConverteDataHoraXML(const QString &Texto, const QString &Formato, TDateTime Padrao) {
   QString t = Texto;
   t.replace(u'T', u' ').replace(u't', u' ');
   // A private copy of the settings: no other reader sees the changed separator.
@@ -13,7 +17,7 @@ TDateTime ConverteDataHoraXML(const QString &Texto, const QString &Formato) {
   fs.DateSeparator = u'-';
   fs.ShortDateFormat = Formato;
   TDateTime v;
-  return runtime::TryStrToDateTime(t, v, fs) ? v : runtime::Now();
+  return runtime::TryStrToDateTime(t, v, fs) ? v : Padrao;
 }
 
 QString DiaDaSemana(int Idioma, TDateTime Data) {

@@ -1,6 +1,7 @@
 #include "common/zynutils/Documentos.h"
 
 #include "platform/runtime/Convert.h"
+#include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Strings.h"
 
 namespace ZynUtils {
@@ -57,6 +58,17 @@ QString RetiraPontuacaoCNPJ(const QString &Texto) {
 QString NormalizaCNPJ(const QString &Texto) {
   const QString t = RetiraPontuacaoCNPJ(Texto);
   return t.size() >= 14 ? t : QString(14 - t.size(), u'0') + t;
+}
+
+QString CNPJCom14(const QString &Texto) {
+  QString v = Texto;
+  if (v.size() > 14) {
+    v = RetiraPontuacaoCNPJ(v);
+    v.remove(u' ');
+    while (v.size() > 14 && v.startsWith(u'0')) v.remove(0, 1);
+    if (v.size() > 14) throw runtime::Exception(QStringLiteral("CNPJ inválido: [%1]").arg(Texto));
+  }
+  return v.rightJustified(14, u'0');
 }
 
 QString FormataCNPJ(const QString &CNPJ) {

@@ -16,6 +16,10 @@ QString FormataCNPJ(const QString &CNPJ);
 QString FormataCPF(const QString &CPF);
 QString RetiraPontuacaoCNPJ(const QString &Texto);  // without . - /
 QString NormalizaCNPJ(const QString &Texto);        // and left-padded with "0" to 14
+// A CNPJ for a field of exactly 14 characters: a shorter text is left-padded with "0"; a longer
+// one drops its mask (. - / and blanks) and leading zeros beyond 14, never a character of the
+// number (cut, it named another company). Raises runtime::Exception when it is still longer.
+QString CNPJCom14(const QString &Texto);
 
 // Characters count as their code minus that of "0", so the letters of an alphanumeric CNPJ
 // (A = 17 ...) weigh as the rule requires. Shorter texts are left-padded with "0".

@@ -1,6 +1,7 @@
 #include "fiscal/services/uNfeDMSServer.h"
 
 #include "common/zynutils/Datas.h"
+#include "common/zynutils/Documentos.h"
 #include "common/zynutils/TextoXML.h"
 #include "fiscal/serializer/NFeUtil.h"
 #include "fiscal/services/ConectorNFe.h"
@@ -49,17 +50,7 @@ bool VerificaAcessoInternet(const QString &TipoServico, const QString &UrlWebSer
   }
 }
 
-void TNfeObjeto::SetCnpj(const QString &Valor) {
-  QString v = Valor;
-  // Cutting a longer text to its first 14 characters would send another company's number: a
-  // masked CNPJ keeps its digits and surplus leading zeros go; what is still too long is refused.
-  if (v.size() > 14) {
-    v.removeIf([](QChar c) { return !c.isDigit(); });
-    while (v.size() > 14 && v.startsWith(u'0')) v.remove(0, 1);
-    if (v.size() > 14) throw runtime::Exception(QStringLiteral("CNPJ inválido: [%1]").arg(Valor));
-  }
-  FCnpj = v.rightJustified(14, u'0');
-}
+void TNfeObjeto::SetCnpj(const QString &Valor) { FCnpj = ZynUtils::CNPJCom14(Valor); }
 
 void TNfeObjeto::Chama(const std::function<QString()> &Chamada, const QString &MotivoFalha) {
   try {
@@ -79,8 +70,10 @@ QString TNfeObjeto::Elemento(const QString &Nome) const { return Tag(FXmlRetorno
 // went through, so it is not taken for a success.
 bool TNfeObjeto::Sucesso() const { return !FStatus.isEmpty() && !FStatus.startsWith(u'9'); }
 
+// An answer without a processing moment (a call that failed, a document the authority does not
+// know) gives 0: the moment of reading is no moment at which the authority processed anything.
 TDateTime TNfeObjeto::DataHoraProcessamento() const {
-  return ZynUtils::ConverteDataHoraXML(Elemento(QStringLiteral("NfeDtHrProcessamento")), kFormatoData);
+  return ZynUtils::ConverteDataHoraXML(Elemento(QStringLiteral("NfeDtHrProcessamento")), kFormatoData, 0);
 }
 
 void TNfeObjeto::LeRetorno() {

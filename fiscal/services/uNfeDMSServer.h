@@ -62,7 +62,7 @@ class TNfeObjeto {
   // The values every authority request passes.
   ConectorNFe::TComum Comum() const { return {Versao, TipoServico, UrlWebService, Ambiente, CodigoUF}; }
   ConectorNFe::TCertificado Certificado() const { return {SerialCertificado, PathCertificado, PasswordCertificado}; }
-  // NfeDtHrProcessamento of the raw answer (the current moment when it does not read).
+  // NfeDtHrProcessamento of the raw answer (0 when it has none that reads).
   TDateTime DataHoraProcessamento() const;
 
   QString FCnpj = QStringLiteral("00000000000000");

@@ -175,7 +175,7 @@ void TServicosFiscais::ConsultaNfe(const QString &pChaveNFe, QString &pStatus, Q
   pStatus = c.Status();
   pMotivo = c.Motivo();
   pProtoco = c.Protocolo();
-  pDtHrProcessamento = runtime::DateTimeToStr(c.DtHrProcessamento());
+  pDtHrProcessamento = c.DtHrProcessamento() != 0 ? runtime::DateTimeToStr(c.DtHrProcessamento()) : QString();
 }
 
 bool TServicosFiscais::InutilizaNFE(int pAno, int pModelo, int pSerie, const QString &pJustificativa,

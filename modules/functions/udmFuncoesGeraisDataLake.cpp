@@ -36,6 +36,14 @@ std::mutex &TravaLog() {
 
 void Log(const FilaDataLakeEnvio &e, const QString &Texto) { TdmFuncoesGeraisServer::GravaLogDataLake(e.Login, Texto); }
 
+// The DLK-auto list's four fields. The sale list carries descriptions and names as they are, so
+// a "|" in one of them must not move the plate, chassis and origin: those are the last three.
+QStringList CamposDlkAuto(const QString &Lista) {
+  QStringList campos = Lista.split(u'|');
+  while (campos.size() > 4) campos[0] += u'|' + campos.takeAt(1);
+  return campos;
+}
+
 }  // namespace
 
 bool TdmFuncoesGeraisServer::UtilizaDataLake(int) { return true; }
@@ -135,7 +143,7 @@ void TdmFuncoesGeraisServer::EnviaDataLake(const FilaDataLakeEnvio &pEnvio, cons
     throw FilaDataLake::EEnvioAdiado(
         QStringLiteral("Registro do data lake sem HTTPS (URL_REGISTRO_DATALAKE): envio mantido na fila."));
 
-  const QStringList dlk = pEnvio.DlkAuto.split(u'|');
+  const QStringList dlk = CamposDlkAuto(pEnvio.DlkAuto);
   // One reading for date and time: read apart, a send at midnight took the new day's date with
   // the old day's time.
   const TDateTime agora = FilaDataLake::RelogioEnvio()();

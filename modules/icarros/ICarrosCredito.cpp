@@ -208,11 +208,18 @@ QString TICarrosMetodosClass::ICarrosServico30(TSQLConnection &pSQLConnection, i
     if (Opcoes_.SenhaAdminAdesao.isEmpty())
       throw runtime::Exception(QStringLiteral(
           ": a senha do administrador da adesão ao Itaú não está configurada nesta instalação (SENHA_ADESAO_ITAU)."));
+    // A masked CNPJ goes with its digits; one that does not fit the field is refused.
+    QString cnpj;
+    try {
+      cnpj = ZynUtils::CNPJCom14(pCNPJ);
+    } catch (const runtime::Exception &e) {
+      throw runtime::Exception(QStringLiteral(": ") + e.Message());
+    }
     TEnvioAdesaoItau req;
     req.Credencial_Admin = std::make_unique<TCredencialAdesaoItau>();
     req.Credencial_Admin->usuario = QStringLiteral("quoricarros_adm");
     req.Credencial_Admin->senha = Opcoes_.SenhaAdminAdesao;
-    req.CNPJ = ZynUtils::PreencheCampo(pCNPJ, QStringLiteral("N"), 14);
+    req.CNPJ = cnpj;
     req.Operacao = pOperacao;
     req.Sistema = pSistema;
     req.Acesso = pFuncionalidadesItau ? QStringLiteral("S") : QStringLiteral("N");

@@ -113,6 +113,7 @@ TEST(RequisicoesNFe, Cnpj) {
       {"12345678000195", "12345678000195"},
       {"012345678000195", "12345678000195"},     // a surplus leading zero
       {"12.345.678/0001-95", "12345678000195"},  // masked
+      {"12.ABC.345/01DE-35", "12ABC34501DE35"},  // alphanumeric: the letters are the number's
       {"00.123.456/0001-95", "00123456000195"},
   };
   for (const auto &c : casos) {
@@ -156,6 +157,32 @@ TEST(RequisicoesNFe, ConsultaNFe) {
   EXPECT_EQ(c.UrlDanfe, "http://q");
   EXPECT_EQ(c.Status(), "100");
   EXPECT_EQ(c.DtHrProcessamento(), runtime::EncodeDateTime(2025, 1, 2, 10, 20, 30, 0));
+}
+
+// A query whose answer names no processing moment that reads has none (0), whatever the clock
+// says while it is read.
+TEST(RequisicoesNFe, ConsultaSemMomentoDeProcessamento) {
+  const struct {
+    const char *nome;
+    QString resposta, falha;
+    TDateTime esperado;
+  } casos[] = {
+      {"com o momento", Retorno({{"NfeStatus", "0000"}, {"NfeCStat", "100"}, {"NfeDtHrProcessamento", "2025-01-02 10:20:30"}}),
+       {}, runtime::EncodeDateTime(2025, 1, 2, 10, 20, 30, 0)},
+      {"chamada que falhou", {}, QStringLiteral("sem rede"), 0},
+      {"resposta sem o elemento", Retorno({{"NfeStatus", "0000"}, {"NfeCStat", "217"}}), {}, 0},
+      {"elemento que nao e data", Retorno({{"NfeStatus", "0000"}, {"NfeDtHrProcessamento", "ontem"}}), {}, 0},
+  };
+  for (const auto &caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    ConectorInstalado conector;
+    conector->resposta = caso.resposta;
+    conector->falha = caso.falha;
+    TConsultaNFe c;
+    c.ChaveNfe = kChave55;
+    c.Executa();
+    EXPECT_EQ(c.DtHrProcessamento(), caso.esperado);
+  }
 }
 
 TEST(RequisicoesNFe, ProtocoloDaConsulta) {

@@ -96,10 +96,7 @@ void AcumulaItem(TotaisPrimeiraPassagem &T, const OpcoesPrimeiraPassagem &Op, co
 }
 
 Rebate CalculaRebate(double ValorItem, double PerRebate) {
-  const float base = static_cast<float>(ValorItem);
-  const float pct = static_cast<float>(PerRebate);
-  const float valor = base * pct / 100.0f;
-  return {valor, base, pct};
+  return {ValorItem * PerRebate / 100.0, ValorItem, PerRebate};
 }
 
 }  // namespace consolidacao

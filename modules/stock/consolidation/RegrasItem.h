@@ -83,8 +83,9 @@ struct OpcoesPrimeiraPassagem {
 // Adds one appended item (ValorIPI: its VAL_IPI) to the running values.
 void AcumulaItem(TotaisPrimeiraPassagem &T, const OpcoesPrimeiraPassagem &Op, const RItemLista &Item, double ValorIPI);
 
-// The rebate of an item from its part group's rate: base and rate are taken in single precision
-// and so is the product, as the recorded rebates have always been.
+// The rebate of an item from its part group's rate, in double precision like the columns that
+// keep it: in single precision the base was not the item's value (45.90 was kept as 45.9000015,
+// and from 131,072.00 on the cents themselves went wrong: 1,234,567.89 as 1,234,567.875).
 struct Rebate {
   double Valor = 0;  // VAL_REBATE
   double Base = 0;   // VAL_BASE_REBATE

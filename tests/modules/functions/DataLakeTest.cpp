@@ -889,6 +889,36 @@ TEST_F(NotasDataLake, FormularioDaNotaDePecas) {
   EXPECT_EQ(Valor(c, QStringLiteral("company")), QStringLiteral("Auto Sul \"Centro\""));
 }
 
+// A description with "|" goes into the sale list as it is: the list stays whole in "dlkauto" and
+// plate, chassis and origin are still the last three fields (parts and services).
+TEST_F(NotasDataLake, BarraNaDescricaoNaoPartaALista) {
+  ExecutaVarios({"update PEC_ITEM_ESTOQUE set DES_ITEM_ESTOQUE = 'Filtro | de óleo' where ITEM_ESTOQUE = 1",
+                 "update OFI_MAODEOBRA set DES_RESUMIDA = 'Revisão | 10 mil || geral' where MAODEOBRA = 'REV10'"});
+  Registro([](const auto &) { return Resposta{.corpo = "ok"}; });
+  struct Caso {
+    int nota;
+    const char *nomes, *placa, *chassi, *origem, *descricao;
+  } casos[] = {
+      {1, "operacao company razao ibge dlkauto origem versao CNPJ referenceDate dateTime bodyJson", "", "", "P",
+       "Filtro | de óleo"},
+      {3, "operacao company razao ibge dlkauto placa chassi origem versao CNPJ referenceDate dateTime bodyJson",
+       "ABC1D23", "9BWZZZ377VT004251", "S", "Revisão | 10 mil || geral"},
+  };
+  for (const Caso &c : casos) {
+    const size_t antes = servidor->pedidos().size();
+    f->EnviaSoldItemsDataLake(1, 2, c.nota, QStringLiteral("1"), QStringLiteral("V01"), c.nota, 1);
+    ASSERT_TRUE(Aguarda([&] { return Fila() == 0 && servidor->pedidos().size() == antes + 1; })) << c.nota;
+    const auto campos = Campos(servidor->pedidos().back());
+    EXPECT_EQ(Nomes(campos).join(u' '), QString::fromLatin1(c.nomes)) << c.nota;
+    EXPECT_EQ(Valor(campos, QStringLiteral("placa")), QString::fromLatin1(c.placa)) << c.nota;
+    EXPECT_EQ(Valor(campos, QStringLiteral("chassi")), QString::fromLatin1(c.chassi)) << c.nota;
+    EXPECT_EQ(Valor(campos, QStringLiteral("origem")), QString::fromLatin1(c.origem)) << c.nota;
+    ZynUtils::Json vendas;
+    ASSERT_TRUE(ZynUtils::ParseJSON(Valor(campos, QStringLiteral("dlkauto")), vendas)) << c.nota;
+    EXPECT_EQ(vendas["vendas"][0]["Descricao"], c.descricao) << c.nota;
+  }
+}
+
 // The unit price of a part line is kept to four decimals; a free-description line's is its total
 // over its quantity as it divides. Each case is an invoice of its own, one line, read alone and
 // within the date range.

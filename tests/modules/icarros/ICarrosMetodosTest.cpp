@@ -463,6 +463,27 @@ TEST_F(ClienteICarros, AdesaoLevaASenhaDaInstalacaoEOCNPJCom14Digitos) {
             QStringLiteral("{\"Credencial_Admin\":{\"usuario\":\"quoricarros_adm\",\"senha\":\"0123456789abcde\"},"
                            "\"CNPJ\":\"00000000000123\",\"Operacao\":\"I\",\"Sistema\":\"DMS\",\"Acesso\":\"S\","
                            "\"Cross_Sell\":\"N\"}"));
+
+  // A masked CNPJ goes with its fourteen digits, never cut to "11.222.333/000"; fifteen
+  // significant digits are refused before anything is sent.
+  const struct {
+    const char *escrito, *enviado;
+  } casos[] = {{"11.222.333/0001-81", "11222333000181"}, {"011222333000181", "11222333000181"}};
+  for (const auto &k : casos) {
+    estado->chamadas.clear();
+    c->ICarrosServico30(dm.SQLConnection, 1, 2, QString::fromLatin1(k.escrito), QStringLiteral("DMS"),
+                        QStringLiteral("I"), true, false);
+    EXPECT_TRUE(estado->Requisicoes(30).value(0).contains(QStringLiteral("\"CNPJ\":\"%1\"").arg(QLatin1String(k.enviado))))
+        << k.escrito << ": " << estado->Requisicoes(30).value(0).toStdString();
+  }
+  estado->chamadas.clear();
+  try {
+    c->ICarrosServico30(dm.SQLConnection, 1, 2, QStringLiteral("112223330001810"), {}, {}, true, false);
+    ADD_FAILURE();
+  } catch (const runtime::Exception &e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Erro ao processar serviço: CNPJ inválido: [112223330001810]"));
+  }
+  EXPECT_TRUE(estado->chamadas.empty());
 }
 
 TEST_F(ClienteICarros, AdesaoSemSenhaConfiguradaNaoChamaABiblioteca) {

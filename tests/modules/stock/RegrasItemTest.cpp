@@ -114,15 +114,23 @@ TEST(RegrasItem, PisCofinsOfTheBuyerPaidFreight) {
   EXPECT_DOUBLE_EQ(PisCofinsFretePF(e, 90, 0, 50, 7.6).Base, 0);
 }
 
-TEST(RegrasItem, RebateInSinglePrecision) {
-  Rebate r = CalculaRebate(100, 1.5);
-  EXPECT_EQ(r.Valor, 1.5);
-  EXPECT_EQ(r.Base, 100);
-  EXPECT_EQ(r.Pct, 1.5);
-  r = CalculaRebate(123.45, 2.2);
-  EXPECT_EQ(r.Base, static_cast<double>(123.45f));  // not the double 123.45
-  EXPECT_EQ(r.Valor, static_cast<double>(123.45f * 2.2f / 100.0f));
-  EXPECT_NE(r.Valor, 123.45 * 2.2 / 100);
+// The base is the item's value as it is, and the rebate its share at the group's rate.
+TEST(RegrasItem, RebateKeepsTheItemValue) {
+  struct Caso {
+    double valor, pct, rebate;
+  } casos[] = {
+      {100, 1.5, 1.5},
+      {45.90, 1.5, 0.6885},
+      {123.45, 2.2, 2.7159},
+      {1234567.89, 2.75, 33950.616975},
+      {131072.07, 1, 1310.7207},
+  };
+  for (const Caso &c : casos) {
+    const Rebate r = CalculaRebate(c.valor, c.pct);
+    EXPECT_EQ(r.Base, c.valor) << c.valor;
+    EXPECT_EQ(r.Pct, c.pct) << c.valor;
+    EXPECT_DOUBLE_EQ(r.Valor, c.rebate) << c.valor;
+  }
 }
 
 TEST(RegrasItem, RunningValuesOfTheFirstPass) {
