@@ -71,13 +71,24 @@ QString CNPJCom14(const QString &Texto) {
   return v.rightJustified(14, u'0');
 }
 
+namespace {
+
+// A document number with more characters than the mask has places is shown whole: the mask
+// would drop its first ones and show another, plausible number.
+QString MascaraDocumento(const QString &Numero, const QString &Mascara) {
+  if (runtime::Trim(Numero).size() > Mascara.count(u'#')) return Numero;
+  return AplicaMascaraDireita(Numero, Mascara);
+}
+
+}  // namespace
+
 QString FormataCNPJ(const QString &CNPJ) {
-  return AplicaMascaraDireita(NormalizaCNPJ(CNPJ), QStringLiteral("##.###.###/####-##"));
+  return MascaraDocumento(NormalizaCNPJ(CNPJ), QStringLiteral("##.###.###/####-##"));
 }
 
 QString FormataCPF(const QString &CPF) {
   const QString t = CPF.size() >= 11 ? CPF : QString(11 - CPF.size(), u'0') + CPF;
-  return AplicaMascaraDireita(t, QStringLiteral("###.###.###-##"));
+  return MascaraDocumento(t, QStringLiteral("###.###.###-##"));
 }
 
 namespace {

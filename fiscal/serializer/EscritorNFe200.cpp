@@ -140,9 +140,18 @@ void Escritor::GeraIde() {
 
   // Contingency: the model's own data for the forms that carry it, then the fixed reason for
   // those that need one; the time of that reason goes in with the text replacements.
+  // The layout takes the time and the reason together or neither: the half the model lacks is
+  // the writer's own (the clock, the fixed reason), written in the layout's order.
   if (d.tpEmis == feContingenciaOFF || d.tpEmis == feContingenciaSCAN || d.tpEmis == feDPEC) {
-    if (d.dhCont != 0) ide.SetdhCont(DataHora(d.dhCont));
-    if (!d.xJust().isEmpty()) ide.SetxJust(d.xJust());
+    const bool justificada = !Branco(d.xJust());
+    if (d.dhCont != 0)
+      ide.SetdhCont(DataHora(d.dhCont));
+    else if (justificada)
+      ide.SetdhCont(DataHora(relogio ? relogio() : runtime::Now()));
+    if (justificada)
+      ide.SetxJust(d.xJust());
+    else if (d.dhCont != 0)
+      ide.SetxJust(kJustificativaContingencia);
   }
   if ((d.tpEmis == feContingenciaOFF || d.tpEmis == feDPEC || d.tpEmis == feSVCAN ||
        d.tpEmis == feSVCRS) &&

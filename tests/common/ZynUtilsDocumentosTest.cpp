@@ -34,7 +34,25 @@ TEST(ZynUtilsDocumentos, CnpjAndCpfFormatting) {
   EXPECT_EQ(FormataCNPJ("12ABC34501DE35"), "12.ABC.345/01DE-35");
   EXPECT_EQ(FormataCNPJ(""), "00.000.000/0000-00");
   EXPECT_EQ(FormataCPF("1234567890"), "012.345.678-90");
-  EXPECT_EQ(FormataCPF("123456789012"), "234.567.890-12");
+  EXPECT_EQ(FormataCPF("12345678901"), "123.456.789-01");
+}
+
+// A number longer than its mask keeps every character: cut to the mask it would read as another
+// customer's document.
+TEST(ZynUtilsDocumentos, DocumentLongerThanItsMaskIsShownWhole) {
+  const struct {
+    QString (*formata)(const QString &);
+    const char *valor, *esperado;
+  } casos[] = {
+      {FormataCPF, "123456789012", "123456789012"},
+      {FormataCPF, "123.456.789-01", "123.456.789-01"},
+      {FormataCNPJ, "123456789012345", "123456789012345"},
+      {FormataCNPJ, "12.345.678/0001-952", "123456780001952"},
+  };
+  for (const auto &c : casos) EXPECT_EQ(c.formata(c.valor), QString(c.esperado)) << c.valor;
+}
+
+TEST(ZynUtilsDocumentos, CnpjNormalising) {
   EXPECT_EQ(RetiraPontuacaoCNPJ("12.345/0001-9"), "1234500019");
   EXPECT_EQ(NormalizaCNPJ("191"), "00000000000191");
   EXPECT_EQ(NormalizaCNPJ("123456789012345"), "123456789012345");

@@ -140,6 +140,41 @@ TEST(EscritorNFe200, IdentificacaoEContingencia) {
        {{"ide/tpEmis", "6"}, {"ide/dhCont", agora}, {"ide/xJust", kJust}}},
       {"SCAN sem dados: nada", [](auto &n) { n.Identificacao.tpEmis = feContingenciaSCAN; },
        {{"ide/tpEmis", "3"}, {"ide/dhCont", "∅"}, {"ide/xJust", "∅"}}},
+      // Half of the pair in the model: the other half is the writer's, in the layout's order.
+      {"contingência só com a justificativa do modelo: a hora do relógio antes dela",
+       [](auto &n) {
+         n.Identificacao.tpEmis = feContingenciaOFF;
+         n.Identificacao.SetxJust(QStringLiteral("Sem internet desde cedo"));
+       },
+       {{"ide/dhCont", agora}, {"ide/xJust", "Sem internet desde cedo"}},
+       [](const Xp &x) { EXPECT_EQ(x.Filhos("ide").mid(18), QStringList({"verProc", "dhCont", "xJust"})); }},
+      {"DPEC só com a justificativa do modelo",
+       [](auto &n) {
+         n.Identificacao.tpEmis = feDPEC;
+         n.Identificacao.SetxJust(QStringLiteral("Sem internet desde cedo"));
+       },
+       {{"ide/tpEmis", "4"}, {"ide/dhCont", agora}, {"ide/xJust", "Sem internet desde cedo"}}},
+      {"SCAN só com a justificativa do modelo",
+       [](auto &n) {
+         n.Identificacao.tpEmis = feContingenciaSCAN;
+         n.Identificacao.SetxJust(QStringLiteral("Sem internet desde cedo"));
+       },
+       {{"ide/tpEmis", "3"}, {"ide/dhCont", agora}, {"ide/xJust", "Sem internet desde cedo"}},
+       [](const Xp &x) { EXPECT_EQ(x.Filhos("ide").mid(18), QStringList({"verProc", "dhCont", "xJust"})); }},
+      {"SCAN só com a hora do modelo: a justificativa fixa",
+       [&](auto &n) {
+         n.Identificacao.tpEmis = feContingenciaSCAN;
+         n.Identificacao.dhCont = dhCont;
+       },
+       {{"ide/tpEmis", "3"}, {"ide/dhCont", "2025-03-09T08:15:00"}, {"ide/xJust", kJust}}},
+      {"contingência com a hora do modelo e justificativa em branco",
+       [&](auto &n) {
+         n.Identificacao.tpEmis = feContingenciaOFF;
+         n.Identificacao.dhCont = dhCont;
+         n.Identificacao.SetxJust(QStringLiteral("   "));
+       },
+       {{"ide/dhCont", "2025-03-09T08:15:00"}, {"ide/xJust", kJust}},
+       [](const Xp &x) { EXPECT_EQ(x.Filhos("ide").mid(18), QStringList({"verProc", "dhCont", "xJust"})); }},
       {"NFC-e: sem tpEmis", [](auto &n) { n.Identificacao.tpEmis = feContingenciaNFCE; },
        {{"ide/tpEmis", "∅"}, {"ide/dhCont", "∅"}, {"ide/xJust", "∅"}}},
       {"devolução: sem finNFe", [](auto &n) { n.Identificacao.finNFe = fnDevolucaoRetorno; },
