@@ -626,7 +626,9 @@ void Escritor::GeraReforma(const IXMLImposto &imp, const TProduto &p) {
       difRed(uf, v.IBSUF.Dif.PDifIBSUF, v.IBSUF.Dif.VDifIBSUF, v.IBSUF.Red.pRedAliqUF, v.IBSUF.Red.pAliqEfetUF);
       uf.SetvIBSUF(V2(v.IBSUF.vIBSUF));
       IXMLGIBSMun mun = c.gIBSMun();
-      mun.SetpIBSMun(V2(v.IBSMun.pIBSMun));
+      // A rate of the reform carries up to four decimals, the municipal one too: cut to two, a
+      // rate of 0.0125 went out as 0.01 beside a value worked out on 0.0125.
+      mun.SetpIBSMun(V4(v.IBSMun.pIBSMun));
       difRed(mun, v.IBSMun.Dif.pDifIBSMun, v.IBSMun.Dif.vDifIBSMun, v.IBSMun.Red.pRedAliqMun,
              v.IBSMun.Red.pAliqEfetMun);
       mun.SetvIBSMun(V2(v.IBSMun.vIBSMun));
@@ -681,9 +683,9 @@ void Escritor::GeraReforma(const IXMLImposto &imp, const TProduto &p) {
     IXMLTCredPresOper g = imp.IBSCBS().gCredPresOper();
     g.SetvBCCredPres(V2(cp.vBCCredPres));
     g.SetcCredPres(Num("00", cp.cCredPres));
-    g.gIBSCredPres().SetpCredPres(V2(cp.IBSCredPres.pCredPres));
+    g.gIBSCredPres().SetpCredPres(V4(cp.IBSCredPres.pCredPres));
     g.gIBSCredPres().SetvCredPres(V2(cp.IBSCredPres.vCredPres));
-    g.gCBSCredPres().SetpCredPres(V2(cp.CBSCredPres.pCredPres));
+    g.gCBSCredPres().SetpCredPres(V4(cp.CBSCredPres.pCredPres));
     g.gCBSCredPres().SetvCredPres(V2(cp.CBSCredPres.vCredPres));
   }
 }

@@ -725,7 +725,7 @@ TEST(EscritorItensNFe400, GruposDaReforma) {
              Item(n).DFeReferenciado.ChaveAcesso = QStringLiteral("35250212345678000195550010000009991123456789");
            },
            {{"IBSCBS/CST", "000"}, {"IBSCBS/indDoacao", kNada}, {"gIBSCBS/vBC", "100.00"}, {"gIBSUF/pIBSUF", "0.1000"},
-            {"gIBSMun/pIBSMun", "0.10"}, {"gIBSCBS/vIBS", "11.50"}, {"gCBS/pCBS", "0.9000"}, {"gDif", kNada},
+            {"gIBSMun/pIBSMun", "0.1000"}, {"gIBSCBS/vIBS", "11.50"}, {"gCBS/pCBS", "0.9000"}, {"gDif", kNada},
             {"gRed", kNada}, {"det/vItem", "100.00"}, {"DFeReferenciado/nItem", kNada}}},
           {"IS, diferimento e órgão público",
            [](auto &n) {
@@ -772,8 +772,23 @@ TEST(EscritorItensNFe400, GruposDaReforma) {
              t.TribRegular.CSTReg = QStringLiteral("0");
              t.TribRegular.cClassTribReg = QStringLiteral("1");
            },
-           {{"gCredPresOper/cCredPres", "05"}, {"gIBSCredPres/pCredPres", "1.00"}, {"gCBSCredPres/vCredPres", "0.00"},
+           {{"gCredPresOper/cCredPres", "05"}, {"gIBSCredPres/pCredPres", "1.0000"}, {"gCBSCredPres/vCredPres", "0.00"},
             {"gTribRegular/CSTReg", "000"}, {"gTribRegular/cClassTribReg", "000001"}}},
+          // Rates of four decimals keep all four, the municipal and the presumed-credit ones too.
+          {"alíquotas de quatro casas",
+           [](auto &n) {
+             Reforma(n);
+             TImposto &t = Item(n).Imposto;
+             t.IBSCBS.IBSMun.pIBSMun = 0.0125;
+             t.CredPresOper.cCredPres = 1;
+             t.CredPresOper.vBCCredPres = 45.90;
+             t.CredPresOper.IBSCredPres.pCredPres = 0.125;
+             t.CredPresOper.IBSCredPres.vCredPres = 0.06;
+             t.CredPresOper.CBSCredPres.pCredPres = 3.3333;
+             t.CredPresOper.CBSCredPres.vCredPres = 1.53;
+           },
+           {{"gIBSMun/pIBSMun", "0.0125"}, {"gIBSCredPres/pCredPres", "0.1250"}, {"gIBSCredPres/vCredPres", "0.06"},
+            {"gCBSCredPres/pCredPres", "3.3333"}, {"gCBSCredPres/vCredPres", "1.53"}}},
           {"sem crédito presumido", [](auto &n) { Reforma(n); }, {{"gCredPresOper", kNada}}},
           {"sem CST de IBS e CBS",
            [](auto &n) {
