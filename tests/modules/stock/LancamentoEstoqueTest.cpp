@@ -2284,6 +2284,22 @@ TEST_F(Lancamento, VendaToyotaCanceladaSaiDaDemandaDaSemana) {
 }
 
 
+// The demand and the line carry three decimals: a cancelled sale takes out its quantity whole.
+TEST_F(Lancamento, VendaToyotaCanceladaComTresDecimais) {
+  TdmGeral geral;
+  Executa(QStringLiteral("update FAT_TIPO_TRANSACAO set ATUALIZA_DEMANDA = 'S' where TIPO_TRANSACAO = 'S01'"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 50, VAL_ESTOQUE = 5000"));
+  Nota(201, "S01", 1.125, 10, 10, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2026-12-11' where NUMERO_NOTA_FISCAL = 201"));
+  Executa(QStringLiteral("insert into TOY_DATA_SEMANA (DATA, SEMANA) values ('2026-12-11', 50)"));
+  Executa(QStringLiteral("insert into TOY_DEMANDA_SEMANA (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO_SEMANA, DEMANDA, FREQUENCIA) "
+                         "values (1, 2, 10, 202650, 12, 3)"));
+  apl.SetMarca(QStringLiteral("TOYO"));
+  ASSERT_EQ(Posta(201, "S01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  ASSERT_EQ(Posta(201, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select DEMANDA || ' ' || FREQUENCIA from TOY_DEMANDA_SEMANA")).toString(), "10.875 2");
+}
+
 // After the items the part's reserved quantities are counted again from the open requests, work
 // orders and counter sales; recall requests never count, nor does the invoice's own counter sale.
 TEST_F(Lancamento, RecontaDasReservasDaPeca) {
