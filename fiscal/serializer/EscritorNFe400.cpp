@@ -402,14 +402,7 @@ void Escritor::GeraTotais() {
   tot.SetvSeg(V2(t.vSeg));
   tot.SetvDesc(V2(t.vDesc));
   tot.SetvII(V2(t.vII));
-  bool cst99 = false, outroComIPI = false;
-  for (const auto &p : n.Produtos) {
-    if (p->Imposto.IPI.CST() == u"99")
-      cst99 = true;
-    else if (Positivo(p->Imposto.IPI.vIPI))
-      outroComIPI = true;
-  }
-  tot.SetvIPI(cst99 && !outroComIPI ? QStringLiteral("0.00") : V2(t.vIPI));
+  tot.SetvIPI(TotalIPI(n));
   tot.SetvIPIDevol(V2(t.vIPIDevol));
   tot.SetvPIS(V2(t.vPIS));
   tot.SetvCOFINS(V2(t.vCOFINS));

@@ -526,7 +526,21 @@ void PisCofins(const F &Imposto, const TImposto &t) {
   }
 }
 
-// total of the 2.00 and 3.10 writers: ICMSTot (vIPI "0.00" when an item's IPI CST is "99"; the
+// The invoice's IPI total: an item of IPI CST "99" writes its IPI as "0.00", so when such items
+// are the only ones with IPI the total is "0.00" too. An item of another CST with IPI keeps the
+// total, which the items' IPI must add up to.
+inline QString TotalIPI(const TNotaFiscalEletronica &n) {
+  bool cst99 = false, outroComIPI = false;
+  for (const auto &p : n.Produtos) {
+    if (p->Imposto.IPI.CST() == u"99")
+      cst99 = true;
+    else if (Positivo(p->Imposto.IPI.vIPI))
+      outroComIPI = true;
+  }
+  return cst99 && !outroComIPI ? QStringLiteral("0.00") : V2(n.TotalICMS.vIPI);
+}
+
+// total of the 2.00 and 3.10 writers: ICMSTot (vIPI by TotalIPI; the
 // relief and the destination shares where the layout has them), ISSQNtot when there is a service
 // (the competence date and the deduction where the layout has them) and retTrib.
 template <class F>
@@ -548,9 +562,7 @@ void TotaisNFe(const F &Total, const TNotaFiscalEletronica &n) {
   tot.SetvSeg(V2(t.vSeg));
   tot.SetvDesc(V2(t.vDesc));
   tot.SetvII(V2(t.vII));
-  bool cst99 = false;
-  for (const auto &p : n.Produtos) cst99 = cst99 || p->Imposto.IPI.CST() == u"99";
-  tot.SetvIPI(cst99 ? QStringLiteral("0.00") : V2(t.vIPI));
+  tot.SetvIPI(TotalIPI(n));
   tot.SetvPIS(V2(t.vPIS));
   tot.SetvCOFINS(V2(t.vCOFINS));
   tot.SetvOutro(V2(t.vOutro));

@@ -886,9 +886,13 @@ void TdmFuncoesGeraisServer::MontaCustomersDataLake(int pEmpresa, int pRevenda, 
     // The column is text: a postal code typed with its hyphen keeps its digits, not zeros.
     end["zipcode"] = U(ZynUtils::AplicaMascara(Digitos(Campo(d, "CEP_ENTREGA")), QStringLiteral("000000000")));
     r["addresses"] = Json::array({end});
-    r["birthDate"] = U(runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"),
-                                               Data(d, pessoa.Juridica ? "DTA_FUNDACAO" : "DTA_NASCIMENTO")) +
-                       QStringLiteral("T00:00:00Z"));
+    // A person without the date is sent without it: the zero of the date type would tell the lake
+    // the customer was born on 30/12/1899.
+    const data::Field &nascimento =
+        d.FieldByName(pessoa.Juridica ? QStringLiteral("DTA_FUNDACAO") : QStringLiteral("DTA_NASCIMENTO"));
+    if (!nascimento.IsNull())
+      r["birthDate"] = U(runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), nascimento.AsDateTime()) +
+                         QStringLiteral("T00:00:00Z"));
     r["channel"] = "offline";
     r[pessoa.Juridica ? "cnpj" : "cpf"] = U(pessoa.Formatado());
     r["databaseId"] = U(Campo(d, "CLIENTE"));

@@ -310,6 +310,30 @@ TEST(EscritorNFe200, FechamentoTransporteCobrancaEInformacoes) {
        },
        {{"ICMSTot/vIPI", "0.00"}, {"ISSQNtot/vServ", "50.00"}, {"ISSQNtot/vISS", "2.50"},
         {"ISSQNtot/vBC", "∅"}, {"retTrib/vRetPIS", "1.00"}, {"retTrib/vIRRF", "∅"}}},
+      // An item of CST 99 writes its IPI as zero; beside an item of another CST that charges IPI
+      // the total keeps the model's, and beside one without IPI it is zero.
+      {"totais: IPI de CST 99 ao lado de item tributado",
+       [](auto &n) {
+         n.Produtos[0]->Imposto.IPI.SetCST(QStringLiteral("99"));
+         n.Produtos[0]->Imposto.IPI.vIPI = 7;
+         TProduto &p = NovoItem(n);
+         p.cEAN = p.cEANTrib = QString();  // the layout has no "SEM GTIN"
+         p.Imposto.IPI.SetCST(QStringLiteral("50"));
+         p.Imposto.IPI.vIPI = 12.34;
+         n.TotalICMS.vIPI = 12.34;
+       },
+       {{"det[1]/imposto/IPI/IPITrib/vIPI", "0.00"}, {"det[2]/imposto/IPI/IPITrib/vIPI", "12.34"},
+        {"ICMSTot/vIPI", "12.34"}}},
+      {"totais: IPI de CST 99 ao lado de item sem IPI",
+       [](auto &n) {
+         n.Produtos[0]->Imposto.IPI.SetCST(QStringLiteral("99"));
+         n.Produtos[0]->Imposto.IPI.vIPI = 7;
+         TProduto &p = NovoItem(n);
+         p.cEAN = p.cEANTrib = QString();
+         p.Imposto.IPI.SetCST(QStringLiteral("50"));
+         n.TotalICMS.vIPI = 7;
+       },
+       {{"det[2]/imposto/IPI/IPITrib/vIPI", "0.00"}, {"ICMSTot/vIPI", "0.00"}}},
       {"duplicatas de valor não nulo, sem fat",
        [](auto &n) {
          TTitulo &a = Novo(n.Titulos);

@@ -531,14 +531,15 @@ TEST(EscritorNFe310, ImpostosDoItem) {
              i.Imposto.IPI.vIPI = 5;
              TProduto &j = Item310(n);
              j.CFOP = QStringLiteral("3102");
-             n.TotalICMS.vIPI = 10;
+             n.TotalICMS.vIPI = 5;
            },
+           // The item of CST 50 charges IPI, so the total keeps it.
            {{"det[1]/imposto/IPI/IPITrib/vIPI", "0.00"},
             {"det[2]/imposto/IPI/IPITrib/vIPI", "5.00"},
             {"det[2]/imposto/II/vII", "0.00"},
             {"det[3]/imposto/IPI", "∅"},
             {"det[3]/imposto/II/vIOF", "0.00"},
-            {"ICMSTot/vIPI", "0.00"}},
+            {"ICMSTot/vIPI", "5.00"}},
            false,
            nullptr,
            nullptr,

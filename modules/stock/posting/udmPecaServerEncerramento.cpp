@@ -202,11 +202,13 @@ void TdmPecaServer::AposItens(TPostagem &P, const std::vector<TLinha> &Itens) {
       st->Execute();
       while (st->Fetch()) itens.emplace_back(int(st->GetInt64(0)), st->IsNull(1) ? 0.0 : st->GetValue(1).toDouble());
     }
+    // The quantity with the three decimals of the line and of the demand: with two, a sale of
+    // 1.125 would take 1.13 out of the week.
     for (const auto &[item, quantidade] : itens)
       Executa(C, sqlTrNF02_,
               QStringLiteral("update TOY_DEMANDA_SEMANA set DEMANDA = DEMANDA - %1, FREQUENCIA = FREQUENCIA - 1 where "
                              "EMPRESA = %2 and REVENDA = %3 and ITEM_ESTOQUE = %4 and ANO_SEMANA = %5")
-                  .arg(QString::number(quantidade, 'f', 2), QString::number(P.Empresa), QString::number(P.Revenda), QString::number(item),
+                  .arg(QString::number(quantidade, 'f', 3), QString::number(P.Empresa), QString::number(P.Revenda), QString::number(item),
                        QString::number(anoSemana)));
   }
 }

@@ -616,6 +616,35 @@ TEST_F(RegistrosDataLake, DocumentoPeloTipoDePessoaOuPeloNumero) {
   }
 }
 
+// A customer whose birth or foundation date is missing (no person row, or the row without the
+// date) is sent without "birthDate", not as born on 30/12/1899; a date present is sent.
+TEST_F(RegistrosDataLake, DataDeNascimentoAusenteNaoEEnviada) {
+  struct Caso {
+    const char *fisjur, *pessoa, *esperado;  // esperado null: no member
+  } casos[] = {
+      {"F", nullptr, nullptr},
+      {"F", "insert into FAT_PESSOA_FISICA (CLIENTE, CPF) values (%1, 12345678909)", nullptr},
+      {"F", "insert into FAT_PESSOA_FISICA (CLIENTE, CPF, DTA_NASCIMENTO) values (%1, 12345678909, '1980-01-02')",
+       "1980-01-02T00:00:00Z"},
+      {"J", "insert into FAT_PESSOA_JURIDICA (CLIENTE, CGC) values (%1, 11222333000181)", nullptr},
+      {"J", "insert into FAT_PESSOA_JURIDICA (CLIENTE, CGC, DTA_FUNDACAO) values (%1, 11222333000181, '1999-03-04')",
+       "1999-03-04T00:00:00Z"},
+  };
+  int cliente = 800;
+  for (const Caso &c : casos) {
+    ++cliente;
+    Executa(QStringLiteral("insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, ENVIADO_DATALAKE) values (%1, 'Pessoa', "
+                           "'%2', 'N')")
+                .arg(cliente)
+                .arg(QString::fromLatin1(c.fisjur)));
+    if (c.pessoa) Executa(QString::fromLatin1(c.pessoa).arg(cliente));
+    f->EnviaCustomersDataLake(1, 2, cliente);
+    ZynUtils::Json r;
+    ASSERT_TRUE(UnicoRegistro(r));
+    EXPECT_EQ(r.value("birthDate", std::string("<ausente>")), c.esperado ? c.esperado : "<ausente>") << cliente;
+  }
+}
+
 // A street type longer than 30 characters and a delivery street longer than 70 are sent cut to
 // those widths: the store and the customer are still built and marked.
 TEST_F(RegistrosDataLake, RuaETipoDeViaLongosSaoCortados) {

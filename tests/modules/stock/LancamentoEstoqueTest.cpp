@@ -317,6 +317,19 @@ class Lancamento : public PecaServer {
                            "VAL_CUSTO_MEDIO_SEM_ICMSRET, VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, CONFERENCIA) values (") +
             chave + QStringLiteral(", 1, 10, %1, %2, %3, 50, 6, '%4')").arg(Qtd).arg(Custo).arg(CustoSemST).arg(Conferencia ? 'S' : 'N'));
   }
+  // A sale S01 of Qtd of item 10 on 11/12/2026, in week 50 of the sales calendar, whose demand
+  // holds 12 in 3 sales; the brand is Toyota.
+  void VendaNaSemanaToyota(int Numero, double Qtd) {
+    Executa(QStringLiteral("update FAT_TIPO_TRANSACAO set ATUALIZA_DEMANDA = 'S' where TIPO_TRANSACAO = 'S01'"));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 50, VAL_ESTOQUE = 5000"));
+    Nota(Numero, "S01", Qtd, 10, 10, 0);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2026-12-11' where NUMERO_NOTA_FISCAL = %1")
+                .arg(Numero));
+    Executa(QStringLiteral("insert into TOY_DATA_SEMANA (DATA, SEMANA) values ('2026-12-11', 50)"));
+    Executa(QStringLiteral("insert into TOY_DEMANDA_SEMANA (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO_SEMANA, DEMANDA, "
+                           "FREQUENCIA) values (1, 2, 10, 202650, 12, 3)"));
+    apl.SetMarca(QStringLiteral("TOYO"));
+  }
   int Posta(int Numero, const char *Tipo, const char *Operacao, bool PertenceTerceiros = true, int Revenda = 2,
             remote::Callback *Retorno = nullptr, const char *Origem = "null") {
     return peca().TransacionaNota(dm.SQLConnection, 1, Revenda, Numero, QStringLiteral("U"), QString::fromLatin1(Tipo),
@@ -2329,17 +2342,10 @@ TEST_F(Lancamento, NotaDeEstoqueDeTerceirosSemCusto) {
 // or another brand leave the demand alone.
 TEST_F(Lancamento, VendaToyotaCanceladaSaiDaDemandaDaSemana) {
   TdmGeral geral;
-  Executa(QStringLiteral("update FAT_TIPO_TRANSACAO set ATUALIZA_DEMANDA = 'S' where TIPO_TRANSACAO = 'S01'"));
-  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 50, VAL_ESTOQUE = 5000"));
-  Nota(200, "S01", 2.5, 10, 10, 0);
-  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2026-12-11' where NUMERO_NOTA_FISCAL = 200"));
-  Executa(QStringLiteral("insert into TOY_DATA_SEMANA (DATA, SEMANA) values ('2026-12-11', 50)"));
-  Executa(QStringLiteral("insert into TOY_DEMANDA_SEMANA (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO_SEMANA, DEMANDA, FREQUENCIA) "
-                         "values (1, 2, 10, 202650, 12, 3)"));
+  VendaNaSemanaToyota(200, 2.5);
   auto demanda = [&] {
     return Le(QStringLiteral("select DEMANDA || ' ' || FREQUENCIA from TOY_DEMANDA_SEMANA")).toString();
   };
-  apl.SetMarca(QStringLiteral("TOYO"));
   ASSERT_EQ(Posta(200, "S01", "N"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(demanda(), "12.000 3");
   ASSERT_EQ(Posta(200, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
@@ -2353,6 +2359,15 @@ TEST_F(Lancamento, VendaToyotaCanceladaSaiDaDemandaDaSemana) {
   EXPECT_EQ(demanda(), "9.500 2");
 }
 
+
+// The demand and the line carry three decimals: a cancelled sale takes out its quantity whole.
+TEST_F(Lancamento, VendaToyotaCanceladaComTresDecimais) {
+  TdmGeral geral;
+  VendaNaSemanaToyota(201, 1.125);
+  ASSERT_EQ(Posta(201, "S01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  ASSERT_EQ(Posta(201, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select DEMANDA || ' ' || FREQUENCIA from TOY_DEMANDA_SEMANA")).toString(), "10.875 2");
+}
 
 // After the items the part's reserved quantities are counted again from the open requests, work
 // orders and counter sales; recall requests never count, nor does the invoice's own counter sale.

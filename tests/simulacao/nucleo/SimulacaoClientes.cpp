@@ -176,7 +176,8 @@ void Clientes::ClientesDataLake(const LojaDigitada &l) {
     if (!vistos.insert(codigo).second) Falhou(QStringLiteral("%1: enviado duas vezes").arg(nome));
     const bool juridica = JuridicaDataLake(*c);
     const QString documento = juridica ? QStringLiteral("cnpj") : QStringLiteral("cpf");
-    QStringList membros = {QStringLiteral("addresses"), QStringLiteral("birthDate"), QStringLiteral("channel"),
+    // The month types no birth or foundation date, so no record has "birthDate".
+    QStringList membros = {QStringLiteral("addresses"), QStringLiteral("channel"),
                            documento, QStringLiteral("databaseId"), QStringLiteral("division"),
                            QStringLiteral("domain"), QStringLiteral("name"), QStringLiteral("storeBrand"),
                            QStringLiteral("storeCnpj")};
@@ -184,7 +185,6 @@ void Clientes::ClientesDataLake(const LojaDigitada &l) {
     const QString numero = c->Documento.isEmpty() ? QString(juridica ? 14 : 11, u'0') : c->Documento;
     Confere(nome, documento, Q(r.value(documento.toStdString(), Json())), numero);
     Confere(nome, QStringLiteral("name"), Q(r.value("name", Json())), c->Nome);
-    Confere(nome, QStringLiteral("birthDate"), Q(r.value("birthDate", Json())), QStringLiteral("1899-12-30T00:00:00Z"));
     ConfereContatos(nome, r, *c, true, membros);
     ConfereMembros(nome, r, membros);
     const Json end = r.value("addresses", Json::array()).empty() ? Json() : r["addresses"][0];
