@@ -163,7 +163,7 @@ class Escritor {
 
   QString Comando() {
     // One byte: the values a seed written before the hostile shapes had (none of 240 and up) keep
-    // the statement they wrote.
+    // the statement they wrote, as those written before SUBSTRING's shape (none of 250 and up) do.
     const int qual = d_.ConsumeIntegralInRange(0, 255);
     if (qual >= 240) return Hostil(qual - 240);
     switch (qual % 6) {
@@ -207,6 +207,7 @@ class Escritor {
   // comparisons, which it nests as it nests AND; n common table expressions, each reading the one
   // before twice (the engine copies each at each read); a pattern's count of optional copies.
   QString Hostil(int qual) {
+    if (qual >= 10) return Substring();
     if (qual % 5 == 4) {
       const int minimo = d_.ConsumeIntegralInRange(0, 200), opcionais = d_.ConsumeIntegralInRange(0, 200);
       return QStringLiteral("select 1 as A from RDB$DATABASE where rpad('', %1, 'a') similar to '%2{%3,%4}b'")
@@ -337,6 +338,29 @@ class Escritor {
       }
       default: return QStringLiteral("substring(") + Cadeia() + QStringLiteral(" from 1 for 2)");
     }
+  }
+
+  // SUBSTRING ... SIMILAR over a long text, a repetition (or none, or one with a top, escaped, in a
+  // class) before the pattern's first marker, its literals written in each form the engine reads.
+  QString Substring() {
+    static const char *inicios[] = {"", "%", "a?", "_", "a{0,2}", "#%", "[%*]", "a+", "(a%)", "a{1,}"};
+    const QString inicio = QLatin1String(inicios[d_.ConsumeIntegralInRange(0, 9)]);
+    const QString padrao = inicio + QStringLiteral("#\"a") + (d_.ConsumeBool() ? QStringLiteral("%") : QString()) +
+                           QStringLiteral("#\"") + (d_.ConsumeBool() ? QStringLiteral("%") : QStringLiteral("b"));
+    const auto literal = [&](const QString &v) -> QString {
+      switch (d_.ConsumeIntegralInRange(0, 4)) {
+        case 0: return QStringLiteral("_UTF8 '") + v + QLatin1Char('\'');
+        case 1: return QStringLiteral("q'{") + v + QStringLiteral("}'");
+        case 2: return QStringLiteral("_UTF8/* ' */Q'<") + v + QStringLiteral(">'");
+        case 3: return QStringLiteral("'' || '") + v + QLatin1Char('\'');
+        default: return QLatin1Char('\'') + v + QLatin1Char('\'');
+      }
+    };
+    const QString p = literal(padrao);
+    const QString e = literal(QStringLiteral("#"));
+    return QStringLiteral("select char_length(substring(rpad('', %1, 'a') similar %2 escape %3)) as A from RDB$DATABASE")
+        .arg(d_.ConsumeIntegralInRange(0, 8000))
+        .arg(p, e);
   }
 
   QString Expressao(int nivel) { return Termo(nivel); }

@@ -50,6 +50,7 @@ TLimites DaInstalacao() {
   l.PadraoProfundidade = Valor<int>("LIMITE_SQL_SIMILAR_PROFUNDIDADE", padrao.PadraoProfundidade);
   l.PadraoTamanho = Valor<int>("LIMITE_SQL_SIMILAR_TAMANHO", padrao.PadraoTamanho);
   l.PadraoRepeticoes = Valor<int>("LIMITE_SQL_SIMILAR_REPETICOES", padrao.PadraoRepeticoes);
+  l.PadraoInicio = Valor<int>("LIMITE_SQL_SIMILAR_INICIO", padrao.PadraoInicio, 0);
   return l;
 }
 
@@ -145,6 +146,10 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
     return Mensagem(QStringLiteral("o número de repetições (%, *, +, ?, {m,} e as n - m de {m,n}) num padrão de "
                                    "SIMILAR TO"),
                     f.patternRepeats, Limites.PadraoRepeticoes, "LIMITE_SQL_SIMILAR_REPETICOES");
+  if (f.patternLeadRepeats > Limites.PadraoInicio)
+    return Mensagem(QStringLiteral("o número de repetições sem limite (%, *, + e {m,}) antes do primeiro marcador (o "
+                                   "caractere de ESCAPE seguido de aspas) de um padrão de SUBSTRING ... SIMILAR"),
+                    f.patternLeadRepeats, Limites.PadraoInicio, "LIMITE_SQL_SIMILAR_INICIO");
   if (f.patternBacktracks)
     return Recusa(QStringLiteral("um padrão de SIMILAR TO repete um grupo que contém alternativas ou outra "
                                  "repetição, como '(a|b)*', e a comparação pode não terminar"));

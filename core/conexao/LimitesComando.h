@@ -38,9 +38,15 @@ struct TLimites {
   int PadraoTamanho = 4000;      // characters of a SIMILAR TO pattern (LIMITE_SQL_SIMILAR_TAMANHO)
   // "%", "*", "+", "?", "{m,}" in one pattern, and n - m for "{m,n}" (LIMITE_SQL_SIMILAR_REPETICOES)
   int PadraoRepeticoes = 2;
+  // "%", "*", "+", "{m,}" before the first marker of a SUBSTRING ... SIMILAR pattern
+  // (LIMITE_SQL_SIMILAR_INICIO). None by default: with one the engine takes 15 s over a text of
+  // 5,000 characters and more than a minute over 6,000, and the text is often a column the
+  // statement does not show.
+  int PadraoInicio = 0;
 };
 
-// The installation's values; one missing, not a whole number or below 1 (below 0 for Listas)
+// The installation's values; one missing, not a whole number or below 1 (below 0 for Listas and
+// PadraoInicio)
 // keeps its default.
 TLimites DaInstalacao();
 

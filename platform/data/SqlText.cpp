@@ -396,8 +396,9 @@ int CountRepeats(QStringView count) {
 // What a SIMILAR TO pattern costs the engine: the nesting of its groups (compiled by recursion)
 // and whether a repeated group holds an alternative or a repetition of its own, which a
 // backtracking matcher tries in a number of ways exponential in the text's length. `escape`
-// (when not null) makes the character after it an ordinary one.
-void MeasurePattern(QStringView p, QChar escape, SqlShape &shape) {
+// (when not null) makes the character after it an ordinary one. `substring`: SUBSTRING's form,
+// whose markers (the escape and a double quote) split the pattern in three parts.
+void MeasurePattern(QStringView p, QChar escape, bool substring, SqlShape &shape) {
   struct Group {
     bool alternative = false;  // a "|" inside, at any depth
     bool repeats = false;      // a quantifier or "%" inside, at any depth
@@ -409,9 +410,16 @@ void MeasurePattern(QStringView p, QChar escape, SqlShape &shape) {
   };
   shape.patternLength = std::max(shape.patternLength, int(std::min<qsizetype>(n, std::numeric_limits<int>::max())));
   int repeats = 0;
+  // Those without a top before the first marker; a pattern with none the engine refuses.
+  int lead = 0;
+  bool marked = !substring;
   for (qsizetype i = 0; i < n; ++i) {
     const QChar c = p[i];
     if (!escape.isNull() && c == escape) {
+      if (!marked && i + 1 < n && p[i + 1] == u'"') {
+        marked = true;
+        shape.patternLeadRepeats = std::max(shape.patternLeadRepeats, lead);
+      }
       ++i;
     } else if (c == u'[') {
       // A class is one character, whatever it lists.
@@ -432,12 +440,17 @@ void MeasurePattern(QStringView p, QChar escape, SqlShape &shape) {
     } else if (c == u'%' || isQuantifier(i)) {
       groups.back().repeats = true;
       int times = 1;
+      bool topless = c != u'?';
       if (c == u'{') {
         const qsizetype close = p.indexOf(u'}', i);
         const qsizetype end = close < 0 ? n : close;
-        times = CountRepeats(p.sliced(i + 1, std::max<qsizetype>(0, end - i - 1)));
+        const QStringView count = p.sliced(i + 1, std::max<qsizetype>(0, end - i - 1));
+        times = CountRepeats(count);
+        const qsizetype comma = count.indexOf(u',');
+        topless = comma >= 0 && count.sliced(comma + 1).trimmed().isEmpty();
         i = end;
       }
+      if (!marked && topless) ++lead;
       repeats = int(std::min<qint64>(qint64(repeats) + times, std::numeric_limits<int>::max()));
     }
   }
@@ -608,17 +621,28 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
         ++shape.blobBuilders;
       } else if (is(QLatin1String("SIMILAR"))) {
         // "x [NOT] SIMILAR TO 'pattern' [ESCAPE 'c']", and SUBSTRING's "x SIMILAR 'pattern' ESCAPE 'c'".
+        // A literal may follow its character set's introducer ("_UTF8 '...'"), as the engine reads it.
+        const auto literal = [&](size_t &at) -> std::optional<QString> {
+          if (at + 1 < tokens.size() && tokens[at].kind == SqlTokenKind::Word && text(at).startsWith(u'_') &&
+              tokens[at + 1].kind == SqlTokenKind::Literal)
+            ++at;
+          return at < tokens.size() ? LiteralValue(sql, tokens[at]) : std::nullopt;
+        };
         size_t at = k + 1;
-        if (isWord(at, QLatin1String("TO"))) ++at;
-        const std::optional<QString> pattern =
-            at < tokens.size() ? LiteralValue(sql, tokens[at]) : std::optional<QString>();
+        const bool substring = !isWord(at, QLatin1String("TO"));
+        if (!substring) ++at;
+        const std::optional<QString> pattern = literal(at);
         std::optional<QString> escape = QString();
-        if (isWord(at + 1, QLatin1String("ESCAPE")))
-          escape = at + 2 < tokens.size() ? LiteralValue(sql, tokens[at + 2]) : std::nullopt;
+        if (isWord(at + 1, QLatin1String("ESCAPE"))) {
+          // "ESCAPE '' || '#'" is the escape '#' to the engine.
+          size_t escapeAt = at + 2;
+          escape = literal(escapeAt);
+          if (isSymbol(escapeAt + 1, u"||")) escape.reset();
+        }
         if (!pattern || isSymbol(at + 1, u"||") || !escape || escape->size() > 1)
           shape.patternNotLiteral = true;
         else
-          MeasurePattern(*pattern, escape->isEmpty() ? QChar() : escape->at(0), shape);
+          MeasurePattern(*pattern, escape->isEmpty() ? QChar() : escape->at(0), substring, shape);
       }
       if (clause && !is(QLatin1String("FROM")) && !is(QLatin1String("BY"))) stack.back().inFrom = false;
       continue;

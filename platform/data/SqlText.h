@@ -103,6 +103,12 @@ struct SqlShape {
   // Most repetitions in one SIMILAR TO pattern ("%", "*", "+", "?" and "{m,}" one each, "{m,n}"
   // n - m, "{n}" none): with k of them a text of n characters is tried in about n^k ways.
   int patternRepeats = 0;
+  // Most repetitions without a top ("%", "*", "+", "{m,}") before the first marker (the escape
+  // and a double quote) of a SUBSTRING ... SIMILAR pattern: the engine tries each start of the
+  // match against the rest of the text, and one of them over 5,000 characters takes it 15 s,
+  // over 6,000 more than a minute. After the marker, or counted with a top ("?", "{m,n}"), they
+  // cost it no more than elsewhere.
+  int patternLeadRepeats = 0;
   // A SIMILAR TO pattern that is not one literal (a column, a parameter, a concatenation).
   bool patternNotLiteral = false;
   // A SIMILAR TO pattern with a repeated group that holds an alternative or another repetition

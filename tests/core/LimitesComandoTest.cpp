@@ -47,6 +47,7 @@ const Forma kFormas[] = {
     {"cópias de IN", FormaComando::Copias, 100000, "LIMITE_SQL_COPIAS", "100.001"},
     {"contagem do padrão", FormaComando::PadraoContagem, 2, "LIMITE_SQL_SIMILAR_REPETICOES", "3"},
     {"cópias de WITH", FormaComando::CopiasCte, 100000, "LIMITE_SQL_COPIAS", "100.001"},
+    {"repetições no início do padrão", FormaComando::PadraoInicio, 0, "LIMITE_SQL_SIMILAR_INICIO", "1"},
 };
 
 const QString kBase = QStringLiteral("select 1 as UM from RDB$DATABASE");
@@ -133,6 +134,35 @@ TEST(LimitesComando, LeituraPorTipoDeBanco) {
     const QString m = LimitesComando::Excede(QString::fromUtf8(aberto), {});
     EXPECT_TRUE(m.startsWith(QStringLiteral("O comando sql não foi executado: a partir do caractere 8 há um literal")))
         << aberto << ": " << m.toStdString();
+  }
+}
+
+// The repetitions before SUBSTRING's first marker: none by default, as many as the installation
+// allows; a value that is not a whole number, or below 0, keeps none.
+TEST(LimitesComando, RepeticoesNoInicioDoPadraoComoAInstalacaoPermite) {
+  struct Caso {
+    const char *valor;
+    int inicio;
+  } casos[] = {{"", 0}, {"0", 0}, {"-1", 0}, {"um", 0}, {"1", 1}, {" 3 ", 3}};
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.valor);
+    qputenv("QELVADI_LIMITE_SQL_SIMILAR_INICIO", c.valor);
+    LimitesComando::TLimites l = LimitesComando::DaInstalacao();
+    EXPECT_EQ(l.PadraoInicio, c.inicio);
+    l.PadraoRepeticoes = 10;
+    EXPECT_TRUE(LimitesComando::Excede(ComandoDeForma(FormaComando::PadraoInicio, c.inicio), l).isEmpty());
+    EXPECT_TRUE(LimitesComando::Excede(ComandoDeForma(FormaComando::PadraoInicio, c.inicio + 1), l)
+                    .contains(QStringLiteral(" é %1 e o limite é %2 (LIMITE_SQL_SIMILAR_INICIO").arg(c.inicio + 1).arg(c.inicio)));
+  }
+  qunsetenv("QELVADI_LIMITE_SQL_SIMILAR_INICIO");
+  // Repetitions after the marker, with a top, escaped, in a class, or written in a literal or a
+  // comment cost the engine no more than elsewhere.
+  for (const char *livre :
+       {"select substring(X similar '#\"a%#\"%' escape '#') from T",
+        "select substring(X similar 'a?b{1,2}#%[%*+]#\"a#\"b' escape '#') from T",
+        "select 'substring(X similar ''%#\"a#\"b'' escape ''#'')' from T /* substring(X similar '%#\"' escape '#') */"}) {
+    SCOPED_TRACE(livre);
+    EXPECT_TRUE(LimitesComando::Excede(QString::fromUtf8(livre), {}).isEmpty());
   }
 }
 

@@ -319,6 +319,10 @@ TEST(SqlText, MeasureSqlCountsQueriesTablesAndPatterns) {
       {"where X similar to 'a{0,99999999999999999999}'", 0, 25, 2147483647, false, false},
       {"where X similar to 'a{5,1}b{x,y}'", 0, 12, 2, false, false},
       {"where X similar to 'a\\{0,30}' escape '\\'", 0, 8, 0, false, false},
+      // A literal after its character set's introducer is the literal; an escape built with ||
+      // is not the one the literal says.
+      {"where X similar to _UTF8 /**/ '(a|a)*b' escape _UTF8'#'", 1, 7, 1, true, false},
+      {"select substring(X similar '%#\"a#\"b' escape '' || '#') from T", 0, 0, 0, false, true},
   };
   for (const Padrao &c : padroes) {
     SCOPED_TRACE(c.sql);
@@ -336,6 +340,31 @@ TEST(SqlText, MeasureSqlCountsQueriesTablesAndPatterns) {
   EXPECT_EQ(MeasureSql(u"where q'{'}' = 'x' and (1 = 1)", SqlDialect::Firebird).depth, 1);
   EXPECT_EQ(MeasureSql(u"where q'{'}' = 'x' and (1 = 1)", SqlDialect::Firebird).unreadableAt, -1);
   EXPECT_EQ(MeasureSql(u"select 'a' from T where \"x = 1", SqlDialect::Firebird).unreadableAt, 24);
+}
+
+// SUBSTRING ... SIMILAR's repetitions without a top before the pattern's first marker (the
+// escape and a double quote); a predicate's pattern has no markers.
+TEST(SqlText, MeasureSqlCountsRepeatsBeforeSubstringsFirstMarker) {
+  const struct {
+    const char *sql;
+    int lead;
+  } cases[] = {
+      {"select substring(X similar '%#\"a#\"b' escape '#') from T", 1},
+      {"select substring(X similar 'a{2,}b+c*%#\"a#\"b' escape '#') from T", 4},
+      {"select substring(X similar '#\"a%#\"%b*' escape '#') from T", 0},
+      {"select substring(X similar 'a?b{0,3}c{2}#\"a#\"' escape '#') from T", 0},
+      {"select substring(X similar '#%[%*+]\\#\"a#\"b' escape '#') from T", 0},
+      {"select substring(X similar '(a%)#\"a#\"b' escape '#') from T", 1},
+      {"select substring(X similar '%a' escape '#') from T", 0},
+      {"where X similar to '%#\"a#\"b' escape '#'", 0},
+      {"select substring(X SIMILAR _UTF8 q'{%#\"a#\"b}' ESCAPE _UTF8 '#') from T", 1},
+      {"select substring(X similar '%%#\"a#\"' escape '#'), substring(X similar '%#\"a#\"' escape '#') from T", 2},
+      {"select '%#\"' from T where X = 'substring(X similar ''%#\"a#\"'' escape ''#'')' -- similar '%#\"'", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(MeasureSql(QString::fromUtf8(c.sql), SqlDialect::Firebird).patternLeadRepeats, c.lead);
+  }
 }
 
 // The items of one list: the engine keeps a node per item, and chains the branches of a searched

@@ -70,6 +70,7 @@ TEST(LimitesComandoServidor, ComandoAlemDoLimiteNaoDerrubaOServidor) {
       {"cópias de IN", FormaComando::Copias, 100000, "LIMITE_SQL_COPIAS"},
       {"contagem do padrão", FormaComando::PadraoContagem, 2, "LIMITE_SQL_SIMILAR_REPETICOES"},
       {"cópias de WITH", FormaComando::CopiasCte, 100000, "LIMITE_SQL_COPIAS"},
+      {"repetições no início do padrão", FormaComando::PadraoInicio, 0, "LIMITE_SQL_SIMILAR_INICIO"},
   };
   for (const Forma &f : formas) {
     SCOPED_TRACE(f.nome);

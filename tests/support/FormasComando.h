@@ -29,7 +29,8 @@ enum class FormaComando {
   Comparacoes,
   Copias,
   PadraoContagem,
-  CopiasCte
+  CopiasCte,
+  PadraoInicio
 };
 
 // N is the figure the shape has: N terms (AND), N nested parentheses, N nested CASE blocks, N
@@ -40,7 +41,8 @@ enum class FormaComando {
 // N in all; a chain of N comparisons ("true = true = ..."); IN lists the engine compares a value
 // with, one item at a time (N tokens copied in all, N under 999,000); a SIMILAR TO pattern with a
 // count of N optional copies ("a{0,N}b"); a common table expression read again and again (N
-// tokens copied in all, N under 199,800).
+// tokens copied in all, N under 199,800); a SUBSTRING ... SIMILAR pattern with N "%" before its
+// first marker.
 inline QString ComandoDeForma(FormaComando Forma, int N) {
   const QString base = QStringLiteral("select 1 as UM from RDB$DATABASE");
   switch (Forma) {
@@ -144,6 +146,9 @@ inline QString ComandoDeForma(FormaComando Forma, int N) {
                   QStringLiteral(" union select UM from C").repeated(vezes);
       return s + QStringLiteral(" where 1 in (1") + QStringLiteral(", 1").repeated(resto) + u')';
     }
+    case FormaComando::PadraoInicio:
+      return QStringLiteral("select char_length(substring('ab' similar '%1#\"a#\"b' escape '#')) as UM from RDB$DATABASE")
+          .arg(QString(N, u'%'));
   }
   return base;
 }
@@ -176,7 +181,9 @@ struct ComandoHostil {
 // nested ones of 900 each, crash the engine; the others cost it seconds), chains of 20,000
 // comparisons (they crash a server), operands the engine copies until it holds gigabytes (a
 // chain of 20 common table expressions, each reading the one before twice, held a server more
-// than a minute and 2.9 GB), a count of optional copies in a pattern ('a{0,100}b' ran for minutes).
+// than a minute and 2.9 GB), a count of optional copies in a pattern ('a{0,100}b' ran for minutes),
+// SUBSTRING's pattern with a "%" before its first marker, however its literals are written (over
+// 6,000 characters it ran past a minute).
 inline std::vector<ComandoHostil> ComandosHostis() {
   const QString base = QStringLiteral("select 1 as UM from RDB$DATABASE");
   const auto entreQLiterais = [&](const QString &meio) {
@@ -234,6 +241,16 @@ inline std::vector<ComandoHostil> ComandosHostis() {
       {"'a{0,100}b' sobre 1.000 letras", base + " where rpad('', 1000, 'a') similar to 'a{0,100}b'",
        "LIMITE_SQL_SIMILAR_REPETICOES"},
       {"20 WITH, cada um lendo o anterior duas vezes", ctesDobrados, "LIMITE_SQL_COPIAS"},
+      {"SUBSTRING de '%#\"a%#\"b' sobre 6.000 letras",
+       "select char_length(substring(rpad('', 6000, 'a') similar '%#\"a%#\"b' escape '#')) as UM from RDB$DATABASE",
+       "LIMITE_SQL_SIMILAR_INICIO"},
+      {"SUBSTRING com _UTF8 e Q'...'",
+       "select char_length(SubString(rpad('', 6000, 'a') SIMILAR _UTF8 /* x */ Q'<%#\"a#\"b>' eScApE _UTF8'#')) as UM "
+       "from RDB$DATABASE",
+       "LIMITE_SQL_SIMILAR_INICIO"},
+      {"ESCAPE '' || '#'",
+       "select char_length(substring(rpad('', 6000, 'a') similar '%#\"a#\"b' escape '' || '#')) as UM from RDB$DATABASE",
+       "deve ser um único literal"},
   };
 }
 
