@@ -140,7 +140,8 @@ QString IncluiDigito7NoNumeroDN(const QString &sPfNumeroDN, const QString &sPfTa
 QString FormataCNPJCPF(const QString &sPfCNPJCPF) {
   const QString texto = sPfCNPJCPF.trimmed();
   if (texto.isEmpty()) return {};
-  if (sPfCNPJCPF.size() > 11) {
+  // Counted without the blanks around it: a CPF read from a fixed-width column is still a CPF.
+  if (texto.size() > 11) {
     // Wider than the 15-digit form (already formatted, or digits to spare): as it came, since
     // cutting it to 15 dropped the check digits of a formatted CNPJ.
     if (texto.size() > 15) return texto;

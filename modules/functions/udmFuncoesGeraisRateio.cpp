@@ -101,13 +101,14 @@ void TdmFuncoesGerais::RateioDadosAdicionais(data::ClientDataSet *dtsTabelaRatei
       }
     if (!algum) return;
     // A remainder goes to the first line that already carries that kind. A cent the lines must
-    // give back takes no line below zero: what the first cannot give comes from the next ones
-    // (their shares add up to more than the total, so they always can).
+    // give back takes no line from above zero to below it: what the first cannot give comes from
+    // the next ones (their shares add up to more than the total, so they always can). A line
+    // whose discount passes its value holds a negative share, which giving back only enlarges.
     data::ForEachRecord(itens, [&] {
       for (int k = 0; k < 4; ++k) {
         const double atual = campo(kCampos[k]).AsFloat();
         if (restos[k] == 0 || atual == 0) continue;
-        const double parte = restos[k] > 0 ? restos[k] : std::max(restos[k], -atual);
+        const double parte = restos[k] > 0 || atual < 0 ? restos[k] : std::max(restos[k], -atual);
         itens.Edit();
         campo(kCampos[k]).SetAsFloat(Centavos(atual + parte));
         itens.Post();

@@ -572,6 +572,9 @@ TEST_F(Rateio, CentavosNemSomemNemDeixamLinhaNegativa) {
       {"0.04", {100, 100, 100, 100, 100, 100, 100}, "0.00 0.00 0.00 0.01 0.01 0.01 0.01"},
       {"45.90", {100, 100, 100}, "15.30 15.30 15.30"},
       {"0.05", {100, 100, 100}, "0.01 0.02 0.02"},
+      // A line whose discount passes its value carries a negative share: the cent given back
+      // makes it more negative, never zero at the cost of the next line's share.
+      {"10.00", {-10, 100, 100, 100}, "-0.35 3.45 3.45 3.45"},
   };
   int contato = 40;
   for (const Caso &c : casos) {
@@ -584,7 +587,7 @@ TEST_F(Rateio, CentavosNemSomemNemDeixamLinhaNegativa) {
     itens.EmptyDataSet();
     double total = 0;
     for (double v : c.linhas) {
-      Linha(1, v);
+      v < 0 ? Linha(1, 0, -v) : Linha(1, v);
       total += v;
     }
     f->RateioDadosAdicionais(&itens, contato, "P", "1", "2", total, "Q");

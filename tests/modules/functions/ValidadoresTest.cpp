@@ -98,6 +98,9 @@ TEST(Validadores, FormatosEStrippers) {
       {"1234567890123456", "1234567890123456"},     {"12.345.678/0001-95", "12.345.678/0001-95"},
       {" 012.345.678/0001-95 ", "012.345.678/0001-95"}, {"012.345.678/0001-95", "012.345.678/0001-95"},
       {"123.456.789-01", "0123.456.789-01"},  // more than 11 characters: the wide form, padded
+      // A CPF read from a fixed-width column comes with blanks around it: still a CPF.
+      {"12345678901   ", "123.456.789-01"}, {" 12345678901", "123.456.789-01"}, {"123   ", "000.000.001-23"},
+      {" 12345678000195 ", "012.345.678/0001-95"},
   };
   for (const auto &[de, para] : cnpjcpf) EXPECT_EQ(FormataCNPJCPF(QString::fromUtf8(de)), QString::fromUtf8(para)) << de;
 
