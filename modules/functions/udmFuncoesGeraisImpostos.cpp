@@ -38,6 +38,14 @@ bool NaLista(const QString &Valor, const QString &Lista) { return Lista.contains
 // The list's text holds the value as it stands (an empty value never matches).
 bool NoTexto(const QString &Valor, const QString &Texto) { return !Valor.isEmpty() && Texto.contains(Valor); }
 
+// Layout versions are numbers written with leading zeros ("017"): compared as text, "017" would
+// come before "17" and "9" after it. Only a version that is no number is compared as text.
+bool VersaoAPartirDe(const QString &Versao, int Minima) {
+  bool numero = false;
+  const int v = Versao.trimmed().toInt(&numero);
+  return numero ? v >= Minima : Versao >= QString::number(Minima);
+}
+
 // VALOR of a wildcard parameter read as a date; false when the row is missing or holds no date.
 bool DataDoParametro(TSQLDataSet &ds, const QString &Parametro, bool DaRevenda, TDateTime &Data) {
   TAplicacao &apl = Contexto();
@@ -314,7 +322,7 @@ QString TdmFuncoesGerais::fRetornaModeloNF(const QString &sPfSERIE_NOTA_FISCAL, 
   if (modelo == u"65" || modelo == u"59") return modelo;
   if (sPfChamadoDe == u"SpedFiscal") {
     if (NoTexto(modelo, QStringLiteral(" '21', '22' "))) return modelo;
-    if (NoTexto(modelo, QStringLiteral(" '62' ")) && sPfVersaoLayOut >= QStringLiteral("17")) return modelo;
+    if (NoTexto(modelo, QStringLiteral(" '62' ")) && VersaoAPartirDe(sPfVersaoLayOut, 17)) return modelo;
     if (NoTexto(modelo, kListaC500Modelo)) return modelo;
   } else {
     if (NaLista(modelo, kListaD100) || VaiParaC500(modelo, sPfCFOP) || NaLista(sPfCFOP, kListaD500)) return modelo;

@@ -244,9 +244,10 @@ bool TdmIntegracaoQuorDMSFuncoesGerais::Testa(data::Connection &Conexao, int Cli
       data::ClientDataSet &c = Abre(sdsAux, QStringLiteral("select distinct FP.CHASSI") + corpo);
       for (c.First(); !c.Eof(); c.Next()) chassis << c.Fields(0).AsString();
     }
+    // Up to date means every revision due was done: one done ahead of its time is no missing one.
     for (const QString &chassi : chassis) {
       int devidas = 0;
-      if (BuscaNroRevisoes(Conexao, chassi, BancoDados_, 0, DataProcessamento, devidas) != devidas) {
+      if (ContaRevisoes(Conexao, chassi, BancoDados_, DataProcessamento, devidas, true) != devidas) {
         revisoes = false;
         break;
       }
@@ -260,6 +261,12 @@ bool TdmIntegracaoQuorDMSFuncoesGerais::Testa(data::Connection &Conexao, int Cli
 int TdmIntegracaoQuorDMSFuncoesGerais::BuscaNroRevisoes(data::Connection &Conexao, const QString &Chassi,
                                                         const QString &BancoDados_, int /*Empresa*/,
                                                         const QString &DataProcessamento, int &TotalRevisoes) {
+  return ContaRevisoes(Conexao, Chassi, BancoDados_, DataProcessamento, TotalRevisoes, false);
+}
+
+int TdmIntegracaoQuorDMSFuncoesGerais::ContaRevisoes(data::Connection &Conexao, const QString &Chassi,
+                                                     const QString &BancoDados_, const QString &DataProcessamento,
+                                                     int &TotalRevisoes, bool SoDevidas) {
   TotalRevisoes = 0;
   Liga(sdsAuxClassificacao, Conexao, BancoDados_);
   TSQLDataSet &ds = sdsAuxClassificacao;
@@ -302,10 +309,9 @@ int TdmIntegracaoQuorDMSFuncoesGerais::BuscaNroRevisoes(data::Connection &Conexa
 
   // Items, not rows: a chassis followed in two companies has two cards, and each would bring the
   // cycle's items once more.
-  TotalRevisoes = PrimeiroValor(ds, QStringLiteral("select count(distinct ITENS.ID)") + ciclo + daFicha +
-                                        QStringLiteral(" and (ITENS.KM <= ") + QString::number(km, 'f', 2) +
-                                        QStringLiteral(" or ITENS.QTD_MESES <= ") + N(meses) + u')')
-                      .toInt();
+  const QString devida = QStringLiteral(" and (ITENS.KM <= ") + QString::number(km, 'f', 2) +
+                         QStringLiteral(" or ITENS.QTD_MESES <= ") + N(meses) + u')';
+  TotalRevisoes = PrimeiroValor(ds, QStringLiteral("select count(distinct ITENS.ID)") + ciclo + daFicha + devida).toInt();
   // An item counts once however many contacts of the chassis did its labour.
   return PrimeiroValor(ds, QStringLiteral("select count(distinct ITENS.ID)") + ciclo +
                                QStringLiteral(" inner join CAC_CONTATO CC on CC.CHASSI = FICHA.CHASSI and "
@@ -314,6 +320,7 @@ int TdmIntegracaoQuorDMSFuncoesGerais::BuscaNroRevisoes(data::Connection &Conexa
                                QStringLiteral(" and exists (select 1 from OFI_SERVICO_OS OFO inner join OFI_SERVICO OSS "
                                               "on OSS.EMPRESA = OFO.EMPRESA and OSS.SERVICO = OFO.SERVICO where "
                                               "OFO.EMPRESA = CC.EMPRESA and OFO.REVENDA = CC.REVENDA and OFO.CONTATO = "
-                                              "CC.CONTATO and OSS.MAODEOBRA = ITENS.MAODEOBRA and OFO.SITUACAO = 'N')"))
+                                              "CC.CONTATO and OSS.MAODEOBRA = ITENS.MAODEOBRA and OFO.SITUACAO = 'N')") +
+                               (SoDevidas ? devida : QString()))
       .toInt();
 }

@@ -54,4 +54,7 @@ class TdmIntegracaoQuorDMSFuncoesGerais : public TModuloServidor {
              const QString &Marca, const QString &Modelo, const QString &Local, const QString &NovoUsado,
              const QString &BancoDados, const QString &DataProcessamento, const QString (&Nomes)[3]);
   void Liga(TSQLDataSet &DataSet, data::Connection &Conexao, const QString &BancoDados);
+  // BuscaNroRevisoes; SoDevidas counts only the revisions done among those due.
+  int ContaRevisoes(data::Connection &Conexao, const QString &Chassi, const QString &BancoDados,
+                    const QString &DataProcessamento, int &TotalRevisoes, bool SoDevidas);
 };

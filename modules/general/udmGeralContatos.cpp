@@ -193,18 +193,20 @@ struct TContatoCampanha {
         const QString abertos =
             QStringLiteral("select count(*) from CAC_CONTATO where EMPRESA = :E and REVENDA = :R and "
                            "USUARIO_ENCAMINHADO = :U and ORIGEM in (%1) and coalesce(DTA_NOVO_CONTATO, DTA_CONTATO) "
-                           "between :INI and :FIM and SITUACAO <> 'F'")
+                           ">= :INI and coalesce(DTA_NOVO_CONTATO, DTA_CONTATO) < :FIM and SITUACAO <> 'F'")
                 .arg(origens);
+        // The whole day up to the next midnight: contacts carry the time they were written, to the
+        // fraction of a second, and one written in the day's last second is the day's too.
         auto contaAbertos = [&](TDateTime dia) {
           const TDateTime d0 = std::floor(dia);
           if (Origem.trimmed().isEmpty())
             return PrimeiroValor(ds, abertos,
                                  {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"U", usuarioCota},
-                                  ParamDataHora("INI", d0), ParamDataHora("FIM", d0 + runtime::EncodeTime(23, 59, 59))})
+                                  ParamDataHora("INI", d0), ParamDataHora("FIM", d0 + 1)})
                 .toInt();
           return PrimeiroValor(ds, abertos,
                                {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"U", usuarioCota}, {"ORIGEM", Origem},
-                                ParamDataHora("INI", d0), ParamDataHora("FIM", d0 + runtime::EncodeTime(23, 59, 59))})
+                                ParamDataHora("INI", d0), ParamDataHora("FIM", d0 + 1)})
               .toInt();
         };
         while (contaAbertos(Data) >= cota) {

@@ -197,11 +197,15 @@ QString ConsisteBaseECodCSTReforma(const TContextoUnidade &Ctx, double dPfBaseCb
   const auto msg = [](const QString &cst, const char *fim) {
     return QStringLiteral("O CST [") + cst + QString::fromUtf8(fim);
   };
+  // A negative base or value is no amount at all: a CST that requires one is not satisfied by it,
+  // and one that allows none does not take it either.
+  const auto falta = [](double v) { return !(v > 0); };
+  const auto informado = [](double v) { return v != 0; };
   if (!sCstCbsIbs.isEmpty()) {
     const QVariant ind = flag("IND_GIBSCBS", "CI", sCstCbsIbs);
     if (ind.isValid()) {
-      if (ind.toString() == u"1" && dPfBaseCbsIbs == 0) return msg(sCstCbsIbs, "] exige o valor da base de CBSIBS");
-      if (ind.toString() != u"1" && dPfBaseCbsIbs > 0)
+      if (ind.toString() == u"1" && falta(dPfBaseCbsIbs)) return msg(sCstCbsIbs, "] exige o valor da base de CBSIBS");
+      if (ind.toString() != u"1" && informado(dPfBaseCbsIbs))
         return msg(sCstCbsIbs, "] não permite informar valor da base de CBSIBS");
     }
   }
@@ -209,13 +213,13 @@ QString ConsisteBaseECodCSTReforma(const TContextoUnidade &Ctx, double dPfBaseCb
     const QVariant ind = flag("IND_GIBSCBS", "CI", sCstReg);
     if (ind.isValid()) {
       if (ind.toString() == u"1") {
-        if (dPfBaseCbsIbs == 0) return msg(sCstReg, "] exige o valor da base de CBSIBS regular");
-        if (dPfValTribCbsReg == 0) return msg(sCstReg, "] exige o valor de tributação regular");
-        if (dPfValTribIbsUfReg == 0) return msg(sCstReg, "] exige o valor de tributação estadual regular");
+        if (falta(dPfBaseCbsIbs)) return msg(sCstReg, "] exige o valor da base de CBSIBS regular");
+        if (falta(dPfValTribCbsReg)) return msg(sCstReg, "] exige o valor de tributação regular");
+        if (falta(dPfValTribIbsUfReg)) return msg(sCstReg, "] exige o valor de tributação estadual regular");
       } else {
-        if (dPfBaseCbsIbs > 0) return msg(sCstReg, "] não permite informar valor da base de CBSIBS regular");
-        if (dPfValTribCbsReg > 0) return msg(sCstReg, "] não permite informar valor de tributação regular");
-        if (dPfValTribIbsUfReg > 0) return msg(sCstReg, "] não permite informar valor de tributação estadual regular");
+        if (informado(dPfBaseCbsIbs)) return msg(sCstReg, "] não permite informar valor da base de CBSIBS regular");
+        if (informado(dPfValTribCbsReg)) return msg(sCstReg, "] não permite informar valor de tributação regular");
+        if (informado(dPfValTribIbsUfReg)) return msg(sCstReg, "] não permite informar valor de tributação estadual regular");
       }
     }
   }
@@ -223,9 +227,8 @@ QString ConsisteBaseECodCSTReforma(const TContextoUnidade &Ctx, double dPfBaseCb
     const QVariant vbc = flag("VBC_IS", "IS", sCstIs);
     if (vbc.isValid()) {
       const bool exige = vbc.toString().toUpper() == u"SIM";
-      // A CST that requires the base accepts a positive one: only the others refuse it.
-      if (exige && dPfBaseIs == 0) return msg(sCstIs, "] exige o valor da base de IS");
-      if (!exige && dPfBaseIs > 0) return msg(sCstIs, "] não permite informar valor da base de IS");
+      if (exige && falta(dPfBaseIs)) return msg(sCstIs, "] exige o valor da base de IS");
+      if (!exige && informado(dPfBaseIs)) return msg(sCstIs, "] não permite informar valor da base de IS");
     }
   }
   return {};

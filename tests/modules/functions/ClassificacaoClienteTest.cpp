@@ -129,6 +129,14 @@ TEST_F(Classificacao, RevisoesDoCiclo) {
       "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, ITEM, SERVICO, SITUACAO) values (1, 2, 1, 1, 1, 'N')",
       "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, ITEM, SERVICO, SITUACAO) values (1, 2, 2, 1, 1, 'N')",
       "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, ITEM, SERVICO, SITUACAO) values (1, 2, 3, 1, 1, 'C')",
+      // CH5 did the due revision and the 24-month one ahead of time; CH6 only the one ahead of time.
+      "insert into OFI_SERVICO (EMPRESA, SERVICO, MAODEOBRA) values (1, 2, 'MO2')",
+      "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CHASSI, TIPO_REVISAO_SERVICO) values (1, 2, 4, 'CH5', 1)",
+      "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CHASSI, TIPO_REVISAO_SERVICO) values (1, 2, 5, 'CH5', 2)",
+      "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CHASSI, TIPO_REVISAO_SERVICO) values (1, 2, 6, 'CH6', 2)",
+      "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, ITEM, SERVICO, SITUACAO) values (1, 2, 4, 1, 1, 'N')",
+      "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, ITEM, SERVICO, SITUACAO) values (1, 2, 5, 1, 2, 'N')",
+      "insert into OFI_SERVICO_OS (EMPRESA, REVENDA, CONTATO, ITEM, SERVICO, SITUACAO) values (1, 2, 6, 1, 2, 'N')",
   });
   // Sold 16 whole months before the processing date at 500 km a month: the 12-month item is
   // due, the 24-month one (20000 km) not yet. CH4 runs 2000 km a month: both are due by km.
@@ -136,10 +144,12 @@ TEST_F(Classificacao, RevisoesDoCiclo) {
   Veiculo("CH2", "GOL1", 2, "N", "2025-01-16", 6, true, 500);
   Veiculo("CH3", "GOL1", 2, "N", nullptr, 7, true, 500);
   Veiculo("CH4", "GOL1", 2, "N", "2025-01-16", 8, true, 2000);
+  Veiculo("CH5", "GOL1", 2, "N", "2025-01-16", 9, true, 500);
+  Veiculo("CH6", "GOL1", 2, "N", "2025-01-16", 10, true, 500);
   struct Caso {
     const char *chassi;
     int feitas, devidas;
-  } casos[] = {{"CH1", 1, 1}, {"CH2", 0, 1}, {"CH3", 0, 0}, {"CH4", 0, 2}, {"NENHUM", 0, 0}};
+  } casos[] = {{"CH1", 1, 1}, {"CH2", 0, 1}, {"CH3", 0, 0}, {"CH4", 0, 2}, {"CH5", 2, 1}, {"CH6", 1, 1}, {"NENHUM", 0, 0}};
   TdmIntegracaoQuorDMSFuncoesGerais m;
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.chassi);
@@ -156,6 +166,9 @@ TEST_F(Classificacao, RevisoesDoCiclo) {
   EXPECT_FALSE(testa(6, 1));
   EXPECT_TRUE(testa(6, 2));
   EXPECT_TRUE(testa(7, 1));  // no sale date: nothing due
+  // Up to date is every due revision done, whatever was done ahead of time.
+  EXPECT_TRUE(testa(9, 1));
+  EXPECT_FALSE(testa(10, 1));
 }
 
 // A cycle whose sale dates end on 16/01/2025 holds a vehicle sold at 15:30 of that day; one sold

@@ -309,6 +309,12 @@ TEST(DocumentosFiscais, BlocosNaturezaEModelos) {
       {"1", "21", "chave", "", "", 0, "SpedFiscal", "", "21"},
       {"1", "62", "chave", "", "", 0, "SpedFiscal", "17", "62"},
       {"1", "62", "chave", "", "", 0, "SpedFiscal", "16", "55"},
+      // The version by its number, leading zeros and all.
+      {"1", "62", "chave", "", "", 0, "SpedFiscal", "017", "62"},
+      {"1", "62", "chave", "", "", 0, "SpedFiscal", "019", "62"},
+      {"1", "62", "chave", "", "", 0, "SpedFiscal", "016", "55"},
+      {"1", "62", "chave", "", "", 0, "SpedFiscal", "9", "55"},
+      {"1", "62", "chave", "", "", 0, "SpedFiscal", "100", "62"},
       {"1", "28", "", "", "", 0, "SpedFiscal", "", "28"},
       {"1", "57", "chave", "", "", 0, "SpedFiscal", "", "55"},
       {"1", "57", "chave", "", "", 0, "", "", "57"},
@@ -323,7 +329,7 @@ TEST(DocumentosFiscais, BlocosNaturezaEModelos) {
     EXPECT_EQ(TdmFuncoesGerais::fRetornaModeloNF(c.serie, c.modelo, c.nfe, c.nfse, c.cfop, c.servicos, c.chamadoDe,
                                                  c.versao),
               QString::fromUtf8(c.esperado))
-        << c.modelo << "/" << c.chamadoDe;
+        << c.modelo << "/" << c.chamadoDe << "/" << c.versao;
 }
 
 }  // namespace

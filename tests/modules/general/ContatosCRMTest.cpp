@@ -158,6 +158,8 @@ TEST_F(ContatosCRM, CotaCheiaLevaAoProximoDiaUtil) {
   Executa(QStringLiteral("update FAT_VENDEDOR set NRO_CONTATOS = 3 where VENDEDOR = 1"));
   // Three open contacts of user 101 on Friday 6 June; a closed one on Monday 9 does not count.
   for (int c : {1, 2, 3}) Aberto(c, 101, D(2025, 6, 6));
+  // The third was written in the day's last second.
+  Executa(QStringLiteral("update CAC_CONTATO set DTA_CONTATO = '2025-06-06 23:59:59.5' where CONTATO = 3"));
   Aberto(4, 101, D(2025, 6, 9));
   Executa(QStringLiteral("update CAC_CONTATO set SITUACAO = 'F' where CONTATO = 4"));
   TdmGeral geral;

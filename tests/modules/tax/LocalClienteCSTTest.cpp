@@ -144,7 +144,14 @@ TEST_F(LocalCST, BasesExigidasOuRecusadasPorCST) {
     const char *esperado;
   } casos[] = {
       {0, 0, 0, 0, 0, "000", "", "", "O CST [000] exige o valor da base de CBSIBS"},
-      {-0.01, 0, 0, 0, 0, "000", "", "", ""},  // only exactly 0 fails
+      // A negative amount is never the amount a CST asks for, nor one it may take.
+      {-0.01, 0, 0, 0, 0, "000", "", "", "O CST [000] exige o valor da base de CBSIBS"},
+      {-15.30, 0, 0, 0, 0, "410", "", "", "O CST [410] não permite informar valor da base de CBSIBS"},
+      {15.30, 0, -15.30, 0, 1, "", "", "000", "O CST [000] exige o valor de tributação regular"},
+      {15.30, 0, 15.30, 0, -0.01, "", "", "000", "O CST [000] exige o valor de tributação estadual regular"},
+      {0, 0, 0, 0, -15.30, "", "", "410", "O CST [410] não permite informar valor de tributação estadual regular"},
+      {0, -45.90, 0, 0, 0, "", "000", "", "O CST [000] exige o valor da base de IS"},
+      {0, -45.90, 0, 0, 0, "", "010", "", "O CST [010] não permite informar valor da base de IS"},
       {10, 0, 0, 0, 0, "410", "", "", "O CST [410] não permite informar valor da base de CBSIBS"},
       {0, 0, 1, 0, 1, "", "", "000", "O CST [000] exige o valor da base de CBSIBS regular"},
       {10, 0, 0, 0, 1, "", "", "000", "O CST [000] exige o valor de tributação regular"},
