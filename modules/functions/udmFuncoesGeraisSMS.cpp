@@ -326,7 +326,9 @@ bool TdmFuncoesGeraisServer::GeraContatoSMS(int iPfCliente, int iPfCodPais, int 
   bool r = GravaContatoSMS(mensagem, sPfTipoSMS, dataContato, tipoContato, subTipo, formaContato, origemTrafego,
                            codPais, iPfDDD, iPfCelular, iPfCliente, iPfNroOS, cbPfMensagem, iPfNroContato,
                            iPfTipoRevisaoServico, iPfChassi, iPfCampanhaRecall);
-  if (lembrete) {
+  // The reminder goes with a recorded message: written alone after a failed first row, the event
+  // was reported as recorded and a repeat of it left a second reminder.
+  if (r && lembrete) {
     const TDateTime dataLembrete = agendamento - agendaTempo / 24.0;
     if (dataContato < dataLembrete)
       r = GravaContatoSMS(QStringLiteral("Lembrete: ") + mensagem, sPfTipoSMS, dataLembrete, tipoContato, subTipo,

@@ -261,16 +261,48 @@ TEST(EscritorItensNFe400, ICMSDoSimplesNacional) {
              Simples(n, "201");
              Valores(Icms(n));
              Icms(n).modBC = miPauta;
+             Icms(n).modBCST = msListaNegativa;
            },
            {{"ICMSSN201/modBCST", "1"}, {"ICMSSN201/pMVAST", kNada}, {"ICMSSN201/pCredSN", "0.00"},
             {"ICMSSN201/vCredICMSSN", "0.00"}}},
+          // Only modBC filled, as the callers do: its code is the modality.
+          {"201 só com modBC",
+           [](auto &n) {
+             Simples(n, "201");
+             Valores(Icms(n));
+             Icms(n).modBCST = msPrecoTabelado;
+             Icms(n).modBC = miPrecoTabelado;
+           },
+           {{"ICMSSN201/modBCST", "2"}}},
+          // A modality modBC cannot hold is written from modBCST, not turned into another one.
+          {"201 com MVA e modBC de pauta",
+           [](auto &n) {
+             Simples(n, "201");
+             Valores(Icms(n));
+             Icms(n).modBC = miPauta;
+           },
+           {{"ICMSSN201/modBCST", "4"}, {"ICMSSN201/pCredSN", "0.00"}}},
           {"202",
            [](auto &n) {
              Simples(n, "202");
              Valores(Icms(n));
              Icms(n).vFCPST = 1;
            },
-           {{"ICMSSN202/modBCST", "3"}, {"ICMSSN202/vFCPST", "1.00"}, {"ICMSSN202/pCredSN", kNada}}},
+           {{"ICMSSN202/modBCST", "4"}, {"ICMSSN202/vFCPST", "1.00"}, {"ICMSSN202/pCredSN", kNada}}},
+          {"202 com pauta",
+           [](auto &n) {
+             Simples(n, "202");
+             Valores(Icms(n));
+             Icms(n).modBCST = msPauta;
+           },
+           {{"ICMSSN202/modBCST", "5"}}},
+          {"202 com valor da operação",
+           [](auto &n) {
+             Simples(n, "202");
+             Valores(Icms(n));
+             Icms(n).modBCST = msValorOperacao;
+           },
+           {{"ICMSSN202/modBCST", "6"}}},
           {"500 com substituto negativo",
            [](auto &n) {
              Simples(n, "500");

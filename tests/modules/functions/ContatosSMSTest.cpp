@@ -203,6 +203,28 @@ TEST_F(ContatosSMS, LembreteDoAgendamentoEEntregaNoDiaSeguinte) {
             "2025-06-03 09:00:00.0000 Oi Maria");  // first name only in a delivery message
 }
 
+// When the event's own row cannot be written (here its number is already taken by a row the
+// numerator did not know of) the event fails: its reminder is not written alone, and the failure
+// is not reported as success.
+TEST_F(ContatosSMS, LembreteNaoGravadoQuandoOContatoFalha) {
+  ASSERT_TRUE(Gera("M", QStringLiteral("Oi")));
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE, DTA_CONTATO) select 1, 2, "
+                         "max(CONTATO) + 1, 10, '2025-05-01' from CAC_CONTATO"));
+  EXPECT_FALSE(Gera("G", runtime::DateTimeToStr(agora + 5.0 / 24)));
+  EXPECT_EQ(Contatos(), 2);
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from CAC_CONTATO where DES_CONTATO starting with 'Lembrete: '")).toInt(),
+            0);
+  ASSERT_EQ(msgs.textos.size(), 1);
+  EXPECT_TRUE(msgs.textos[0].startsWith(QStringLiteral("mtError#$#Erro ao gravar o contato de SMS\r\nErro ocorrido: ")))
+      << msgs.textos[0].toStdString();
+
+  // With the number free again both rows are written.
+  msgs.textos.clear();
+  EXPECT_TRUE(Gera("G", runtime::DateTimeToStr(agora + 5.0 / 24)));
+  EXPECT_EQ(Contatos(), 4);
+  EXPECT_TRUE(msgs.textos.isEmpty());
+}
+
 // The delivery message takes the model and the consultant from the proposal's delivery schedule
 // (the schedule's own company for the model); without a schedule row both tags become empty,
 // never reach the customer as tags.
