@@ -634,3 +634,29 @@ TEST_F(ContatosCRM, ChamadaCopiaTelefoneParaAPessoa) {
   chamada.Post();
   EXPECT_TRUE(Le(QStringLiteral("select DDD_COMERCIAL from FAT_PESSOA_FISICA")).isNull());
 }
+
+TEST_F(ContatosCRM, ChamadaQueNaoGravouNaoCopiaOTelefone) {
+  Executa(QStringLiteral("insert into FAT_PESSOA_FISICA (CLIENTE, DDD_COMERCIAL, TELEFONE_COMERCIAL) values (9, 11, "
+                         "1234)"));
+  Executa(QStringLiteral("insert into CAC_PARAMETRO (EMPRESA, REVENDA, INTEGRACAO_CENTRAL_TELEFONICA) values (1, 2, "
+                         "'S')"));
+  Executa(QStringLiteral("insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR) values (9, 'Rui', 'F')"));
+  TdmGeral geral;
+  data::ClientDataSet &chamada = geral.cdsRealizaChamada;
+  chamada.OnReconcileError = [](data::ClientDataSet &, data::ReconcileError &, data::UpdateKind,
+                                data::ReconcileAction &a) { a = data::ReconcileAction::Skip; };
+  chamada.SetCommandText(QStringLiteral(
+      "select C.CLIENTE, C.FISJUR, C.NOME, F.DDD_COMERCIAL DDD_PESSOA, F.TELEFONE_COMERCIAL FONE_PESSOA from "
+      "FAT_CLIENTE C left join FAT_PESSOA_FISICA F on F.CLIENTE = C.CLIENTE where C.CLIENTE = 9"));
+  chamada.Open();
+  // Someone else removes the customer meanwhile: the call's record cannot be written.
+  Executa(QStringLiteral("delete from FAT_CLIENTE where CLIENTE = 9"));
+  chamada.Edit();
+  chamada.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Rui B"));
+  chamada.FieldByName(QStringLiteral("DDD_PESSOA")).SetAsInteger(51);
+  chamada.FieldByName(QStringLiteral("FONE_PESSOA")).SetAsInteger(33334444);
+  chamada.Post();
+  EXPECT_EQ(chamada.State(), data::DataSetState::Edit);
+  EXPECT_EQ(Le(QStringLiteral("select DDD_COMERCIAL || '/' || TELEFONE_COMERCIAL from FAT_PESSOA_FISICA")).toString(),
+            QStringLiteral("11/1234"));
+}
