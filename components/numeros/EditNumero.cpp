@@ -158,8 +158,18 @@ void TEditNumero::DoEnter() {
 void TEditNumero::DoExit() {
   saindo = true;
   editando = false;
-  if (StMascara.isEmpty() || Text().isEmpty() || StMascara.contains(u':')) return;
   double v = 0;
+  // Left without the formatting rewrite, the value still follows what the edit shows: a cleared
+  // edit holds 0, and a number typed without a mask holds that number, not the one before it.
+  if (Text().isEmpty()) {
+    FValue = 0;
+    return;
+  }
+  if (StMascara.contains(u':')) return;
+  if (StMascara.isEmpty()) {
+    FValue = runtime::TryStrToFloat(Text().remove(u'.'), v) ? v : 0;
+    return;
+  }
   if (runtime::TryStrToFloat(Text().remove(u'.'), v))
     SetText(runtime::FormatFloat(StMascara, v));
   else

@@ -837,6 +837,8 @@ void TdmGeral::SetsPbDepartamentoPromocao(const QString &Valor) { Servidor().sPb
 
 void TdmGeral::cdsRealizaChamadaAfterPost(data::ClientDataSet &DataSet) {
   UModuloDados::cdsPadraoAfterPost(DataSet);
+  // A call the database refused stays in edit to be corrected: its phone is not the customer's yet.
+  if (DataSet.ChangeCount() > 0) return;
   if (!UtilizaIntegracaoCentralTelefonica()) return;
   // Phone parts are numbers; a null one clears the column.
   auto numero = [&DataSet](const char *Campo) {

@@ -124,6 +124,29 @@ TEST(EditNumero, SaidaFormataEValorAcompanha) {
   EXPECT_EQ(j.edit->ValorFloat(), 0);
 }
 
+// Left without being formatted, the edit's value is still the number it shows.
+TEST(EditNumero, ValorAcompanhaOTextoDeixadoSemFormatar) {
+  struct Caso {
+    const char *mascara, *teclas, *texto;
+    double valor;
+  } casos[] = {
+      {"##0.00", "<", "", 0},         // the whole value erased
+      {"", "<", "", 0},
+      {"", "<459", "459", 459},       // no mask: typed, not formatted, but held
+      {"", "<-", "-", 0},             // not a number
+  };
+  for (const Caso &c : casos) {
+    Janela<TEditNumero> j;
+    j.edit->SetMascaraEdicao(c.mascara);
+    j.edit->SetValue(15.3);
+    j.Entra();
+    Digita(j.edit, c.teclas);
+    j.Sai();
+    EXPECT_EQ(j.edit->text(), QString::fromUtf8(c.texto)) << c.mascara << " " << c.teclas;
+    EXPECT_DOUBLE_EQ(j.edit->Value(), c.valor) << c.mascara << " " << c.teclas;
+  }
+}
+
 TEST(EditNumero, ColarTextoQueNaoCabeERecusadoInteiro) {
   Janela<TEditNumero> j;
   j.edit->SetMascaraEdicao("##0.00");

@@ -46,6 +46,19 @@ class ContatosCRM : public ConexaoBanco {
     outra->ExecuteDirect(QStringLiteral("insert into GER_USUARIO (USUARIO, LOGIN) values (109, 'JOANA')"));
   }
 
+  // Customer 9, a person with phone 11/1234, and the telephony switch on; the call's dataset reads
+  // his name and phone.
+  void PreparaChamada(data::ClientDataSet &chamada) {
+    Executa(QStringLiteral("insert into FAT_PESSOA_FISICA (CLIENTE, DDD_COMERCIAL, TELEFONE_COMERCIAL) values (9, 11, "
+                           "1234)"));
+    Executa(QStringLiteral("insert into CAC_PARAMETRO (EMPRESA, REVENDA, INTEGRACAO_CENTRAL_TELEFONICA) values (1, 2, "
+                           "'S')"));
+    Executa(QStringLiteral("insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR) values (9, 'Rui', 'F')"));
+    chamada.SetCommandText(QStringLiteral(
+        "select C.CLIENTE, C.FISJUR, C.NOME, F.DDD_COMERCIAL DDD_PESSOA, F.TELEFONE_COMERCIAL FONE_PESSOA from "
+        "FAT_CLIENTE C left join FAT_PESSOA_FISICA F on F.CLIENTE = C.CLIENTE where C.CLIENTE = 9"));
+  }
+
   // The writer with the arguments a screen passes most often.
   int Grava(TdmGeralServer &s, int Cliente, int Campanha, int Vendedor, const QString &Origem,
             const QString &Data = {}, int TipoRevisao = 0, const QString &Chassi = {}, int Forma = 0, int Tipo = -1,
@@ -608,16 +621,9 @@ TEST_F(ContatosCRM, FechaContatoPosVendaConformeOTipoDePesquisa) {
 }
 
 TEST_F(ContatosCRM, ChamadaCopiaTelefoneParaAPessoa) {
-  Executa(QStringLiteral("insert into FAT_PESSOA_FISICA (CLIENTE, DDD_COMERCIAL, TELEFONE_COMERCIAL) values (9, 11, "
-                         "1234)"));
-  Executa(QStringLiteral("insert into CAC_PARAMETRO (EMPRESA, REVENDA, INTEGRACAO_CENTRAL_TELEFONICA) values (1, 2, "
-                         "'S')"));
-  Executa(QStringLiteral("insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR) values (9, 'Rui', 'F')"));
   TdmGeral geral;
   data::ClientDataSet &chamada = geral.cdsRealizaChamada;
-  chamada.SetCommandText(QStringLiteral(
-      "select C.CLIENTE, C.FISJUR, C.NOME, F.DDD_COMERCIAL DDD_PESSOA, F.TELEFONE_COMERCIAL FONE_PESSOA from "
-      "FAT_CLIENTE C left join FAT_PESSOA_FISICA F on F.CLIENTE = C.CLIENTE where C.CLIENTE = 9"));
+  PreparaChamada(chamada);
   chamada.Open();
   chamada.Edit();
   chamada.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Rui B"));
@@ -633,4 +639,23 @@ TEST_F(ContatosCRM, ChamadaCopiaTelefoneParaAPessoa) {
   chamada.FieldByName(QStringLiteral("DDD_PESSOA")).Clear();
   chamada.Post();
   EXPECT_TRUE(Le(QStringLiteral("select DDD_COMERCIAL from FAT_PESSOA_FISICA")).isNull());
+}
+
+TEST_F(ContatosCRM, ChamadaQueNaoGravouNaoCopiaOTelefone) {
+  TdmGeral geral;
+  data::ClientDataSet &chamada = geral.cdsRealizaChamada;
+  PreparaChamada(chamada);
+  chamada.OnReconcileError = [](data::ClientDataSet &, data::ReconcileError &, data::UpdateKind,
+                                data::ReconcileAction &a) { a = data::ReconcileAction::Skip; };
+  chamada.Open();
+  // Someone else removes the customer meanwhile: the call's record cannot be written.
+  Executa(QStringLiteral("delete from FAT_CLIENTE where CLIENTE = 9"));
+  chamada.Edit();
+  chamada.FieldByName(QStringLiteral("NOME")).SetAsString(QStringLiteral("Rui B"));
+  chamada.FieldByName(QStringLiteral("DDD_PESSOA")).SetAsInteger(51);
+  chamada.FieldByName(QStringLiteral("FONE_PESSOA")).SetAsInteger(33334444);
+  chamada.Post();
+  EXPECT_EQ(chamada.State(), data::DataSetState::Edit);
+  EXPECT_EQ(Le(QStringLiteral("select DDD_COMERCIAL || '/' || TELEFONE_COMERCIAL from FAT_PESSOA_FISICA")).toString(),
+            QStringLiteral("11/1234"));
 }
