@@ -283,6 +283,40 @@ TEST_F(ContatosCRM, DistribuicaoPulaContatoAbertoEUsaVendedorDoCliente) {
   EXPECT_THROW(s.DistribuiContatos(pk.clientes, pk.venCliente, pk.veiculos, p, &msgs), runtime::Exception);
 }
 
+TEST_F(ContatosCRM, ContatoAbertoComClassificacaoDosParametros) {
+  // Type and subtype -1, form and traffic origin 0: the new contact would take 6/8/4/3 from the
+  // parameters, so an open contact so classified is the same contact.
+  Executa(QStringLiteral("insert into VEI_PARAMETRO (EMPRESA, REVENDA, FORMA_CONTATO, TIPO_CONTATO, SUB_TIPO_CONTATO, "
+                         "ORIGEM_TRAFEGO) values (1, 2, 4, 6, 8, 3)"));
+  struct Caso {
+    int cliente;
+    const char *classificacao;  // TIPO, SUB_TIPO, FORMA, ORIGEM_TRAFEGO of the open contact
+  };
+  const Caso casos[] = {{51, "6, 8, 4, 3"}, {52, "6, 9, 4, 3"}, {53, "-1, -1, 0, 0"}};
+  for (const Caso &c : casos)
+    Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE, ORIGEM, SITUACAO, "
+                           "TIPO_CONTATO, SUB_TIPO_CONTATO, FORMA_CONTATO, ORIGEM_TRAFEGO) values (1, 2, %1, %1, 'V', "
+                           "'A', %2)")
+                .arg(c.cliente)
+                .arg(QString::fromLatin1(c.classificacao)));
+  TdmGeral geral;
+  TdmGeralServer &s = geral.Servidor();
+  Pacotes pk{51, 52, 53};
+  udmGeral::TDistribuicao p = Rotacao();
+  p.piLcTipoContato = -1;
+  p.piLcSubTipoContato = -1;
+  p.pckbVerificarContatoAberto = true;
+  s.DistribuiContatos(pk.clientes, pk.venCliente, pk.veiculos, p, &msgs);
+  EXPECT_EQ(Quantos(QStringLiteral("CLIENTE = 51")), 1);
+  EXPECT_EQ(Quantos(QStringLiteral("CLIENTE = 52")), 2);
+  EXPECT_EQ(Quantos(QStringLiteral("CLIENTE = 53")), 2);
+  EXPECT_EQ(Le(QStringLiteral("select list(TIPO_CONTATO || '/' || SUB_TIPO_CONTATO || '/' || FORMA_CONTATO || '/' || "
+                              "ORIGEM_TRAFEGO, ',') from CAC_CONTATO where CLIENTE in (52, 53) and DES_CONTATO is not null"))
+                .toString(),
+            QStringLiteral("6/8/4/3,6/8/4/3"));
+  EXPECT_EQ(msgs.textos.last(), QStringLiteral("mtInformation#$#Contatos gravados: 2. Clientes ignorados: 1."));
+}
+
 TEST_F(ContatosCRM, DistribuicaoPeloUltimoUsuarioPorFuncaoDepartamentoEPrioridade) {
   // Salesman 4 (user 104) is an operator of department 6; salesman 5 (user 105) is inactive.
   Executa(QStringLiteral("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, USUARIO, DEPARTAMENTO, NRO_CONTATOS, "
