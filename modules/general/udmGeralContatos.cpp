@@ -475,14 +475,21 @@ struct TDistribuidor {
     const QString sql =
         QStringLiteral("select count(*) from CAC_CONTATO where EMPRESA = :E and REVENDA = :R and CLIENTE = :C and "
                        "ORIGEM = :O and ") +
-        (revisao ? QStringLiteral("TIPO_REVISAO_SERVICO = :TR and CHASSI = :CH")
+        // A contact written without a chassis has none stored (null), which no text equals.
+        (revisao ? (Chassi.isEmpty() ? QStringLiteral("TIPO_REVISAO_SERVICO = :TR and (CHASSI is null or CHASSI = '')")
+                                     : QStringLiteral("TIPO_REVISAO_SERVICO = :TR and CHASSI = :CH"))
                  : QStringLiteral("SITUACAO = 'A' and TIPO_CONTATO = :TC and SUB_TIPO_CONTATO = :STC and "
                                   "FORMA_CONTATO = :FC and ORIGEM_TRAFEGO = :OT"));
     QVariant n;
     if (revisao) {
-      n = PrimeiroValor(s.sdsAuxiliar, sql,
-                        {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"C", Cliente}, {"O", p.psLcOrigem},
-                         {"TR", TipoRevisao}, {"CH", Chassi}});
+      if (Chassi.isEmpty())
+        n = PrimeiroValor(s.sdsAuxiliar, sql,
+                          {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"C", Cliente}, {"O", p.psLcOrigem},
+                           {"TR", TipoRevisao}});
+      else
+        n = PrimeiroValor(s.sdsAuxiliar, sql,
+                          {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"C", Cliente}, {"O", p.psLcOrigem},
+                           {"TR", TipoRevisao}, {"CH", Chassi}});
     } else {
       // Type -1 and form 0 stand for the parameters' values, which is what an open contact carries.
       const TClassificacao c =

@@ -414,6 +414,33 @@ TEST_F(ContatosCRM, RevisaoDeOutraRevendaSoSemVendedorDoCliente) {
                            "73:1.2:103:Retorno:-"));
 }
 
+TEST_F(ContatosCRM, RevisaoAbertaSemChassiNaoSeRepete) {
+  // Revision contacts of type 3 already made: 81 and 82 without a chassis (stored as null), 83
+  // for chassis CH83, in another situation than open.
+  for (const char *c : {"81, null, 'A'", "82, null, 'F'", "83, 'CH83', 'F'"})
+    Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE, CHASSI, SITUACAO, ORIGEM, "
+                           "TIPO_REVISAO_SERVICO) values (1, 2, %1, %1, %2, 'R', 3)")
+                .arg(QString::fromLatin1(c).section(u',', 0, 0))
+                .arg(QString::fromLatin1(c).section(u',', 1)));
+  TdmGeral geral;
+  TdmGeralServer &s = geral.Servidor();
+  data::ClientDataSet clientes{QStringLiteral("cdsClientes")};
+  for (const char *f : {"CLIENTE", "TIPO_REVISAO_SERVICO"})
+    clientes.FieldDefs().Add(QString::fromLatin1(f), data::FieldType::Integer);
+  clientes.CreateDataSet();
+  for (int c : {81, 82, 83, 84}) clientes.AppendRecord({c, 3});
+  Pacotes pk{};
+  pk.veiculos.AppendRecord({83, QStringLiteral("CH83")});
+  pk.veiculos.AppendRecord({84, QStringLiteral("CH84")});  // 84 has no contact yet
+  udmGeral::TDistribuicao p = Rotacao();
+  p.psLcOrigem = QStringLiteral("R");
+  p.pckbVerificarContatoAberto = true;
+  s.DistribuiContatos(clientes, pk.venCliente, pk.veiculos, p, &msgs);
+  for (auto [cliente, contatos] : {std::pair{81, 1}, {82, 1}, {83, 1}, {84, 1}})
+    EXPECT_EQ(Quantos(QStringLiteral("CLIENTE = %1").arg(cliente)), contatos) << cliente;
+  EXPECT_EQ(msgs.textos.last(), QStringLiteral("mtInformation#$#Contatos gravados: 1. Clientes ignorados: 3."));
+}
+
 TEST_F(ContatosCRM, DistribuicaoLevaAReferenciaDoReparoPendente) {
   TdmGeral geral;
   TdmGeralServer &s = geral.Servidor();
