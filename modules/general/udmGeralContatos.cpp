@@ -68,6 +68,35 @@ std::optional<TParametroOrigem> ParametroDaOrigem(const QString &Origem) {
   return std::nullopt;
 }
 
+// A contact's classification: what the caller gave, with -1 for type and subtype and 0 for form and
+// traffic origin completed from the parameters of the origin's area.
+struct TClassificacao {
+  int forma, tipo, subTipo, origemTrafego;
+};
+
+TClassificacao CompletaClassificacao(TSQLDataSet &ds, const QString &Origem, int Empresa, int Revenda,
+                                     TClassificacao Dada) {
+  TClassificacao c = Dada;
+  const auto p = ParametroDaOrigem(Origem);
+  if (!p) return c;
+  const QString s = QString::fromLatin1(p->sufixo);
+  data::ClientDataSet &d = udmGeral::Abre(
+      ds,
+      QStringLiteral("select FORMA_CONTATO%1, TIPO_CONTATO%1, SUB_TIPO_CONTATO%1, ORIGEM_TRAFEGO%1 from %2 "
+                     "where EMPRESA = :E and REVENDA = :R")
+          .arg(s, QString::fromLatin1(p->tabela)),
+      {{"E", Empresa}, {"R", Revenda}});
+  if (!d.IsEmpty()) {
+    d.First();
+    if (Dada.forma == 0) c.forma = d.Fields(0).AsInteger();
+    if (Dada.tipo == -1) c.tipo = d.Fields(1).AsInteger();
+    if (Dada.subTipo == -1) c.subTipo = d.Fields(2).AsInteger();
+    if (Dada.origemTrafego == 0) c.origemTrafego = d.Fields(3).AsInteger();
+  }
+  ds.Close();
+  return c;
+}
+
 }  // namespace
 
 // --- campaign settings ------------------------------------------------------------------------
@@ -257,20 +286,9 @@ int TdmGeralServer::GravaContatoCampanha(int Empresa, int Revenda, int Cliente, 
   K.LeCampanha(Campanha);
 
   // 5. Classification from the parameters of the origin's area.
-  int forma = pFormaContato, tipo = pTipoContato, subTipo = pSubTipoContato, origemTrafego = pOrigemTrafego;
-  if (const auto p = ParametroDaOrigem(K.Origem)) {
-    const QString s = QString::fromLatin1(p->sufixo);
-    if (data::ClientDataSet *d =
-            K.linha(QStringLiteral("select FORMA_CONTATO%1, TIPO_CONTATO%1, SUB_TIPO_CONTATO%1, ORIGEM_TRAFEGO%1 from %2 "
-                                 "where EMPRESA = :E and REVENDA = :R")
-                      .arg(s, QString::fromLatin1(p->tabela)),
-                  {{"E", Empresa}, {"R", Revenda}})) {
-      if (pFormaContato == 0) forma = d->Fields(0).AsInteger();
-      if (pTipoContato == -1) tipo = d->Fields(1).AsInteger();
-      if (pSubTipoContato == -1) subTipo = d->Fields(2).AsInteger();
-      if (pOrigemTrafego == 0) origemTrafego = d->Fields(3).AsInteger();
-    }
-  }
+  const TClassificacao cl =
+      CompletaClassificacao(ds, K.Origem, Empresa, Revenda, {pFormaContato, pTipoContato, pSubTipoContato, pOrigemTrafego});
+  const int forma = cl.forma, tipo = cl.tipo, subTipo = cl.subTipo, origemTrafego = cl.origemTrafego;
 
   // 6. Only workshop contacts keep a scheduling month.
   int ano = Ano_Agenda, mes = Mes_Agenda;
@@ -457,19 +475,30 @@ struct TDistribuidor {
     const QString sql =
         QStringLiteral("select count(*) from CAC_CONTATO where EMPRESA = :E and REVENDA = :R and CLIENTE = :C and "
                        "ORIGEM = :O and ") +
-        (revisao ? QStringLiteral("TIPO_REVISAO_SERVICO = :TR and CHASSI = :CH")
+        // A contact written without a chassis has none stored (null), which no text equals.
+        (revisao ? (Chassi.isEmpty() ? QStringLiteral("TIPO_REVISAO_SERVICO = :TR and (CHASSI is null or CHASSI = '')")
+                                     : QStringLiteral("TIPO_REVISAO_SERVICO = :TR and CHASSI = :CH"))
                  : QStringLiteral("SITUACAO = 'A' and TIPO_CONTATO = :TC and SUB_TIPO_CONTATO = :STC and "
                                   "FORMA_CONTATO = :FC and ORIGEM_TRAFEGO = :OT"));
     QVariant n;
-    if (revisao)
+    if (revisao) {
+      if (Chassi.isEmpty())
+        n = PrimeiroValor(s.sdsAuxiliar, sql,
+                          {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"C", Cliente}, {"O", p.psLcOrigem},
+                           {"TR", TipoRevisao}});
+      else
+        n = PrimeiroValor(s.sdsAuxiliar, sql,
+                          {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"C", Cliente}, {"O", p.psLcOrigem},
+                           {"TR", TipoRevisao}, {"CH", Chassi}});
+    } else {
+      // Type -1 and form 0 stand for the parameters' values, which is what an open contact carries.
+      const TClassificacao c =
+          CompletaClassificacao(s.sdsAuxiliar, p.psLcOrigem, apl.Empresa(), apl.Revenda(),
+                                {p.piLcFormaContato, p.piLcTipoContato, p.piLcSubTipoContato, p.piLcOrigemTrafego});
       n = PrimeiroValor(s.sdsAuxiliar, sql,
                         {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"C", Cliente}, {"O", p.psLcOrigem},
-                         {"TR", TipoRevisao}, {"CH", Chassi}});
-    else
-      n = PrimeiroValor(s.sdsAuxiliar, sql,
-                        {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"C", Cliente}, {"O", p.psLcOrigem},
-                         {"TC", p.piLcTipoContato}, {"STC", p.piLcSubTipoContato}, {"FC", p.piLcFormaContato},
-                         {"OT", p.piLcOrigemTrafego}});
+                         {"TC", c.tipo}, {"STC", c.subTipo}, {"FC", c.forma}, {"OT", c.origemTrafego}});
+    }
     return n.toInt() > 0;
   }
 

@@ -296,6 +296,40 @@ TEST_F(ContatosCRM, DistribuicaoPulaContatoAbertoEUsaVendedorDoCliente) {
   EXPECT_THROW(s.DistribuiContatos(pk.clientes, pk.venCliente, pk.veiculos, p, &msgs), runtime::Exception);
 }
 
+TEST_F(ContatosCRM, ContatoAbertoComClassificacaoDosParametros) {
+  // Type and subtype -1, form and traffic origin 0: the new contact would take 6/8/4/3 from the
+  // parameters, so an open contact so classified is the same contact.
+  Executa(QStringLiteral("insert into VEI_PARAMETRO (EMPRESA, REVENDA, FORMA_CONTATO, TIPO_CONTATO, SUB_TIPO_CONTATO, "
+                         "ORIGEM_TRAFEGO) values (1, 2, 4, 6, 8, 3)"));
+  struct Caso {
+    int cliente;
+    const char *classificacao;  // TIPO, SUB_TIPO, FORMA, ORIGEM_TRAFEGO of the open contact
+  };
+  const Caso casos[] = {{51, "6, 8, 4, 3"}, {52, "6, 9, 4, 3"}, {53, "-1, -1, 0, 0"}};
+  for (const Caso &c : casos)
+    Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE, ORIGEM, SITUACAO, "
+                           "TIPO_CONTATO, SUB_TIPO_CONTATO, FORMA_CONTATO, ORIGEM_TRAFEGO) values (1, 2, %1, %1, 'V', "
+                           "'A', %2)")
+                .arg(c.cliente)
+                .arg(QString::fromLatin1(c.classificacao)));
+  TdmGeral geral;
+  TdmGeralServer &s = geral.Servidor();
+  Pacotes pk{51, 52, 53};
+  udmGeral::TDistribuicao p = Rotacao();
+  p.piLcTipoContato = -1;
+  p.piLcSubTipoContato = -1;
+  p.pckbVerificarContatoAberto = true;
+  s.DistribuiContatos(pk.clientes, pk.venCliente, pk.veiculos, p, &msgs);
+  EXPECT_EQ(Quantos(QStringLiteral("CLIENTE = 51")), 1);
+  EXPECT_EQ(Quantos(QStringLiteral("CLIENTE = 52")), 2);
+  EXPECT_EQ(Quantos(QStringLiteral("CLIENTE = 53")), 2);
+  EXPECT_EQ(Le(QStringLiteral("select list(TIPO_CONTATO || '/' || SUB_TIPO_CONTATO || '/' || FORMA_CONTATO || '/' || "
+                              "ORIGEM_TRAFEGO, ',') from CAC_CONTATO where CLIENTE in (52, 53) and DES_CONTATO is not null"))
+                .toString(),
+            QStringLiteral("6/8/4/3,6/8/4/3"));
+  EXPECT_EQ(msgs.textos.last(), QStringLiteral("mtInformation#$#Contatos gravados: 2. Clientes ignorados: 1."));
+}
+
 TEST_F(ContatosCRM, DistribuicaoPeloUltimoUsuarioPorFuncaoDepartamentoEPrioridade) {
   // Salesman 4 (user 104) is an operator of department 6; salesman 5 (user 105) is inactive.
   Executa(QStringLiteral("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, USUARIO, DEPARTAMENTO, NRO_CONTATOS, "
@@ -391,6 +425,33 @@ TEST_F(ContatosCRM, RevisaoDeOutraRevendaSoSemVendedorDoCliente) {
                 .toString(),
             QStringLiteral("71:4.8:101:Retorno - 30 MIL KM:9BWZZZ377VT004251 72:1.2:102:Retorno - 30 MIL KM:- "
                            "73:1.2:103:Retorno:-"));
+}
+
+TEST_F(ContatosCRM, RevisaoAbertaSemChassiNaoSeRepete) {
+  // Revision contacts of type 3 already made: 81 and 82 without a chassis (stored as null), 83
+  // for chassis CH83, in another situation than open.
+  for (const char *c : {"81, null, 'A'", "82, null, 'F'", "83, 'CH83', 'F'"})
+    Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE, CHASSI, SITUACAO, ORIGEM, "
+                           "TIPO_REVISAO_SERVICO) values (1, 2, %1, %1, %2, 'R', 3)")
+                .arg(QString::fromLatin1(c).section(u',', 0, 0))
+                .arg(QString::fromLatin1(c).section(u',', 1)));
+  TdmGeral geral;
+  TdmGeralServer &s = geral.Servidor();
+  data::ClientDataSet clientes{QStringLiteral("cdsClientes")};
+  for (const char *f : {"CLIENTE", "TIPO_REVISAO_SERVICO"})
+    clientes.FieldDefs().Add(QString::fromLatin1(f), data::FieldType::Integer);
+  clientes.CreateDataSet();
+  for (int c : {81, 82, 83, 84}) clientes.AppendRecord({c, 3});
+  Pacotes pk{};
+  pk.veiculos.AppendRecord({83, QStringLiteral("CH83")});
+  pk.veiculos.AppendRecord({84, QStringLiteral("CH84")});  // 84 has no contact yet
+  udmGeral::TDistribuicao p = Rotacao();
+  p.psLcOrigem = QStringLiteral("R");
+  p.pckbVerificarContatoAberto = true;
+  s.DistribuiContatos(clientes, pk.venCliente, pk.veiculos, p, &msgs);
+  for (auto [cliente, contatos] : {std::pair{81, 1}, {82, 1}, {83, 1}, {84, 1}})
+    EXPECT_EQ(Quantos(QStringLiteral("CLIENTE = %1").arg(cliente)), contatos) << cliente;
+  EXPECT_EQ(msgs.textos.last(), QStringLiteral("mtInformation#$#Contatos gravados: 1. Clientes ignorados: 3."));
 }
 
 TEST_F(ContatosCRM, DistribuicaoLevaAReferenciaDoReparoPendente) {
