@@ -234,6 +234,27 @@ TEST(AjusteDiferencas, BuyerPaidFreightAddsUpToTheHeaderOnEveryRoad) {
     }
     EXPECT_TRUE(cb.textos.isEmpty());
   }
+
+  // No net goods give no item a share (nor a part of the freight): the first item takes the whole
+  // freight and its ICMS; a header without buyer-paid freight leaves the items as they are.
+  for (const double frete : {10.00, 0.0}) {
+    SCOPED_TRACE(frete);
+    ListaItens itens(2);
+    testsupport::MensagensCallback cb;
+    bool erro = false;
+    VerificadorDiferencas v({0.05, "N", "I"}, &cb, erro);
+    CabecalhoDiferencas cab;
+    cab.VAL_FRETE_PF = frete;
+    cab.VAL_ICMS_FRETE_PF = frete == 0 ? 0 : 5.51;
+    TotaisLista totais;
+    OpcoesAjuste op;
+    op.PAjustarDiferencas = true;
+    double desconto = 0;
+    EXPECT_TRUE(AjustaDiferencasCabecalho(v, op, cab, totais, itens, desconto));
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_FretePF, frete * 100);
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS_FretePF, frete == 0 ? 0 : 551);
+    EXPECT_DOUBLE_EQ(itens[1].Vlr_FretePF + itens[1].Vlr_ICMS_FretePF, 0);
+  }
 }
 
 TEST(AjusteDiferencas, BuyerPaidFreightPisCofinsAndRelievedIcms) {
