@@ -132,9 +132,12 @@ bool AjustaDiferencasCabecalho(VerificadorDiferencas &V, const OpcoesAjuste &Opc
       AcertaCentavos(Itens, maior, Cab.VAL_SEGURO, &RItemLista::Vlr_Seguro);
       AcertaCentavos(Itens, maior, Cab.VAL_EMBALAGEM, &RItemLista::Vlr_Embalagem);
       AcertaCentavos(Itens, maior, Cab.VAL_ENCARGOS_FINANCEIROS, &RItemLista::Vlr_Encargos);
-      AcertaCentavos(Itens, maior, Cab.VAL_FRETE_PF, &RItemLista::Vlr_FretePF);
-      AcertaCentavos(Itens, maior, Cab.VAL_ICMS_FRETE_PF, &RItemLista::Vlr_ICMS_FretePF);
     }
+    // The buyer-paid freight and its ICMS are prorated from the header on every road, whatever
+    // happens to the rest of the freight group: their cents are placed on every road too, or an
+    // invoice that takes the items' own freight lost them from the items and from the cost.
+    AcertaCentavos(Itens, maior, Cab.VAL_FRETE_PF, &RItemLista::Vlr_FretePF);
+    AcertaCentavos(Itens, maior, Cab.VAL_ICMS_FRETE_PF, &RItemLista::Vlr_ICMS_FretePF);
 
     if (Cab.RATEIO_PIS_COFINS_FPF_TUDO == u"S" && std::fabs(Cab.VAL_FRETE_PF) > 0.001) {
       const double diferenca = Cab.VAL_FRETE_PF - Soma(Itens, &RItemLista::Base_PIS_FPF);

@@ -20,7 +20,9 @@ void RessarceItem(const ContextoRessarcimento &C, const RItemLista &I, LinhaRess
     if (!C.BaseICMSRetidoBruto && !I.CalcularICMSSTBruto) base -= EmReais(I.Vlr_Desc);
     base = coluna(base);
     base = coluna(base + EmReais(I.Vlr_Frete + I.Vlr_Embalagem + I.Vlr_Seguro + I.Vlr_Encargos));
-    if (C.Soma_FretePF_ICMRet) base = coluna(base + EmReais(I.Vlr_ICMS_FretePF));
+    // The buyer-paid freight itself enters the base, as in the retained ICMS the refund mirrors;
+    // its ICMS is what the value may give up below, not part of a base.
+    if (C.Soma_FretePF_ICMRet) base = coluna(base + EmReais(I.Vlr_FretePF));
     if (I.PctBaseICMSRetido > 0) base = coluna(par(base * I.PctBaseICMSRetido / 100));
     base = coluna(base + I.Vlr_IPI);
     if (I.PctMargemLucroItem > 0) base = coluna(par(base + base * I.PctMargemLucroItem / 100));

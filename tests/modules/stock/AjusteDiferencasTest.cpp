@@ -192,6 +192,71 @@ TEST(AjusteDiferencas, ProratedHeaderAmountsAddUpToTheCent) {
   EXPECT_DOUBLE_EQ(itens[0].Vlr_Frete, 333);
 }
 
+// The buyer-paid freight is prorated from the header whatever the rest of the freight group does,
+// so its cents reach the items on every road: 10.00 over three equal shares is 333 each and its
+// ICMS of 5.51 is 183 each (183.67 cut); the first of equals takes 334 and 185. The ordinary
+// freight (the items' own 3.33 each against a header of 10.00) is placed only when the header's
+// freight is prorated and its ICMS not taken from the XML.
+TEST(AjusteDiferencas, BuyerPaidFreightAddsUpToTheHeaderOnEveryRoad) {
+  const struct {
+    bool rateio, stXML;
+    double frete;  // the first item's freight afterwards, hundredths
+  } casos[] = {{true, false, 334}, {false, false, 333}, {true, true, 333}, {false, true, 333}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(testing::Message() << "rateio " << c.rateio << " XML " << c.stXML);
+    ListaItens itens(3);
+    for (RItemLista &i : itens) {
+      i.Pct_Item = 1.0 / 3;
+      i.Vlr_Frete = 333;
+      i.Vlr_FretePF = 333;
+      i.Vlr_ICMS_FretePF = 183;
+    }
+    testsupport::MensagensCallback cb;
+    bool erro = false;
+    VerificadorDiferencas v({0.05, "N", "I"}, &cb, erro);
+    CabecalhoDiferencas cab;
+    cab.VAL_FRETE = 10.00;
+    cab.VAL_FRETE_PF = 10.00;
+    cab.VAL_ICMS_FRETE_PF = 5.51;
+    cab.CONSIDERA_ICMS_ST_XML = c.stXML;
+    TotaisLista totais;
+    OpcoesAjuste op;
+    op.PAjustarDiferencas = true;
+    op.UsarEsteVlrFreteRateio = c.rateio;
+    double desconto = 0;
+    EXPECT_TRUE(AjustaDiferencasCabecalho(v, op, cab, totais, itens, desconto));
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_Frete, c.frete);
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_FretePF, 334);
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS_FretePF, 185);
+    for (std::size_t k = 1; k < 3; ++k) {
+      EXPECT_DOUBLE_EQ(itens[k].Vlr_FretePF, 333);
+      EXPECT_DOUBLE_EQ(itens[k].Vlr_ICMS_FretePF, 183);
+    }
+    EXPECT_TRUE(cb.textos.isEmpty());
+  }
+
+  // No net goods give no item a share (nor a part of the freight): the first item takes the whole
+  // freight and its ICMS; a header without buyer-paid freight leaves the items as they are.
+  for (const double frete : {10.00, 0.0}) {
+    SCOPED_TRACE(frete);
+    ListaItens itens(2);
+    testsupport::MensagensCallback cb;
+    bool erro = false;
+    VerificadorDiferencas v({0.05, "N", "I"}, &cb, erro);
+    CabecalhoDiferencas cab;
+    cab.VAL_FRETE_PF = frete;
+    cab.VAL_ICMS_FRETE_PF = frete == 0 ? 0 : 5.51;
+    TotaisLista totais;
+    OpcoesAjuste op;
+    op.PAjustarDiferencas = true;
+    double desconto = 0;
+    EXPECT_TRUE(AjustaDiferencasCabecalho(v, op, cab, totais, itens, desconto));
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_FretePF, frete * 100);
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS_FretePF, frete == 0 ? 0 : 551);
+    EXPECT_DOUBLE_EQ(itens[1].Vlr_FretePF + itens[1].Vlr_ICMS_FretePF, 0);
+  }
+}
+
 TEST(AjusteDiferencas, BuyerPaidFreightPisCofinsAndRelievedIcms) {
   ListaItens itens(2);
   itens[0].Pct_Item = 40;

@@ -338,6 +338,17 @@ TEST_F(ConsolidacaoEntrada, BaseReduzidaDaNotaTrocaOsCodigos) {
   EXPECT_EQ(Campo(&RItemLista::Vlr_FSE), (V{100 * 0.4167, 400 * 0.4167, 500 * 0.4167}));
 }
 
+// The buyer-paid freight is the header's to share out even when the items keep their own freight:
+// its ICMS of 3.99 over shares of 1/4 and 3/4 is 0.99 and 2.99 cut, and the largest item takes
+// the cent, on the list and on the stored items.
+TEST_F(ConsolidacaoEntrada, FretePagoPeloCompradorFechaComACapaSemRateioDoFrete) {
+  p.UsarEsteVlrFreteRateio = false;
+  ASSERT_TRUE(Roda(1005)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_EQ(Campo(&RItemLista::Vlr_FretePF), (V{833, 2500}));
+  EXPECT_EQ(Campo(&RItemLista::Vlr_ICMS_FretePF), (V{99, 300}));
+  ConfereItens(1005, {{"VAL_FRETE_PF", {8.33, 25}}, {"VAL_ICMS_FRETE_PF", {0.99, 3}}});
+}
+
 TEST_F(ConsolidacaoEntrada, SomenteValoresDoXMLNaoAjustaNada) {
   Executa(QStringLiteral("insert into FAT_PARAMETROS_IMPORTACAO_XML (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, "
                          "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, IMPORTA_MVA, IMPORTA_CST) values (1, 2, 1005, "

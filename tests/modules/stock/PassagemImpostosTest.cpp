@@ -499,6 +499,37 @@ TEST(RessarcimentoST, RefundBaseAndValuePerRow) {
 
 // Retained ICMS of one item under the settings that shape its base: the reduced ST base with or
 
+// The buyer-paid freight enters the refund base as the freight itself, the way it enters the
+// retained ICMS; its ICMS only comes off the value. The item's share of a freight of 45.90 and of
+// its ICMS of 5.51 over three equal items: 15.30 and 1.83 (1.8366 cut). Item 100.00, own ICMS
+// 12.00, ST 18 %: without the freight 18.00 - 12.00 = 6.00; with it the base is 115.30 and the
+// value 20.75 - 12.00 = 8.75, less the freight's 1.83 when the dealership keeps that ICMS apart.
+TEST(RessarcimentoST, BuyerPaidFreightEntersTheBaseAsFreight) {
+  const struct {
+    bool soma, naoTira;
+    double base, valor;
+  } casos[] = {{false, false, 100, 6}, {false, true, 100, 6}, {true, false, 115.30, 8.75}, {true, true, 115.30, 6.92}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(testing::Message() << "soma " << c.soma << " naoTira " << c.naoTira);
+    ContextoRessarcimento C;
+    C.VAL_ICMS_RETIDO = 30;
+    C.VAL_BASE_ICM_RETIDO = 200;
+    C.Soma_FretePF_ICMRet = c.soma;
+    C.NaoTiraICMSFretePF = c.naoTira;
+    RItemLista i = Tributado(100, 12);
+    i.PctICMSRet = 18;
+    i.Vlr_ICMS = 1200;
+    i.Vlr_FretePF = 1530;
+    i.Vlr_ICMS_FretePF = 183;
+    LinhaRessarcimento l;
+    TotaisRessarcimento t;
+    RessarceItem(C, i, l, t);
+    EXPECT_NEAR(l.BASE_ICMSRET_ARESSARCIR, c.base, 1e-9);
+    EXPECT_NEAR(l.VALOR_ICMSRET_ARESSARCIR, c.valor, 1e-9);
+    EXPECT_NEAR(t.Base, c.base, 1e-9);
+  }
+}
+
 // A reduced base of 55.5555 % over 100.00 goes through the row's two-decimal column step by step:
 // the base the row holds is 55.56, the refund value is taken from it (17 % = 9.4452, 9.45, not
 // 9.44 from 55.5555), and the totals add what the rows hold, so three rows give 166.68.
