@@ -659,6 +659,11 @@ void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int 
     bPvUltimaCondicaoReceber = !compra && cond.RecNo() == ultimaParcelada;
     bPvUltimaCondicaoPagar = compra && cond.RecNo() == ultimaParcelada;
     const QString tipo = L.CampoCondicao("TIPO_PAGTO").toString().left(1);
+    // The customer's special arrangement is for a condition: each condition is judged on its own.
+    // Taken from the first condition, an ordinary condition after a special one became a single
+    // title due on the invoice date, and a special one after an ordinary one lost its instalments.
+    bClienteEspecial =
+        VerificaSeClienteEspecial(Empresa, L.Nota("CLIENTE").toInt(), L.CampoCondicao("CONDICAO").toInt());
     bool integraContabil = false;
     bool automatica = false;
     if (devolucao) {
