@@ -567,7 +567,8 @@ struct TLacoCondicoes {
     }
     M.ParcelasProcessadasCartao = 0;
     M.NumeroTituloCT = M.ValorTotal = M.ValorTotalPCC = 0;
-    M.ParcelasCartao = CampoCondicao("NUMERO_PARCELAS_CARTAO").toInt() & 0xFF;
+    // The count as it stands: cut to a byte, 257 instalments made one title and -1 made 255.
+    M.ParcelasCartao = CampoCondicao("NUMERO_PARCELAS_CARTAO").toInt();
     M.CalculaParcelasCartao();
     while (M.ParcelasProcessadasCartao != int(M.ParcelasCartao)) {
       ++M.ParcelasProcessadasCartao;
