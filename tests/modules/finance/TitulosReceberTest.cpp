@@ -520,6 +520,40 @@ TEST_F(TitulosFinanceiros, CreditoDeUsadoMenorQueOTituloDeixaSaldo) {
   }
 }
 
+// Two used vehicles taken for one receivable of 137.70, each by its own entry invoice naming it:
+// the first credit (45.90) leaves it partly paid, and the second (91.80) still finds it and pays
+// the rest.
+TEST_F(TitulosFinanceiros, SegundoCreditoDeUsadoPagaOQueFalta) {
+  semente->Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 94}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+                                                 {"STATUS", "EM"}, {"VAL_TITULO", 137.70}, {"DEPARTAMENTO", 3}});
+  const struct {
+    int fatOperacao, numero;
+    double credito;
+    const char *status;
+    double pago;
+  } usados[] = {{152, 1102, 45.90, "PP", 45.90}, {153, 1103, 91.80, "PT", 137.70}};
+  data::Connection &c = *fin->Conexao();
+  for (const auto &u : usados) {
+    SCOPED_TRACE(u.fatOperacao);
+    Nota(u.fatOperacao, u.numero, "E1");
+    Condicao(u.fatOperacao, 1, 21, u.credito);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set USADO_CR_EMPRESA = 1, USADO_CR_REVENDA = 2, USADO_CR_TITULO "
+                           "= 94, USADO_CR_DUPLICATA = '01', USADO_CR_CLIENTE = 40, USADO_CR_TIPO = 'CR' where "
+                           "FATOPERACAO = %1")
+                .arg(u.fatOperacao));
+    Carrega(u.fatOperacao);
+    fin->Erro = false;
+    c.StartTransaction();
+    fin->BaixaCreditoVeiculoUsado(1, 2, QStringLiteral("INTERBASE"));
+    c.Commit();
+    EXPECT_FALSE(fin->Erro);
+    EXPECT_EQ(Le(QStringLiteral("select STATUS from FIN_TITULO where TITULO = 94")).toString(),
+              QString::fromLatin1(u.status));
+    EXPECT_NEAR(Le(QStringLiteral("select sum(VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO where TITULO = 94")).toDouble(),
+                u.pago, 0.001);
+  }
+}
+
 // ... and the trade-in compensation: a purchase payable worth more than the trade-in payment keeps
 // its balance open, while the receivable written for that payment is paid.
 TEST_F(TitulosFinanceiros, CompensacaoDoUsadoComPagarMaiorDeixaSaldo) {
