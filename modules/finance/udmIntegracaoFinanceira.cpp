@@ -567,7 +567,8 @@ struct TLacoCondicoes {
     }
     M.ParcelasProcessadasCartao = 0;
     M.NumeroTituloCT = M.ValorTotal = M.ValorTotalPCC = 0;
-    M.ParcelasCartao = CampoCondicao("NUMERO_PARCELAS_CARTAO").toInt() & 0xFF;
+    // The count as it stands: cut to a byte, 257 instalments made one title and -1 made 255.
+    M.ParcelasCartao = CampoCondicao("NUMERO_PARCELAS_CARTAO").toInt();
     M.CalculaParcelasCartao();
     while (M.ParcelasProcessadasCartao != int(M.ParcelasCartao)) {
       ++M.ParcelasProcessadasCartao;
@@ -659,6 +660,11 @@ void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int 
     bPvUltimaCondicaoReceber = !compra && cond.RecNo() == ultimaParcelada;
     bPvUltimaCondicaoPagar = compra && cond.RecNo() == ultimaParcelada;
     const QString tipo = L.CampoCondicao("TIPO_PAGTO").toString().left(1);
+    // The customer's special arrangement is for a condition: each condition is judged on its own.
+    // Taken from the first condition, an ordinary condition after a special one became a single
+    // title due on the invoice date, and a special one after an ordinary one lost its instalments.
+    bClienteEspecial =
+        VerificaSeClienteEspecial(Empresa, L.Nota("CLIENTE").toInt(), L.CampoCondicao("CONDICAO").toInt());
     bool integraContabil = false;
     bool automatica = false;
     if (devolucao) {

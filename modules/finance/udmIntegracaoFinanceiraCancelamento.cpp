@@ -39,6 +39,15 @@ QString Onde(const QString &Prefixo, const QVariant &Empresa, const QVariant &Re
            QString::number(Cliente.toInt()), Sufixo, TdmIntegracaoFinanceiraServer::TextoSQL(Tipo));
 }
 
+// An advance that gave back one invoice's payment: "EM" when nothing of it stays paid, "PP" when
+// another invoice's payment still consumes part of it.
+QString StatusAdiantamentoReaberto(TSQLDataSet &Leitura, const QString &Adiantamento) {
+  const QVariantMap soma = Linha(
+      Leitura, QStringLiteral("select sum(VAL_PAGAMENTO) as PAGO from FIN_TITULO_PAGAMENTO where ") + Adiantamento);
+  const bool aberto = soma.isEmpty() || soma.value(QStringLiteral("PAGO")).toDouble() <= kToleranciaStatus;
+  return aberto ? QStringLiteral("EM") : QStringLiteral("PP");
+}
+
 }  // namespace
 
 // --- the walk ------------------------------------------------------------------------------------
@@ -464,11 +473,8 @@ void TdmIntegracaoFinanceiraServer::EstornaBaixaAdiantamentos(int Empresa, int R
                     QStringLiteral(" and NRO_PAGAMENTO in (select NRO_PAGAMENTO from FIN_TITULO_PAGAMENTO where ") +
                     adiantamento + pagamentos + u')');
     ExecutaGravacao(QStringLiteral("delete from FIN_TITULO_PAGAMENTO where ") + adiantamento + pagamentos);
-    const QVariantMap soma = Linha(
-        sdsAuxiliar, QStringLiteral("select sum(VAL_PAGAMENTO) as PAGO from FIN_TITULO_PAGAMENTO where ") + adiantamento);
-    const bool aberto = soma.isEmpty() || soma.value(QStringLiteral("PAGO")).toDouble() <= kToleranciaStatus;
     ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = '%1', DTA_ULTIMA_ALTERACAO = %2 where ")
-                        .arg(aberto ? QStringLiteral("EM") : QStringLiteral("PP"), DataSQL(BancoDados, DataAtual)) +
+                        .arg(StatusAdiantamentoReaberto(sdsAuxiliar, adiantamento), DataSQL(BancoDados, DataAtual)) +
                     adiantamento);
   }
 }
@@ -672,9 +678,11 @@ bool TdmIntegracaoFinanceiraServer::VerificaADCR(data::Connection &cPfConexao, i
       continue;
     }
     try {
-      executa(QStringLiteral("update FIN_TITULO set STATUS = 'EM', OPERACAO = %1, HISTORICO = %2, DTA_ULTIMA_ALTERACAO "
-                             "= %3 where ")
-                  .arg(QString::number(operacao), TextoSQL(historico), DataSQL(bancoDados, data)) +
+      // Open again, or partly paid while another invoice's payment still consumes part of it.
+      executa(QStringLiteral("update FIN_TITULO set STATUS = %1, OPERACAO = %2, HISTORICO = %3, DTA_ULTIMA_ALTERACAO "
+                             "= %4 where ")
+                  .arg(TextoSQL(StatusAdiantamentoReaberto(leitura, adiantamento)), QString::number(operacao),
+                       TextoSQL(historico), DataSQL(bancoDados, data)) +
               adiantamento);
     } catch (const std::exception &) {
       resultado = false;

@@ -840,9 +840,11 @@ void TdmIntegracaoFinanceiraServer::BaixaCreditoVeiculoUsado(int Empresa, int Re
                                          "OPERACAO, DEPARTAMENTO from FIN_TITULO where ");
   QVariantMap titulo;
   if (nota("USADO_CR_TITULO").toLongLong() != 0) {
+    // The named receivable takes the credit while it has a balance: one partly paid (an earlier
+    // used vehicle, or a payment of its own) still owes the rest.
     titulo = Linha(sdsAuxiliarA, colunas + QStringLiteral("EMPRESA = %1 and REVENDA = %2 and TITULO = %3 and "
-                                                          "DUPLICATA = %4 and CLIENTE = %5 and TIPO = %6 and STATUS = "
-                                                          "'EM'")
+                                                          "DUPLICATA = %4 and CLIENTE = %5 and TIPO = %6 and STATUS in "
+                                                          "('EM', 'PP')")
                                                .arg(nota("USADO_CR_EMPRESA").toInt())
                                                .arg(nota("USADO_CR_REVENDA").toInt())
                                                .arg(nota("USADO_CR_TITULO").toLongLong())

@@ -323,6 +323,28 @@ TEST_F(CancelamentoNota, DuasCondicoesIguaisReabremDoisAdiantamentos) {
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select count(distinct OPERACAO) from FIN_TITULO")), QStringList{"2"});
 }
 
+// Advance 12 (137.70) was consumed by two invoices, 45.90 by another one and 91.80 by the cancelled
+// sale; advance 13 (45.90) by the cancelled sale alone. Each gives back the sale's payment: 12
+// stays partly paid by the other invoice, 13 is open again.
+TEST_F(CancelamentoNota, AdiantamentoReabertoComPagamentoDeOutraNotaFicaParcial) {
+  semente->Condicao(60, QStringLiteral("B"), {});
+  CondicaoNota(200, 1, 60, 91.80);
+  CondicaoNota(200, 2, 60, 45.90);
+  Titulo(12, "00", "AD", 137.70, 60, 800, "PT", "P");
+  Pagamento(12, "00", "AD", 1, 45.90, 1300);
+  Pagamento(12, "00", "AD", 2, 91.80, 1200);
+  Titulo(13, "00", "AD", 45.90, 60, 800, "PT", "P");
+  Pagamento(13, "00", "AD", 1, 45.90, 1200);
+  fin->Conexao()->StartTransaction();
+  EXPECT_TRUE(fin->VerificaADCR(*fin->Conexao(), 1, 2, 200, 1200));
+  fin->Conexao()->Commit();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || ' ' || STATUS from FIN_TITULO order by TITULO")),
+            (QStringList{"12 PP", "13 EM"}));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || '/' || NRO_PAGAMENTO || '/' || OPERACAO from "
+                                          "FIN_TITULO_PAGAMENTO")),
+            QStringList{"12/1/1300"});
+}
+
 // A "B" condition whose advance payment cannot be found leaves a consumed advance that was not
 // re-opened: the answer is false, so that the cancellation is rolled back, whether it stands alone
 // or beside a condition that was re-opened. An invoice without "B" conditions answers true.

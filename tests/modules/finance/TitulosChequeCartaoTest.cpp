@@ -209,6 +209,38 @@ TEST_F(TitulosChequeCartao, VencimentosDoCartao) {
   }
 }
 
+// A card condition of 1,000.00 gets as many titles as it has instalments, at least one, adding up
+// to its value: 3 are 333.34 + 333.33 + 333.33, and 257 are 3.89 each with 0.27 more on the first.
+TEST_F(TitulosChequeCartao, NumeroDeParcelasDoCartao) {
+  const struct {
+    QVariant parcelas;
+    int titulos;
+    const char *primeira;
+  } casos[] = {{QVariant(), 1, "1000.00"}, {0, 1, "1000.00"}, {-1, 1, "1000.00"}, {3, 3, "333.34"}, {257, 257, "4.16"}};
+  int operacao = 420;
+  for (const auto &k : casos) {
+    SCOPED_TRACE(k.parcelas.toString().toStdString());
+    ++operacao;
+    Nota(operacao, operacao + 300, QDate(2026, 3, 9), operacao);
+    Cartao(operacao, 1000, 1);
+    Executa(QStringLiteral("update FAT_OPERACAO_CONDICAO set NUMERO_PARCELAS_CARTAO = %1 where OPERACAO = %2")
+                .arg(k.parcelas.isNull() ? QStringLiteral("null") : k.parcelas.toString())
+                .arg(operacao));
+    ASSERT_TRUE(Integra(operacao)) << callback.Mensagens.join(u'|').toStdString();
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO where FATOPERACAO = %1 and TIPO = 'CT'").arg(operacao))
+                  .toInt(),
+              k.titulos);
+    EXPECT_NEAR(Le(QStringLiteral("select sum(VAL_TITULO) from FIN_TITULO where FATOPERACAO = %1").arg(operacao))
+                    .toDouble(),
+                1000.0, 0.001);
+    EXPECT_EQ(Le(QStringLiteral("select cast(VAL_TITULO as varchar(20)) from FIN_TITULO where FATOPERACAO = %1 and "
+                                "DUPLICATA = '01'")
+                     .arg(operacao))
+                  .toString(),
+              QString::fromLatin1(k.primeira));
+  }
+}
+
 // A card sale through the condition loop: the number follows the customer's highest card title,
 // the QR payment item's fee of 2.5 replaces the bank's on the titles and on the condition, the
 // remainder goes to the first instalment, a fee of 0 is written as null.

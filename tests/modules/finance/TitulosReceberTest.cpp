@@ -235,6 +235,53 @@ TEST_F(TitulosFinanceiros, SomaMesNaData) {
   EXPECT_EQ(TdmIntegracaoFinanceiraServer::SomaMesNaData(d(2026, 5, 15)), d(2026, 6, 15));
 }
 
+// The customer has a special arrangement for condition 70 (two halves 15 days apart, no ordinary
+// days of its own) and none for condition 10 (halves at 30 and 60 days). A sale paid with both
+// gets each condition's own instalments, whichever comes first: 91.80 in 45.90 + 45.90 from the
+// invoice date, 137.70 in 68.85 + 68.85 at 30 and 60 days.
+TEST_F(TitulosFinanceiros, ClienteEspecialPorCondicao) {
+  bancada::Semente &s = *semente;
+  s.Condicao(10, QStringLiteral("F"), {{30, 50}, {60, 50}});
+  s.Condicao(70, QStringLiteral("F"), {});
+  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set CONDICAO_ESPECIAL = 'S', INTERV_DIAS_ESPECIAL = 15 where "
+                         "CONDICAO = 70"));
+  s.Linha(QStringLiteral("FAT_CLIENTE_PAGTO_ESPECIAL"), {{"EMPRESA", 1}, {"CLIENTE", 40}, {"CONDICAO", 70}}, false);
+  for (int parcela : {1, 2})
+    s.Linha(QStringLiteral("FAT_PARCELAS_PAGTO_ESPECIAL"),
+            {{"EMPRESA", 1}, {"CONDICAO", 70}, {"PARCELA", parcela}, {"PER_AMORT_ESPECIAL", 50.0}}, false);
+  const QStringList especiais{"01 45.90 2026-03-09 70", "02 45.90 2026-03-24 70"};
+  const QStringList comuns{"68.85 2026-04-08 10", "68.85 2026-05-08 10"};
+  const struct {
+    const char *nome;
+    int fatOperacao, numero;
+    bool especialPrimeiro;
+    QStringList esperados;
+  } casos[] = {
+      {"especial primeiro", 160, 1601, true,
+       {especiais[0], especiais[1], QStringLiteral("03 ") + comuns[0], QStringLiteral("04 ") + comuns[1]}},
+      {"comum primeiro", 161, 1611, false,
+       {QStringLiteral("01 ") + comuns[0], QStringLiteral("02 ") + comuns[1],
+        QStringLiteral("03 45.90 2026-03-09 70"), QStringLiteral("04 45.90 2026-03-24 70")}},
+  };
+  for (const auto &k : casos) {
+    SCOPED_TRACE(k.nome);
+    Nota(k.fatOperacao, k.numero);
+    const auto condicao = [&](int Contador, int Condicao, double Valor) {
+      s.Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+              {{"OPERACAO", k.fatOperacao}, {"CONTADOR", Contador}, {"CONDICAO", Condicao},
+               {"VAL_OPERACAO_CONDICAO", Valor}, {"FAT_NUMCONDICAO", Contador}});
+    };
+    condicao(1, k.especialPrimeiro ? 70 : 10, k.especialPrimeiro ? 91.80 : 137.70);
+    condicao(2, k.especialPrimeiro ? 10 : 70, k.especialPrimeiro ? 137.70 : 91.80);
+    ASSERT_TRUE(Integra(k.fatOperacao)) << callback.Mensagens.join(u'|').toStdString();
+    EXPECT_EQ(Coluna(QStringLiteral("select DUPLICATA || ' ' || cast(VAL_TITULO as varchar(20)) || ' ' || "
+                                    "cast(cast(DTA_VENCIMENTO as date) as varchar(10)) || ' ' || CONDICAO from "
+                                    "FIN_TITULO where TITULO = %1 order by DUPLICATA")
+                         .arg(k.numero)),
+              k.esperados);
+  }
+}
+
 // Withholdings apportioned by the title's share, the last instalment taking the rest; an invoice
 // of total zero cannot be apportioned and writes nothing.
 TEST_F(TitulosFinanceiros, RetencoesRateadas) {
@@ -470,6 +517,40 @@ TEST_F(TitulosFinanceiros, CreditoDeUsadoMenorQueOTituloDeixaSaldo) {
     EXPECT_EQ(Le(QStringLiteral("select sum(VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO where TITULO = %1").arg(k.titulo))
                   .toDouble(),
               k.pagoAntes + k.credito);
+  }
+}
+
+// Two used vehicles taken for one receivable of 137.70, each by its own entry invoice naming it:
+// the first credit (45.90) leaves it partly paid, and the second (91.80) still finds it and pays
+// the rest.
+TEST_F(TitulosFinanceiros, SegundoCreditoDeUsadoPagaOQueFalta) {
+  semente->Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 94}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+                                                 {"STATUS", "EM"}, {"VAL_TITULO", 137.70}, {"DEPARTAMENTO", 3}});
+  const struct {
+    int fatOperacao, numero;
+    double credito;
+    const char *status;
+    double pago;
+  } usados[] = {{152, 1102, 45.90, "PP", 45.90}, {153, 1103, 91.80, "PT", 137.70}};
+  data::Connection &c = *fin->Conexao();
+  for (const auto &u : usados) {
+    SCOPED_TRACE(u.fatOperacao);
+    Nota(u.fatOperacao, u.numero, "E1");
+    Condicao(u.fatOperacao, 1, 21, u.credito);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set USADO_CR_EMPRESA = 1, USADO_CR_REVENDA = 2, USADO_CR_TITULO "
+                           "= 94, USADO_CR_DUPLICATA = '01', USADO_CR_CLIENTE = 40, USADO_CR_TIPO = 'CR' where "
+                           "FATOPERACAO = %1")
+                .arg(u.fatOperacao));
+    Carrega(u.fatOperacao);
+    fin->Erro = false;
+    c.StartTransaction();
+    fin->BaixaCreditoVeiculoUsado(1, 2, QStringLiteral("INTERBASE"));
+    c.Commit();
+    EXPECT_FALSE(fin->Erro);
+    EXPECT_EQ(Le(QStringLiteral("select STATUS from FIN_TITULO where TITULO = 94")).toString(),
+              QString::fromLatin1(u.status));
+    EXPECT_NEAR(Le(QStringLiteral("select sum(VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO where TITULO = 94")).toDouble(),
+                u.pago, 0.001);
   }
 }
 
