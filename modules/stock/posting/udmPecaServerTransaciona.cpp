@@ -763,24 +763,28 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
 
     // A workshop request waiting for a part without stock is allocated by the entry that
     // brings it (a new line of its work order) and released by the one that takes it back.
+    // Only the request line the order names: another request of the attendance for the same part
+    // waits for another arrival, or was served from stock, and keeps its state and work-order line.
     if (semEstoque) {
       const QString daRequisicao = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3 and "
-                                                  "ITEM_ESTOQUE = %4")
+                                                  "ITEM_ESTOQUE = %4 and NRO_SOLICITACAO = %5")
                                        .arg(ctx_.Contexto().Empresa())
                                        .arg(ctx_.Contexto().Revenda())
                                        .arg(req.Contato)
-                                       .arg(item);
+                                       .arg(item)
+                                       .arg(req.Solicitacao);
+      const QString daLinha = daRequisicao + QStringLiteral(" and NRO_LANCAMENTO = %1").arg(req.Lancamento);
       if (P.Sinal == u" - ") {
         Executa(C, sqlTrNF03_,
                 QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 4, QTD_ALOCADA = QTD_ALOCADA - ") + q +
-                    daRequisicao + QStringLiteral(" and SITUACAO = 2"));
+                    daLinha + QStringLiteral(" and SITUACAO = 2"));
         Executa(C, sqlTrNF03_,
                 QStringLiteral("delete from OFI_PECA_OS") + daRequisicao +
                     QStringLiteral(" and NRO_LANCAMENTO_SOL = %1").arg(req.Lancamento));
       } else {
         Executa(C, sqlTrNF03_,
                 QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 2, QTD_ALOCADA = QTD_ALOCADA + ") + q +
-                    daRequisicao + QStringLiteral(" and SITUACAO = 4"));
+                    daLinha + QStringLiteral(" and SITUACAO = 4"));
         const qint64 lancamento = NumeroTransacao(C, ctx_.Contexto().Empresa(), ctx_.Contexto().Revenda(),
                                                   QStringLiteral("OFI_PECA_OS"), QString::number(req.OS));
         Executa(C, sqlTrNF03_,

@@ -814,6 +814,41 @@ TEST_F(Lancamento, GarantiaSemEstoqueAlocaARequisicaoEFabricacao480) {
   EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, QTD_FABRICACAO")), "15 5");
 }
 
+// The attendance of the warranty order also asks for the part on request 2 (line 1 too): the
+// arrival allocates only the request the order names, and undoing it gives back only that one,
+// with its own work-order line; request 2, allocated from stock meanwhile, keeps its 3 and its
+// line.
+TEST_F(Lancamento, GarantiaSemEstoqueMexeSoNaRequisicaoDoPedido) {
+  TdmGeral geral;  // numbers the work-order lines
+  Garantia(100, 0, "S");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CONFERENCIA = 'N'"));
+  Executa(QStringLiteral("insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO) "
+                         "values (1, 2, 70, 2, 'GR')"));
+  Executa(QStringLiteral("insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, ITEM, "
+                         "NRO_LANCAMENTO, ITEM_ESTOQUE, QUANTIDADE, SEM_ESTOQUE, SITUACAO, QTD_ALOCADA) values (1, 2, 70, "
+                         "2, 1, 1, 10, 3, 'S', 4, 0)"));
+  auto solicitadas = [&] {
+    return Le(QStringLiteral("select list(NRO_SOLICITACAO || ':' || SITUACAO || ' ' || cast(QTD_ALOCADA as integer), "
+                             "', ') from (select * from OFI_PECA_SOLICITADA order by NRO_SOLICITACAO)"))
+        .toString();
+  };
+  auto linhasOS = [&] {
+    return Le(QStringLiteral("select list(NRO_SOLICITACAO || ':' || NRO_LANCAMENTO, ', ') from (select * from "
+                             "OFI_PECA_OS order by NRO_SOLICITACAO)"))
+        .toString();
+  };
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(solicitadas(), "1:2 5, 2:4 0");
+  EXPECT_EQ(linhasOS(), "1:1");
+  Executa(QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 2, QTD_ALOCADA = 3 where NRO_SOLICITACAO = 2"));
+  Executa(QStringLiteral("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+                         "NRO_LANCAMENTO_SOL, ITEM_ESTOQUE) values (1, 2, 900, 7, 70, 2, 1, 10)"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20"));
+  ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(solicitadas(), "1:4 0, 2:2 3");
+  EXPECT_EQ(linhasOS(), "2:7");
+}
+
 TEST_F(Lancamento, EstoqueDeTerceirosMoveSoOValorSemOParametro) {
   // Warranty goods of third parties: the recall transaction of the dealership.
   Executa(QStringLiteral("insert into GER_PROJETOS (PROJETO, ATIVO, TIPO, SITUACAO) values ('P639', 'S', 'P', 'L')"));
