@@ -194,12 +194,18 @@ void TdmPecaServer::DistribuiPendentes(TPostagem &P, const TLinha &Linha, int It
   const QString esperando = QStringLiteral(
       " and (STATUS_PROVIDENCIA in ('0', '2', '3', '6') or (STATUS_PROVIDENCIA = '1' and REVENDA_PEDIDO <> REVENDA))");
   const QString abertos = QStringLiteral(" and STATUS_PROVIDENCIA in ('0', '2', '3', '6')");
+  // What earlier receipts gave to pending parts: those received ('5') and those delivered on to
+  // their attendance ('7'). A delivered part is gone from stock; counted as unused, its receipt
+  // marked a later one's rows received for what never arrived. A part whose attendance had closed
+  // ('8') went back to stock and is there as any receipt no pending part took; a part served in
+  // part ('6') still waits for its whole quantity, and what it got stays with the earlier
+  // receipts, which makes up for it.
   const TLinha qtds = Consulta(
       C, sqlTrNF03_,
       QStringLiteral("select coalesce(sum(case when STATUS_PROVIDENCIA in ('0', '2', '3', '6') or (STATUS_PROVIDENCIA = "
                      "'1' and REVENDA_PEDIDO <> REVENDA) then QUANTIDADE else 0 end), 0) PENDENTE, "
-                     "coalesce(sum(case when STATUS_PROVIDENCIA = '5' then QUANTIDADE else 0 end), 0) RECEBIDO from "
-                     "OFI_PECA_PENDENTE") +
+                     "coalesce(sum(case when STATUS_PROVIDENCIA in ('5', '7') then QUANTIDADE else 0 end), 0) RECEBIDO "
+                     "from OFI_PECA_PENDENTE") +
           doPedido);
   const double pendente = Valor(qtds, "PENDENTE").toDouble(), recebido = Valor(qtds, "RECEBIDO").toDouble();
   if (!Menor(0, pendente)) return;

@@ -2010,6 +2010,32 @@ TEST_F(Pendentes, DistribuicaoPeloAtendimentoMaisAntigo) {
   }
 }
 
+// An order of 10 received 4 before, which the oldest attendance (41, 4) took. What became of that
+// part decides whether those 4 still stand for anyone: delivered on to its attendance ('7') they
+// are gone, and a receipt of 3 serves 3 (42), not 42 and 43; a receipt of 2 serves 42 in part.
+// Returned to stock because the attendance closed ('8') they are there, and make up what 43 lacks.
+TEST_F(Pendentes, RecebimentoJaEntregueNaoServeOutraVez) {
+  struct Caso {
+    const char *status41;
+    double qtd;
+    const char *status;
+  } casos[] = {
+      {"5", 3, "41:5 42:5 43:3"},
+      {"7", 3, "41:7 42:5 43:3"},
+      {"7", 2, "41:7 42:6 43:3"},
+      {"8", 3, "41:8 42:5 43:5"},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '3', DTA_ULT_ALT = null"));
+    Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '%1' where CONTATO = 41")
+                .arg(QString::fromLatin1(c.status41)));
+    Executa(QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_PEDIDA = 10, QTDE_BAIXADA = 4, SITUACAO = '2'"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1").arg(c.qtd));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Status(), QString::fromLatin1(c.status)) << c.status41 << " " << c.qtd;
+  }
+}
+
 // Attendance 41 waits on two rows of 2 (its 4 split in two). 5 received serve both rows (4) and
 // leave 1 for 42, which is served in part: 41 is reckoned once against what remains, not once per
 // row, so its second row does not eat the unit that belongs to 42.
