@@ -213,12 +213,14 @@ void TdmPecaServer::DistribuiPendentes(TPostagem &P, const TLinha &Linha, int It
   const QString dataAlt = ZynUtils::DataPSql(P.Banco, std::floor(P.DataHora - double(P.SegundosMensagem) / 86400.0));
   // A part waiting at the ordering dealership for another dealership's request arrives there
   // first ('1'); the next receipt, or a part of the ordering dealership, is received ('5').
+  // Each part served keeps the invoice that served it, for a deletion to give back that one.
+  const QString estaNota = QStringLiteral(", ") + P.NotaDoPendente(QStringLiteral(", "));
   auto servidos = [&](const QString &Onde) {
     Executa(C, sqlTrNF03_,
             QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = case when REVENDA <> REVENDA_PEDIDO and "
                            "STATUS_PROVIDENCIA <> '1' then '1' else '5' end, DTA_ULT_ALT = %1")
                     .arg(dataAlt) +
-                Onde);
+                estaNota + Onde);
   };
   auto contatos = [&](const QString &Onde) {
     QStringList r;
@@ -274,7 +276,7 @@ void TdmPecaServer::DistribuiPendentes(TPostagem &P, const TLinha &Linha, int It
       A.PedidosParcial << A.Pedidos;
       Executa(C, sqlTrNF03_,
               QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '6', DTA_ULT_ALT = %1").arg(dataAlt) +
-                  doContato + abertos);
+                  estaNota + doContato + abertos);
     };
     auto total = [&] {
       A.ContatosTotal << QString::number(l.Contato);

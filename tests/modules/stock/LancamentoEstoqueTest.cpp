@@ -2082,6 +2082,47 @@ TEST_F(Pendentes, ChegadaUmaVezPorRevendaPecaEPedido) {
             QStringList({"41 4", "42 1"}));
 }
 
+// Invoice 100 (4) serves counter attendance 41, invoice 101 (3) serves 42, both of order P1.
+// Deleting 101 gives back 42, the part it served, not 41, the first of the order and part. A
+// part that records no invoice (served before they were kept) is found as before: the first one.
+TEST_F(Pendentes, ExclusaoDevolveOPendenteQueANotaAtendeu) {
+  apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
+  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("delete from OFI_PECA_PENDENTE where CONTATO = 43"));
+  Executa(QStringLiteral("update CAC_CONTATO set ORIGEM = 'P', SITUACAO = 'A'"));
+  for (int contato : {41, 42})
+    Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
+                           "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, %1, 10, 0, 9, 0, 'N')")
+                .arg(contato));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 4"));
+  Nota(101, "E01", 3, 150, 140, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set USUARIO = 7, DTA_ENTRADA_SAIDA = '2026-12-11'"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P1', REVENDA_PEDIDO = 2, CONFERENCIA = 'N'"));
+  for (int nota : {100, 101}) ASSERT_EQ(Posta(nota, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  auto pendentes = [&] {
+    return Le(QStringLiteral("select list(CONTATO || ':' || trim(STATUS_PROVIDENCIA) || ' ' || "
+                             "coalesce(NUMERO_NOTA_ENTRADA, '-'), ', ') from (select * from OFI_PECA_PENDENTE order by "
+                             "CONTATO)"))
+        .toString();
+  };
+  auto balcao = [&] {
+    return PrimeiraColuna(QStringLiteral("select ATENDE_BALCAO || ' ' || cast(QTDE_COMPROMETIDA as integer) from "
+                                         "PEC_PECA_BALCAO order by ATENDE_BALCAO"));
+  };
+  EXPECT_EQ(pendentes(), "41:7 100, 42:7 101");
+  EXPECT_EQ(balcao(), QStringList({"41 4", "42 3"}));
+  ASSERT_EQ(Posta(101, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(pendentes(), "41:7 100, 42:3 -");
+  EXPECT_EQ(balcao(), QStringList({"41 4", "42 0"}));
+  // Stored before the invoice was kept: 41 is the first of the order and part.
+  Executa(QStringLiteral("update OFI_PECA_PENDENTE set NUMERO_NOTA_ENTRADA = null"));
+  // What 41's counter line holds is under negotiation (the recount of the deletion reads none).
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_NEGOCIACAO = 4"));
+  ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(pendentes(), "41:3 -, 42:3 -");
+  EXPECT_EQ(balcao(), QStringList({"41 0", "42 0"}));
+}
+
 TEST_F(Pendentes, OutraRevendaChegaPrimeiroAQuemPediu) {
   // Attendance 44 of dealership 3 asked dealership 2 to order the part.
   Executa(QStringLiteral("delete from OFI_PECA_PENDENTE"));
