@@ -194,12 +194,18 @@ void TdmPecaServer::DistribuiPendentes(TPostagem &P, const TLinha &Linha, int It
   const QString esperando = QStringLiteral(
       " and (STATUS_PROVIDENCIA in ('0', '2', '3', '6') or (STATUS_PROVIDENCIA = '1' and REVENDA_PEDIDO <> REVENDA))");
   const QString abertos = QStringLiteral(" and STATUS_PROVIDENCIA in ('0', '2', '3', '6')");
+  // What earlier receipts gave to pending parts: those received ('5') and those delivered on to
+  // their attendance ('7'). A delivered part is gone from stock; counted as unused, its receipt
+  // marked a later one's rows received for what never arrived. A part whose attendance had closed
+  // ('8') went back to stock and is there as any receipt no pending part took; a part served in
+  // part ('6') still waits for its whole quantity, and what it got stays with the earlier
+  // receipts, which makes up for it.
   const TLinha qtds = Consulta(
       C, sqlTrNF03_,
       QStringLiteral("select coalesce(sum(case when STATUS_PROVIDENCIA in ('0', '2', '3', '6') or (STATUS_PROVIDENCIA = "
                      "'1' and REVENDA_PEDIDO <> REVENDA) then QUANTIDADE else 0 end), 0) PENDENTE, "
-                     "coalesce(sum(case when STATUS_PROVIDENCIA = '5' then QUANTIDADE else 0 end), 0) RECEBIDO from "
-                     "OFI_PECA_PENDENTE") +
+                     "coalesce(sum(case when STATUS_PROVIDENCIA in ('5', '7') then QUANTIDADE else 0 end), 0) RECEBIDO "
+                     "from OFI_PECA_PENDENTE") +
           doPedido);
   const double pendente = Valor(qtds, "PENDENTE").toDouble(), recebido = Valor(qtds, "RECEBIDO").toDouble();
   if (!Menor(0, pendente)) return;
@@ -207,12 +213,14 @@ void TdmPecaServer::DistribuiPendentes(TPostagem &P, const TLinha &Linha, int It
   const QString dataAlt = ZynUtils::DataPSql(P.Banco, std::floor(P.DataHora - double(P.SegundosMensagem) / 86400.0));
   // A part waiting at the ordering dealership for another dealership's request arrives there
   // first ('1'); the next receipt, or a part of the ordering dealership, is received ('5').
+  // Each part served keeps the invoice that served it, for a deletion to give back that one.
+  const QString estaNota = QStringLiteral(", ") + P.NotaDoPendente(QStringLiteral(", "));
   auto servidos = [&](const QString &Onde) {
     Executa(C, sqlTrNF03_,
             QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = case when REVENDA <> REVENDA_PEDIDO and "
                            "STATUS_PROVIDENCIA <> '1' then '1' else '5' end, DTA_ULT_ALT = %1")
                     .arg(dataAlt) +
-                Onde);
+                estaNota + Onde);
   };
   auto contatos = [&](const QString &Onde) {
     QStringList r;
@@ -268,7 +276,7 @@ void TdmPecaServer::DistribuiPendentes(TPostagem &P, const TLinha &Linha, int It
       A.PedidosParcial << A.Pedidos;
       Executa(C, sqlTrNF03_,
               QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '6', DTA_ULT_ALT = %1").arg(dataAlt) +
-                  doContato + abertos);
+                  estaNota + doContato + abertos);
     };
     auto total = [&] {
       A.ContatosTotal << QString::number(l.Contato);

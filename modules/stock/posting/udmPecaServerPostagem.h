@@ -130,6 +130,15 @@ struct TdmPecaServer::TPostagem {
         .arg(QString::number(Empresa), QString::number(Revenda), Num(Nota), Txt(Serie), Txt(Tipo),
              QString::number(Contador));
   }
+  // The invoice as the one that served a pending part: joined by ", " to record it, by " and " to
+  // find the parts it served.
+  QString NotaDoPendente(const QString &Separador) const {
+    return QStringList{QStringLiteral("NUMERO_NOTA_ENTRADA = ") + Num(Nota),
+                       QStringLiteral("SERIE_NOTA_ENTRADA = ") + Txt(Serie),
+                       QStringLiteral("TIPO_TRANSACAO_ENTRADA = ") + Txt(Tipo),
+                       QStringLiteral("CONTADOR_ENTRADA = ") + QString::number(Contador)}
+        .join(Separador);
+  }
   // The rows of the invoice's contact at the invoice's dealership.
   QString DoContato() const {
     return QStringLiteral(" where EMPRESA = %1 and REVENDA = %2").arg(Empresa).arg(Revenda) +

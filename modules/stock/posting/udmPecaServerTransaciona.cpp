@@ -763,24 +763,28 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
 
     // A workshop request waiting for a part without stock is allocated by the entry that
     // brings it (a new line of its work order) and released by the one that takes it back.
+    // Only the request line the order names: another request of the attendance for the same part
+    // waits for another arrival, or was served from stock, and keeps its state and work-order line.
     if (semEstoque) {
       const QString daRequisicao = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3 and "
-                                                  "ITEM_ESTOQUE = %4")
+                                                  "ITEM_ESTOQUE = %4 and NRO_SOLICITACAO = %5")
                                        .arg(ctx_.Contexto().Empresa())
                                        .arg(ctx_.Contexto().Revenda())
                                        .arg(req.Contato)
-                                       .arg(item);
+                                       .arg(item)
+                                       .arg(req.Solicitacao);
+      const QString daLinha = daRequisicao + QStringLiteral(" and NRO_LANCAMENTO = %1").arg(req.Lancamento);
       if (P.Sinal == u" - ") {
         Executa(C, sqlTrNF03_,
                 QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 4, QTD_ALOCADA = QTD_ALOCADA - ") + q +
-                    daRequisicao + QStringLiteral(" and SITUACAO = 2"));
+                    daLinha + QStringLiteral(" and SITUACAO = 2"));
         Executa(C, sqlTrNF03_,
                 QStringLiteral("delete from OFI_PECA_OS") + daRequisicao +
                     QStringLiteral(" and NRO_LANCAMENTO_SOL = %1").arg(req.Lancamento));
       } else {
         Executa(C, sqlTrNF03_,
                 QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 2, QTD_ALOCADA = QTD_ALOCADA + ") + q +
-                    daRequisicao + QStringLiteral(" and SITUACAO = 4"));
+                    daLinha + QStringLiteral(" and SITUACAO = 4"));
         const qint64 lancamento = NumeroTransacao(C, ctx_.Contexto().Empresa(), ctx_.Contexto().Revenda(),
                                                   QStringLiteral("OFI_PECA_OS"), QString::number(req.OS));
         Executa(C, sqlTrNF03_,
@@ -1131,12 +1135,29 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
     double qtd = v("QUANTIDADE").toDouble();
     int contato = 0, os = 0, solicitacao = 0, lancamento = 0, contador = 0;
     QString status;
-    const TLinha pp = Consulta(C, aux,
-                               QStringLiteral("select CONTATO, NRO_OS, NRO_SOLICITACAO, NRO_LANCAMENTO, CONTADOR, "
-                                              "QUANTIDADE, STATUS_PROVIDENCIA from OFI_PECA_PENDENTE where EMPRESA = %1 "
-                                              "and REVENDA = %2 and PEDIDO = %3 and ITEM_ESTOQUE = %4")
-                                   .arg(QString::number(P.Empresa), QString::number(v("REVENDA_PEDIDO").toInt()),
-                                        Txt(v("PEDIDO").toString()), QString::number(item)));
+    // The pending part this invoice served. One order and part may wait in several pending
+    // parts served by several invoices: the first of them is not necessarily this invoice's.
+    // Parts served before the invoice was kept on them are found as they were, the first one.
+    const QString doPedido = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and PEDIDO = %3 and ITEM_ESTOQUE = %4")
+                                 .arg(QString::number(P.Empresa), QString::number(v("REVENDA_PEDIDO").toInt()),
+                                      Txt(v("PEDIDO").toString()), QString::number(item));
+    const QString lePendente = QStringLiteral("select CONTATO, NRO_OS, NRO_SOLICITACAO, NRO_LANCAMENTO, CONTADOR, "
+                                              "QUANTIDADE, STATUS_PROVIDENCIA from OFI_PECA_PENDENTE") +
+                               doPedido;
+    const QString daNota = QStringLiteral(" and ") + P.NotaDoPendente(QStringLiteral(" and "));
+    TLinha pp = Consulta(C, aux, lePendente + daNota);
+    if (!pp.empty()) {
+      // Given back, the part no longer stands for this invoice, whose key a later one may take.
+      Executa(C, aux,
+              QStringLiteral("update OFI_PECA_PENDENTE set NUMERO_NOTA_ENTRADA = null, SERIE_NOTA_ENTRADA = null, "
+                             "TIPO_TRANSACAO_ENTRADA = null, CONTADOR_ENTRADA = null") +
+                  doPedido + daNota +
+                  QStringLiteral(" and CONTATO = %1 and CONTADOR = %2")
+                      .arg(pp.at(QStringLiteral("CONTATO")).toInt())
+                      .arg(pp.at(QStringLiteral("CONTADOR")).toInt()));
+    } else {
+      pp = Consulta(C, aux, lePendente + QStringLiteral(" and NUMERO_NOTA_ENTRADA is null"));
+    }
     if (!pp.empty()) {
       auto pv = [&](const char *c) { return pp.at(QString::fromLatin1(c)); };
       contato = pv("CONTATO").toInt();

@@ -814,6 +814,41 @@ TEST_F(Lancamento, GarantiaSemEstoqueAlocaARequisicaoEFabricacao480) {
   EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, QTD_FABRICACAO")), "15 5");
 }
 
+// The attendance of the warranty order also asks for the part on request 2 (line 1 too): the
+// arrival allocates only the request the order names, and undoing it gives back only that one,
+// with its own work-order line; request 2, allocated from stock meanwhile, keeps its 3 and its
+// line.
+TEST_F(Lancamento, GarantiaSemEstoqueMexeSoNaRequisicaoDoPedido) {
+  TdmGeral geral;  // numbers the work-order lines
+  Garantia(100, 0, "S");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CONFERENCIA = 'N'"));
+  Executa(QStringLiteral("insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO) "
+                         "values (1, 2, 70, 2, 'GR')"));
+  Executa(QStringLiteral("insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, ITEM, "
+                         "NRO_LANCAMENTO, ITEM_ESTOQUE, QUANTIDADE, SEM_ESTOQUE, SITUACAO, QTD_ALOCADA) values (1, 2, 70, "
+                         "2, 1, 1, 10, 3, 'S', 4, 0)"));
+  auto solicitadas = [&] {
+    return Le(QStringLiteral("select list(NRO_SOLICITACAO || ':' || SITUACAO || ' ' || cast(QTD_ALOCADA as integer), "
+                             "', ') from (select * from OFI_PECA_SOLICITADA order by NRO_SOLICITACAO)"))
+        .toString();
+  };
+  auto linhasOS = [&] {
+    return Le(QStringLiteral("select list(NRO_SOLICITACAO || ':' || NRO_LANCAMENTO, ', ') from (select * from "
+                             "OFI_PECA_OS order by NRO_SOLICITACAO)"))
+        .toString();
+  };
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(solicitadas(), "1:2 5, 2:4 0");
+  EXPECT_EQ(linhasOS(), "1:1");
+  Executa(QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 2, QTD_ALOCADA = 3 where NRO_SOLICITACAO = 2"));
+  Executa(QStringLiteral("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+                         "NRO_LANCAMENTO_SOL, ITEM_ESTOQUE) values (1, 2, 900, 7, 70, 2, 1, 10)"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20"));
+  ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(solicitadas(), "1:4 0, 2:2 3");
+  EXPECT_EQ(linhasOS(), "2:7");
+}
+
 TEST_F(Lancamento, EstoqueDeTerceirosMoveSoOValorSemOParametro) {
   // Warranty goods of third parties: the recall transaction of the dealership.
   Executa(QStringLiteral("insert into GER_PROJETOS (PROJETO, ATIVO, TIPO, SITUACAO) values ('P639', 'S', 'P', 'L')"));
@@ -1975,6 +2010,32 @@ TEST_F(Pendentes, DistribuicaoPeloAtendimentoMaisAntigo) {
   }
 }
 
+// An order of 10 received 4 before, which the oldest attendance (41, 4) took. What became of that
+// part decides whether those 4 still stand for anyone: delivered on to its attendance ('7') they
+// are gone, and a receipt of 3 serves 3 (42), not 42 and 43; a receipt of 2 serves 42 in part.
+// Returned to stock because the attendance closed ('8') they are there, and make up what 43 lacks.
+TEST_F(Pendentes, RecebimentoJaEntregueNaoServeOutraVez) {
+  struct Caso {
+    const char *status41;
+    double qtd;
+    const char *status;
+  } casos[] = {
+      {"5", 3, "41:5 42:5 43:3"},
+      {"7", 3, "41:7 42:5 43:3"},
+      {"7", 2, "41:7 42:6 43:3"},
+      {"8", 3, "41:8 42:5 43:5"},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '3', DTA_ULT_ALT = null"));
+    Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '%1' where CONTATO = 41")
+                .arg(QString::fromLatin1(c.status41)));
+    Executa(QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_PEDIDA = 10, QTDE_BAIXADA = 4, SITUACAO = '2'"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1").arg(c.qtd));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Status(), QString::fromLatin1(c.status)) << c.status41 << " " << c.qtd;
+  }
+}
+
 // Attendance 41 waits on two rows of 2 (its 4 split in two). 5 received serve both rows (4) and
 // leave 1 for 42, which is served in part: 41 is reckoned once against what remains, not once per
 // row, so its second row does not eat the unit that belongs to 42.
@@ -2019,6 +2080,47 @@ TEST_F(Pendentes, ChegadaUmaVezPorRevendaPecaEPedido) {
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select ATENDE_BALCAO || ' ' || cast(QTDE_COMPROMETIDA as integer) from "
                                           "PEC_PECA_BALCAO order by ATENDE_BALCAO")),
             QStringList({"41 4", "42 1"}));
+}
+
+// Invoice 100 (4) serves counter attendance 41, invoice 101 (3) serves 42, both of order P1.
+// Deleting 101 gives back 42, the part it served, not 41, the first of the order and part. A
+// part that records no invoice (served before they were kept) is found as before: the first one.
+TEST_F(Pendentes, ExclusaoDevolveOPendenteQueANotaAtendeu) {
+  apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
+  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("delete from OFI_PECA_PENDENTE where CONTATO = 43"));
+  Executa(QStringLiteral("update CAC_CONTATO set ORIGEM = 'P', SITUACAO = 'A'"));
+  for (int contato : {41, 42})
+    Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
+                           "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, %1, 10, 0, 9, 0, 'N')")
+                .arg(contato));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 4"));
+  Nota(101, "E01", 3, 150, 140, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set USUARIO = 7, DTA_ENTRADA_SAIDA = '2026-12-11'"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P1', REVENDA_PEDIDO = 2, CONFERENCIA = 'N'"));
+  for (int nota : {100, 101}) ASSERT_EQ(Posta(nota, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  auto pendentes = [&] {
+    return Le(QStringLiteral("select list(CONTATO || ':' || trim(STATUS_PROVIDENCIA) || ' ' || "
+                             "coalesce(NUMERO_NOTA_ENTRADA, '-'), ', ') from (select * from OFI_PECA_PENDENTE order by "
+                             "CONTATO)"))
+        .toString();
+  };
+  auto balcao = [&] {
+    return PrimeiraColuna(QStringLiteral("select ATENDE_BALCAO || ' ' || cast(QTDE_COMPROMETIDA as integer) from "
+                                         "PEC_PECA_BALCAO order by ATENDE_BALCAO"));
+  };
+  EXPECT_EQ(pendentes(), "41:7 100, 42:7 101");
+  EXPECT_EQ(balcao(), QStringList({"41 4", "42 3"}));
+  ASSERT_EQ(Posta(101, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(pendentes(), "41:7 100, 42:3 -");
+  EXPECT_EQ(balcao(), QStringList({"41 4", "42 0"}));
+  // Stored before the invoice was kept: 41 is the first of the order and part.
+  Executa(QStringLiteral("update OFI_PECA_PENDENTE set NUMERO_NOTA_ENTRADA = null"));
+  // What 41's counter line holds is under negotiation (the recount of the deletion reads none).
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_NEGOCIACAO = 4"));
+  ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(pendentes(), "41:3 -, 42:3 -");
+  EXPECT_EQ(balcao(), QStringList({"41 0", "42 0"}));
 }
 
 TEST_F(Pendentes, OutraRevendaChegaPrimeiroAQuemPediu) {
