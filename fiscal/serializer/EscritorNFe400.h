@@ -343,6 +343,14 @@ void Referencia(const R &ref, const TNFref &r) {
 
 // The ICMS element runs both writers' groups share (a group type has the members a run writes).
 inline QString CodigoModBC(TModDetBaseCalculoICMS m) { return Int(static_cast<int>(m)); }
+// The ST modality of ICMSSN201 and ICMSSN202. Callers fill modBC for these groups, and the
+// readers keep the code read in both; modBC stops at code 3, so a modBCST holding the margin, the
+// guideline price or (in a layout that has it, up to Ultimo) the operation value is written from
+// modBCST: taken from modBC, a read MVA came back as the neutral list.
+inline QString CodigoModBCSTSimples(const TIcms &c, TModDetBaseCalculoICMSST Ultimo) {
+  if (c.modBCST >= msMargemValorAgregado && c.modBCST <= Ultimo) return Int(static_cast<int>(c.modBCST));
+  return CodigoModBC(c.modBC);
+}
 template <class G>
 void Cabecalho(const G &g, const TIcms &c) {
   g.Setorig(c.orig);
