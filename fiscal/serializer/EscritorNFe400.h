@@ -10,6 +10,7 @@
 #include "fiscal/model/NotaFiscalEletronica.h"
 #include "fiscal/model/Rotinas.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Strings.h"
 
 namespace uNFeSerializer::escritor400 {
 
@@ -291,14 +292,14 @@ void Exportacao(const I &inf, const TNotaFiscalEletronica &n) {
 }
 
 // cobr/dup of 2.00 and 3.10: one per instalment with a value, under the instalment's own number.
-// An instalment without a due date has none: a date of 0 would be written 1899-12-30, which the
-// schemas refuse.
+// An instalment without a due date or a number has none: a date of 0 would be written
+// 1899-12-30, and an empty number, which the schemas refuse as they do the date.
 template <class I>
 void Duplicatas(const I &inf, const TNotaFiscalEletronica &n) {
   for (const auto &t : n.Titulos) {
     if (t->vDup == 0) continue;
     auto dup = inf.cobr().dup().Add();
-    dup.SetnDup(t->nDup);
+    if (!runtime::Trim(t->nDup).isEmpty()) dup.SetnDup(t->nDup);
     if (t->dVenc != 0) dup.SetdVenc(Data(t->dVenc));
     dup.SetvDup(V2(t->vDup));
   }

@@ -699,6 +699,16 @@ TEST(EscritorNFe310, TotaisTransporteEInformacoes) {
           {"só o registro do DPEC",
            [](auto &n) { n.RegDpec = QStringLiteral("REG-1"); },
            {{"obsCont[1]/@xCampo", "REGDPEC"}, {"obsCont[1]/xTexto", "REG-1"}, {"exporta", "∅"}}},
+          // An instalment the issuer did not number (the schema lets it) is written without one:
+          // an empty nDup is refused.
+          {"parcela sem número",
+           [](auto &n) {
+             TTitulo &t = Novo(n.Titulos);
+             t.nDup = QStringLiteral(" ");
+             t.dVenc = EncodeDate(2025, 4, 10);
+             t.vDup = 45.9;
+           },
+           {{"dup/nDup", "∅"}, {"dup/vDup", "45.90"}, {"dup/dVenc", "2025-04-10"}}},
       },
       true, Nota310, kEsquema);
 }
