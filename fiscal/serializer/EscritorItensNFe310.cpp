@@ -227,13 +227,13 @@ bool Escritor::GeraICMSSimples(const IXMLDet &det, const TIcms &c) {
   } else if (csosn == u"201") {
     IXMLICMSSN201 g = icms().ICMSSN201();
     cabecalho(g);
-    // The base of the substitution is given by the operation's own code here.
-    SubstituicaoSimples(g, c, CodigoModBC(c.modBC));
+    // The layout has no code for the operation value here (its codes stop at 5).
+    SubstituicaoSimples(g, c, escritor400::CodigoModBCSTSimples(c, msPauta));
     CreditoZero(g);
   } else if (csosn == u"202") {
     IXMLICMSSN202 g = icms().ICMSSN202();
     cabecalho(g);
-    SubstituicaoSimples(g, c, CodigoModBC(c.modBC));
+    SubstituicaoSimples(g, c, escritor400::CodigoModBCSTSimples(c, msPauta));
   } else if (csosn == u"500") {
     IXMLICMSSN500 g = icms().ICMSSN500();
     cabecalho(g);

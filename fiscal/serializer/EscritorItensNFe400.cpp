@@ -364,10 +364,7 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
     g.SetCSOSN(c.CST());
   };
   const auto st201 = [&c](const auto &g) {
-    // Callers fill modBC for these groups, and the reader keeps both. modBC stops at code 3: an
-    // item whose modBCST holds the margin, the guideline price or the operation value (4 to 6,
-    // which no default gives) has that written, or a read MVA came back as the neutral list.
-    g.SetmodBCST(c.modBCST >= msMargemValorAgregado ? CodigoModBCST(c.modBCST) : CodigoModBC(c.modBC));
+    g.SetmodBCST(CodigoModBCSTSimples(c, msValorOperacao));
     g.SetvBCST(V2(c.vBCST));
     g.SetpICMSST(V2(c.pICMSST));
     g.SetvICMSST(V2(c.vICMSST));

@@ -334,14 +334,14 @@ bool Escritor::GeraICMSSimples(const IXMLImposto &imp, const TIcms &i) {
     IXMLICMSSN201 g = imp.ICMS().ICMSSN201();
     g.Setorig(i.orig);
     g.SetCSOSN(c);
-    st(g, CodigoModBC(i.modBC));
+    st(g, escritor400::CodigoModBCSTSimples(i, msPauta));
     g.SetpCredSN(QStringLiteral("0.00"));
     g.SetvCredICMSSN(QStringLiteral("0.00"));
   } else if (c == u"202") {
     IXMLICMSSN202 g = imp.ICMS().ICMSSN202();
     g.Setorig(i.orig);
     g.SetCSOSN(c);
-    st(g, CodigoModBC(i.modBC));
+    st(g, escritor400::CodigoModBCSTSimples(i, msPauta));
   } else if (c == u"500") {
     IXMLICMSSN500 g = imp.ICMS().ICMSSN500();
     g.Setorig(i.orig);

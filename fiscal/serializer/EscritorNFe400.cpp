@@ -668,9 +668,13 @@ void Escritor::GeraInfAdic() {
         obs.SetxCampo(o->xCampo);
         obs.SetxTexto(o->xTexto);
       }
-      for (qsizetype i = 0; i < n.NProc.size(); i += 55) {
+      // A process number the element holds (up to 60 characters) goes whole: cut at 55, a valid
+      // one was sent as two and read back as its last piece. A longer text is spread over
+      // several, 55 characters each.
+      const qsizetype pedaco = n.NProc.size() <= 60 ? 60 : 55;
+      for (qsizetype i = 0; i < n.NProc.size(); i += pedaco) {
         IXMLProcRef ref = adic.procRef().Add();
-        ref.SetnProc(n.NProc.mid(i, 55));
+        ref.SetnProc(n.NProc.mid(i, pedaco));
         ref.SetindProc(Int(n.IndProc));
         if (!n.TpAto.isEmpty()) ref.SettpAto(n.TpAto);
       }

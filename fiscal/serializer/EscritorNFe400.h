@@ -10,6 +10,7 @@
 #include "fiscal/model/NotaFiscalEletronica.h"
 #include "fiscal/model/Rotinas.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/Strings.h"
 
 namespace uNFeSerializer::escritor400 {
 
@@ -291,14 +292,14 @@ void Exportacao(const I &inf, const TNotaFiscalEletronica &n) {
 }
 
 // cobr/dup of 2.00 and 3.10: one per instalment with a value, under the instalment's own number.
-// An instalment without a due date has none: a date of 0 would be written 1899-12-30, which the
-// schemas refuse.
+// An instalment without a due date or a number has none: a date of 0 would be written
+// 1899-12-30, and an empty number, which the schemas refuse as they do the date.
 template <class I>
 void Duplicatas(const I &inf, const TNotaFiscalEletronica &n) {
   for (const auto &t : n.Titulos) {
     if (t->vDup == 0) continue;
     auto dup = inf.cobr().dup().Add();
-    dup.SetnDup(t->nDup);
+    if (!runtime::Trim(t->nDup).isEmpty()) dup.SetnDup(t->nDup);
     if (t->dVenc != 0) dup.SetdVenc(Data(t->dVenc));
     dup.SetvDup(V2(t->vDup));
   }
@@ -343,6 +344,14 @@ void Referencia(const R &ref, const TNFref &r) {
 
 // The ICMS element runs both writers' groups share (a group type has the members a run writes).
 inline QString CodigoModBC(TModDetBaseCalculoICMS m) { return Int(static_cast<int>(m)); }
+// The ST modality of ICMSSN201 and ICMSSN202. Callers fill modBC for these groups, and the
+// readers keep the code read in both; modBC stops at code 3, so a modBCST holding the margin, the
+// guideline price or (in a layout that has it, up to Ultimo) the operation value is written from
+// modBCST: taken from modBC, a read MVA came back as the neutral list.
+inline QString CodigoModBCSTSimples(const TIcms &c, TModDetBaseCalculoICMSST Ultimo) {
+  if (c.modBCST >= msMargemValorAgregado && c.modBCST <= Ultimo) return Int(static_cast<int>(c.modBCST));
+  return CodigoModBC(c.modBC);
+}
 template <class G>
 void Cabecalho(const G &g, const TIcms &c) {
   g.Setorig(c.orig);

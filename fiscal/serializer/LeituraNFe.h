@@ -258,17 +258,20 @@ void LeTransporte(const G &transp, TFrete &f) {
   }
 }
 
-// One title per dup whose nDup is not blank, in document order; fat is not read.
+// One title per dup, in document order, unless it has neither a number nor an amount; fat is
+// not read. The schemas make nDup optional: an instalment the issuer did not number is still
+// owed, and skipped it was lost from the invoice read.
 template <class L>
 void LeCobranca(const L &dups, TNotaFiscalEletronica &Nota) {
   for (int n = 0, total = dups.Count(); n < total; ++n) {
     const auto dup = dups.Items(n);
     const QString nDup = dup.nDup();
-    if (!Preenchido(nDup)) continue;
+    const double vDup = LeDecimal(dup.vDup());
+    if (!Preenchido(nDup) && vDup == 0) continue;
     auto t = std::make_unique<TTitulo>();
     t->nDup = nDup;
     t->dVenc = LeData(dup.dVenc());
-    t->vDup = LeDecimal(dup.vDup());
+    t->vDup = vDup;
     Nota.Titulos.push_back(std::move(t));
   }
 }

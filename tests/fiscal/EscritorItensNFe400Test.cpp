@@ -577,6 +577,14 @@ TEST(EscritorItensNFe400, Produto) {
            {{"comb/UFCons", "RJ"}, {"ICMSST/CST", "60"}}},
           {"unidade de exportação sem tabela", [](auto &n) { Item(n).CFOP = QStringLiteral("7102"); },
            {{"prod/uTrib", "UN"}}, false},
+          // A classification longer than the layout's 8 digits goes whole, for the schema to
+          // refuse: cut, it would pass for another product's.
+          {"NCM de 10 dígitos", [](auto &n) { Item(n).SetNCM(QStringLiteral("8703231090")); },
+           {{"prod/NCM", "8703231090"}}, false, nullptr,
+           [](const TNotaFiscalEletronica &, const QString &xml) {
+             const QString erro = AssinaEValida(xml);
+             EXPECT_TRUE(erro.contains(QStringLiteral("NCM"))) << erro.toStdString();
+           }},
       },
       true);
 }

@@ -512,6 +512,23 @@ TEST(EscritorNFe200, ItensICMS) {
          i.modBCST = msListaNegativa;
        }),
        {{"ICMSSN201/modBCST", "1"}, {"ICMSSN201/pCredSN", "0.00"}, {"ICMSSN201/vCredICMSSN", "0.00"}}},
+      // A modality modBC cannot hold (the margin, the guideline price), as a reader leaves it,
+      // is written from modBCST; the operation value has no code in this layout.
+      {"CSOSN 201: MVA lida", icms("1", "201", [](TIcms &i) {
+         i.modBC = miValorOperacao;
+         i.modBCST = msMargemValorAgregado;
+       }),
+       {{"ICMSSN201/modBCST", "4"}}},
+      {"CSOSN 202: pauta lida", icms("1", "202", [](TIcms &i) {
+         i.modBC = miValorOperacao;
+         i.modBCST = msPauta;
+       }),
+       {{"ICMSSN202/modBCST", "5"}}},
+      {"CSOSN 202: base do valor da operação", icms("1", "202", [](TIcms &i) {
+         i.modBC = miPauta;
+         i.modBCST = msValorOperacao;
+       }),
+       {{"ICMSSN202/modBCST", "1"}}},
       {"CSOSN 900 com base e sem ST", icms("2", "900", [](TIcms &i) { i.vBCST = 0; }),
        {{"ICMSSN900/modBC", "0"}, {"ICMSSN900/vBC", "100.00"}, {"ICMSSN900/modBCST", "∅"}, {"ICMSSN900/pCredSN", "∅"}}},
       // Beside a base the schema wants the rate and the value, zero as they may be.

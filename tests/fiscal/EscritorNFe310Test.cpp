@@ -455,13 +455,38 @@ TEST(EscritorNFe310, ImpostosDoItem) {
                   c.pCredSN = 9;
                 }),
            {{"ICMSSN101/pCredSN", "1.25"}, {"ICMSSN101/vCredICMSSN", "3.10"}}},
+          // The ST modality of 201 and 202 comes from modBC, which stops at code 3; the margin
+          // and the guideline price come from modBCST, as a reader leaves them (modBC
+          // miValorOperacao), or a read MVA came back as the neutral list. The operation value
+          // has no code here: modBC's stands.
           {"CSOSN 201 com código da base própria",
            icms("1", "201",
                 [](TIcms &c) {
                   c.modBC = miPauta;
-                  c.modBCST = msMargemValorAgregado;
+                  c.modBCST = msListaNegativa;
                 }),
            {{"ICMSSN201/modBCST", "1"}, {"ICMSSN201/pCredSN", "0.00"}}},
+          {"CSOSN 201 com MVA lida",
+           icms("1", "201",
+                [](TIcms &c) {
+                  c.modBC = miValorOperacao;
+                  c.modBCST = msMargemValorAgregado;
+                }),
+           {{"ICMSSN201/modBCST", "4"}, {"ICMSSN201/pMVAST", "∅"}, {"ICMSSN201/vCredICMSSN", "0.00"}}},
+          {"CSOSN 202 com pauta lida",
+           icms("1", "202",
+                [](TIcms &c) {
+                  c.modBC = miValorOperacao;
+                  c.modBCST = msPauta;
+                }),
+           {{"ICMSSN202/modBCST", "5"}, {"ICMSSN202/pCredSN", "∅"}}},
+          {"CSOSN 202 com base do valor da operação",
+           icms("1", "202",
+                [](TIcms &c) {
+                  c.modBC = miPrecoTabelado;
+                  c.modBCST = msValorOperacao;
+                }),
+           {{"ICMSSN202/modBCST", "2"}}},
           {"CSOSN 900 sem bases",
            icms("1", "900"),
            {{"ICMSSN900/modBC", "∅"},
@@ -674,6 +699,16 @@ TEST(EscritorNFe310, TotaisTransporteEInformacoes) {
           {"só o registro do DPEC",
            [](auto &n) { n.RegDpec = QStringLiteral("REG-1"); },
            {{"obsCont[1]/@xCampo", "REGDPEC"}, {"obsCont[1]/xTexto", "REG-1"}, {"exporta", "∅"}}},
+          // An instalment the issuer did not number (the schema lets it) is written without one:
+          // an empty nDup is refused.
+          {"parcela sem número",
+           [](auto &n) {
+             TTitulo &t = Novo(n.Titulos);
+             t.nDup = QStringLiteral(" ");
+             t.dVenc = EncodeDate(2025, 4, 10);
+             t.vDup = 45.9;
+           },
+           {{"dup/nDup", "∅"}, {"dup/vDup", "45.90"}, {"dup/dVenc", "2025-04-10"}}},
       },
       true, Nota310, kEsquema);
 }

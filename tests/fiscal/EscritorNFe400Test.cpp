@@ -716,6 +716,20 @@ TEST(EscritorNFe400, ReferenciasEGruposDeFechamento) {
        {{"obsFisco/@xCampo", "Regime"}, {"procRef[1]/nProc", QString(55, u'1')},
         {"procRef[3]/nProc", QString(10, u'3')}, {"procRef[3]/indProc", "1"}, {"procRef[3]/tpAto", "08"},
         {"exporta/xLocExporta", "Santos"}}},
+      // A process number up to the element's 60 characters is one process, written whole; only a
+      // longer text is spread, 55 characters a piece.
+      {"processo de 58 caracteres", [](auto &n) { n.NProc = QString(50, u'1') + QStringLiteral("-2024.01"); },
+       {{"procRef[1]/nProc", QString(50, u'1') + QStringLiteral("-2024.01")}, {"procRef[2]", "∅"}}, true, nullptr,
+       [](const TNotaFiscalEletronica &, const QString &xml) {
+         TNotaFiscalEletronica lida;
+         QString erro;
+         ASSERT_FALSE(XMLToNotaFiscal(xml, lida, erro)) << erro.toStdString();
+         EXPECT_EQ(lida.NProc, QString(50, u'1') + QStringLiteral("-2024.01"));
+       }},
+      {"processo de 60 caracteres", [](auto &n) { n.NProc = QString(60, u'4'); },
+       {{"procRef[1]/nProc", QString(60, u'4')}, {"procRef[2]", "∅"}}},
+      {"texto de 61 caracteres", [](auto &n) { n.NProc = QString(55, u'5') + QString(6, u'6'); },
+       {{"procRef[1]/nProc", QString(55, u'5')}, {"procRef[2]/nProc", QString(6, u'6')}, {"procRef[3]", "∅"}}},
       {"intermediador", [](auto &n) {
          n.Identificacao.indPres = QStringLiteral("2");
          n.Identificacao.indIntermed = 1;

@@ -219,12 +219,6 @@ QStringList DiferencasDoDocumento(const QString &xml) {
     // ICMSSN201 and ICMSSN900 get a credit of "0.00" whatever the model holds.
     if (Tem(det, "ICMSSN201") || Tem(det, "ICMSSN900"))
       campos << QStringLiteral("pCredSN|vCredICMSSN");
-    // ICMSSN201 and ICMSSN202 write their ST modality from the four codes of modBC.
-    const QString modBCST = Tem(det, "ICMSSN201")   ? icms.ICMSSN201().modBCST()
-                            : Tem(det, "ICMSSN202") ? icms.ICMSSN202().modBCST()
-                                                                          : QString();
-    if (!modBCST.isEmpty() && !QStringList({"0", "1", "2", "3"}).contains(modBCST))
-      campos << QStringLiteral("modBCST");
     if (!campos.isEmpty())
       padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMS\\.(%2) ").arg(i).arg(campos.join(u'|'));
     // ICMSST is kept for a listed fuel only: the passed-on ST of any other item is written as

@@ -441,7 +441,8 @@ TEST(LeitorNFe310, TransporteECobranca) {
                    "<transp><modFrete>2</modFrete><transporta><CNPJ> </CNPJ><CPF>12345678909</CPF>"
                    "</transporta><retTransp><vServ>10.00</vServ><CFOP>5353</CFOP><cMunFG>3550308"
                    "</cMunFG></retTransp></transp><cobr><dup><nDup>1</nDup><dVenc>2016-06-30"
-                   "</dVenc><vDup>5.00</vDup></dup><dup><nDup></nDup></dup><dup><nDup>3</nDup>"
+                   "</dVenc><vDup>5.00</vDup></dup><dup><nDup></nDup></dup><dup><dVenc>2016-07-30</dVenc>"
+                   "<vDup>45.90</vDup></dup><dup><nDup>3</nDup>"
                    "<dVenc>2016-06-30T10:00:00</dVenc></dup></cobr>")),
                nota),
             QString());
@@ -453,11 +454,15 @@ TEST(LeitorNFe310, TransporteECobranca) {
   EXPECT_EQ(f.CNPFCPF(), u"12345678909");
   EXPECT_EQ(f.vServ, 10);
   EXPECT_EQ(f.cMunFG, 3550308);
-  ASSERT_EQ(nota.Titulos.size(), 2u);
+  // A dup with nothing in it is no instalment; one without a number (the schema lets it) is.
+  ASSERT_EQ(nota.Titulos.size(), 3u);
   EXPECT_EQ(nota.Titulos[0]->nDup, u"1");
   EXPECT_EQ(nota.Titulos[0]->dVenc, runtime::EncodeDate(2016, 6, 30));
-  EXPECT_EQ(nota.Titulos[1]->nDup, u"3");
-  EXPECT_EQ(nota.Titulos[1]->dVenc, 0);  // a date with a time is no date
+  EXPECT_EQ(nota.Titulos[1]->nDup, u"");
+  EXPECT_EQ(nota.Titulos[1]->dVenc, runtime::EncodeDate(2016, 7, 30));
+  EXPECT_EQ(nota.Titulos[1]->vDup, 45.9);
+  EXPECT_EQ(nota.Titulos[2]->nDup, u"3");
+  EXPECT_EQ(nota.Titulos[2]->dVenc, 0);  // a date with a time is no date
 
   for (const auto &[codigo, modalidade] : {std::pair{"0", pcEmitente}, {"1", pcDestinatario}, {"2", pcTerceito},
                                            {"3", pcSemFrete}, {"9", pcSemFrete}}) {

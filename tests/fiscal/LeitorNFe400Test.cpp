@@ -316,11 +316,14 @@ TEST(LeitorNFe400, TransporteECobranca) {
   EXPECT_EQ(nota.Frete.CNPFCPF(), u"00123456789");
   EXPECT_EQ(nota.Frete.qVol, 3);
   EXPECT_EQ(nota.Frete.pesoL, 0);  // a comma is no decimal separator here
-  ASSERT_EQ(nota.Titulos.size(), 2u);
+  // An instalment without a number (the schema lets it) is still owed.
+  ASSERT_EQ(nota.Titulos.size(), 3u);
   EXPECT_EQ(nota.Titulos[0]->dVenc, EncodeDate(2024, 5, 10));
   EXPECT_EQ(nota.Titulos[0]->vDup, 10.5);
-  EXPECT_EQ(nota.Titulos[1]->nDup, u"3");
-  EXPECT_EQ(nota.Titulos[1]->dVenc, 0);
+  EXPECT_EQ(nota.Titulos[1]->nDup, u" ");
+  EXPECT_EQ(nota.Titulos[1]->vDup, 3);
+  EXPECT_EQ(nota.Titulos[2]->nDup, u"3");
+  EXPECT_EQ(nota.Titulos[2]->dVenc, 0);
 
   // Without a carrier document the person type stays as it was.
   TNotaFiscalEletronica semDocumento;
