@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/data/RowBuffer.h"
 #include "platform/runtime/DigitLanes.h"
@@ -75,9 +76,21 @@ inline void CopyText(char *d, const char *s, size_t n) {
     std::memcpy(&b, s + n - 8, 8);
     std::memcpy(d, &a, 8);
     std::memcpy(d + n - 8, &b, 8);
-  } else if (n < 8) {
-    for (size_t i = 0; i < n; ++i) d[i] = s[i];
-  } else {
+  } else if (n >= 4 && n < 8) {
+    std::uint32_t a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + n - 4, 4);
+    std::memcpy(d, &a, 4);
+    std::memcpy(d + n - 4, &b, 4);
+  } else if (n >= 2 && n < 4) {
+    std::uint16_t a, b;
+    std::memcpy(&a, s, 2);
+    std::memcpy(&b, s + n - 2, 2);
+    std::memcpy(d, &a, 2);
+    std::memcpy(d + n - 2, &b, 2);
+  } else if (n == 1) {
+    *d = *s;
+  } else if (n > 64) {
     std::memcpy(d, s, n);
   }
 }
@@ -562,6 +575,38 @@ void RunText::Write(ByteWriter &w, const double *v, const std::uint8_t *nulls, i
 void RunText::Write(ByteWriter &w, const Column &c, const TextArena::Ref *v, const std::uint8_t *nulls, int n,
                     qsizetype *starts) const {
   const bool valida = c.TextsValid();
+  if (valida) {
+    // Texts copied as they are: their lengths added up first, room taken once for the run, and
+    // each text then moved with no question but its size (a large text anywhere: cell by cell).
+    std::uint64_t total = 0;
+    std::uint32_t grandes = 0;
+    for (int i = 0; i < n; ++i) {
+      total += v[i].len;
+      grandes |= v[i].len;
+    }
+    if (!TextArena::IsLarge(TextArena::Ref{0, grandes})) {
+      const TextArena &textos = c.Texts();
+      const qsizetype inicio = w.Size();
+      char *const base = w.Room(qsizetype(total));
+      char *p = base;
+      const auto copia = [&](auto comNulos) {
+        for (int i = 0; i < n; ++i) {
+          starts[i] = inicio + (p - base);
+          if (comNulos && nulls[i]) continue;
+          const std::uint32_t k = v[i].len;
+          if (k == 0) continue;
+          CopyText(p, textos.InChunk(v[i]), k);
+          p += k;
+        }
+      };
+      if (nulls)
+        copia(std::true_type());
+      else
+        copia(std::false_type());
+      w.Advance(p);
+      return;
+    }
+  }
   for (int i = 0; i < n; ++i) {
     starts[i] = w.Size();
     if (nulls && nulls[i]) continue;
