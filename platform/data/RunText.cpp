@@ -55,44 +55,37 @@ class RunRoom {
 
 inline std::uint64_t Magnitude(std::int64_t v) { return v < 0 ? 0ull - std::uint64_t(v) : std::uint64_t(v); }
 
+// n bytes, from sizeof(W) to twice that, from s to d in two moves of W that overlap.
+template <class W>
+inline void TwoMoves(char *d, const char *s, size_t n) {
+  W a, b;
+  std::memcpy(&a, s, sizeof a);
+  std::memcpy(&b, s + n - sizeof b, sizeof b);
+  std::memcpy(d, &a, sizeof a);
+  std::memcpy(d + n - sizeof b, &b, sizeof b);
+}
+template <size_t N>
+struct Bytes {
+  char b[N];
+};
+
 // Up to 64 bytes from s to d, in moves of fixed size that overlap (a text's bytes in one move,
-// not a call); longer texts go to memcpy.
+// not a call); longer texts go to memcpy. Nothing is read or written outside the n bytes.
 inline void CopyText(char *d, const char *s, size_t n) {
-  if (n >= 16 && n <= 32) {
-    char a[16], b[16];
-    std::memcpy(a, s, 16);
-    std::memcpy(b, s + n - 16, 16);
-    std::memcpy(d, a, 16);
-    std::memcpy(d + n - 16, b, 16);
-  } else if (n > 32 && n <= 64) {
-    char a[32], b[32];
-    std::memcpy(a, s, 32);
-    std::memcpy(b, s + n - 32, 32);
-    std::memcpy(d, a, 32);
-    std::memcpy(d + n - 32, b, 32);
-  } else if (n >= 8 && n < 16) {
-    std::uint64_t a, b;
-    std::memcpy(&a, s, 8);
-    std::memcpy(&b, s + n - 8, 8);
-    std::memcpy(d, &a, 8);
-    std::memcpy(d + n - 8, &b, 8);
-  } else if (n >= 4 && n < 8) {
-    std::uint32_t a, b;
-    std::memcpy(&a, s, 4);
-    std::memcpy(&b, s + n - 4, 4);
-    std::memcpy(d, &a, 4);
-    std::memcpy(d + n - 4, &b, 4);
-  } else if (n >= 2 && n < 4) {
-    std::uint16_t a, b;
-    std::memcpy(&a, s, 2);
-    std::memcpy(&b, s + n - 2, 2);
-    std::memcpy(d, &a, 2);
-    std::memcpy(d + n - 2, &b, 2);
-  } else if (n == 1) {
+  if (n >= 16 && n <= 32)
+    TwoMoves<Bytes<16>>(d, s, n);
+  else if (n > 32 && n <= 64)
+    TwoMoves<Bytes<32>>(d, s, n);
+  else if (n >= 8 && n < 16)
+    TwoMoves<std::uint64_t>(d, s, n);
+  else if (n >= 4 && n < 8)
+    TwoMoves<std::uint32_t>(d, s, n);
+  else if (n >= 2 && n < 4)
+    TwoMoves<std::uint16_t>(d, s, n);
+  else if (n == 1)
     *d = *s;
-  } else if (n > 64) {
+  else if (n > 64)
     std::memcpy(d, s, n);
-  }
 }
 
 // A decimal below 10^8 of a scale below 8, its digits laid out from one word of their values: the
