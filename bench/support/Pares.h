@@ -26,6 +26,9 @@ namespace bench {
 struct TMedida {
   double parede = 0;  // seconds on the wall clock
   double cpu = 0;     // seconds of CPU, every thread of the process
+  // Of those, the kernel's (system calls, page faults): where both sides save the same bytes, what
+  // the kernel takes is the same work, and the difference in CPU lies in user code.
+  double sistema = 0;
   double picoMb = 0;  // peak resident memory of a side that runs as its own process
   // Counts the load does not change (or hardly): minor page faults (each one kernel work, and on
   // a virtual machine often a flush of other cores' address caches) and the times a thread of the
@@ -59,6 +62,8 @@ TMedida MedeAqui(F &&f) {
   getrusage(RUSAGE_SELF, &u1);
   m.faltas = u1.ru_minflt - u0.ru_minflt;
   m.esperas = u1.ru_nvcsw - u0.ru_nvcsw;
+  const auto s = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  m.sistema = s(u1.ru_stime) - s(u0.ru_stime);
   return m;
 }
 
@@ -100,6 +105,11 @@ struct TPares {
   std::vector<double> Cpus(const std::vector<TMedida> &lado) const {
     std::vector<double> r;
     for (const TMedida &m : lado) r.push_back(m.cpu);
+    return r;
+  }
+  std::vector<double> Sistemas(const std::vector<TMedida> &lado) const {
+    std::vector<double> r;
+    for (const TMedida &m : lado) r.push_back(m.sistema);
     return r;
   }
   std::vector<double> Faltas(const std::vector<TMedida> &lado) const {
@@ -150,8 +160,14 @@ inline bool Relata(const char *Nome, const TPares &p, double Alvo, bool AlvoMini
   std::printf("%s: %.2fx (%.2fx-%.2fx, %zu pares), CPU %.2fx; alvo %s %gx: %s; carga no inicio %s\n", Nome,
               f.mediana, f.minimo, f.maximo, r.size(), fc.mediana, AlvoMinimo ? ">=" : "<=", Alvo,
               r.empty() ? "sem pares" : cumprido ? "cumprido" : "NAO cumprido", p.carga.constData());
-  std::printf("  faltas de pagina %.0f / %.0f; esperas %.0f / %.0f\n", Mediana(p.Faltas(p.a)), Mediana(p.Faltas(p.b)),
+  std::printf("  faltas de pagina %.0f / %.0f; esperas %.0f / %.0f", Mediana(p.Faltas(p.a)), Mediana(p.Faltas(p.b)),
               Mediana(p.Esperas(p.a)), Mediana(p.Esperas(p.b)));
+  // Only where the sides ran in this process (getrusage's split of its CPU).
+  const double sa = Mediana(p.Sistemas(p.a)), sb = Mediana(p.Sistemas(p.b));
+  if (sa > 0 || sb > 0)
+    std::printf("; CPU do kernel %.3f / %.3f s, do programa %.3f / %.3f s", sa, sb, Mediana(p.Cpus(p.a)) - sa,
+                Mediana(p.Cpus(p.b)) - sb);
+  std::printf("\n");
   return !r.empty() && cumprido;
 }
 

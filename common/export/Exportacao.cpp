@@ -83,8 +83,9 @@ inline char *Copia(char *d, const char *s, size_t n) {
   return d + n;
 }
 
-// Bytes a source may be read and a destination written past what Copia/CopiaComFolga copy.
-constexpr qsizetype kFolga = 32;
+// Bytes a source may be read and a destination written past what CopiaComFolga and
+// CopiaDobrandoAspas copy.
+constexpr qsizetype kFolga = 64;
 
 // n bytes from s to d, and the end of what was copied; where both have kFolga bytes to spare after
 // the n, a short value goes in one fixed-size move without choosing among sizes (a cell and a
@@ -107,6 +108,30 @@ inline char *CopiaComFolga(char *d, const char *s, size_t n) {
 char *CopiaDobrandoAspas(char *d, const char *De, const char *Ate) {
 #if defined(__SSE2__)
   const __m128i aspa = _mm_set1_epi8('"');
+  const auto le = [](const char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
+  const auto poe = [](char *p, __m128i w) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), w); };
+  const auto aspasEm = [&](__m128i w) { return std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(w, aspa)))); };
+  // A text of 48 bytes at most (most cells) in one step: its bytes copied whole, then after each
+  // quote the quote once more and the bytes from it stored again one place further on (the bytes
+  // before it are in place; the quotes after it move by one). Reads and writes 48 bytes past the
+  // text at most.
+  static_assert(kFolga >= 48);
+  if (const size_t n = size_t(Ate - De); n <= 48) {
+    const __m128i a = le(De), b = le(De + 16), c = le(De + 32);
+    poe(d, a);
+    poe(d + 16, b);
+    poe(d + 32, c);
+    std::uint64_t aspas = (aspasEm(a) | aspasEm(b) << 16 | aspasEm(c) << 32) & ((std::uint64_t(1) << n) - 1);
+    for (; aspas; aspas &= aspas - 1) {
+      const auto k = size_t(std::countr_zero(aspas)) + 1;  // through the quote
+      d[k] = '"';
+      poe(d + k + 1, le(De + k));
+      poe(d + k + 17, le(De + k + 16));
+      poe(d + k + 33, le(De + k + 32));
+      ++d;
+    }
+    return d + n;
+  }
   while (De < Ate) {
     const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(De));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(d), w);

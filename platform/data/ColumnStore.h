@@ -228,8 +228,13 @@ class TextArena {
   std::string_view Get(Ref r) const {
     if (r.len & kLarge) return large_[r.pos];
     if (r.len == 0) return {};
-    return {chunks_[r.pos >> Blocks::kLargeShift] + (r.pos & (Blocks::kLargeBytes - 1)), r.len};
+    return {InChunk(r), r.len};
   }
+  // Whether a text is kept in a string of its own (its len is then no length).
+  static bool IsLarge(Ref r) { return (r.len & kLarge) != 0; }
+  // Where a text of r.len bytes, neither large nor empty, lies in the chunks: Get without its
+  // questions, for a writer of many texts that asked them of the whole run at once.
+  const char *InChunk(Ref r) const { return chunks_[r.pos >> Blocks::kLargeShift] + (r.pos & (Blocks::kLargeBytes - 1)); }
   void Clear() {
     chunks_.Clear();
     large_.clear();
@@ -314,6 +319,7 @@ class Column {
   double Float(size_t row) const { return storage_ == Storage::F64 ? f64_[row] : double(Int(row)); }
   std::string_view Text(size_t row) const { return arena_.Get(text_[row]); }
   std::string_view Text(TextArena::Ref r) const { return arena_.Get(r); }
+  const TextArena &Texts() const { return arena_; }
   TextArena::Ref TextRef(size_t row) const { return text_[row]; }
 
   // The stored cells from `row` on, one after the other in memory, for writers of many cells: the

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/data/RowBuffer.h"
 #include "platform/runtime/DigitLanes.h"
@@ -54,32 +55,37 @@ class RunRoom {
 
 inline std::uint64_t Magnitude(std::int64_t v) { return v < 0 ? 0ull - std::uint64_t(v) : std::uint64_t(v); }
 
+// n bytes, from sizeof(W) to twice that, from s to d in two moves of W that overlap.
+template <class W>
+inline void TwoMoves(char *d, const char *s, size_t n) {
+  W a, b;
+  std::memcpy(&a, s, sizeof a);
+  std::memcpy(&b, s + n - sizeof b, sizeof b);
+  std::memcpy(d, &a, sizeof a);
+  std::memcpy(d + n - sizeof b, &b, sizeof b);
+}
+template <size_t N>
+struct Bytes {
+  char b[N];
+};
+
 // Up to 64 bytes from s to d, in moves of fixed size that overlap (a text's bytes in one move,
-// not a call); longer texts go to memcpy.
+// not a call); longer texts go to memcpy. Nothing is read or written outside the n bytes.
 inline void CopyText(char *d, const char *s, size_t n) {
-  if (n >= 16 && n <= 32) {
-    char a[16], b[16];
-    std::memcpy(a, s, 16);
-    std::memcpy(b, s + n - 16, 16);
-    std::memcpy(d, a, 16);
-    std::memcpy(d + n - 16, b, 16);
-  } else if (n > 32 && n <= 64) {
-    char a[32], b[32];
-    std::memcpy(a, s, 32);
-    std::memcpy(b, s + n - 32, 32);
-    std::memcpy(d, a, 32);
-    std::memcpy(d + n - 32, b, 32);
-  } else if (n >= 8 && n < 16) {
-    std::uint64_t a, b;
-    std::memcpy(&a, s, 8);
-    std::memcpy(&b, s + n - 8, 8);
-    std::memcpy(d, &a, 8);
-    std::memcpy(d + n - 8, &b, 8);
-  } else if (n < 8) {
-    for (size_t i = 0; i < n; ++i) d[i] = s[i];
-  } else {
+  if (n >= 16 && n <= 32)
+    TwoMoves<Bytes<16>>(d, s, n);
+  else if (n > 32 && n <= 64)
+    TwoMoves<Bytes<32>>(d, s, n);
+  else if (n >= 8 && n < 16)
+    TwoMoves<std::uint64_t>(d, s, n);
+  else if (n >= 4 && n < 8)
+    TwoMoves<std::uint32_t>(d, s, n);
+  else if (n >= 2 && n < 4)
+    TwoMoves<std::uint16_t>(d, s, n);
+  else if (n == 1)
+    *d = *s;
+  else if (n > 64)
     std::memcpy(d, s, n);
-  }
 }
 
 // A decimal below 10^8 of a scale below 8, its digits laid out from one word of their values: the
@@ -562,6 +568,38 @@ void RunText::Write(ByteWriter &w, const double *v, const std::uint8_t *nulls, i
 void RunText::Write(ByteWriter &w, const Column &c, const TextArena::Ref *v, const std::uint8_t *nulls, int n,
                     qsizetype *starts) const {
   const bool valida = c.TextsValid();
+  if (valida) {
+    // Texts copied as they are: their lengths added up first, room taken once for the run, and
+    // each text then moved with no question but its size (a large text anywhere: cell by cell).
+    std::uint64_t total = 0;
+    std::uint32_t grandes = 0;
+    for (int i = 0; i < n; ++i) {
+      total += v[i].len;
+      grandes |= v[i].len;
+    }
+    if (!TextArena::IsLarge(TextArena::Ref{0, grandes})) {
+      const TextArena &textos = c.Texts();
+      const qsizetype inicio = w.Size();
+      char *const base = w.Room(qsizetype(total));
+      char *p = base;
+      const auto copia = [&](auto comNulos) {
+        for (int i = 0; i < n; ++i) {
+          starts[i] = inicio + (p - base);
+          if (comNulos && nulls[i]) continue;
+          const std::uint32_t k = v[i].len;
+          if (k == 0) continue;
+          CopyText(p, textos.InChunk(v[i]), k);
+          p += k;
+        }
+      };
+      if (nulls)
+        copia(std::true_type());
+      else
+        copia(std::false_type());
+      w.Advance(p);
+      return;
+    }
+  }
   for (int i = 0; i < n; ++i) {
     starts[i] = w.Size();
     if (nulls && nulls[i]) continue;

@@ -187,14 +187,18 @@ TEST(Exportacao, CSVDeUmDataSetSegueARegraEmCadaOpcao) {
     ds->AddField(QStringLiteral("GRANDE"), FieldType::LargeInt);
     ds->AddField(QStringLiteral("VALOR"), FieldType::Float).DisplayFormat = QStringLiteral("###,###,##0.00");
     ds->AddField(QStringLiteral("TAXA"), FieldType::Float);
-    ds->AddField(QStringLiteral("NOME"), FieldType::String, 40).DisplayLabel = QStringLiteral("Razão \"social\"");
+    ds->AddField(QStringLiteral("NOME"), FieldType::String, 100).DisplayLabel = QStringLiteral("Razão \"social\"");
     ds->AddField(QStringLiteral("DATA"), FieldType::Date);
     ds->AddField(QStringLiteral("MOMENTO"), FieldType::DateTime);
     ds->AddField(QStringLiteral("SIGLA"), FieldType::FixedChar, 2);
     ds->CreateDataSet();
     const QString nomes[] = {QStringLiteral("Concessionária \"São João\" "), QStringLiteral("\""),
                              QStringLiteral("\"\"início e fim\""), QString(), QStringLiteral("linha 1\r\nlinha 2; €😀"),
-                             QStringLiteral("1234567\"\"\"\"\"\"\"\"\"")};  // nine quotes in a row across a word's end
+                             QStringLiteral("1234567\"\"\"\"\"\"\"\"\""),  // nine quotes in a row across a word's end
+                             // a quote with more than 32 bytes after it, within the 48 copied in one step
+                             QStringLiteral("\"Aspa no início, mais de trinta bytes"),
+                             // past those 48 bytes, quotes on both sides of them
+                             QStringLiteral("Observação \"longa\", além dos \"quarenta e oito\" bytes: \"\"fim\"")};
     for (int i = 0; i < linhas; ++i) {
       ds->Append();
       ds->FieldByName(QStringLiteral("CODIGO")).SetAsInteger(i - 3);
@@ -208,7 +212,7 @@ TEST(Exportacao, CSVDeUmDataSetSegueARegraEmCadaOpcao) {
       const bool soAspas = i / 4096 == 3;
       if (i % 11)
         ds->FieldByName(QStringLiteral("NOME")).SetAsString(soAspas ? QString(34, u'"')
-                                                                    : nomes[semAspas ? 3 : i % 6] + QString::number(i));
+                                                                    : nomes[semAspas ? 3 : i % 8] + QString::number(i));
       if (i % 4) ds->FieldByName(QStringLiteral("DATA")).SetAsDateTime(runtime::EncodeDate(2015, 1, 1) + i % 3650);
       if (i % 6)
         ds->FieldByName(QStringLiteral("MOMENTO")).SetAsDateTime(runtime::EncodeDateTime(2024, 3, 1, 0, 0, 0) + i / 86400.0);

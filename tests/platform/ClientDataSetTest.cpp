@@ -410,7 +410,9 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
       {FieldType::Time, 0, {}, {0.0, 0.5, 0.99999999, 0.999999999999}},
       {FieldType::String, 80, {},
        {texto(""), texto("a"), texto("abcdefgh"), texto("abcdefghijklmnop"), texto("Concessionária \"São João\"; 12345"),
-        texto("Observação nº 1 — Ribeirão Preto, São Paulo, 😀 até o fim da linha"), QString(70, u'x')}},
+        texto("Observação nº 1 — Ribeirão Preto, São Paulo, 😀 até o fim da linha"), QString(70, u'x'),
+        // every length a text's moves choose among, and quotes alone
+        texto("ab"), texto("abc"), texto("abcd"), texto("abcdefg"), texto("\""), texto("\"\""), texto("É")}},
       {FieldType::Blob, 0, {}, {QByteArray("a\xC3(b"), QByteArray("\xEF\xBB\xBFx"), QByteArray("ok")}},
       // Days in turn across a leap February's end and a year's, then back and again.
       {FieldType::Date, 0, {}, {45349.0, 45350.0, 45351.0, 45352.0, 45353.0, 45655.0, 45656.0, 45657.0, 45658.0,
@@ -451,6 +453,12 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
       // A mask whose decimals leave fewer than eight digits to the mask's own road.
       {FieldType::BCD, 2, QStringLiteral("#,##0.0000000000"),
        {texto("99999,99"), texto("100000"), texto("-100000,01"), texto("0,01"), texto("0"), texto("-99999,99")}},
+      // A text kept in a string of its own at row 3 of every 70: runs across it and runs beside it.
+      {FieldType::String, 80, {}, [&] {
+         std::vector<QVariant> v{texto("curto"), texto("\""), texto(""), QString(256 * 1024 + 1, u'y')};
+         for (int i = 0; i < 66; ++i) v.push_back(QString::number(i));
+         return v;
+       }()},
   };
   const int tipos = int(std::size(colunas));
   constexpr int kRegistros = 200;
