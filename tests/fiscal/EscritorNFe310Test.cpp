@@ -410,7 +410,10 @@ TEST(EscritorNFe310, ImpostosDoItem) {
            {{"ICMS40/motDesICMS", "∅"}}},
           {"CST 10 com base do valor da operação",
            icms("3", "10", [](TIcms &c) { c.modBCST = msValorOperacao; }),
-           {{"ICMS10/modBCST", "0"}, {"ICMS10/pMVAST", "∅"}}},
+           {{"ICMS10/modBCST", "4"}, {"ICMS10/pMVAST", "∅"}}},
+          {"CST 10 com base de preço tabelado",
+           icms("3", "10", [](TIcms &c) { c.modBCST = msPrecoTabelado; }),
+           {{"ICMS10/modBCST", "0"}}},
           // That base has no code in this layout, and the substitution block is refused without
           // one: the item is an error, the text still written.
           {"CST 30 com base do valor da operação",
