@@ -671,27 +671,26 @@ TEST(EscritorNFe310, TotaisTransporteEInformacoes) {
              }
              n.RegDpec = QStringLiteral("REG-1");
              n.Exporta.UFEmbarq = QStringLiteral("SP");
+             n.Exporta.xLocEmbarq = QStringLiteral("Santos");
            },
            {{"obsCont[1]/@xCampo", "OBSZYN"},
             {"obsCont[1]/xTexto", "PDESC=S;VDESC=N"},
             {"obsCont[2]/@xCampo", "PAG1"},
-            {"obsCont[2]/xTexto", "PDESC=S;VDESC=NPAG=A vistaA vista"},
-            {"obsCont[3]/@xCampo", "PAG3"},
-            {"obsCont[3]/xTexto", "PDESC=S;VDESC=NPAG=A vistaPAG=CartaoCartao"},
+            {"obsCont[2]/xTexto", "A vista"},
+            {"obsCont[3]/@xCampo", "PAG2"},
+            {"obsCont[3]/xTexto", "Cartao"},
             {"obsCont[4]/@xCampo", "REGDPEC"},
-            {"exporta/UFSaidaPais", "SP"}},
-           false},
+            {"obsCont[5]", "∅"},
+            {"exporta/UFSaidaPais", "SP"}}},
           {"só um pagamento em observação",
            [](auto &n) {
              TObsCont &o = Novo(n.ObsCont);
              o.xCampo = QStringLiteral("PAG");
              o.xTexto = QStringLiteral("Boleto & cia");
            },
-           {{"obsCont[1]/@xCampo", "OBSZYN"},
-            {"obsCont[1]/xTexto", ""},
-            {"obsCont[2]/@xCampo", "PAG0"},
-            {"obsCont[2]/xTexto", "PAG=Boleto e ciaBoleto e cia"}},
-           false},
+           {{"obsCont[1]/@xCampo", "PAG1"},
+            {"obsCont[1]/xTexto", "Boleto e cia"},
+            {"obsCont[2]", "∅"}}},
           // Without any text the export keeps its group, and the DPEC registration its infAdic.
           {"exportação sem informações adicionais",
            [](auto &n) {
