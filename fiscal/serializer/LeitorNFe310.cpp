@@ -37,7 +37,7 @@ class TLeitorNFe310 {
 
   QString Chave() const { return InfNFe().Id(); }
 
-  // No protocol, or a date that does not convert, gives the moment of reading.
+  // No protocol, or a date that does not convert, gives 0: nobody authorised it then.
   void LeProtocolo() { LeProtocoloAnterior(Proc.protNFe().infProt(), Nota.Protocolo); }
 
   // idDest, indFinal and indPres are read so that the document is written back as it was: the
