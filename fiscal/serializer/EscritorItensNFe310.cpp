@@ -20,14 +20,14 @@ bool Em(const QString &Valor, std::initializer_list<const char16_t *> Lista) {
   return false;
 }
 
-// The substitution run; a base taken from the operation's value has no code of its own, so
-// ComoZero writes it as "0" and otherwise the element is left out.
+// The substitution run; a base taken from the operation's value has no code of its own: ICMS10,
+// which requires one, gets its margin code and the other groups leave the element out.
 template <class G>
-void SubstituicaoTributaria(const G &g, const TIcms &c, bool ComoZero = false) {
-  if (c.modBCST != msValorOperacao)
+void SubstituicaoTributaria(const G &g, const TIcms &c, bool ICMS10 = false) {
+  if (ICMS10)
+    g.SetmodBCST(escritor400::CodigoModBCSTICMS10(c.modBCST));
+  else if (c.modBCST != msValorOperacao)
     g.SetmodBCST(Int(static_cast<int>(c.modBCST)));
-  else if (ComoZero)
-    g.SetmodBCST(QStringLiteral("0"));
   if (c.pMVAST > 0) g.SetpMVAST(V2(c.pMVAST));
   if (c.pRedBCST > 0) g.SetpRedBCST(V2(c.pRedBCST));
   g.SetvBCST(V2(c.vBCST));

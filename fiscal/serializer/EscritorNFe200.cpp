@@ -390,8 +390,7 @@ bool Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
     IXMLICMS10 g = imp.ICMS().ICMS10();
     Cabecalho(g, i);
     Operacao<false>(g, i);
-    g.SetmodBCST(QStringLiteral("0"));  // stays for msValorOperacao, which has no code
-    g.SetmodBCST(modBCST);
+    g.SetmodBCST(escritor400::CodigoModBCSTICMS10(i.modBCST));
     st(g);
   } else if (c == u"20") {
     IXMLICMS20 g = imp.ICMS().ICMS20();

@@ -279,23 +279,25 @@ void Escritor::GeraObservacoes() {
   if (!n.infAdFisco().isEmpty()) adic.SetinfAdFisco(TTX(n.infAdFisco()));
   if (!n.infCpl().isEmpty()) adic.SetinfCpl(TTX(n.infCpl()));
   if (!n.ObsCont.empty()) {
-    // The print options travel as one OBSZYN entry that the 3.10 reader takes apart again.
+    // The print options travel as one OBSZYN entry, first, that the 3.10 reader takes apart
+    // again. Without options there is none: the schema refuses an empty text.
     QString texto;
     for (const auto &o : n.ObsCont)
       if (o->xCampo != u"PAG") texto += o->xCampo + u'=' + TTX(o->xTexto) + u';';
     texto.chop(1);
-    IXMLObsCont opcoes = adic.obsCont().Add();
-    opcoes.SetxCampo(QStringLiteral("OBSZYN"));
-    opcoes.SetxTexto(texto);
-    // Each payment line carries the running text of the ones before it, as the reader expects.
-    for (size_t i = 0; i < n.ObsCont.size(); ++i) {
-      const TObsCont &o = *n.ObsCont[i];
-      if (o.xCampo != u"PAG") continue;
-      texto += QStringLiteral("PAG=") + TTX(o.xTexto) + u';';
-      texto.chop(1);
+    if (!texto.isEmpty()) {
+      IXMLObsCont opcoes = adic.obsCont().Add();
+      opcoes.SetxCampo(QStringLiteral("OBSZYN"));
+      opcoes.SetxTexto(texto);
+    }
+    // Each payment line goes with its own text, numbered PAG1, PAG2... as in the 4.00 writer;
+    // the running text of the earlier ones ran together into one unreadable line.
+    int pags = 0;
+    for (const auto &o : n.ObsCont) {
+      if (o->xCampo != u"PAG") continue;
       IXMLObsCont pag = adic.obsCont().Add();
-      pag.SetxCampo(QStringLiteral("PAG") + Int(static_cast<int>(i)));
-      pag.SetxTexto(texto + TTX(o.xTexto));
+      pag.SetxCampo(QStringLiteral("PAG") + Int(++pags));
+      pag.SetxTexto(TTX(o->xTexto));
     }
   }
   if (!n.RegDpec.isEmpty()) {

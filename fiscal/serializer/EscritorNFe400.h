@@ -402,12 +402,18 @@ inline QString ErroSemGrupoICMS(int Item, const QString &CST) {
 
 // Whether an older layout's ICMS group carries a substitution block without its modBCST: a base
 // taken from the operation's value (msValorOperacao) has no code in 2.00 and 3.10, and the block
-// of ICMS30, ICMS70, ICMS90 and ICMSSN900 is refused without one (ICMS10 writes "0" for it).
+// of ICMS30, ICMS70, ICMS90 and ICMSSN900 is refused without one (ICMS10 gets the code below).
 inline bool SubstituicaoSemCodigo(bool RegimeNormal, const TIcms &c) {
   if (c.modBCST != msValorOperacao) return false;
   const QString cst = c.CST();
   if (RegimeNormal) return cst == u"30" || cst == u"70" || cst == u"90";
   return cst == u"900" && (c.vBC <= 0 || c.vBCST > 0);
+}
+// ICMS10's modBCST in 2.00 and 3.10, where the element is required. The operation's value is the
+// base of a margin of 0%, so it goes as the margin code "4" (with no pMVAST); "0" declared a
+// price-list base the invoice never had.
+inline QString CodigoModBCSTICMS10(TModDetBaseCalculoICMSST Mod) {
+  return Int(static_cast<int>(Mod == msValorOperacao ? msMargemValorAgregado : Mod));
 }
 inline QString ErroSubstituicaoSemCodigo(int Item) {
   return QStringLiteral("\n\rItem %1: modBCST pelo valor da operação sem código neste leiaute").arg(Item + 1);

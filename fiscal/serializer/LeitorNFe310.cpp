@@ -37,7 +37,7 @@ class TLeitorNFe310 {
 
   QString Chave() const { return InfNFe().Id(); }
 
-  // No protocol, or a date that does not convert, gives the moment of reading.
+  // No protocol, or a date that does not convert, gives 0: nobody authorised it then.
   void LeProtocolo() { LeProtocoloAnterior(Proc.protNFe().infProt(), Nota.Protocolo); }
 
   // idDest, indFinal and indPres are read so that the document is written back as it was: the
@@ -117,16 +117,19 @@ class TLeitorNFe310 {
     const IXMLInfAdic adic = InfNFe().infAdic();
     IniciaInfAdic(adic, Nota);
 
-    // The writer puts the options first (named OBSZYN), then its payment entries (PAG0, PAG1,
-    // ...), then REGDPEC; without options or payments REGDPEC is the only entry, so it is looked
-    // for from the first one on. Documents written elsewhere have their options first as well.
+    // The writer puts the options first (named OBSZYN), then its payment entries (PAG1, PAG2,
+    // ...; PAG0... with the running text in older documents), then REGDPEC; without options or
+    // payments REGDPEC is the only entry, so it is looked for from the first one on. Without
+    // options a payment comes first: the document is the writer's, with no options to read.
+    // Documents written elsewhere have their options first as well.
     QString opcoes;
     const IXMLObsContList obs = adic.obsCont();
     const int quantas = obs.Count();
     if (quantas > 0) {
       const IXMLObsCont primeira = obs.Items(0);
-      opcoes = primeira.xTexto();
-      bool marcada = primeira.xCampo() == u"OBSZYN";
+      const bool pagamento = primeira.xCampo().startsWith(QStringLiteral("PAG"));
+      if (!pagamento) opcoes = primeira.xTexto();
+      bool marcada = pagamento || primeira.xCampo() == u"OBSZYN";
       bool temRegdpec = false;
       for (int n = 0; n < quantas && !temRegdpec; ++n) {
         const IXMLObsCont o = obs.Items(n);

@@ -489,7 +489,9 @@ TEST(EscritorNFe200, ItensICMS) {
          i.pMVAST = 0.004;
          i.modBCST = msValorOperacao;
        }),
-       {{"ICMS10/modBCST", "0"}, {"ICMS10/pMVAST", "∅"}, {"ICMS10/pRedBCST", "∅"}, {"ICMS10/vICMSST", "3.60"}}},
+       {{"ICMS10/modBCST", "4"}, {"ICMS10/pMVAST", "∅"}, {"ICMS10/pRedBCST", "∅"}, {"ICMS10/vICMSST", "3.60"}}},
+      {"CST 10 com base de preço tabelado", icms("3", "10", [](TIcms &i) { i.modBCST = msPrecoTabelado; }),
+       {{"ICMS10/modBCST", "0"}}},
       {"CST 30 sem código de modBCST",
        icms("3", "30", [](TIcms &i) { i.modBCST = msValorOperacao; }),
        {{"ICMS30/modBCST", "∅"}, {"ICMS30/vBCST", "120.00"}}, nullptr,

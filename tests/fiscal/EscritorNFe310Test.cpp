@@ -410,7 +410,10 @@ TEST(EscritorNFe310, ImpostosDoItem) {
            {{"ICMS40/motDesICMS", "∅"}}},
           {"CST 10 com base do valor da operação",
            icms("3", "10", [](TIcms &c) { c.modBCST = msValorOperacao; }),
-           {{"ICMS10/modBCST", "0"}, {"ICMS10/pMVAST", "∅"}}},
+           {{"ICMS10/modBCST", "4"}, {"ICMS10/pMVAST", "∅"}}},
+          {"CST 10 com base de preço tabelado",
+           icms("3", "10", [](TIcms &c) { c.modBCST = msPrecoTabelado; }),
+           {{"ICMS10/modBCST", "0"}}},
           // That base has no code in this layout, and the substitution block is refused without
           // one: the item is an error, the text still written.
           {"CST 30 com base do valor da operação",
@@ -668,27 +671,26 @@ TEST(EscritorNFe310, TotaisTransporteEInformacoes) {
              }
              n.RegDpec = QStringLiteral("REG-1");
              n.Exporta.UFEmbarq = QStringLiteral("SP");
+             n.Exporta.xLocEmbarq = QStringLiteral("Santos");
            },
            {{"obsCont[1]/@xCampo", "OBSZYN"},
             {"obsCont[1]/xTexto", "PDESC=S;VDESC=N"},
             {"obsCont[2]/@xCampo", "PAG1"},
-            {"obsCont[2]/xTexto", "PDESC=S;VDESC=NPAG=A vistaA vista"},
-            {"obsCont[3]/@xCampo", "PAG3"},
-            {"obsCont[3]/xTexto", "PDESC=S;VDESC=NPAG=A vistaPAG=CartaoCartao"},
+            {"obsCont[2]/xTexto", "A vista"},
+            {"obsCont[3]/@xCampo", "PAG2"},
+            {"obsCont[3]/xTexto", "Cartao"},
             {"obsCont[4]/@xCampo", "REGDPEC"},
-            {"exporta/UFSaidaPais", "SP"}},
-           false},
+            {"obsCont[5]", "∅"},
+            {"exporta/UFSaidaPais", "SP"}}},
           {"só um pagamento em observação",
            [](auto &n) {
              TObsCont &o = Novo(n.ObsCont);
              o.xCampo = QStringLiteral("PAG");
              o.xTexto = QStringLiteral("Boleto & cia");
            },
-           {{"obsCont[1]/@xCampo", "OBSZYN"},
-            {"obsCont[1]/xTexto", ""},
-            {"obsCont[2]/@xCampo", "PAG0"},
-            {"obsCont[2]/xTexto", "PAG=Boleto e ciaBoleto e cia"}},
-           false},
+           {{"obsCont[1]/@xCampo", "PAG1"},
+            {"obsCont[1]/xTexto", "Boleto e cia"},
+            {"obsCont[2]", "∅"}}},
           // Without any text the export keeps its group, and the DPEC registration its infAdic.
           {"exportação sem informações adicionais",
            [](auto &n) {

@@ -536,6 +536,20 @@ TEST(LeitorNFe310, OpcoesDoPrograma) {
        "<xTexto>PAG=a;a</xTexto></obsCont><obsCont xCampo=\"REGDPEC\"><xTexto>777</xTexto>"
        "</obsCont>",
        [&](TNotaFiscalEletronica &n) { EXPECT_EQ(n.RegDpec, u"777"); }},
+      // Without options the writer puts its payments first: no options, and still its document.
+      {"<obsCont xCampo=\"PAG1\"><xTexto>PDESC=S</xTexto></obsCont><obsCont xCampo=\"PAG2\">"
+       "<xTexto>b</xTexto></obsCont><obsCont xCampo=\"REGDPEC\"><xTexto>999</xTexto></obsCont>",
+       [&](TNotaFiscalEletronica &n) {
+         EXPECT_FALSE(n.ImpTotDesc);
+         EXPECT_FALSE(n.ImpPerDesc);
+         EXPECT_EQ(n.RegDpec, u"999");
+         EXPECT_EQ(obs(n), u"");
+       }},
+      {"<obsCont xCampo=\"PAG1\"><xTexto>a</xTexto></obsCont>",
+       [&](TNotaFiscalEletronica &n) {
+         EXPECT_FALSE(n.ImpTotDesc);
+         EXPECT_EQ(n.RegDpec, u"");
+       }},
       // A DPEC registration alone is the only entry the writer puts there.
       {"<obsCont xCampo=\"REGDPEC\"><xTexto>888</xTexto></obsCont>",
        [&](TNotaFiscalEletronica &n) {
