@@ -72,7 +72,9 @@ void TPartidaExporta::Conecta() {
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     return;
   }
-  udmGeralBD::dmGeralBD->PreparaCampos();
+  // The parts module's fields are read from the database by the first of its datasets to open
+  // (TdmGeralBD::cdsPadraoBeforeOpen), as after a reconnection: this tool may never open one, and
+  // its start does not wait on three statements it would not use.
   conectado_ = true;
 }
 

@@ -3,7 +3,8 @@
 // alternative parts, kit components, availability texts), with the users' internal messages and
 // the monthly planning registrations per department. One client module per process
 // (udmGeralBD::dmGeralBD) owns its server module; the connection module and the application
-// context must outlive both. PreparaCampos builds the persistent fields once, at start-up.
+// context must outlive both. PreparaCampos builds the persistent fields once, when the first of
+// its datasets opens (or earlier, by a caller that wants them).
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,13 @@
 #include "platform/data/LoadPipeline.h"
 
+#include "platform/data/ColumnStore.h"
+
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -34,15 +37,32 @@ bool LoadPipelined(const std::function<bool()> &fetch, const char *row, size_t r
   if (rowBytes == 0) return false;
   const size_t perChunk = std::max<size_t>(1, options.chunkBytes / rowBytes);
   struct Chunk {
-    std::unique_ptr<char[]> bytes;
+    char *bytes = nullptr;
     size_t rows = 0;
   };
   std::vector<Chunk> chunks(std::max<size_t>(2, options.chunks));
+  // The chunks are one piece of pages from the kernel, of a huge page at least: where the kernel
+  // backs it with one, the copies of a large result fault once instead of once a page of every
+  // chunk (a fresh page on a virtual machine is an exit to the host). It goes back when the load ends.
+  // Each chunk starts on a line of its own, as it did on the heap: the two threads write and read
+  // next to each other at a chunk's end.
+  const size_t chunkBytes = perChunk * rowBytes;
+  if (chunkBytes > SIZE_MAX / chunks.size() - 64) return false;  // no such memory to be had
+  const size_t stride = (chunkBytes + 63) & ~size_t(63);
+  const size_t piece = std::max(Blocks::kLargeBytes, stride * chunks.size());
+  struct Pages {
+    char *bytes;
+    size_t size;
+    ~Pages() { FreePages(bytes, size); }
+  };
+  char *memory = nullptr;
   try {
-    for (Chunk &c : chunks) c.bytes.reset(new char[perChunk * rowBytes]);
+    memory = static_cast<char *>(AllocatePages(piece));
   } catch (const std::bad_alloc &) {
     return false;
   }
+  const Pages pages{memory, piece};
+  for (size_t i = 0; i < chunks.size(); ++i) chunks[i].bytes = memory + i * stride;
 
   std::mutex m;
   std::condition_variable cv;
@@ -65,7 +85,7 @@ bool LoadPipelined(const std::function<bool()> &fetch, const char *row, size_t r
         full.pop_front();
         lock.unlock();
         try {
-          store(chunks[i].bytes.get(), chunks[i].rows);
+          store(chunks[i].bytes, chunks[i].rows);
         } catch (...) {
           lock.lock();
           storeError = std::current_exception();
@@ -102,7 +122,7 @@ bool LoadPipelined(const std::function<bool()> &fetch, const char *row, size_t r
             more = false;
             break;
           }
-          std::memcpy(c.bytes.get() + c.rows * rowBytes, row, rowBytes);
+          std::memcpy(c.bytes + c.rows * rowBytes, row, rowBytes);
           ++c.rows;
         }
       } catch (...) {

@@ -24,6 +24,7 @@
 #include "components/painel/cxDBGridPanelZyn.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/configuracao/Instalacao.h"
+#include "modules/general/udmGeralBD.h"
 #include "platform/data/FirebirdConnection.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/dialogs/ScriptedDialogs.h"
@@ -269,6 +270,32 @@ TEST_F(Driver, AberturaDoArquivoComecaNosExemplos) {
   EXPECT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
   EXPECT_EQ(QDir(inicial).canonicalPath(), QDir(qEnvironmentVariable("QELVADI_SOURCE_DIR") + "/examples").canonicalPath())
       << inicial.toStdString();
+}
+
+// The start does not read the parts module's structures: the first of its datasets to open does,
+// and finds the fields the start used to build (the statement's and the calculated ones).
+TEST_F(Driver, CamposDePecasLidosNaPrimeiraAbertura) {
+  dialogs::ScriptedDialogs dlg;
+  dialogs::ScopedDialogs escopo{dlg};
+  Configuracao::DefineDiretorioExecutavel(pasta_->path());
+  {
+    TfrmExporta form;
+    ASSERT_TRUE(form.Conectado());
+    ASSERT_NE(udmGeralBD::dmGeralBD, nullptr);
+    TdmGeralBD &bd = *udmGeralBD::dmGeralBD;
+    EXPECT_FALSE(bd.dtsspreparados);
+    EXPECT_EQ(bd.cdsSelPeca.FieldCount(), 0);
+    bd.cdsSelPeca.SetCommandText(udmGeralBD::ComandoSelPeca(QStringLiteral("where PIE.ITEM_ESTOQUE = -1")));
+    bd.cdsSelPeca.Open();
+    EXPECT_TRUE(bd.dtsspreparados);
+    EXPECT_EQ(bd.cdsSelPeca.FieldCount(), 56 + 5);
+    EXPECT_TRUE(bd.cdsSelPeca.FieldByName(QStringLiteral("PRECO_REAL")).IsCalculated());
+    EXPECT_EQ(bd.cdsAlternativa.FieldCount(), 9);
+    EXPECT_NE(bd.cdsMensagemRec.FindField(QStringLiteral("LIDA")), nullptr);
+    bd.cdsSelPeca.Close();
+  }
+  Configuracao::DefineDiretorioExecutavel({});
+  EXPECT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
 }
 
 // True once the process holds the demo's database file: the embedded engine keeps an exclusive

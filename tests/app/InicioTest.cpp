@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QIcon>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "app/Inicio.h"
 #include "common/zynutils/ChaveCifra.h"
@@ -198,21 +199,53 @@ TEST_F(SelecaoDePecasDaPartida, PrecoDeCustoEDisponivelDaLinha) {
            "values (1, 2, 11, 0, 30)",
        })
     Executa(QString::fromUtf8(sql));
+  // The fields prepared ahead, or by the dataset's first open: the same rows either way.
+  for (const bool adiante : {true, false}) {
+    SCOPED_TRACE(adiante ? "preparados antes" : "preparados na abertura");
+    TdmGeralBD bd;
+    bd.sPbValorizacao = QStringLiteral("B");
+    if (adiante) bd.PreparaCampos();
+    bd.cdsSelPeca.SetCommandText(
+        udmGeralBD::ComandoSelPeca(QStringLiteral("where PIE.EMPRESA = 1 and PIRJ.REVENDA = 2 order by PIE.ITEM_ESTOQUE")));
+    bd.cdsSelPeca.Open();
+    ASSERT_FALSE(bd.cdsSelPeca.IsEmpty());
+    auto valor = [&bd](const char *campo) { return bd.cdsSelPeca.FieldValues(QString::fromLatin1(campo)).toDouble(); };
+    bd.cdsSelPeca.First();
+    EXPECT_DOUBLE_EQ(valor("PRC_CUSTO"), 16.67);
+    EXPECT_DOUBLE_EQ(valor("DISPONIVEL"), 2);
+    bd.cdsSelPeca.Next();
+    ASSERT_FALSE(bd.cdsSelPeca.Eof());
+    EXPECT_DOUBLE_EQ(valor("PRC_CUSTO"), 0);
+    EXPECT_DOUBLE_EQ(valor("DISPONIVEL"), 0);
+  }
+}
+
+// A structure the database cannot give fails where it is read: the same message whether the
+// fields are prepared ahead or by the first open, and the next open tries again.
+TEST_F(SelecaoDePecasDaPartida, EstruturaQueFalhaFalhaNaAberturaComAMesmaMensagem) {
+  Inicio::PreparaAplicacao(*qApp);
+  Executa(QStringLiteral("drop table PEC_ITEM_ALTERNATIVO"));
+  const auto mensagem = [](const std::function<void()> &f) {
+    try {
+      f();
+    } catch (const std::exception &e) {
+      return QString::fromUtf8(e.what());
+    }
+    return QString();
+  };
+  QString adiante;
+  {
+    TdmGeralBD bd;
+    adiante = mensagem([&] { bd.PreparaCampos(); });
+    EXPECT_FALSE(bd.dtsspreparados);
+  }
+  ASSERT_TRUE(adiante.contains(QStringLiteral("PEC_ITEM_ALTERNATIVO"))) << adiante.toStdString();
   TdmGeralBD bd;
-  bd.sPbValorizacao = QStringLiteral("B");
-  bd.PreparaCampos();
-  bd.cdsSelPeca.SetCommandText(
-      udmGeralBD::ComandoSelPeca(QStringLiteral("where PIE.EMPRESA = 1 and PIRJ.REVENDA = 2 order by PIE.ITEM_ESTOQUE")));
-  bd.cdsSelPeca.Open();
-  ASSERT_FALSE(bd.cdsSelPeca.IsEmpty());
-  auto valor = [&bd](const char *campo) { return bd.cdsSelPeca.FieldValues(QString::fromLatin1(campo)).toDouble(); };
-  bd.cdsSelPeca.First();
-  EXPECT_DOUBLE_EQ(valor("PRC_CUSTO"), 16.67);
-  EXPECT_DOUBLE_EQ(valor("DISPONIVEL"), 2);
-  bd.cdsSelPeca.Next();
-  ASSERT_FALSE(bd.cdsSelPeca.Eof());
-  EXPECT_DOUBLE_EQ(valor("PRC_CUSTO"), 0);
-  EXPECT_DOUBLE_EQ(valor("DISPONIVEL"), 0);
+  bd.cdsSelPeca.SetCommandText(udmGeralBD::ComandoSelPeca(QStringLiteral("where PIE.ITEM_ESTOQUE = -1")));
+  EXPECT_EQ(mensagem([&] { bd.cdsSelPeca.Open(); }), adiante);
+  EXPECT_FALSE(bd.cdsSelPeca.Active());
+  EXPECT_FALSE(bd.dtsspreparados);
+  EXPECT_EQ(mensagem([&] { bd.cdsSelPeca.Open(); }), adiante);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -121,4 +122,23 @@ TEST(LoadPipeline, ARowOfUnknownSizeIsLeftToTheCaller) {
   char row[1] = {};
   EXPECT_FALSE(LoadPipelined([&] { return fetched = true; }, row, 0, [](const char *, size_t) {}));
   EXPECT_FALSE(fetched);
+}
+
+// Chunks the process cannot have (more than the address space, or a size past the largest number)
+// leave the load to the caller before anything is fetched, with no thread left behind.
+TEST(LoadPipeline, ChunksBeyondTheMemoryAreLeftToTheCaller) {
+  LoadPipelineOptions &settings = LoadPipelineSettings();
+  const LoadPipelineOptions before = settings;
+  for (const size_t chunkBytes : {size_t(1) << 50, SIZE_MAX / 2}) {
+    SCOPED_TRACE(chunkBytes);
+    settings.chunkBytes = chunkBytes;
+    settings.chunks = 4;
+    const int threads = Threads();
+    bool fetched = false;
+    char row[8] = {};
+    EXPECT_FALSE(LoadPipelined([&] { return fetched = true; }, row, sizeof row, [](const char *, size_t) {}));
+    EXPECT_FALSE(fetched);
+    EXPECT_EQ(ThreadsAfterJoin(threads), threads);
+  }
+  settings = before;
 }
