@@ -581,6 +581,15 @@ QString Node::AttributeText(const QString &name) const {
 
 // ---- NodeList
 
+namespace {
+
+// The platform's own text: callers and their users know the failure by it.
+[[noreturn]] void IndexOutOfBounds(int index) {
+  throw runtime::Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
+}  // namespace
+
 bool NodeList::IsItem(xmlNode *node) const {
   return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char *>(node->name), tag_) == 0 &&
          SameNamespace(Href(node), ns_ ? ns_ : Href(el_));
@@ -611,20 +620,22 @@ xmlNode *NodeList::ItemAt(int index) const {
         lastVersion_ = doc_->Version();
         return c;
       }
-  // The platform's own text: callers and their users know the failure by it.
-  throw runtime::Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+  IndexOutOfBounds(index);
 }
 
 Node NodeList::NodeAt(int index) const { return Node(doc_, ItemAt(index)); }
 
 xmlNode *NodeList::NewItem(int position) const {
-  xmlNode *item = NewElement(Checked(), tag_, ns_ ? ns_ : Href(el_), prefixItems_);
   xmlNode *before = nullptr;
-  if (position >= 0) {
-    before = el_->children;
-    for (int i = 0; before && i < position; ++i)
+  int i = 0;
+  if (position >= 0)
+    for (before = Checked()->children; before && i < position; ++i)
       before = before->next;
-  }
+  // Past the last child is a wrong position, not a request to append: placed last, the item
+  // would stand out of the schema's order with nothing said.
+  if (position < -1 || i < position)
+    IndexOutOfBounds(position);
+  xmlNode *item = NewElement(Checked(), tag_, ns_ ? ns_ : Href(el_), prefixItems_);
   // Only an item put before others moves their indexes; one appended last leaves them.
   if (before)
     doc_->Touch();

@@ -119,7 +119,8 @@ class NodeList : public Node {
  protected:
   xmlNode *ItemAt(int index) const;
   // A new item before the position-th child node of the holder (all child nodes counted), or
-  // appended after every child when position is -1 or past the end.
+  // appended after every child when position is -1 or the number of child nodes; any other
+  // position fails with the list-index error and adds nothing.
   xmlNode *NewItem(int position) const;
   bool IsItem(xmlNode *node) const;
 

@@ -7,6 +7,7 @@
 #include "tests/fiscal/teste310.h"
 #include "tests/fiscal/teste400.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <QRegularExpression>
 #include <libxml/tree.h>
@@ -60,11 +61,28 @@ TEST(XmlNode, ListsCountItemsOnlyAndPlaceNewOnesAfterEveryChild) {
   det.Insert(0).SetnItem("0");  // position counts every child: before ide
   det.Insert(3).SetnItem("1b");  // between the first det and total
   det.Insert(-1).SetnItem("3");
-  det.Insert(99).SetnItem("4");
-  EXPECT_EQ(Xml(inf),
-            "<NFe xmlns=\"urn:teste\"><infNFe><det nItem=\"0\"/><ide/><det nItem=\"1\"/>"
-            "<det nItem=\"1b\"/><total><vNF>10.00</vNF></total><det nItem=\"2\"/>"
-            "<det nItem=\"3\"/><det nItem=\"4\"/></infNFe></NFe>");
+  det.Insert(7).SetnItem("4");  // the number of children: last
+  const QString montado =
+      "<NFe xmlns=\"urn:teste\"><infNFe><det nItem=\"0\"/><ide/><det nItem=\"1\"/>"
+      "<det nItem=\"1b\"/><total><vNF>10.00</vNF></total><det nItem=\"2\"/>"
+      "<det nItem=\"3\"/><det nItem=\"4\"/></infNFe></NFe>";
+  EXPECT_EQ(Xml(inf), montado);
+  // A position past the children is a caller's mistake, not a request to append: it fails and
+  // adds nothing, whatever kind of list.
+  IXMLNVEList nve = det[0].prod().NVE();
+  const QString comProd = Xml(inf);
+  for (const auto &[posicao, insere] : std::initializer_list<std::pair<int, std::function<void()>>>{
+           {9, [&] { det.Insert(9); }},
+           {-2, [&] { det.Insert(-2); }},
+           {99, [&] { det.Insert(99); }},
+           {1, [&] { nve.Insert(1, "A"); }},
+           {-2, [&] { nve.Insert(-2, "A"); }}}) {
+    EXPECT_EQ(ErrorOf(insere), QStringLiteral("List index out of bounds (%1)").arg(posicao));
+    EXPECT_EQ(Xml(inf), comProd);
+  }
+  nve.Insert(0, "A");  // an empty holder takes position 0
+  EXPECT_EQ(nve.Count(), 1);
+  nve.Delete(0);
   ASSERT_EQ(det.Count(), 6);
   QStringList order;
   for (int i = 0; i < det.Count(); ++i)
