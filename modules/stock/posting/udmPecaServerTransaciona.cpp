@@ -5,6 +5,7 @@
 // are logged when a step fails.
 #include <QDate>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -711,19 +712,27 @@ int TdmPecaServer::VerificaEstoque(TPostagem &P, const TItemPostagem &I) {
         comPendente);
     double disponivel = d.empty() ? 0 : d.at(QStringLiteral("QTDE_DISPONIVEL")).toDouble();
     const QString publico = d.empty() ? QString() : d.at(QStringLiteral("ITEM_ESTOQUE_PUB")).toString();
-    // The line's own quantity counts as free unless a workshop request holds it and the
-    // invoice's contact has no counter-sale line.
-    bool devolveLinha = req.Contato < 1;
-    if (!devolveLinha) {
+    // A cancelled or deleted line's units are already in the stock the free quantity is read
+    // from: counting them again as free let an entry be taken back after its units were sold,
+    // the part emptied instead of the refusal. Only what the reduction itself frees counts there:
+    // the units the invoice's counter attendance holds in negotiation, the conference quantity
+    // and the budgeted units of a request without stock, which the stock statement takes back
+    // with the line. A return to the supplier still counts its line unless a workshop request
+    // holds it: an exit beyond the stock is emptied by the floor like any other.
+    bool contaLinha = req.Contato < 1 && P.Operacao == u"N";
+    if (!contaLinha) {
       const TLinha b = Consulta(C, sqlTrNF03_,
                                 QStringLiteral("select count(EMPRESA) from PEC_PECA_BALCAO where EMPRESA = %1 and "
                                                "REVENDA = %2 and ATENDE_BALCAO = %3")
                                     .arg(P.Empresa)
                                     .arg(P.Revenda)
                                     .arg(contato));
-      devolveLinha = !b.empty() && b.begin()->second.toInt() > 0;
+      contaLinha = !b.empty() && b.begin()->second.toInt() > 0;
     }
-    if (devolveLinha) disponivel += qtd;
+    if (contaLinha)
+      disponivel += qtd;
+    else if (P.Operacao != u"N")
+      disponivel += std::min(qtd, conferencia + (req.SemEstoque == u"S" ? qtd : 0));
     const bool renaultSemTeste =
         req.TipoPedidoRenault == 450 || req.TipoPedidoRenault == 480 || req.TipoPedidoRenault == 490;
     if (!renaultSemTeste && qtd - disponivel > 0.001) {

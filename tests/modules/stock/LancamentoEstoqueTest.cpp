@@ -736,17 +736,13 @@ TEST_F(Lancamento, CompromissoDosPendentesNuncaPassaDoPendente) {
 
 TEST_F(Lancamento, TesteDeEstoqueComToleranciaEPedidosRenault) {
   ASSERT_EQ(Posta(100, "E01", "N"), 0);
-  // 9 in stock, 5 in conference, 1 committed: 3 free plus the line's own 5 allow taking back 8.
-  // Within 0.001 of what is free it goes on.
+  // Taking back 8.001 units without conference, 1 committed: within 0.001 of what is free it
+  // goes on.
   Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 8.001, CONFERENCIA = 'N' where NUMERO_NOTA_FISCAL = 100"));
-  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONFERENCIA = 0, QTD_CONTABIL = 3"));
-  // 3 less 1 committed, plus 8.001: 10.001 free against 8.001.
-  EXPECT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
-  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 1"));
-  // 0 free plus 8.001 on the line: exactly enough, the difference is 0.
-  EXPECT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
-  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = -1.002"));
-  EXPECT_EQ(Posta(100, "E01", "C"), 1);
+  for (const auto &[contabil, codigo] : {std::pair{9.01, 0}, {9.0, 0}, {8.99, 1}}) {
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONFERENCIA = 0, QTD_CONTABIL = %1").arg(contabil));
+    EXPECT_EQ(Posta(100, "E01", "C"), codigo) << contabil << ' ' << peca().MsgErroTransacao.toStdString();
+  }
 
   // A line serving a workshop request counts its own quantity as free only when the invoice's
   // contact has counter-sale lines.
@@ -768,6 +764,65 @@ TEST_F(Lancamento, TesteDeEstoqueComToleranciaEPedidosRenault) {
     Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 1, QTD_LITIGIO = -1"));
     EXPECT_EQ(Posta(100, "E01", "C"), tipo == 451 ? 1 : 2) << tipo;
   }
+}
+
+// The units of a cancelled entry are in the stock its free quantity is read from: the line
+// counts as free only for what its own reduction releases (the negotiation of the invoice's
+// counter attendance, its conference quantity). An entry of 5 whose units were sold since down to
+// 3 cannot be taken back whole.
+TEST_F(Lancamento, CancelamentoDeEntradaNaoContaALinhaDuasVezes) {
+  struct Caso {
+    const char *nome;
+    double contabil;    // QTD_CONTABIL after the entry of 5
+    double negociacao;  // QTD_NEGOCIACAO of the part
+    bool conferencia;   // the line came in under conference (QTD_CONFERENCIA holds its 5)
+    bool balcao;        // the invoice's contact has counter-sale lines
+    int codigo;
+    const char *depois;  // QTD_CONTABIL QTD_CONFERENCIA after the cancellation
+  } casos[] = {
+      // 3 less 1 committed: 2 free against 5.
+      {"sold down to 3", 3, 0, false, false, 1, "3 0"},
+      // 6 less 1 committed: exactly 5 free.
+      {"all 5 still free", 6, 0, false, false, 0, "1 0"},
+      // 8 less 1 committed less 3 negotiated: 4 free against 5.
+      {"negotiated elsewhere", 8, 3, false, false, 1, "8 0"},
+      // The invoice's counter attendance holds them: 4 free plus the line's 5.
+      {"negotiated for the attendance", 8, 3, false, true, 0, "3 0"},
+      // 9 less 1 committed less 5 in conference: 3 free, plus the 5 the conference releases.
+      {"under conference", 9, 0, true, false, 0, "4 0"},
+      // 5 less 1 committed less 5 in conference: -1 free, plus 5: 4 against 5.
+      {"under conference, sold since", 5, 0, true, false, 1, "5 5"},
+  };
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 55 where NUMERO_NOTA_FISCAL = 100"));
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("delete from PEC_PECA_BALCAO"));
+    if (c.balcao)
+      Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE) values (1, 2, "
+                             "55, 99)"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CONFERENCIA = '%1' where NUMERO_NOTA_FISCAL = 100")
+                .arg(QLatin1Char(c.conferencia ? 'S' : 'N')));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = %1, QTD_NEGOCIACAO = %2, QTD_CONFERENCIA = %3, "
+                           "QTD_COMPROMETIDA = 1 where ITEM_ESTOQUE = 10")
+                .arg(c.contabil)
+                .arg(c.negociacao)
+                .arg(c.conferencia ? 5 : 0));
+    EXPECT_EQ(Posta(100, "E01", "C"), c.codigo) << c.nome << ' ' << peca().MsgErroTransacao.toStdString();
+    if (c.codigo == 1) {
+      EXPECT_EQ(peca().MsgErroTransacao,
+                QStringLiteral("Quantidade em Estoque do Item [P-10] não permite Cancelamento/Exclusão."))
+          << c.nome;
+    }
+    // A refusal leaves the rest to the caller's rollback; here nothing of the part moved before it.
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, QTD_CONFERENCIA")), QString::fromLatin1(c.depois)) << c.nome;
+  }
+  // A return to the supplier is an exit: beyond the stock it still goes and the floor empties the
+  // part, as for a sale.
+  Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S02', 'S', 'D')"));
+  Nota(101, "S02", 5, 150, 140, 0);
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 3, QTD_NEGOCIACAO = 0, QTD_CONFERENCIA = 0 where "
+                         "ITEM_ESTOQUE = 10"));
+  EXPECT_EQ(Posta(101, "S02", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL")), "0");
 }
 
 TEST_F(Lancamento, GarantiaSemEstoqueAlocaARequisicaoEFabricacao480) {
