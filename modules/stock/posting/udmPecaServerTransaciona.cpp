@@ -602,12 +602,23 @@ void TdmPecaServer::ValoresItem(TPostagem &P, TItemPostagem &I) {
   // A cost of nothing still moves the stock value a cent, so the row keeps a value.
   const QString textoCusto = custo <= 0.001 ? QStringLiteral("0.01") : Num(valorTodoEstoque != 0 ? valorTodoEstoque : custo);
   const QString textoCustoSemST = custoSemST <= 0.001 ? QStringLiteral("0.01") : Num(custoSemST);
-  // The unit values the price phase reads.
-  P.CustoUnitario = postagem::NumUnitario(qtd != 0 ? custo / qtd : custo);
+  // The unit values the price phase reads: those of the line, and those of the invoice's lines
+  // of the part so far for its last purchase and last entry.
   const double liquido = v("VAL_TOTAL_NOTA_ITEM").toDouble() - v("VAL_DESCONTO").toDouble();
   // A half of a cent is read on the quotient's decimal, not on its binary tail: 0.58 / 4 is 0.145,
   // though the double lies below it, and goes to 0.15.
-  P.PrecoLiquidoUnitario = postagem::NumUnitario(qtd != 0 ? ZynUtils::FloatSQL(liquido / qtd, 2).toDouble() : liquido);
+  const auto liquidoUnitario = [](double Liquido, double Qtd) {
+    return postagem::NumUnitario(Qtd != 0 ? ZynUtils::FloatSQL(Liquido / Qtd, 2).toDouble() : Liquido);
+  };
+  const auto custoUnitario = [](double Custo, double Qtd) { return postagem::NumUnitario(Qtd != 0 ? Custo / Qtd : Custo); };
+  P.CustoUnitario = custoUnitario(custo, qtd);
+  P.PrecoLiquidoUnitario = liquidoUnitario(liquido, qtd);
+  TPostagem::TDaNota &daNota = P.DaNota[item];
+  daNota.Quantidade += qtd;
+  daNota.Liquido += liquido;
+  daNota.Custo += custo;
+  P.CustoUnitarioNota = custoUnitario(daNota.Custo, daNota.Quantidade);
+  P.PrecoLiquidoUnitarioNota = liquidoUnitario(daNota.Liquido, daNota.Quantidade);
   if (P.ValorAquisicao) {
     double aquisicao = v("VAL_TOTAL_NOTA_ITEM").toDouble() + v("VAL_IPI").toDouble() - v("VAL_DESCONTO").toDouble();
     if (P.AquisicaoICMSRetido)

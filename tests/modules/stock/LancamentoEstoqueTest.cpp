@@ -1323,6 +1323,32 @@ TEST_F(Precos, MargemEBaseDoGrupo) {
   }
 }
 
+// Two lines of the part in one entry (two orders) are one purchase: the last purchase and the
+// last entry hold the invoice's quantity and its unit values over both lines, whichever line comes
+// last, not the last line's alone.
+TEST_F(Precos, UltimaCompraEUltimaEntradaSaoDaNotaInteira) {
+  Executa(QStringLiteral("update PEC_GRUPO set PRECO_AUTOMATICO = 'N'"));
+  // The first line: 5 units, 110 less 10 of discount, cost 150. The second: 3 units at 45.90, cost
+  // 45.90.
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, "
+                         "VAL_CUSTO_MEDIO_SEM_ICMSRET, VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, CONFERENCIA, "
+                         "VAL_TOTAL_NOTA_ITEM, VAL_DESCONTO, PEDIDO) values (1, 2, 100, 'U', 'E01', 1, 2, 10, 3, 45.90, "
+                         "45.90, 0, 0, 'N', 45.90, 0, 'B')"));
+  for (const char *primeiro : {"A", "C"}) {
+    // Either line may come last.
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = '%1' where ORDEM = 1").arg(QString::fromLatin1(primeiro)));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_ULT_COMPRA = null, CUS_ULT_COMPRA = null, QTD_ULT_ENTRADA = "
+                           "null, CUS_ULT_ENTRADA = null"));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    // 8 units; net 100 + 45.90 = 145.90, 18.2375 a unit -> 18.24.
+    EXPECT_EQ(UltimaCompra(), "2026-12-10 8 18.2400") << primeiro;
+    // Cost 150 + 45.90 = 195.90, 24.4875 a unit.
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_ULT_ENTRADA, CUS_ULT_ENTRADA")), "8 24.4875") << primeiro;
+    ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  }
+}
+
 // The unit net price is rounded to the cent with halves away from zero on the decimal quotient:
 // 0.58 / 4 and 2.90 / 4 are halves whose doubles lie just below (0.14499999999999999), and went
 // down a cent into the last purchase and the price.
