@@ -48,7 +48,7 @@ void TdmPecaServer::FinalizaItem(TPostagem &P, const TLinha &Linha, int Item) {
   AvisaPendentes(P, Linha, Item, atendidos);
 }
 
-void TdmPecaServer::PrecosUltimaCompra(TPostagem &P, const TLinha &Linha, int Item) {
+void TdmPecaServer::PrecosUltimaCompra(TPostagem &P, const TLinha &, int Item) {
   data::Connection &C = P.Con;
   const TLinha g = Consulta(C, sqlTrNF03_,
                             QStringLiteral("select PG.PRECO_AUTOMATICO, PG.CALCULO_PRECO_AUTOMATICO, PG.PCT_LUCRO, "
@@ -96,8 +96,10 @@ void TdmPecaServer::PrecosUltimaCompra(TPostagem &P, const TLinha &Linha, int It
     }
   }
   TParametros valores{{QStringLiteral("ITEM"), Item}};
-  const QString qtd = Liga(valores, QStringLiteral("QTD"), Num(Valor(Linha, "QUANTIDADE").toDouble()));
-  const QString custo = Liga(valores, QStringLiteral("CUSTO"), P.PrecoLiquidoUnitario);
+  // Two lines of the part (two orders) make one purchase: its quantity and unit net price are the
+  // invoice's, which the last of them writes.
+  const QString qtd = Liga(valores, QStringLiteral("QTD"), Num(P.DaNota[Item].Quantidade));
+  const QString custo = Liga(valores, QStringLiteral("CUSTO"), P.PrecoLiquidoUnitarioNota);
   Executa(C, sqlTrNF03_,
           QStringLiteral("update PEC_ITEM_REVENDA set DTA_ULT_COMPRA = %1, QTD_ULT_COMPRA = %2, CUS_ULT_COMPRA = %3")
                   .arg(P.SqlDataDocumento, qtd, custo) +
@@ -230,13 +232,15 @@ void TdmPecaServer::QuantidadesDatasDemanda(TPostagem &P, const TLinha &Linha, i
     zeraResto("PEC_ITEM_REVENDA", "QTD_LITIGIO", onde);
   }
   // Entry and exit dates.
+  // The last entry is the invoice's, as the last purchase is.
   if (tipo == u'E' && P.Operacao == u"N") {
-    TParametros comCusto = comQtd;
-    const QString custo = Liga(comCusto, QStringLiteral("CUSTO"), P.CustoUnitario);
+    TParametros comCusto = doItem;
+    const QString qtdNota = Liga(comCusto, QStringLiteral("QTD"), Num(P.DaNota[Item].Quantidade));
+    const QString custo = Liga(comCusto, QStringLiteral("CUSTO"), P.CustoUnitarioNota);
     Executa(C, sqlTrNF03_,
             QStringLiteral("UPDATE PEC_ITEM_REVENDA SET DTA_ULT_ENTRADA = %1, QTD_ULT_ENTRADA = %2, "
                            "DTA_ESTOQUE_ALTERADO = %3, CUS_ULT_ENTRADA = %4")
-                    .arg(P.SqlDataEntradaSaida, q, ZynUtils::DataHoraPSql(P.Banco, runtime::Now()), custo) +
+                    .arg(P.SqlDataEntradaSaida, qtdNota, ZynUtils::DataHoraPSql(P.Banco, runtime::Now()), custo) +
                 onde,
             comCusto);
   }

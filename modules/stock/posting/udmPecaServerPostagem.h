@@ -94,6 +94,8 @@ struct TdmPecaServer::TPostagem {
   double CustoTotal = 0, CustoTotalSemST = 0;
   // The unit texts of the last item: cost, net price and (under its setting) acquisition value.
   QString CustoUnitario, PrecoLiquidoUnitario, AquisicaoUnitaria;
+  // The same for the invoice's lines of the item's part so far (DaNota).
+  QString CustoUnitarioNota, PrecoLiquidoUnitarioNota;
   QStringList ItensExclusao, ItensVistos;
   QString Origem;                 // POrigem: the calling routine's tag
   int Usuario = 0;                // the header's USUARIO: sender of the posting's messages
@@ -116,6 +118,12 @@ struct TdmPecaServer::TPostagem {
   // A cancelled exit: what each part's stock still gets back from the invoice's lines, found at
   // its first line (an exit taken beyond the stock gives back only what the stock held).
   std::map<int, double> Devolve;
+  // What the invoice's lines so far bring of each part: quantity, net value and cost. The last
+  // purchase and last entry of a part are the invoice's, not those of its last line.
+  struct TDaNota {
+    double Quantidade = 0, Liquido = 0, Custo = 0;
+  };
+  std::map<int, TDaNota> DaNota;
 
   QString Chave(const QString &Alias = {}) const {
     const QString a = Alias.isEmpty() ? QString() : Alias + QLatin1Char('.');

@@ -5,6 +5,7 @@
 // are logged when a step fails.
 #include <QDate>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -601,12 +602,23 @@ void TdmPecaServer::ValoresItem(TPostagem &P, TItemPostagem &I) {
   // A cost of nothing still moves the stock value a cent, so the row keeps a value.
   const QString textoCusto = custo <= 0.001 ? QStringLiteral("0.01") : Num(valorTodoEstoque != 0 ? valorTodoEstoque : custo);
   const QString textoCustoSemST = custoSemST <= 0.001 ? QStringLiteral("0.01") : Num(custoSemST);
-  // The unit values the price phase reads.
-  P.CustoUnitario = postagem::NumUnitario(qtd != 0 ? custo / qtd : custo);
+  // The unit values the price phase reads: those of the line, and those of the invoice's lines
+  // of the part so far for its last purchase and last entry.
   const double liquido = v("VAL_TOTAL_NOTA_ITEM").toDouble() - v("VAL_DESCONTO").toDouble();
   // A half of a cent is read on the quotient's decimal, not on its binary tail: 0.58 / 4 is 0.145,
   // though the double lies below it, and goes to 0.15.
-  P.PrecoLiquidoUnitario = postagem::NumUnitario(qtd != 0 ? ZynUtils::FloatSQL(liquido / qtd, 2).toDouble() : liquido);
+  const auto liquidoUnitario = [](double Liquido, double Qtd) {
+    return postagem::NumUnitario(Qtd != 0 ? ZynUtils::FloatSQL(Liquido / Qtd, 2).toDouble() : Liquido);
+  };
+  const auto custoUnitario = [](double Custo, double Qtd) { return postagem::NumUnitario(Qtd != 0 ? Custo / Qtd : Custo); };
+  P.CustoUnitario = custoUnitario(custo, qtd);
+  P.PrecoLiquidoUnitario = liquidoUnitario(liquido, qtd);
+  TPostagem::TDaNota &daNota = P.DaNota[item];
+  daNota.Quantidade += qtd;
+  daNota.Liquido += liquido;
+  daNota.Custo += custo;
+  P.CustoUnitarioNota = custoUnitario(daNota.Custo, daNota.Quantidade);
+  P.PrecoLiquidoUnitarioNota = liquidoUnitario(daNota.Liquido, daNota.Quantidade);
   if (P.ValorAquisicao) {
     double aquisicao = v("VAL_TOTAL_NOTA_ITEM").toDouble() + v("VAL_IPI").toDouble() - v("VAL_DESCONTO").toDouble();
     if (P.AquisicaoICMSRetido)
@@ -711,19 +723,27 @@ int TdmPecaServer::VerificaEstoque(TPostagem &P, const TItemPostagem &I) {
         comPendente);
     double disponivel = d.empty() ? 0 : d.at(QStringLiteral("QTDE_DISPONIVEL")).toDouble();
     const QString publico = d.empty() ? QString() : d.at(QStringLiteral("ITEM_ESTOQUE_PUB")).toString();
-    // The line's own quantity counts as free unless a workshop request holds it and the
-    // invoice's contact has no counter-sale line.
-    bool devolveLinha = req.Contato < 1;
-    if (!devolveLinha) {
+    // A cancelled or deleted line's units are already in the stock the free quantity is read
+    // from: counting them again as free let an entry be taken back after its units were sold,
+    // the part emptied instead of the refusal. Only what the reduction itself frees counts there:
+    // the units the invoice's counter attendance holds in negotiation, the conference quantity
+    // and the budgeted units of a request without stock, which the stock statement takes back
+    // with the line. A return to the supplier still counts its line unless a workshop request
+    // holds it: an exit beyond the stock is emptied by the floor like any other.
+    bool contaLinha = req.Contato < 1 && P.Operacao == u"N";
+    if (!contaLinha) {
       const TLinha b = Consulta(C, sqlTrNF03_,
                                 QStringLiteral("select count(EMPRESA) from PEC_PECA_BALCAO where EMPRESA = %1 and "
                                                "REVENDA = %2 and ATENDE_BALCAO = %3")
                                     .arg(P.Empresa)
                                     .arg(P.Revenda)
                                     .arg(contato));
-      devolveLinha = !b.empty() && b.begin()->second.toInt() > 0;
+      contaLinha = !b.empty() && b.begin()->second.toInt() > 0;
     }
-    if (devolveLinha) disponivel += qtd;
+    if (contaLinha)
+      disponivel += qtd;
+    else if (P.Operacao != u"N")
+      disponivel += std::min(qtd, conferencia + (req.SemEstoque == u"S" ? qtd : 0));
     const bool renaultSemTeste =
         req.TipoPedidoRenault == 450 || req.TipoPedidoRenault == 480 || req.TipoPedidoRenault == 490;
     if (!renaultSemTeste && qtd - disponivel > 0.001) {

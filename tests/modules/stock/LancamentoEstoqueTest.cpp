@@ -736,17 +736,13 @@ TEST_F(Lancamento, CompromissoDosPendentesNuncaPassaDoPendente) {
 
 TEST_F(Lancamento, TesteDeEstoqueComToleranciaEPedidosRenault) {
   ASSERT_EQ(Posta(100, "E01", "N"), 0);
-  // 9 in stock, 5 in conference, 1 committed: 3 free plus the line's own 5 allow taking back 8.
-  // Within 0.001 of what is free it goes on.
+  // Taking back 8.001 units without conference, 1 committed: within 0.001 of what is free it
+  // goes on.
   Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 8.001, CONFERENCIA = 'N' where NUMERO_NOTA_FISCAL = 100"));
-  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONFERENCIA = 0, QTD_CONTABIL = 3"));
-  // 3 less 1 committed, plus 8.001: 10.001 free against 8.001.
-  EXPECT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
-  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 1"));
-  // 0 free plus 8.001 on the line: exactly enough, the difference is 0.
-  EXPECT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
-  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = -1.002"));
-  EXPECT_EQ(Posta(100, "E01", "C"), 1);
+  for (const auto &[contabil, codigo] : {std::pair{9.01, 0}, {9.0, 0}, {8.99, 1}}) {
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONFERENCIA = 0, QTD_CONTABIL = %1").arg(contabil));
+    EXPECT_EQ(Posta(100, "E01", "C"), codigo) << contabil << ' ' << peca().MsgErroTransacao.toStdString();
+  }
 
   // A line serving a workshop request counts its own quantity as free only when the invoice's
   // contact has counter-sale lines.
@@ -768,6 +764,65 @@ TEST_F(Lancamento, TesteDeEstoqueComToleranciaEPedidosRenault) {
     Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 1, QTD_LITIGIO = -1"));
     EXPECT_EQ(Posta(100, "E01", "C"), tipo == 451 ? 1 : 2) << tipo;
   }
+}
+
+// The units of a cancelled entry are in the stock its free quantity is read from: the line
+// counts as free only for what its own reduction releases (the negotiation of the invoice's
+// counter attendance, its conference quantity). An entry of 5 whose units were sold since down to
+// 3 cannot be taken back whole.
+TEST_F(Lancamento, CancelamentoDeEntradaNaoContaALinhaDuasVezes) {
+  struct Caso {
+    const char *nome;
+    double contabil;    // QTD_CONTABIL after the entry of 5
+    double negociacao;  // QTD_NEGOCIACAO of the part
+    bool conferencia;   // the line came in under conference (QTD_CONFERENCIA holds its 5)
+    bool balcao;        // the invoice's contact has counter-sale lines
+    int codigo;
+    const char *depois;  // QTD_CONTABIL QTD_CONFERENCIA after the cancellation
+  } casos[] = {
+      // 3 less 1 committed: 2 free against 5.
+      {"sold down to 3", 3, 0, false, false, 1, "3 0"},
+      // 6 less 1 committed: exactly 5 free.
+      {"all 5 still free", 6, 0, false, false, 0, "1 0"},
+      // 8 less 1 committed less 3 negotiated: 4 free against 5.
+      {"negotiated elsewhere", 8, 3, false, false, 1, "8 0"},
+      // The invoice's counter attendance holds them: 4 free plus the line's 5.
+      {"negotiated for the attendance", 8, 3, false, true, 0, "3 0"},
+      // 9 less 1 committed less 5 in conference: 3 free, plus the 5 the conference releases.
+      {"under conference", 9, 0, true, false, 0, "4 0"},
+      // 5 less 1 committed less 5 in conference: -1 free, plus 5: 4 against 5.
+      {"under conference, sold since", 5, 0, true, false, 1, "5 5"},
+  };
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 55 where NUMERO_NOTA_FISCAL = 100"));
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("delete from PEC_PECA_BALCAO"));
+    if (c.balcao)
+      Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE) values (1, 2, "
+                             "55, 99)"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CONFERENCIA = '%1' where NUMERO_NOTA_FISCAL = 100")
+                .arg(QLatin1Char(c.conferencia ? 'S' : 'N')));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = %1, QTD_NEGOCIACAO = %2, QTD_CONFERENCIA = %3, "
+                           "QTD_COMPROMETIDA = 1 where ITEM_ESTOQUE = 10")
+                .arg(c.contabil)
+                .arg(c.negociacao)
+                .arg(c.conferencia ? 5 : 0));
+    EXPECT_EQ(Posta(100, "E01", "C"), c.codigo) << c.nome << ' ' << peca().MsgErroTransacao.toStdString();
+    if (c.codigo == 1) {
+      EXPECT_EQ(peca().MsgErroTransacao,
+                QStringLiteral("Quantidade em Estoque do Item [P-10] não permite Cancelamento/Exclusão."))
+          << c.nome;
+    }
+    // A refusal leaves the rest to the caller's rollback; here nothing of the part moved before it.
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, QTD_CONFERENCIA")), QString::fromLatin1(c.depois)) << c.nome;
+  }
+  // A return to the supplier is an exit: beyond the stock it still goes and the floor empties the
+  // part, as for a sale.
+  Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S02', 'S', 'D')"));
+  Nota(101, "S02", 5, 150, 140, 0);
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 3, QTD_NEGOCIACAO = 0, QTD_CONFERENCIA = 0 where "
+                         "ITEM_ESTOQUE = 10"));
+  EXPECT_EQ(Posta(101, "S02", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL")), "0");
 }
 
 TEST_F(Lancamento, GarantiaSemEstoqueAlocaARequisicaoEFabricacao480) {
@@ -1300,6 +1355,32 @@ TEST_F(Precos, MargemEBaseDoGrupo) {
     EXPECT_EQ(Peca(), QString::fromLatin1(c.peca)) << c.calculo << c.margemItem << c.quantidade;
     // The last purchase is written whatever the pricing.
     EXPECT_EQ(UltimaCompra(), c.quantidade ? "2026-12-10 5 20.0000" : "2026-12-10 0 100.0000") << c.automatico;
+  }
+}
+
+// Two lines of the part in one entry (two orders) are one purchase: the last purchase and the
+// last entry hold the invoice's quantity and its unit values over both lines, whichever line comes
+// last, not the last line's alone.
+TEST_F(Precos, UltimaCompraEUltimaEntradaSaoDaNotaInteira) {
+  Executa(QStringLiteral("update PEC_GRUPO set PRECO_AUTOMATICO = 'N'"));
+  // The first line: 5 units, 110 less 10 of discount, cost 150. The second: 3 units at 45.90, cost
+  // 45.90.
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, "
+                         "VAL_CUSTO_MEDIO_SEM_ICMSRET, VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, CONFERENCIA, "
+                         "VAL_TOTAL_NOTA_ITEM, VAL_DESCONTO, PEDIDO) values (1, 2, 100, 'U', 'E01', 1, 2, 10, 3, 45.90, "
+                         "45.90, 0, 0, 'N', 45.90, 0, 'B')"));
+  for (const char *primeiro : {"A", "C"}) {
+    // Either line may come last.
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = '%1' where ORDEM = 1").arg(QString::fromLatin1(primeiro)));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_ULT_COMPRA = null, CUS_ULT_COMPRA = null, QTD_ULT_ENTRADA = "
+                           "null, CUS_ULT_ENTRADA = null"));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    // 8 units; net 100 + 45.90 = 145.90, 18.2375 a unit -> 18.24.
+    EXPECT_EQ(UltimaCompra(), "2026-12-10 8 18.2400") << primeiro;
+    // Cost 150 + 45.90 = 195.90, 24.4875 a unit.
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_ULT_ENTRADA, CUS_ULT_ENTRADA")), "8 24.4875") << primeiro;
+    ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
   }
 }
 
