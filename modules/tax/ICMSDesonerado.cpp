@@ -148,13 +148,13 @@ double Calcula(const TContextoUnidade &Ctx, TLinha L) {
     return 0;
   }
 
-  // The FCP rate is the current dealership's, whatever line's dealership was asked for.
+  // The FCP rate belongs to the line's dealership, like the operation code and rate it adds to.
   double fcp = 0;
   if (ufRevenda == u"RJ")
     fcp = Numero(PrimeiroValor(ds,
                                QStringLiteral("select ALIQ_ICMS_COMB_POBRE from FAT_CFOP_UF where EMPRESA = :E and "
                                               "REVENDA = :R and CODFISCAL_OPERACAO = :C and UF = :UF"),
-                               {{"E", apl.Empresa()}, {"R", apl.Revenda()}, {"C", cfop}, {"UF", ufRevenda}}));
+                               {{"E", L.Empresa}, {"R", L.Revenda}, {"C", cfop}, {"UF", ufRevenda}}));
 
   double aliquota = 0;
   bool antecipacao = false, retidoSubst = false;

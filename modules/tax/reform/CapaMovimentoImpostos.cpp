@@ -55,7 +55,7 @@ UConsultaValor::TParam InteiroOuNulo(const char *Nome, int Valor, bool Vale) {
 
 namespace CapaMovimentoImpostos {
 
-void AtualizarImpostosNaCapaDaNF(const TContextoUnidade &Ctx, const TCapa &P) {
+bool AtualizarImpostosNaCapaDaNF(const TContextoUnidade &Ctx, const TCapa &P) {
   TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
   const auto sn = [](bool b) { return b ? QStringLiteral("S") : QStringLiteral("N"); };
   try {
@@ -100,7 +100,9 @@ void AtualizarImpostosNaCapaDaNF(const TContextoUnidade &Ctx, const TCapa &P) {
   } catch (const std::exception &) {
     Ctx.Modulo().RollbackTransacao();
     P.sPfMsgException = QStringLiteral("[Erro 2133] Erro ao gravar a capa da nota fiscal.");
+    return false;
   }
+  return true;
 }
 
 QString BuscaIdMovImp(const TContextoUnidade &Ctx, const TProximoNumero &ProximoNumero) {

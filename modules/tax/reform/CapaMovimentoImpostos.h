@@ -28,7 +28,8 @@ struct TCapa {
 // government data: entity type 1-4, operation type 1-2 and public servant 0-4, else null; the
 // used-goods indicator "1", else null. A failure rolls the connection module's transaction back and
 // leaves "[Erro 2133] Erro ao gravar a capa da nota fiscal." in sPfMsgException; nothing raises.
-void AtualizarImpostosNaCapaDaNF(const TContextoUnidade &Ctx, const TCapa &P);
+// False on such a failure, so a caller whose item rows went with the rollback does not report them.
+bool AtualizarImpostosNaCapaDaNF(const TContextoUnidade &Ctx, const TCapa &P);
 
 // The dealership's numbering: the next number of a table's key column on the connection given.
 using TProximoNumero = std::function<qint64(data::Connection &Conexao, int Empresa, int Revenda, const QString &Tabela,

@@ -523,11 +523,11 @@ bool InsereMovimentoImpostos(const TContextoUnidade &Ctx, const TServicos &Servi
       return false;
     }
   }
-  CapaMovimentoImpostos::AtualizarImpostosNaCapaDaNF(
+  // The header's rollback also takes the item rows written above: the invoice is not taxed.
+  return CapaMovimentoImpostos::AtualizarImpostosNaCapaDaNF(
       Ctx, {P.iPfNumeroNota, capa.ServidorPublico, capa.TipoEnteGov, capa.TipoOperGov, P.iPfContadorNota,
             P.sPfSerieNota, P.sPfTipoTransacao, capa.PercentualRedutorGov, capa.Suframa, capa.OrgaoPublico,
             capa.ZonaFranca, P.sPfMsgException, empresaDest, revendaDest, bemMovelUsado});
-  return true;
 }
 
 }  // namespace ImpostosReforma

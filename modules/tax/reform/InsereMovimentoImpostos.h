@@ -82,7 +82,8 @@ struct TInsercao {
 // proportion to the quantity from the referenced invoice, searched in the "Orig" pair; one
 // FAT_MOVIMENTO_IMPOSTOS row per item (or, for back-office values of modality "F", the
 // government values updated), then the header totals. Runs inside the caller's transaction and
-// rolls it back only when an item's write fails (sPfMsgException then holds the reason).
+// rolls it back only when an item's or the header's write fails: false, with the reason (or error
+// 2133 for the header) in sPfMsgException.
 // False with sPfMensagem for a customer without postal code, a CST 400 outside service invoices
 // or a referenced invoice without the item's taxes; false after the request layer's dialog for
 // an unusable answer. Reform not in force: true, bPfEmitiuNFeDePecas raised, nothing written.

@@ -81,6 +81,26 @@ TEST_F(ICMSDesonerado, FormulaCompletaPorCSTEFCPSoNoRJ) {
   EXPECT_TRUE(cb.textos.isEmpty());
 }
 
+// A line of another dealership of the company takes the FCP rate of that dealership's own
+// operation code, like its ICMS rate, not the one of the dealership the user is logged into.
+TEST_F(ICMSDesonerado, FCPDaRevendaDaLinha) {
+  ExecutaVarios({
+      "insert into GER_REVENDA (EMPRESA, REVENDA, UF, UTILIZA_SUFRAMA_NORDESTE, EXCL_PIS_COFINS_SUFRAMA_NORDT) "
+      "values (1, 3, 'RJ', 'N', 'N')",
+      "insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, ALIQUOTA_ICMS) "
+      "values (1, 3, 6102, 18)",
+      "insert into FAT_CFOP_UF (EMPRESA, REVENDA, CODFISCAL_OPERACAO, UF, ALIQ_ICMS_COMB_POBRE) "
+      "values (1, 3, 6102, 'RJ', 4)",
+      "insert into FAT_REF_CODIGO_FISCAL (EMPRESA, REVENDA, TIPO_TRANSACAO, UF, CATEGORIA, CODIGO_TRIBUTACAO, "
+      "CODFISCAL_OPERACAO) values (1, 3, 'V21', 'AM', 4, 40, 6102)",
+  });
+  Codigo("40");
+  // Logged into dealership 2 (SP, whose RJ row says 2 %); the line is dealership 3's, in RJ.
+  EXPECT_DOUBLE_EQ(s().CalculaICMSItem(500, 0, "V21", 1000, &cb, 1, 3, 0, false), 282.05);  // a = 0.22
+  EXPECT_DOUBLE_EQ(s().CalculaICMSItem(500, 0, "V21", 1000, &cb, 1, 2, 0, false), 219.51);  // SP: no FCP
+  EXPECT_TRUE(cb.textos.isEmpty());
+}
+
 TEST_F(ICMSDesonerado, ChaveDoEstadoEFormulaSimples) {
   EXPECT_EQ(f->RetornaICMSDESONERADO_NOVAFORMULA(10), QStringLiteral("D"));
   EXPECT_EQ(f->RetornaICMSDESONERADO_NOVAFORMULA(99), QStringLiteral("S"));  // no customer

@@ -443,4 +443,24 @@ TEST_F(MovimentoImpostosNota, FalhaAoGravarItemDesfazATransacao) {
   EXPECT_TRUE(r.sql.contains(QStringLiteral("12345")));
 }
 
+// The header is written after the items: when it cannot be, the items already written are undone
+// with it, and the call answers false with error 2133 instead of reporting the invoice as taxed.
+TEST_F(MovimentoImpostosNota, FalhaAoGravarCapaDevolveFalso) {
+  Nota(100, "S01", 500);
+  Peca(100, "S01", 1, 44, 1, 45.90, 0);
+  Peca(100, "S01", 2, 45, 2, 91.80, 0);
+  const auto padrao = responde;
+  responde = [padrao](const Json &p) {
+    Json r = padrao(p);
+    r["PercentualRedutorGov"] = 1e16;  // beyond the scaled 64-bit integer of the header column
+    return r;
+  };
+  ASSERT_TRUE(udmConexao::Conexao().IniciaTransacao());
+  const Resultado r = Insere(100);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.excecao, QStringLiteral("[Erro 2133] Erro ao gravar a capa da nota fiscal."));
+  EXPECT_FALSE(udmConexao::Conexao().EmTransacao());
+  EXPECT_EQ(Contagem(100), QStringLiteral("0"));
+}
+
 }  // namespace
