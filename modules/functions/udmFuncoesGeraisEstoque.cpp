@@ -370,17 +370,21 @@ QString TdmFuncoesGerais::MontaSQLQtdVeicTerceiros(int PEmpresa, const QString &
         "VV.EMPRESA_NFENTRADA, VV.REVENDA_NFENTRADA, VV.NUMERO_NOTA_NFENTRADA, VV.TIPO_TRANSACAO_NFENTRADA, "
         "VV.SERIE_NOTA_NFENTRADA, VV.CONTADOR_NFENTRADA, VV.VAL_CUSTO_CONTABIL, ");
 
-  // The movement key: its date (or time), kind and operation as one sortable text.
+  // The movement key: its date (or time), kind and operation as one sortable text. The operation
+  // goes in with ten digits: compared as text, operation 9 of a day would pass its 10.
   auto chave = [&](const QString &C, const QString &T) -> QString {
     if (banco == u"ORACLE") {
       if (PIndicaPropriedade.trimmed() == u"1" || PIndicaPropriedade.trimmed() == u"'1'")
         return QStringLiteral("TO_CHAR(%1.DTA_PROCESSAMENTO,'YYYY/MM/DD HH24:MI')||%2.TIPO||LPAD(%1.OPERACAO,10,'0')")
             .arg(C, T);
-      return QStringLiteral("TO_CHAR(%1.DTA_ENTRADA_SAIDA,'YYYY/MM/DD')||%2.TIPO||%1.OPERACAO").arg(C, T);
+      return QStringLiteral("TO_CHAR(%1.DTA_ENTRADA_SAIDA,'YYYY/MM/DD')||%2.TIPO||LPAD(%1.OPERACAO,10,'0')").arg(C, T);
     }
-    if (banco == u"INTERBASE") return QStringLiteral("CAST(%1.DTA_ENTRADA_SAIDA AS DATE)||%2.TIPO||%1.OPERACAO").arg(C, T);
+    if (banco == u"INTERBASE")
+      return QStringLiteral("CAST(%1.DTA_ENTRADA_SAIDA AS DATE)||%2.TIPO||LPAD(%1.OPERACAO, 10, '0')").arg(C, T);
     if (banco == u"SQLSERVER")
-      return QStringLiteral("convert(varchar, %1.DTA_ENTRADA_SAIDA, 111)+%2.TIPO+cast(%1.OPERACAO as varchar(10))").arg(C, T);
+      return QStringLiteral("convert(varchar, %1.DTA_ENTRADA_SAIDA, 111)+%2.TIPO+right('0000000000'+cast(%1.OPERACAO as "
+                            "varchar(10)), 10)")
+          .arg(C, T);
     throw runtime::Exception(
         QStringLiteral("Banco de dados [%1] não suportado na posição de veículos em poder de terceiros.").arg(banco));
   };

@@ -442,6 +442,19 @@ TEST_F(Construtores, VeiculosEmPoderDeTerceiros) {
   f->MontaSQLQtdVeicTerceiros(1, "2", "'R01'", "CAST('2025-02-28' AS DATE)", {}, {}, {}, "1", {});
   EXPECT_FALSE(f->sPvDados.startsWith(QStringLiteral(" MAX MAX")));
 
+  // Two movements of one day, of one kind: the later operation is the vehicle's last movement,
+  // also where its number has one digit more. V6 went out to the party (operation 9) and was sold
+  // the same day (10); V7 was sold (99) and the sale went to the party the same day (100).
+  Veiculo(6, "GOL", "N", "VEN", 600, 0, "2025-01-15");
+  Veiculo(7, "GOL", "N", "TER", 700, 0, "2025-01-15");
+  Movimento(601, "R01", "2025-02-26", 6, 600, 600, 9);
+  Movimento(602, "S01", "2025-02-26", 6, 0, 650, 10);
+  Movimento(701, "S01", "2025-02-27", 7, 0, 750, 99);
+  Movimento(702, "R01", "2025-02-27", 7, 700, 700, 100);
+  EXPECT_EQ(Linhas(f->MontaSQLQtdVeicTerceiros(1, "2", "'R01'", "CAST('2025-02-28' AS DATE)", {}, {}, {}, "1", {}),
+                   {"VEICULO", "OPERACAO"}),
+            "5|8\n7|100");
+
   // Lists, dates and the ownership mark must be literals; an unknown database kind is refused.
   EXPECT_THROW(f->MontaSQLQtdVeicTerceiros(1, "2) or (1=1", "'R01'", "CAST('2025-02-28' AS DATE)", {}, {}, {}, "1", {}),
                ESQLValorInvalido);
@@ -450,6 +463,12 @@ TEST_F(Construtores, VeiculosEmPoderDeTerceiros) {
   EXPECT_THROW(f->MontaSQLQtdVeicTerceiros(1, "2", "'R01'", "sysdate", {}, {}, {}, "1", {}), ESQLValorInvalido);
   EXPECT_THROW(f->MontaSQLQtdVeicTerceiros(1, "2", "'R01'", "CAST('2025-02-28' AS DATE)", {}, {}, {}, "1 x", {}),
                ESQLValorInvalido);
+  // Oracle's key by the day (any ownership mark but "1") pads the operation as well.
+  apl.SetBancoDados(QStringLiteral("ORACLE"));
+  EXPECT_TRUE(f->MontaSQLQtdVeicTerceiros(1, "2", "'R01'", "DATE '2025-02-28'", {}, {}, {}, "2", {})
+                  .contains(QStringLiteral("TO_CHAR(MC.DTA_ENTRADA_SAIDA,'YYYY/MM/DD')||TT.TIPO||LPAD(MC.OPERACAO,10,'0') "
+                                           "= (select MAX(TO_CHAR(FMC1.DTA_ENTRADA_SAIDA,'YYYY/MM/DD')||TT1.TIPO||"
+                                           "LPAD(FMC1.OPERACAO,10,'0'))")));
   apl.SetBancoDados(QStringLiteral("DB2"));
   EXPECT_THROW(f->MontaSQLQtdVeicTerceiros(1, "2", "'R01'", "DATE('2025-02-28')", {}, {}, {}, "1", {}),
                runtime::Exception);
