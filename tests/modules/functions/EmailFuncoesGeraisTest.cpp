@@ -300,6 +300,29 @@ TEST_F(EmailFuncoes, BoletoQueNaoSeGravaNaoVaiNemFalta) {
   EXPECT_EQ(smtp->mensagens().size(), antes);
 }
 
+// Two bills of one customer may bear the same name (titles of two dealerships with the same
+// number): each goes out with its own contents, none written over by the other.
+TEST_F(EmailFuncoes, BoletosDeMesmoNomeVaoCadaUmComSeuConteudo) {
+  data::ClientDataSet pdfs;
+  pdfs.AddField(QStringLiteral("PDF_NOME"), data::FieldType::String, 50);
+  pdfs.AddField(QStringLiteral("PDF_BOLETO"), data::FieldType::Blob);
+  pdfs.CreateDataSet();
+  pdfs.AppendRecord({QStringLiteral("CR-7-1.pdf"), QByteArray("%PDF revenda 2")});
+  pdfs.AppendRecord({QStringLiteral("CR-7-1.pdf"), QByteArray("%PDF revenda 3")});
+  pdfs.AppendRecord({QStringLiteral("CR-8-1.pdf"), QByteArray("%PDF outro")});
+  ASSERT_TRUE(f->EnviaEmailsTitulosReceber(QStringLiteral("Títulos"), QStringLiteral("a"),
+                                           QStringLiteral("ana@revenda.com.br"), QStringLiteral("c@x.com"), pdfs, false));
+  const auto m = smtp->mensagens();
+  ASSERT_EQ(m.size(), 1u);
+  ASSERT_EQ(m[0]["partes"].size(), 4u);
+  const char *nomes[] = {"CR-7-1.pdf", "CR-7-1.pdf", "CR-8-1.pdf"};
+  const char *conteudos[] = {"%PDF revenda 2", "%PDF revenda 3", "%PDF outro"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(m[0]["partes"][i + 1]["nome"], nomes[i]) << i;
+    EXPECT_EQ(Texto(m[0]["partes"][i + 1]), QString::fromLatin1(conteudos[i])) << i;
+  }
+}
+
 TEST_F(EmailFuncoes, TitulosUmEmailPorClienteComBancosESaldo) {
   Executa(QStringLiteral("insert into FIN_PARAMETRO (EMPRESA, REVENDA, EMAIL_TITULOS_ASSUNTO, EMAIL_TITULOS_CONTEUDO) "
                          "values (1, 2, 'Seus títulos', 'Olá <nome_cliente>:<RELACAO_TITULOS>')"));
