@@ -28,6 +28,14 @@ QString Texto(const Json &parte) {
   return QString::fromUtf8(QByteArray::fromBase64(QByteArray::fromStdString(parte["conteudo"].get<std::string>())));
 }
 
+// The bills of a receivable-titles mailing, as the packet hands them over.
+void Boletos(data::ClientDataSet &pdfs, std::initializer_list<std::pair<QString, QByteArray>> Boletos) {
+  pdfs.AddField(QStringLiteral("PDF_NOME"), data::FieldType::String, 400);
+  pdfs.AddField(QStringLiteral("PDF_BOLETO"), data::FieldType::Blob);
+  pdfs.CreateDataSet();
+  for (const auto &[nome, conteudo] : Boletos) pdfs.AppendRecord({nome, conteudo});
+}
+
 const char *const kCabecaHTML =
     "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"><html><head><title></title><meta "
     "http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"><style type=\"text/css\"><!--body {  margin: 5px "
@@ -254,10 +262,7 @@ TEST_F(EmailFuncoes, RotaOffice365ChegaAAPI) {
 
 TEST_F(EmailFuncoes, LembreteHTMLDeTitulosEArmazenagem) {
   data::ClientDataSet pdfs;
-  pdfs.AddField(QStringLiteral("PDF_NOME"), data::FieldType::String, 50);
-  pdfs.AddField(QStringLiteral("PDF_BOLETO"), data::FieldType::Blob);
-  pdfs.CreateDataSet();
-  pdfs.AppendRecord({QStringLiteral("../CR-1-1.pdf"), QByteArray("%PDF boleto")});
+  Boletos(pdfs, {{QStringLiteral("../CR-1-1.pdf"), QByteArray("%PDF boleto")}});
   ASSERT_TRUE(f->EnviaEmailsTitulosReceber(QStringLiteral("Títulos"), QStringLiteral("a\r\nb"),
                                            QStringLiteral("ana@revenda.com.br"), QStringLiteral("c@x.com"), pdfs, true));
   ASSERT_TRUE(s().EnviaEmailsarmazenagem(QStringLiteral("Retornos"), QStringLiteral("x"),
@@ -289,11 +294,8 @@ TEST_F(EmailFuncoes, LembreteHTMLDeTitulosEArmazenagem) {
 // neither left out nor sent cut short: the reminder is not sent and the send is a failure.
 TEST_F(EmailFuncoes, BoletoQueNaoSeGravaNaoVaiNemFalta) {
   data::ClientDataSet pdfs;
-  pdfs.AddField(QStringLiteral("PDF_NOME"), data::FieldType::String, 400);
-  pdfs.AddField(QStringLiteral("PDF_BOLETO"), data::FieldType::Blob);
-  pdfs.CreateDataSet();
-  pdfs.AppendRecord({QStringLiteral("CR-1-1.pdf"), QByteArray("%PDF boleto 1")});
-  pdfs.AppendRecord({QString(300, u'n') + QStringLiteral(".pdf"), QByteArray("%PDF boleto 2")});
+  Boletos(pdfs, {{QStringLiteral("CR-1-1.pdf"), QByteArray("%PDF boleto 1")},
+                 {QString(300, u'n') + QStringLiteral(".pdf"), QByteArray("%PDF boleto 2")}});
   const auto antes = smtp->mensagens().size();
   EXPECT_FALSE(f->EnviaEmailsTitulosReceber(QStringLiteral("Títulos"), QStringLiteral("a"),
                                             QStringLiteral("ana@revenda.com.br"), QStringLiteral("c@x.com"), pdfs, false));
@@ -304,12 +306,9 @@ TEST_F(EmailFuncoes, BoletoQueNaoSeGravaNaoVaiNemFalta) {
 // number): each goes out with its own contents, none written over by the other.
 TEST_F(EmailFuncoes, BoletosDeMesmoNomeVaoCadaUmComSeuConteudo) {
   data::ClientDataSet pdfs;
-  pdfs.AddField(QStringLiteral("PDF_NOME"), data::FieldType::String, 50);
-  pdfs.AddField(QStringLiteral("PDF_BOLETO"), data::FieldType::Blob);
-  pdfs.CreateDataSet();
-  pdfs.AppendRecord({QStringLiteral("CR-7-1.pdf"), QByteArray("%PDF revenda 2")});
-  pdfs.AppendRecord({QStringLiteral("CR-7-1.pdf"), QByteArray("%PDF revenda 3")});
-  pdfs.AppendRecord({QStringLiteral("CR-8-1.pdf"), QByteArray("%PDF outro")});
+  Boletos(pdfs, {{QStringLiteral("CR-7-1.pdf"), QByteArray("%PDF revenda 2")},
+                 {QStringLiteral("CR-7-1.pdf"), QByteArray("%PDF revenda 3")},
+                 {QStringLiteral("CR-8-1.pdf"), QByteArray("%PDF outro")}});
   ASSERT_TRUE(f->EnviaEmailsTitulosReceber(QStringLiteral("Títulos"), QStringLiteral("a"),
                                            QStringLiteral("ana@revenda.com.br"), QStringLiteral("c@x.com"), pdfs, false));
   const auto m = smtp->mensagens();
