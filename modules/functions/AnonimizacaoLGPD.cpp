@@ -100,12 +100,14 @@ QString RetornaAnonimizado(const QString &sPbInformacao, TTipoCampoAnonimizacao 
 
 QString AjustaNomeClienteLGPD(const QString &pNome, const QString &sLcMarca) {
   if (sLcMarca == u"AUDI") {
-    const qsizetype espaco = pNome.indexOf(u' ');
+    // Leading blanks are no first name: kept, the first name itself would be masked away.
+    const QString nome = runtime::TrimLeft(pNome);
+    const qsizetype espaco = nome.indexOf(u' ');
     if (espaco < 0) return pNome;
-    QString r = pNome.left(espaco) + u' ';
+    QString r = nome.left(espaco) + u' ';
     // After each character the "*" of the result are counted, whichever put them there.
-    for (qsizetype i = espaco + 1; i < pNome.size(); ++i) {
-      const QChar c = pNome.at(i);
+    for (qsizetype i = espaco + 1; i < nome.size(); ++i) {
+      const QChar c = nome.at(i);
       r += c.unicode() < 128 && c.isLetterOrNumber() ? QChar(u'*') : c;
       if (r.count(u'*') >= 3) break;
     }

@@ -4,6 +4,7 @@
 // payment-link mail hands its attachment to the server's (udmFuncoesGeraisZelmor.cpp).
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -247,16 +248,23 @@ bool TdmFuncoesGeraisServer::EnviaEmailsTitulosReceber(const QString &pAssunto, 
     QTemporaryDir pasta;
     if (!pasta.isValid()) throw runtime::Exception(QStringLiteral("Pasta temporária indisponível: ") + pasta.errorString());
     if (pArquivos.Active()) {
+      int ordem = 0;
       for (pArquivos.First(); !pArquivos.Eof(); pArquivos.Next()) {
         // Only a file name: a folder in it would write elsewhere.
         const QString nome = QFileInfo(pArquivos.FieldByName(QStringLiteral("PDF_NOME")).AsString()).fileName();
         if (nome.isEmpty()) continue;
+        // Each bill in a folder of its own, attached under its name: two titles of one customer
+        // may share a name (the same number in two dealerships), and the second written over the
+        // first would go out twice while the first is lost.
+        const QString propria = QString::number(++ordem);
+        if (!QDir(pasta.path()).mkdir(propria))
+          throw runtime::Exception(QStringLiteral("Não foi possível gravar o boleto %1: pasta temporária").arg(nome));
         // A bill cut short (a full disk) is never sent in place of the whole one, nor left out.
-        const QString arquivo = pasta.filePath(nome);
+        const QString arquivo = pasta.filePath(propria + u'/' + nome);
         QString motivo;
         if (!os::WriteWholeFile(arquivo, pArquivos.FieldByName(QStringLiteral("PDF_BOLETO")).AsBytes(), &motivo))
           throw runtime::Exception(QStringLiteral("Não foi possível gravar o boleto %1: %2").arg(nome, motivo));
-        m.AdicionaAnexo(arquivo);
+        m.AdicionaAnexo(arquivo, nome);
       }
     }
     EmailRevenda::Envia(r.Geral, m);

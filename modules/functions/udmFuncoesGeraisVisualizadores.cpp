@@ -114,15 +114,25 @@ void TdmFuncoesGerais::CarregaCliente(int PCliente) {
     Cliente = QStringLiteral("%1").arg(static_cast<qint64>(cds->Fields(0).AsFloat()), 14, 10, QChar(u'0'));
 }
 
+// The files are named by the customer's document: a customer without a row has none, and the
+// number CarregaCliente kept from the last customer would show (or overwrite) that one's files.
+namespace {
+bool ClienteDaImagem(TdmFuncoesGerais &Modulo, int PCliente) {
+  Modulo.Cliente.clear();
+  Modulo.CarregaCliente(PCliente);
+  return !Modulo.Cliente.isEmpty();
+}
+}  // namespace
+
 bool TdmFuncoesGerais::VisualizaNota(int PCliente, const QString &Pnota, const QString &PSerie) {
   if (!CarregaParametrosImagem()) return true;
-  CarregaCliente(PCliente);
+  if (!ClienteDaImagem(*this, PCliente)) return false;
   return AbreImagens(dir_imagem_nota_fiscal + Cliente + separador + Pnota + separador + PSerie, terminacao);
 }
 
 bool TdmFuncoesGerais::VisualizaImagemCliente(int PCliente, int PSequencia) {
   if (!CarregaParametrosImagem()) return true;
-  CarregaCliente(PCliente);
+  if (!ClienteDaImagem(*this, PCliente)) return false;
   return AbreImagens(dir_imagem_cliente + Cliente + separador + QString::number(PSequencia), terminacao);
 }
 
@@ -147,7 +157,7 @@ bool PastaDanfe(QString &Pasta, QString &Separador) {
 bool TdmFuncoesGerais::GravaArquivoDanfe(const QString &PArquivoOrigem, int PCliente, const QString &Pnota,
                                          const QString &PSerie) {
   if (!PastaDanfe(dir_imagem_nota_fiscal, separador)) return false;
-  CarregaCliente(PCliente);
+  if (!ClienteDaImagem(*this, PCliente)) return false;
   // The extension is the text from the last dot of the name, whatever separates the folders.
   const QString nome = PArquivoOrigem.mid(PArquivoOrigem.lastIndexOf(u'/') + 1);
   const int ponto = nome.lastIndexOf(u'.');

@@ -28,6 +28,14 @@ QString Texto(const Json &parte) {
   return QString::fromUtf8(QByteArray::fromBase64(QByteArray::fromStdString(parte["conteudo"].get<std::string>())));
 }
 
+// The bills of a receivable-titles mailing, as the packet hands them over.
+void Boletos(data::ClientDataSet &pdfs, std::initializer_list<std::pair<QString, QByteArray>> Boletos) {
+  pdfs.AddField(QStringLiteral("PDF_NOME"), data::FieldType::String, 400);
+  pdfs.AddField(QStringLiteral("PDF_BOLETO"), data::FieldType::Blob);
+  pdfs.CreateDataSet();
+  for (const auto &[nome, conteudo] : Boletos) pdfs.AppendRecord({nome, conteudo});
+}
+
 const char *const kCabecaHTML =
     "<!DOCTYPE html PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"><html><head><title></title><meta "
     "http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"><style type=\"text/css\"><!--body {  margin: 5px "
@@ -254,10 +262,7 @@ TEST_F(EmailFuncoes, RotaOffice365ChegaAAPI) {
 
 TEST_F(EmailFuncoes, LembreteHTMLDeTitulosEArmazenagem) {
   data::ClientDataSet pdfs;
-  pdfs.AddField(QStringLiteral("PDF_NOME"), data::FieldType::String, 50);
-  pdfs.AddField(QStringLiteral("PDF_BOLETO"), data::FieldType::Blob);
-  pdfs.CreateDataSet();
-  pdfs.AppendRecord({QStringLiteral("../CR-1-1.pdf"), QByteArray("%PDF boleto")});
+  Boletos(pdfs, {{QStringLiteral("../CR-1-1.pdf"), QByteArray("%PDF boleto")}});
   ASSERT_TRUE(f->EnviaEmailsTitulosReceber(QStringLiteral("Títulos"), QStringLiteral("a\r\nb"),
                                            QStringLiteral("ana@revenda.com.br"), QStringLiteral("c@x.com"), pdfs, true));
   ASSERT_TRUE(s().EnviaEmailsarmazenagem(QStringLiteral("Retornos"), QStringLiteral("x"),
@@ -289,15 +294,32 @@ TEST_F(EmailFuncoes, LembreteHTMLDeTitulosEArmazenagem) {
 // neither left out nor sent cut short: the reminder is not sent and the send is a failure.
 TEST_F(EmailFuncoes, BoletoQueNaoSeGravaNaoVaiNemFalta) {
   data::ClientDataSet pdfs;
-  pdfs.AddField(QStringLiteral("PDF_NOME"), data::FieldType::String, 400);
-  pdfs.AddField(QStringLiteral("PDF_BOLETO"), data::FieldType::Blob);
-  pdfs.CreateDataSet();
-  pdfs.AppendRecord({QStringLiteral("CR-1-1.pdf"), QByteArray("%PDF boleto 1")});
-  pdfs.AppendRecord({QString(300, u'n') + QStringLiteral(".pdf"), QByteArray("%PDF boleto 2")});
+  Boletos(pdfs, {{QStringLiteral("CR-1-1.pdf"), QByteArray("%PDF boleto 1")},
+                 {QString(300, u'n') + QStringLiteral(".pdf"), QByteArray("%PDF boleto 2")}});
   const auto antes = smtp->mensagens().size();
   EXPECT_FALSE(f->EnviaEmailsTitulosReceber(QStringLiteral("Títulos"), QStringLiteral("a"),
                                             QStringLiteral("ana@revenda.com.br"), QStringLiteral("c@x.com"), pdfs, false));
   EXPECT_EQ(smtp->mensagens().size(), antes);
+}
+
+// Two bills of one customer may bear the same name (titles of two dealerships with the same
+// number): each goes out with its own contents, none written over by the other.
+TEST_F(EmailFuncoes, BoletosDeMesmoNomeVaoCadaUmComSeuConteudo) {
+  data::ClientDataSet pdfs;
+  Boletos(pdfs, {{QStringLiteral("CR-7-1.pdf"), QByteArray("%PDF revenda 2")},
+                 {QStringLiteral("CR-7-1.pdf"), QByteArray("%PDF revenda 3")},
+                 {QStringLiteral("CR-8-1.pdf"), QByteArray("%PDF outro")}});
+  ASSERT_TRUE(f->EnviaEmailsTitulosReceber(QStringLiteral("Títulos"), QStringLiteral("a"),
+                                           QStringLiteral("ana@revenda.com.br"), QStringLiteral("c@x.com"), pdfs, false));
+  const auto m = smtp->mensagens();
+  ASSERT_EQ(m.size(), 1u);
+  ASSERT_EQ(m[0]["partes"].size(), 4u);
+  const char *nomes[] = {"CR-7-1.pdf", "CR-7-1.pdf", "CR-8-1.pdf"};
+  const char *conteudos[] = {"%PDF revenda 2", "%PDF revenda 3", "%PDF outro"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(m[0]["partes"][i + 1]["nome"], nomes[i]) << i;
+    EXPECT_EQ(Texto(m[0]["partes"][i + 1]), QString::fromLatin1(conteudos[i])) << i;
+  }
 }
 
 TEST_F(EmailFuncoes, TitulosUmEmailPorClienteComBancosESaldo) {

@@ -170,6 +170,32 @@ TEST_F(Perifericos, CopiaDoDanfeLevaOConteudoOuFalhaSemRastro) {
   EXPECT_EQ(QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("nota.pdf")});
 }
 
+// A customer without a row has no document number: the viewers and the DANFE copy answer false
+// instead of using the number of the customer seen before (whose files would open or be replaced).
+TEST_F(Perifericos, ClienteSemCadastroNaoUsaOsArquivosDoAnterior) {
+  Imagens(QStringLiteral("pdf"));
+  Cria(QStringLiteral("nf/00012345678901_10_1.pdf"));
+  Cria(QStringLiteral("cli/00012345678901_3.pdf"));
+  {
+    QFile a(pasta.filePath(QStringLiteral("nf/00012345678901_10_1_Danfe.pdf")));
+    ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+    a.write("%PDF-1.4 do cliente 10");
+  }
+  Cria(QStringLiteral("outra.pdf"));
+  EXPECT_TRUE(f->VisualizaNota(10, QStringLiteral("10"), QStringLiteral("1")));
+  ASSERT_EQ(lancador.Started().size(), 1);
+
+  EXPECT_FALSE(f->VisualizaNota(99, QStringLiteral("10"), QStringLiteral("1")));
+  EXPECT_FALSE(f->VisualizaImagemCliente(99, 3));
+  EXPECT_FALSE(f->GravaArquivoDanfe(pasta.filePath(QStringLiteral("outra.pdf")), 99, QStringLiteral("10"),
+                                    QStringLiteral("1")));
+  EXPECT_EQ(lancador.Started().size(), 1);
+  QFile a(pasta.filePath(QStringLiteral("nf/00012345678901_10_1_Danfe.pdf")));
+  ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+  EXPECT_EQ(a.readAll(), QByteArray("%PDF-1.4 do cliente 10"));
+  EXPECT_TRUE(dlg.Shown().isEmpty());
+}
+
 TEST_F(Perifericos, PastasDeAnexosEDocumentos) {
   Executa(QStringLiteral("insert into VEI_PARAMETRO (EMPRESA, REVENDA) values (1, 2)"));
   f->AbrePastaAnexos(1, 2, QStringLiteral("   "));  // blank chassis: not even a message

@@ -190,6 +190,9 @@ TEST(AnonimizacaoLGPD, NomeEPlaca) {
   EXPECT_EQ(AjustaNomeClienteLGPD(joao, QStringLiteral("AUDI")), QStringLiteral("JOAO ** *"));
   EXPECT_EQ(AjustaNomeClienteLGPD(QStringLiteral("JOAO ÉD-SILVA"), QStringLiteral("AUDI")), QStringLiteral("JOAO É*-**"));
   EXPECT_EQ(AjustaNomeClienteLGPD(QStringLiteral("JOAO"), QStringLiteral("AUDI")), QStringLiteral("JOAO"));
+  // Leading blanks change nothing: the first name still shows.
+  EXPECT_EQ(AjustaNomeClienteLGPD(QStringLiteral("  JOAO DA SILVA"), QStringLiteral("AUDI")), QStringLiteral("JOAO ** *"));
+  EXPECT_EQ(AjustaNomeClienteLGPD(QStringLiteral(" JOAO"), QStringLiteral("AUDI")), QStringLiteral(" JOAO"));
   // The scan stops at three "*" in the result, whichever put them there: one in the first word,
   // or one copied from the rest, counts as well.
   EXPECT_EQ(AjustaNomeClienteLGPD(QStringLiteral("JO*O DA SILVA"), QStringLiteral("AUDI")), QStringLiteral("JO*O **"));
