@@ -53,6 +53,21 @@ const Forma kFormas[] = {
 
 const QString kBase = QStringLiteral("select 1 as UM from RDB$DATABASE");
 
+// Each refused before the engine saw it, with its message.
+void Recusados(TdmConexao &dm, const std::vector<testsupport::ComandoHostil> &Comandos) {
+  for (const testsupport::ComandoHostil &h : Comandos) {
+    SCOPED_TRACE(h.nome);
+    dm.cdsAux.SetCommandText(h.sql);
+    try {
+      dm.AbreSomenteLeitura(dm.cdsAux);
+      ADD_FAILURE() << "o comando chegou ao motor";
+    } catch (const LimitesComando::EComandoExcedeLimite &e) {
+      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(h.trecho))) << e.Message().toStdString();
+    }
+    dm.cdsAux.Close();
+  }
+}
+
 TEST_F(ConexaoBanco, ComandoNoLimiteRodaAlemDoLimiteNaoChegaAoMotor) {
   for (const Forma &f : kFormas) {
     SCOPED_TRACE(f.nome);
@@ -80,16 +95,7 @@ TEST_F(ConexaoBanco, ComandoNoLimiteRodaAlemDoLimiteNaoChegaAoMotor) {
   EXPECT_THROW(dm.AbreSomenteLeitura(dm.cdsAux), LimitesComando::EComandoExcedeLimite);
   dm.cdsAux.SetCommandText(ComandoDeForma(FormaComando::Parenteses, 10000));
   EXPECT_THROW(dm.AbreSomenteLeitura(dm.cdsAux), LimitesComando::EComandoExcedeLimite);
-  for (const testsupport::ComandoHostil &h : testsupport::ComandosHostis()) {
-    SCOPED_TRACE(h.nome);
-    dm.cdsAux.SetCommandText(h.sql);
-    try {
-      dm.AbreSomenteLeitura(dm.cdsAux);
-      ADD_FAILURE() << "o comando chegou ao motor";
-    } catch (const LimitesComando::EComandoExcedeLimite &e) {
-      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(h.trecho))) << e.Message().toStdString();
-    }
-  }
+  Recusados(dm, testsupport::ComandosHostis());
   dm.cdsAux.SetCommandText(QStringLiteral("select 2 from RDB$DATABASE"));
   dm.AbreSomenteLeitura(dm.cdsAux);
   EXPECT_EQ(dm.cdsAux.Fields(0).AsInteger(), 2);
@@ -112,17 +118,7 @@ TEST_F(ConexaoBanco, ComandoNoLimiteRodaAlemDoLimiteNaoChegaAoMotor) {
 TEST_F(ConexaoBanco, ComandoQueAlteraGeradorOuSessaoNaoChegaAoMotor) {
   const QString valor = QStringLiteral("select gen_id(GEN_GER_FILA_DATALAKE, 0) from RDB$DATABASE");
   const qlonglong antes = Le(valor).toLongLong();
-  for (const testsupport::ComandoHostil &h : testsupport::ComandosQueAlteram()) {
-    SCOPED_TRACE(h.nome);
-    dm.cdsAux.SetCommandText(h.sql);
-    try {
-      dm.AbreSomenteLeitura(dm.cdsAux);
-      ADD_FAILURE() << "o comando chegou ao motor";
-    } catch (const LimitesComando::EComandoExcedeLimite &e) {
-      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(h.trecho))) << e.Message().toStdString();
-    }
-    dm.cdsAux.Close();
-  }
+  Recusados(dm, testsupport::ComandosQueAlteram());
   EXPECT_EQ(Le(valor).toLongLong(), antes);
   dm.cdsAux.SetCommandText(valor + QStringLiteral(" where rdb$get_context('USER_SESSION', 'QELVADI_SONDA') is null"));
   ASSERT_NO_THROW(dm.AbreSomenteLeitura(dm.cdsAux));

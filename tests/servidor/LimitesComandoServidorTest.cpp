@@ -95,26 +95,24 @@ TEST(LimitesComandoServidor, ComandoAlemDoLimiteNaoDerrubaOServidor) {
   const Execucao r = Exporta(ComandoDeForma(FormaComando::Termos, 40000));
   EXPECT_TRUE(r.saida.contains(QStringLiteral("LIMITE_SQL_TERMOS"))) << r.saida.toStdString();
   EXPECT_EQ(inst.Numero(QStringLiteral("select 7 from RDB$DATABASE")), 7);
+  // Each refused with its message, nothing exported, and the server serves the next query.
+  const auto Recusados = [&](const std::vector<testsupport::ComandoHostil> &comandos) {
+    for (const testsupport::ComandoHostil &h : comandos) {
+      SCOPED_TRACE(h.nome);
+      const Execucao x = Exporta(h.sql);
+      EXPECT_EQ(x.codigo, 1);
+      EXPECT_TRUE(x.saida.contains(QString::fromUtf8(h.trecho))) << x.saida.toStdString();
+      EXPECT_FALSE(QFile::exists(csv));
+      EXPECT_EQ(inst.Numero(QStringLiteral("select 7 from RDB$DATABASE")), 7);
+    }
+  };
   // The spellings that took the server down or pinned it.
-  for (const testsupport::ComandoHostil &h : testsupport::ComandosHostis()) {
-    SCOPED_TRACE(h.nome);
-    const Execucao x = Exporta(h.sql);
-    EXPECT_EQ(x.codigo, 1);
-    EXPECT_TRUE(x.saida.contains(QString::fromUtf8(h.trecho))) << x.saida.toStdString();
-    EXPECT_FALSE(QFile::exists(csv));
-    EXPECT_EQ(inst.Numero(QStringLiteral("select 7 from RDB$DATABASE")), 7);
-  }
+  Recusados(testsupport::ComandosHostis());
   // Without a query user the desktop reads as the owner, whom the database lets move a sequence
   // in a read-only transaction, for good.
   const QString valor = QStringLiteral("select gen_id(GEN_GER_FILA_DATALAKE, 0) from RDB$DATABASE");
   const long long antes = inst.Numero(valor);
-  for (const testsupport::ComandoHostil &h : testsupport::ComandosQueAlteram()) {
-    SCOPED_TRACE(h.nome);
-    const Execucao x = Exporta(h.sql);
-    EXPECT_EQ(x.codigo, 1);
-    EXPECT_TRUE(x.saida.contains(QString::fromUtf8(h.trecho))) << x.saida.toStdString();
-    EXPECT_FALSE(QFile::exists(csv));
-  }
+  Recusados(testsupport::ComandosQueAlteram());
   EXPECT_EQ(inst.Numero(valor), antes);
 }
 
