@@ -163,8 +163,10 @@ class Escritor {
 
   QString Comando() {
     // One byte: the values a seed written before the hostile shapes had (none of 240 and up) keep
-    // the statement they wrote, as those written before SUBSTRING's shape (none of 250 and up) do.
+    // the statement they wrote, as those written before SUBSTRING's shape (none of 250 and up) and
+    // MOD's (none of 255) do.
     const int qual = d_.ConsumeIntegralInRange(0, 255);
+    if (qual == 255) return Modulo();
     if (qual >= 240) return Hostil(qual - 240);
     switch (qual % 6) {
       case 0: return Consulta();
@@ -206,6 +208,22 @@ class Escritor {
   // n IN lists, each comparing the one before (the engine copies what it compares); a chain of n
   // comparisons, which it nests as it nests AND; n common table expressions, each reading the one
   // before twice (the engine copies each at each read); a pattern's count of optional copies.
+  // MOD of numbers at the edges of a BIGINT, each written in one of many ways, maybe read from a
+  // derived table.
+  QString Modulo() {
+    static const char *numeros[] = {"-9223372036854775808", "-2147483648 * 4294967296", "-1", "-1.0", "-1e0",
+                                    "0xFFFFFFFFFFFFFFFF", "cast(-1 as smallint)", "(0 - 1)", "7", "0", "-0", "1.5",
+                                    "9223372036854775807", "cast(-9223372036854775808 as double precision)"};
+    const auto numero = [&] { return QLatin1String(numeros[d_.ConsumeIntegralInRange(0, 13)]); };
+    const QString a = numero(), b = numero();
+    const QString mod = QStringLiteral("mod") + Separador(true) + QLatin1Char('(');
+    if (d_.ConsumeBool())
+      return QStringLiteral("select ") + mod + QStringLiteral("A,") + Separador(true) + QStringLiteral("B) as A from (select ") +
+             a + QStringLiteral(" as A, ") + b + QStringLiteral(" as B from RDB$DATABASE)");
+    return QStringLiteral("select ") + mod + a + Separador(true) + QLatin1Char(',') + Separador(true) + b +
+           QStringLiteral(") as A from RDB$DATABASE");
+  }
+
   QString Hostil(int qual) {
     if (qual >= 10) return Substring();
     if (qual % 5 == 4) {

@@ -1,7 +1,9 @@
 #include "core/conexao/LimitesComando.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "core/configuracao/Instalacao.h"
 #include "platform/data/SqlText.h"
@@ -28,6 +30,70 @@ QString Mensagem(const QString &OQue, qint64 Tem, qint64 Limite, const char *Cha
 
 QString Recusa(const QString &Motivo) {
   return QStringLiteral("O comando sql não foi executado: %1. Simplifique a consulta.").arg(Motivo);
+}
+
+// Where the first call starts, among the code tokens Codigo of SQL, that changes something the
+// rollback of the query's read-only transaction leaves as it is: GEN_ID with a step other than 0
+// and NEXT VALUE FOR (a sequence advances in a read-only transaction, for good), RDB$SET_CONTEXT
+// (a variable of the session outlives the transaction); -1 when none does. GEN_ID(name, 0) only
+// reads.
+qsizetype PrimeiraAlteracao(QStringView SQL, const std::vector<data::SqlToken> &Codigo) {
+  const auto texto = [&](size_t k) { return SQL.sliced(Codigo[k].start, Codigo[k].end - Codigo[k].start); };
+  const auto palavra = [&](size_t k, QLatin1String p) {
+    return k < Codigo.size() && Codigo[k].kind == data::SqlTokenKind::Word && texto(k).compare(p, Qt::CaseInsensitive) == 0;
+  };
+  const auto simbolo = [&](size_t k, char16_t c) {
+    return k < Codigo.size() && Codigo[k].kind == data::SqlTokenKind::Symbol && texto(k) == QStringView(&c, 1);
+  };
+  for (size_t k = 0; k < Codigo.size(); ++k) {
+    if (palavra(k, QLatin1String("NEXT")) && palavra(k + 1, QLatin1String("VALUE")) && palavra(k + 2, QLatin1String("FOR")))
+      return Codigo[k].start;
+    if (palavra(k, QLatin1String("RDB$SET_CONTEXT")) && simbolo(k + 1, u'(')) return Codigo[k].start;
+    if (!palavra(k, QLatin1String("GEN_ID")) || !simbolo(k + 1, u'(')) continue;
+    // The step a literal 0 and nothing else: a sign or an expression may make it any other.
+    const bool nome = k + 2 < Codigo.size() && (Codigo[k + 2].kind == data::SqlTokenKind::Word ||
+                                                Codigo[k + 2].kind == data::SqlTokenKind::QuotedName);
+    const bool zero = k + 4 < Codigo.size() && Codigo[k + 4].kind == data::SqlTokenKind::Number &&
+                      std::all_of(texto(k + 4).begin(), texto(k + 4).end(), [](QChar c) { return c == u'0'; });
+    if (!(nome && simbolo(k + 3, u',') && zero && simbolo(k + 5, u')'))) return Codigo[k].start;
+  }
+  return -1;
+}
+
+// Where the first MOD starts, among the code tokens Codigo of SQL, whose divisor is not one
+// unsigned decimal number (as MOD(X, 7)); -1 when none. Firebird 3 divides a BIGINT's MOD in the
+// processor, unchecked: -9223372036854775808 by -1, however either is written (-1.0, CAST(-1 AS
+// SMALLINT), 0xFFFFFFFFFFFFFFFF, a column), faults it and the engine's process dies.
+qsizetype PrimeiroModInseguro(QStringView SQL, const std::vector<data::SqlToken> &Codigo) {
+  const auto texto = [&](size_t k) { return SQL.sliced(Codigo[k].start, Codigo[k].end - Codigo[k].start); };
+  const auto simbolo = [&](size_t k, char16_t c) {
+    return k < Codigo.size() && Codigo[k].kind == data::SqlTokenKind::Symbol && texto(k) == QStringView(&c, 1);
+  };
+  // One per open parenthesis: the MOD it belongs to (-1 for none), its commas and the token after
+  // the last of them.
+  struct Parentese {
+    qsizetype mod;
+    int virgulas = 0;
+    size_t divisor = 0;
+  };
+  std::vector<Parentese> abertos;
+  for (size_t k = 0; k < Codigo.size(); ++k) {
+    if (simbolo(k, u'(')) {
+      const bool mod = k > 0 && Codigo[k - 1].kind == data::SqlTokenKind::Word &&
+                       texto(k - 1).compare(QLatin1String("MOD"), Qt::CaseInsensitive) == 0;
+      abertos.push_back({mod ? Codigo[k - 1].start : -1});
+    } else if (simbolo(k, u',') && !abertos.empty()) {
+      ++abertos.back().virgulas;
+      abertos.back().divisor = k + 1;
+    } else if (simbolo(k, u')') && !abertos.empty()) {
+      const Parentese p = abertos.back();
+      abertos.pop_back();
+      if (p.mod >= 0 && !(p.virgulas == 1 && p.divisor + 1 == k && Codigo[p.divisor].kind == data::SqlTokenKind::Number &&
+                          !texto(p.divisor).startsWith(u"0x", Qt::CaseInsensitive)))
+        return p.mod;
+    }
+  }
+  return -1;
 }
 
 }  // namespace
@@ -99,8 +165,23 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
   // The engine's prepare grows as the square of all the parentheses a statement holds, nested or
   // side by side: 470 groups of 130 took 25 s, 60,000 in 1,000 columns 27 s, 10,000 1 s.
   int parenteses = 0;
-  for (const data::SqlToken &t : data::LexSql(SQL, Dialeto))
+  std::vector<data::SqlToken> codigo;
+  for (const data::SqlToken &t : data::LexSql(SQL, Dialeto)) {
     parenteses += t.kind == data::SqlTokenKind::Symbol && SQL[t.start] == u'(';
+    if (t.kind != data::SqlTokenKind::Blank && t.kind != data::SqlTokenKind::Comment) codigo.push_back(t);
+  }
+  // No bound makes these harmless: what they change stays when the query's read-only
+  // transaction is rolled back, and without the installation's query user nothing else stops them.
+  if (const qsizetype em = PrimeiraAlteracao(SQL, codigo); em >= 0)
+    return Recusa(QStringLiteral("a partir do caractere %1 há GEN_ID (com incremento diferente de 0), NEXT VALUE FOR "
+                                 "ou RDB$SET_CONTEXT, que alteram um gerador ou a sessão do banco de dados mesmo "
+                                 "numa consulta, e isso não é desfeito ao fim dela")
+                      .arg(Numero(em + 1)));
+  if (const qsizetype em = Dialeto == data::SqlDialect::Firebird ? PrimeiroModInseguro(SQL, codigo) : -1; em >= 0)
+    return Recusa(QStringLiteral("a partir do caractere %1 há MOD cujo divisor não é um número sem sinal, como em "
+                                 "MOD(X, 7): MOD de -9.223.372.036.854.775.808 por -1 derruba o servidor de banco de "
+                                 "dados")
+                      .arg(Numero(em + 1)));
   struct Figura {
     qint64 tem;
     int limite;

@@ -612,9 +612,17 @@ TEST_F(Exporta, UsuarioDeConsultaSoLe) {
   }
   udmConexao::dmConexao->UsuarioConsulta = QStringLiteral("QELVADI_CONSULTA");
   form->edtEmpresaRevenda->setText("1.1");
+  // The statement bounds refuse the step before the query user's grants are reached; the value
+  // read alone is refused by those.
   Escolhe("select gen_id(SEQ_TESTE, 1000) as G from RDB$DATABASE\r\n");
   Executa();
   ASSERT_EQ(dlg.Shown().size(), 1) << "a read-only transaction alone lets the sequence advance";
+  EXPECT_TRUE(dlg.Last().text.startsWith("O comando sql não foi executado: a partir do caractere 8 há GEN_ID"))
+      << dlg.Last().text.toStdString();
+  dlg.Clear();
+  Escolhe("select gen_id(SEQ_TESTE, 0) as G from RDB$DATABASE\r\n");
+  Executa();
+  ASSERT_EQ(dlg.Shown().size(), 1);
   EXPECT_EQ(dlg.Last().text, "Erro ao executar o comando sql!");
   dlg.Clear();
   Escolhe("select CURRENT_USER as U, count(*) as N from MOV_TESTE\r\n");

@@ -6,7 +6,8 @@
 // chain of 96 joined tables takes 6 s to prepare (255: 96 s), a pattern with three "%" takes
 // minutes over 4,000 characters, and '(a|a)*b' doubles its time with each character. A searched
 // CASE of 15,000 WHEN branches crashes it while preparing (10,000 as the statement is freed), and
-// so do 20 CASE blocks of 900 branches each inside the one before: it chains the branches.
+// so do 20 CASE blocks of 900 branches each inside the one before: it chains the branches. MOD of
+// -9223372036854775808 by -1 kills the process as it runs.
 #include <gtest/gtest.h>
 
 #include "core/conexao/LimitesComando.h"
@@ -52,6 +53,21 @@ const Forma kFormas[] = {
 
 const QString kBase = QStringLiteral("select 1 as UM from RDB$DATABASE");
 
+// Each refused before the engine saw it, with its message.
+void Recusados(TdmConexao &dm, const std::vector<testsupport::ComandoHostil> &Comandos) {
+  for (const testsupport::ComandoHostil &h : Comandos) {
+    SCOPED_TRACE(h.nome);
+    dm.cdsAux.SetCommandText(h.sql);
+    try {
+      dm.AbreSomenteLeitura(dm.cdsAux);
+      ADD_FAILURE() << "o comando chegou ao motor";
+    } catch (const LimitesComando::EComandoExcedeLimite &e) {
+      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(h.trecho))) << e.Message().toStdString();
+    }
+    dm.cdsAux.Close();
+  }
+}
+
 TEST_F(ConexaoBanco, ComandoNoLimiteRodaAlemDoLimiteNaoChegaAoMotor) {
   for (const Forma &f : kFormas) {
     SCOPED_TRACE(f.nome);
@@ -79,24 +95,36 @@ TEST_F(ConexaoBanco, ComandoNoLimiteRodaAlemDoLimiteNaoChegaAoMotor) {
   EXPECT_THROW(dm.AbreSomenteLeitura(dm.cdsAux), LimitesComando::EComandoExcedeLimite);
   dm.cdsAux.SetCommandText(ComandoDeForma(FormaComando::Parenteses, 10000));
   EXPECT_THROW(dm.AbreSomenteLeitura(dm.cdsAux), LimitesComando::EComandoExcedeLimite);
-  for (const testsupport::ComandoHostil &h : testsupport::ComandosHostis()) {
-    SCOPED_TRACE(h.nome);
-    dm.cdsAux.SetCommandText(h.sql);
-    try {
-      dm.AbreSomenteLeitura(dm.cdsAux);
-      ADD_FAILURE() << "o comando chegou ao motor";
-    } catch (const LimitesComando::EComandoExcedeLimite &e) {
-      EXPECT_TRUE(e.Message().contains(QString::fromUtf8(h.trecho))) << e.Message().toStdString();
-    }
-  }
+  Recusados(dm, testsupport::ComandosHostis());
   dm.cdsAux.SetCommandText(QStringLiteral("select 2 from RDB$DATABASE"));
   dm.AbreSomenteLeitura(dm.cdsAux);
   EXPECT_EQ(dm.cdsAux.Fields(0).AsInteger(), 2);
+  dm.cdsAux.Close();
+  // MOD by a number as a query file writes it runs (-9223372036854775808 = -1317624576693539401 * 7 - 1).
+  dm.cdsAux.SetCommandText(QStringLiteral("select mod(-9223372036854775808, 7), MOD(17, 5.0) from RDB$DATABASE"));
+  dm.AbreSomenteLeitura(dm.cdsAux);
+  EXPECT_EQ(dm.cdsAux.Fields(0).AsLargeInt(), -1);
+  EXPECT_EQ(dm.cdsAux.Fields(1).AsLargeInt(), 2);
   dm.cdsAux.Close();
   // A q-literal that holds an apostrophe is one literal, as the engine reads it.
   dm.cdsAux.SetCommandText(QStringLiteral("select 1 as A from RDB$DATABASE where q'{'}' <> 'x' and 1=1"));
   dm.AbreSomenteLeitura(dm.cdsAux);
   EXPECT_EQ(dm.cdsAux.RecordCount(), 1);
+}
+
+// A query file only reads: without the installation's query user nothing but the guard stops a
+// sequence or the session from changing for good, since the read-only transaction's rollback does
+// not undo that. The reads of the same things run.
+TEST_F(ConexaoBanco, ComandoQueAlteraGeradorOuSessaoNaoChegaAoMotor) {
+  const QString valor = QStringLiteral("select gen_id(GEN_GER_FILA_DATALAKE, 0) from RDB$DATABASE");
+  const qlonglong antes = Le(valor).toLongLong();
+  Recusados(dm, testsupport::ComandosQueAlteram());
+  EXPECT_EQ(Le(valor).toLongLong(), antes);
+  dm.cdsAux.SetCommandText(valor + QStringLiteral(" where rdb$get_context('USER_SESSION', 'QELVADI_SONDA') is null"));
+  ASSERT_NO_THROW(dm.AbreSomenteLeitura(dm.cdsAux));
+  ASSERT_EQ(dm.cdsAux.RecordCount(), 1);
+  EXPECT_EQ(dm.cdsAux.Fields(0).AsLargeInt(), antes);
+  dm.cdsAux.Close();
 }
 
 // LIST() and its kind build a blob in the database file that no setting bounds: none by default,
@@ -116,6 +144,77 @@ TEST_F(ConexaoBanco, ListaSoComoAInstalacaoPermite) {
     EXPECT_TRUE(e.Message().contains(QStringLiteral(" é 2 e o limite é 1 (LIMITE_SQL_LISTAS"))) << e.Message().toStdString();
   }
   qunsetenv("QELVADI_LIMITE_SQL_LISTAS");
+}
+
+// A sequence advances and a session variable stays set whatever becomes of the query's read-only
+// transaction: the calls that do so are refused however they are spelled, at the character where
+// they start, and only in the code; what only reads passes.
+TEST(LimitesComando, ChamadaQueAlteraGeradorOuSessao) {
+  const struct {
+    const char *sql;
+    int caractere;  // where the refusal says the call starts; 0: passes
+  } casos[] = {
+      {"select gen_id(G, 1) from T", 8},
+      {"select GEN_ID /* passo */ ( \"G\" , -1 ) from T", 8},
+      {"select Gen_Id(G, 0 + 1) from T", 8},
+      {"select gen_id(G, 1 - 1) from T", 8},
+      {"select gen_id(G, 0.5) from T", 8},
+      {"select gen_id(G) from T", 8},
+      {"select next value for G from T", 8},
+      {"select Next/**/Value--\r\nFOR \"G\" from T", 8},
+      {"select rdb$set_context('USER_SESSION', 'X', '1') from T", 8},
+      {"select 1 from T where RDB$Set_Context ('USER_TRANSACTION', 'X', '1') = 0", 23},
+      {"select gen_id(G, 0), gen_id(G, 2) from T", 22},
+      {"select gen_id(G, 0) from T", 0},
+      {"select GEN_ID(\"G\", 00) from T", 0},
+      {"select rdb$get_context('SYSTEM', 'DB_NAME') from T", 0},
+      {"select 'gen_id(G, 1)', 'next value for G' from T -- rdb$set_context(1)", 0},
+      {"select \"GEN_ID\" from T /* next value for G */", 0},
+      {"select NEXT, VALUE from T", 0},
+  };
+  for (const auto &c : casos) {
+    for (const data::SqlDialect d : {data::SqlDialect::Firebird, data::SqlDialect::SqlServer}) {
+      const QString m = LimitesComando::Excede(QString::fromUtf8(c.sql), {}, d);
+      if (c.caractere == 0) EXPECT_EQ(m, QString()) << c.sql;
+      else
+        EXPECT_TRUE(m.startsWith(QStringLiteral("O comando sql não foi executado: a partir do caractere %1 há GEN_ID")
+                                     .arg(c.caractere)))
+            << c.sql << " | " << m.toStdString();
+    }
+  }
+}
+
+// MOD's divisor must be one unsigned decimal number on Firebird: -1 however written, or anything
+// that may hold it, is refused where its MOD starts. Other kinds divide as they do.
+TEST(LimitesComando, ModCujoDivisorPodeSerMenosUm) {
+  const struct {
+    const char *sql;
+    int caractere;  // 0: passes
+  } casos[] = {
+      {"select mod(A, 7) from T", 0},
+      {"select MOD /* x */ ( A , 7.5e0 /* y */ ) from T", 0},
+      {"select mod((select B from T), 2), mod(f(A, -1), 3) from T", 0},
+      {"select 'mod(A, -1)' from T -- mod(A, -1)", 0},
+      {"select mod(A, -1) from T", 8},
+      {"select Mod(A, 0xFFFFFFFFFFFFFFFF) from T", 8},
+      {"select mod(A, B) from T", 8},
+      {"select mod(A, (7)) from T", 8},
+      {"select mod(A, cast(-1 as smallint)) from T", 8},
+      {"select mod(A) from T", 8},
+      {"select mod(A, 7, 8) from T", 8},
+      {"select mod(mod(A, -1), 7) from T", 12},
+      {"select mod(A, 2), mod(A, 1 - 2) from T", 19},
+  };
+  for (const auto &c : casos) {
+    const QString m = LimitesComando::Excede(QString::fromUtf8(c.sql), {});
+    if (c.caractere == 0) EXPECT_EQ(m, QString()) << c.sql;
+    else
+      EXPECT_TRUE(m.startsWith(QStringLiteral("O comando sql não foi executado: a partir do caractere %1 há MOD cujo "
+                                              "divisor não é um número sem sinal")
+                                   .arg(c.caractere)))
+          << c.sql << " | " << m.toStdString();
+  }
+  EXPECT_EQ(LimitesComando::Excede(QStringLiteral("select mod(A, -1) from T"), {}, data::SqlDialect::SqlServer), QString());
 }
 
 // The guard reads the statement as the engine of its database kind: the same text is one literal

@@ -3,7 +3,8 @@
 // process down with every desktop's connection; each shape just under its bound runs, and the
 // server serves the next query after every refusal. So did other spellings the guard once read
 // otherwise than the engine (terms glued to a number, a q-literal holding an apostrophe), a
-// SIMILAR TO pattern of 7,000 nested groups and a chain of 5,000 common table expressions.
+// SIMILAR TO pattern of 7,000 nested groups and a chain of 5,000 common table expressions. A
+// sequence moved by a query file stays moved: that is refused as well.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -94,15 +95,25 @@ TEST(LimitesComandoServidor, ComandoAlemDoLimiteNaoDerrubaOServidor) {
   const Execucao r = Exporta(ComandoDeForma(FormaComando::Termos, 40000));
   EXPECT_TRUE(r.saida.contains(QStringLiteral("LIMITE_SQL_TERMOS"))) << r.saida.toStdString();
   EXPECT_EQ(inst.Numero(QStringLiteral("select 7 from RDB$DATABASE")), 7);
+  // Each refused with its message, nothing exported, and the server serves the next query.
+  const auto Recusados = [&](const std::vector<testsupport::ComandoHostil> &comandos) {
+    for (const testsupport::ComandoHostil &h : comandos) {
+      SCOPED_TRACE(h.nome);
+      const Execucao x = Exporta(h.sql);
+      EXPECT_EQ(x.codigo, 1);
+      EXPECT_TRUE(x.saida.contains(QString::fromUtf8(h.trecho))) << x.saida.toStdString();
+      EXPECT_FALSE(QFile::exists(csv));
+      EXPECT_EQ(inst.Numero(QStringLiteral("select 7 from RDB$DATABASE")), 7);
+    }
+  };
   // The spellings that took the server down or pinned it.
-  for (const testsupport::ComandoHostil &h : testsupport::ComandosHostis()) {
-    SCOPED_TRACE(h.nome);
-    const Execucao x = Exporta(h.sql);
-    EXPECT_EQ(x.codigo, 1);
-    EXPECT_TRUE(x.saida.contains(QString::fromUtf8(h.trecho))) << x.saida.toStdString();
-    EXPECT_FALSE(QFile::exists(csv));
-    EXPECT_EQ(inst.Numero(QStringLiteral("select 7 from RDB$DATABASE")), 7);
-  }
+  Recusados(testsupport::ComandosHostis());
+  // Without a query user the desktop reads as the owner, whom the database lets move a sequence
+  // in a read-only transaction, for good.
+  const QString valor = QStringLiteral("select gen_id(GEN_GER_FILA_DATALAKE, 0) from RDB$DATABASE");
+  const long long antes = inst.Numero(valor);
+  Recusados(testsupport::ComandosQueAlteram());
+  EXPECT_EQ(inst.Numero(valor), antes);
 }
 
 // A stock item's price column is rewritten, before the statement goes to the engine, into a

@@ -183,7 +183,8 @@ struct ComandoHostil {
 // chain of 20 common table expressions, each reading the one before twice, held a server more
 // than a minute and 2.9 GB), a count of optional copies in a pattern ('a{0,100}b' ran for minutes),
 // SUBSTRING's pattern with a "%" before its first marker, however its literals are written (over
-// 6,000 characters it ran past a minute).
+// 6,000 characters it ran past a minute), MOD of -9223372036854775808 by -1 however either is
+// written (the engine's process dies of the processor's fault).
 inline std::vector<ComandoHostil> ComandosHostis() {
   const QString base = QStringLiteral("select 1 as UM from RDB$DATABASE");
   const auto entreQLiterais = [&](const QString &meio) {
@@ -248,9 +249,39 @@ inline std::vector<ComandoHostil> ComandosHostis() {
        "select char_length(SubString(rpad('', 6000, 'a') SIMILAR _UTF8 /* x */ Q'<%#\"a#\"b>' eScApE _UTF8'#')) as UM "
        "from RDB$DATABASE",
        "LIMITE_SQL_SIMILAR_INICIO"},
+      {"MOD de -2^63 por -1", QStringLiteral("select mod(-9223372036854775808, -1) as UM from RDB$DATABASE"),
+       "há MOD cujo divisor"},
+      {"MOD por -1 de outras formas",
+       QStringLiteral("select Mod /* x */ (-2147483648 * 4294967296, cast(-1 as smallint)) as UM from RDB$DATABASE"),
+       "há MOD cujo divisor"},
+      {"MOD por 0xFFFFFFFFFFFFFFFF",
+       QStringLiteral("select mod(-9223372036854775808, 0xFFFFFFFFFFFFFFFF) as UM from RDB$DATABASE"), "há MOD cujo divisor"},
+      {"MOD por um valor lido",
+       QStringLiteral("select mod(A, B) as UM from (select -9223372036854775808 as A, -1 as B from RDB$DATABASE)"),
+       "há MOD cujo divisor"},
       {"ESCAPE '' || '#'",
        "select char_length(substring(rpad('', 6000, 'a') similar '%#\"a#\"b' escape '' || '#')) as UM from RDB$DATABASE",
        "deve ser um único literal"},
+  };
+}
+
+
+// Statements whose run changes what the rollback of the query's read-only transaction leaves as it
+// is: a sequence of the database advanced (a step of 1,000 leaves a gap in the numbering it hands
+// out) or set back (it hands out numbers already taken), a variable of the session set, each
+// spelled as a user might (mixed case, comments between the words, a quoted name). They read the
+// database's sequence GEN_GER_FILA_DATALAKE and the session variable QELVADI_SONDA.
+inline std::vector<ComandoHostil> ComandosQueAlteram() {
+  const char *trecho = "que alteram um gerador ou a sessão";
+  return {
+      {"GEN_ID que avança", QStringLiteral("select gen_id(GEN_GER_FILA_DATALAKE, 1000) as UM from RDB$DATABASE"), trecho},
+      {"GEN_ID que volta", QStringLiteral("select 1 as UM from RDB$DATABASE where Gen_Id /* x */ ( \"GEN_GER_FILA_DATALAKE\" , "
+                                          "-1000 ) < 0 or 1 = 1"),
+       trecho},
+      {"NEXT VALUE FOR entre comentários",
+       QStringLiteral("select 1 as UM from RDB$DATABASE where NEXT/* a */value/* b */For GEN_GER_FILA_DATALAKE > 0"), trecho},
+      {"RDB$SET_CONTEXT da sessão",
+       QStringLiteral("select rdb$set_context('USER_SESSION', 'QELVADI_SONDA', 'sim') as UM from RDB$DATABASE"), trecho},
   };
 }
 
