@@ -62,6 +62,7 @@ struct TdmPecaServer::TLinhaPendente {
   double Usada = 0;   // the smaller of the row's quantity and Nota
   QString U, C;       // Usada and Contato as statement text
   QString DoPendente, DoContato;
+  QString DaParte;  // the row whatever its status
 };
 
 bool TdmPecaServer::AtualizaItemPendente(int PEmpresa, int PRevenda, int PItemEstoque, const QString &PPedido,
@@ -98,6 +99,12 @@ bool TdmPecaServer::AtualizaItemPendente(int PEmpresa, int PRevenda, int PItemEs
     restante -= L.Usada;
     if (ctx_.Contexto().Marca() == u"TOYO" && L.NroOS == 0 && AgendamentoToyota(Ch, L)) return false;
     if (L.Usada < kTolerancia) continue;  // nothing of this invoice is left for it
+    // A part served in part keeps its status: what it got stays on it for the receipt that
+    // completes it. A part that records nothing stays so (null), as it got what is unknown.
+    if (!recebida)
+      Executa(C, slot,
+              QStringLiteral("update OFI_PECA_PENDENTE set QTDE_ENTREGUE = QTDE_ENTREGUE + ") + L.U + L.DaParte +
+                  QStringLiteral(" and STATUS_PROVIDENCIA = '6'"));
 
     const TLinha cac = Consulta(C, slot, QStringLiteral("select SITUACAO, ORIGEM from CAC_CONTATO") + L.DoContato);
     const bool atendimentoFechado = Valor(cac, "SITUACAO").toString().trimmed() == u"F";
@@ -129,7 +136,17 @@ TdmPecaServer::TLinhaPendente TdmPecaServer::LePendente(TChegada &Ch, const TLin
   const int nroSolicitacao = Valor(p, "NRO_SOLICITACAO").toInt(), nroLancamento = Valor(p, "NRO_LANCAMENTO").toInt();
   const QString status = Valor(p, "STATUS_PROVIDENCIA").toString().trimmed();
   const double pendente = Valor(p, "QUANTIDADE").toDouble();
-  const double usada = pendente > PQuantidade ? PQuantidade : pendente;
+  // A part served in part by earlier receipts lacks only what they did not deliver; the one that
+  // completes it delivers that, not its whole quantity again. A part stored before this was kept
+  // records nothing and takes its whole quantity.
+  // Read apart from the rows: the logged statement is the one the log's readers know.
+  const QString daParte = daPeca + QStringLiteral(" and PEDIDO = %1 and CONTATO = %2 and CONTADOR = %3")
+                                       .arg(Txt(Ch.PPedido), QString::number(contato),
+                                            QString::number(Valor(p, "CONTADOR").toInt()));
+  const TLinha entregue =
+      Consulta(conexao_, Ch.Slot, QStringLiteral("select QTDE_ENTREGUE from OFI_PECA_PENDENTE") + daParte);
+  const double falta = std::max(pendente - Valor(entregue, "QTDE_ENTREGUE").toDouble(), 0.0);
+  const double usada = falta > PQuantidade ? PQuantidade : falta;
   const QString u = Num(usada), c = QString::number(contato);
   const QString doPendente = daPeca + QStringLiteral(" and CONTATO = %1 and CONTADOR = %2 and STATUS_PROVIDENCIA = '5'")
                                           .arg(c, QString::number(Valor(p, "CONTADOR").toInt()));
@@ -158,6 +175,7 @@ TdmPecaServer::TLinhaPendente TdmPecaServer::LePendente(TChegada &Ch, const TLin
   L.U = u;
   L.C = c;
   L.DoPendente = doPendente;
+  L.DaParte = daParte;
   L.DoContato = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3").arg(Ch.E, Ch.R, c);
   return L;
 }

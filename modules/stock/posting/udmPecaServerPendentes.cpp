@@ -222,6 +222,10 @@ void TdmPecaServer::DistribuiPendentes(TPostagem &P, const TLinha &Linha, int It
                     .arg(dataAlt) +
                 estaNota + Onde);
   };
+  // A part first served in part starts the record of what it got, which its arrivals add to. One
+  // already in '6' keeps its record; one stored in '6' before it was kept stays unknown (null).
+  const QString entregue = QStringLiteral(
+      ", QTDE_ENTREGUE = coalesce(QTDE_ENTREGUE, case when STATUS_PROVIDENCIA = '6' then null else 0 end)");
   auto contatos = [&](const QString &Onde) {
     QStringList r;
     auto st = C.Prepare(QStringLiteral("select CONTATO from OFI_PECA_PENDENTE") + Onde, false);
@@ -276,7 +280,7 @@ void TdmPecaServer::DistribuiPendentes(TPostagem &P, const TLinha &Linha, int It
       A.PedidosParcial << A.Pedidos;
       Executa(C, sqlTrNF03_,
               QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '6', DTA_ULT_ALT = %1").arg(dataAlt) +
-                  estaNota + doContato + abertos);
+                  estaNota + entregue + doContato + abertos);
     };
     auto total = [&] {
       A.ContatosTotal << QString::number(l.Contato);

@@ -1162,11 +1162,12 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
                                  .arg(QString::number(P.Empresa), QString::number(v("REVENDA_PEDIDO").toInt()),
                                       Txt(v("PEDIDO").toString()), QString::number(item));
     const QString lePendente = QStringLiteral("select CONTATO, NRO_OS, NRO_SOLICITACAO, NRO_LANCAMENTO, CONTADOR, "
-                                              "QUANTIDADE, STATUS_PROVIDENCIA from OFI_PECA_PENDENTE") +
+                                              "QUANTIDADE, STATUS_PROVIDENCIA, QTDE_ENTREGUE from OFI_PECA_PENDENTE") +
                                doPedido;
     const QString daNota = QStringLiteral(" and ") + P.NotaDoPendente(QStringLiteral(" and "));
     TLinha pp = Consulta(C, aux, lePendente + daNota);
-    if (!pp.empty()) {
+    const bool daEstaNota = !pp.empty();
+    if (daEstaNota) {
       // Given back, the part no longer stands for this invoice, whose key a later one may take.
       Executa(C, aux,
               QStringLiteral("update OFI_PECA_PENDENTE set NUMERO_NOTA_ENTRADA = null, SERIE_NOTA_ENTRADA = null, "
@@ -1187,6 +1188,11 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
       contador = pv("CONTADOR").toInt();
       status = pv("STATUS_PROVIDENCIA").toString();
       if (maior(qtd, pv("QUANTIDADE").toDouble())) qtd = pv("QUANTIDADE").toDouble();
+      // A part this invoice completed got from it only what earlier receipts had not delivered;
+      // those stay with the part.
+      const double entregue = pv("QTDE_ENTREGUE").toDouble();
+      if (daEstaNota && (status == u"5" || status == u"7") && maior(qtd, pv("QUANTIDADE").toDouble() - entregue))
+        qtd = std::max(pv("QUANTIDADE").toDouble() - entregue, 0.0);
     }
     const QString doApl = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2").arg(empresa).arg(revenda);
     const QString doPendente = doApl + QStringLiteral(" and CONTATO = %1 and ITEM_ESTOQUE = %2 and CONTADOR = %3")
@@ -1194,6 +1200,15 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
                                            .arg(item)
                                            .arg(contador);
     const QString doItem = doApl + QStringLiteral(" and ITEM_ESTOQUE = %1").arg(item);
+    // A part served in part gives back what it holds: the record of what it got follows.
+    auto descontaEntregue = [&](const QString &Q) {
+      if (status != u"6") return;
+      Executa(C, aux,
+              QStringLiteral("update OFI_PECA_PENDENTE set QTDE_ENTREGUE = case when QTDE_ENTREGUE > %1 then "
+                             "QTDE_ENTREGUE - %1 else 0 end")
+                      .arg(Q) +
+                  doPendente);
+    };
 
     if (os < 1) {
       bool fechado = contato < 1;
@@ -1225,6 +1240,7 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
           C, empresa, revenda, item, QStringLiteral("DISPONIVEL"), QStringLiteral("BALCAO"), 0, true);
       Executa(C, aux, QStringLiteral("Update PEC_PECA_BALCAO set QTDE_DISPONIVEL = ") + Num(disponivel) + daLinha);
       Executa(C, aux, reabre);
+      descontaEntregue(q);
       Executa(C, aux, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_NEGOCIACAO = QTD_NEGOCIACAO - ") + q + doItem);
       continue;
     }
@@ -1290,6 +1306,7 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
                         .arg(lancamento));
     // An allocation already given back leaves the work order and the pending part alone.
     if (liberadas == 0) continue;
+    descontaEntregue(q);
     Executa(C, aux,
             QStringLiteral("Delete from OFI_PECA_OS") + doApl +
                 QStringLiteral(" and CONTATO = %1 and NRO_SOLICITACAO = %2 and NRO_LANCAMENTO_SOL = %3")

@@ -2204,6 +2204,101 @@ TEST_F(Pendentes, ExclusaoDevolveOPendenteQueANotaAtendeu) {
   EXPECT_EQ(balcao(), QStringList({"41 0", "42 0"}));
 }
 
+// Counter attendance 41 waits on 4 units of order P1, its line committing nothing yet. Receipts
+// of the order are posted in turn; each completes or serves in part the one part, and its counter
+// line ends with what arrived up to the 4 it asked, never more: an earlier share is not delivered
+// again by the receipt that completes the part. The record of what the part got (QTDE_ENTREGUE)
+// follows its shares while it is served in part.
+class PendenteEmPartes : public Pendentes {
+ protected:
+  void SetUp() override {
+    Pendentes::SetUp();
+    apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
+    Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+    Executa(QStringLiteral("delete from OFI_PECA_PENDENTE where CONTATO <> 41"));
+    Executa(QStringLiteral("update CAC_CONTATO set ORIGEM = 'P', SITUACAO = 'A'"));
+    Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
+                           "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, 41, 10, 0, 4, 0, 'N')"));
+  }
+  // Invoices 100, 101, ... of the given quantities, each of order P1, posted in turn.
+  void Recebe(const std::vector<double> &Qtds) {
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1").arg(Qtds.at(0)));
+    for (size_t n = 1; n < Qtds.size(); ++n) Nota(100 + int(n), "E01", Qtds[n], 150, 140, 0);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set USUARIO = 7, DTA_ENTRADA_SAIDA = '2026-12-11'"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P1', REVENDA_PEDIDO = 2, CONFERENCIA = 'N'"));
+    for (size_t n = 0; n < Qtds.size(); ++n)
+      ASSERT_EQ(Posta(100 + int(n), "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  }
+  // "status committed record" of 41.
+  QString Parte() {
+    return Le(QStringLiteral("select trim(OPP.STATUS_PROVIDENCIA) || ' ' || cast(PPB.QTDE_COMPROMETIDA as integer) || "
+                             "' ' || coalesce(cast(OPP.QTDE_ENTREGUE as integer), '-') from OFI_PECA_PENDENTE OPP join "
+                             "PEC_PECA_BALCAO PPB on PPB.ATENDE_BALCAO = OPP.CONTATO"))
+        .toString();
+  }
+};
+
+TEST_F(PendenteEmPartes, ReceberOQueFaltaNaoOTodo) {
+  struct Caso {
+    std::vector<double> qtds;
+    const char *parte;
+  } casos[] = {
+      {{2}, "6 2 2"},        // served in part: it got 2 and lacks 2
+      {{2, 5}, "7 4 2"},     // the 5 complete it with the 2 it lacks, not 4 more
+      {{2, 1}, "6 3 3"},     // a second share adds to the first
+      {{2, 1, 5}, "7 4 3"},  // three receipts: the last one brings the 1 left
+      {{5}, "7 4 -"},        // served in full at once: no record needed
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.parte);
+    Executa(QStringLiteral("delete from FAT_MOVIMENTO_ITEM where NUMERO_NOTA_FISCAL > 100"));
+    Executa(QStringLiteral("delete from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL > 100"));
+    Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '3', QTDE_ENTREGUE = null, "
+                           "DTA_CONCLUSAO = null"));
+    Executa(QStringLiteral("update PEC_PECA_BALCAO set QTDE_COMPROMETIDA = 0, COMPROMETIDO = 'N'"));
+    Executa(QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_BAIXADA = 0, SITUACAO = '0'"));
+    Recebe(c.qtds);
+    EXPECT_EQ(Parte(), QString::fromLatin1(c.parte));
+  }
+}
+
+// A part stored served in part before its record was kept (null) got what is unknown: the
+// receipt that completes it delivers its whole quantity up to the invoice's, as it always did.
+TEST_F(PendenteEmPartes, SemRegistroRecebeOTodoComoAntes) {
+  Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '6'"));
+  Executa(QStringLiteral("update PEC_PECA_BALCAO set QTDE_COMPROMETIDA = 2, COMPROMETIDO = 'S'"));
+  Executa(QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_BAIXADA = 2, SITUACAO = '2'"));
+  Recebe({5});
+  EXPECT_EQ(Parte(), "7 6 -");
+}
+
+// Invoice 100 served 41 in part (2), invoice 101 completed it (2 of its 5). Deleting 101 gives
+// back the 2 it delivered: 41 waits again holding the 2 of invoice 100, which the next receipt
+// (102, of 5) completes again with the 2 it lacks.
+TEST_F(PendenteEmPartes, ExclusaoDevolveSoOQueANotaEntregou) {
+  Recebe({2, 5});
+  ASSERT_EQ(Parte(), "7 4 2");
+  ASSERT_EQ(Posta(101, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Parte(), "3 2 2");
+  Nota(102, "E01", 5, 150, 140, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P1', REVENDA_PEDIDO = 2, CONFERENCIA = 'N' where "
+                         "NUMERO_NOTA_FISCAL = 102"));
+  ASSERT_EQ(Posta(102, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Parte(), "7 4 2");
+}
+
+// Invoice 101 served 41 in part a second time (1 after 100's 2). Its deletion gives back what the
+// counter line holds, as a part served in part does, and the record follows: nothing is held, and
+// the next receipt delivers the whole 4.
+TEST_F(PendenteEmPartes, ExclusaoDeUmaParteZeraORegistro) {
+  Recebe({2, 1});
+  ASSERT_EQ(Parte(), "6 3 3");
+  // What 41's counter line holds is under negotiation (the recount of the deletion reads none).
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_NEGOCIACAO = 3"));
+  ASSERT_EQ(Posta(101, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Parte(), "3 0 0");
+}
+
 TEST_F(Pendentes, OutraRevendaChegaPrimeiroAQuemPediu) {
   // Attendance 44 of dealership 3 asked dealership 2 to order the part.
   Executa(QStringLiteral("delete from OFI_PECA_PENDENTE"));
