@@ -652,34 +652,9 @@ bool TdmGeral::ConexaoOK() {
 }
 
 Json TdmGeral::RespondeCallback(const Json &Arg) {
-  static const QString kSeparador = QStringLiteral("#$#");
   if (Arg.is_string()) {
     QCoreApplication::processEvents();
-    const QString S = QString::fromStdString(Arg.get_ref<const std::string &>());
-    using dialogs::Button;
-    using dialogs::Kind;
-    const qsizetype sep = S.indexOf(kSeparador);
-    if (sep < 0) {
-      ZynUtils::MensagemDialogo(S, Kind::Warning, Button::Ok);
-      return false;
-    }
-    // The kind is found anywhere in the whole text, as server code has always relied on.
-    const QString texto = S.mid(sep + kSeparador.size());
-    if (S.contains(QStringLiteral("mtInformation"))) {
-      ZynUtils::MensagemDialogo(texto, Kind::Information, Button::Ok);
-    } else if (S.contains(QStringLiteral("mtError"))) {
-      ZynUtils::MensagemDialogo(texto, Kind::Error, Button::Ok);
-    } else if (S.contains(QStringLiteral("mtConfirmation"))) {
-      return ZynUtils::MensagemDialogo(texto, Kind::Confirmation, {Button::Yes, Button::No}) == dialogs::mrYes;
-    } else if (S.contains(QStringLiteral("mtCustom"))) {
-      ZynUtils::MensagemDialogo(texto, Kind::Custom, Button::Ok);
-    } else if (S.contains(QStringLiteral("InputBox"))) {
-      const QStringList partes = texto.split(kSeparador);
-      return dialogs::Current().InputBox(partes.value(0), partes.value(1), partes.value(2)).toStdString();
-    } else {
-      ZynUtils::MensagemDialogo(texto, Kind::Warning, Button::Ok);
-    }
-    return false;
+    return ZynUtils::MostraMensagemCallback(QString::fromStdString(Arg.get_ref<const std::string &>()), false);
   }
   if (Arg.is_object()) {
     for (auto it = Arg.begin(); it != Arg.end(); ++it) {
