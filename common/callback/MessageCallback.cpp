@@ -34,30 +34,36 @@ void TMessageCallback::CreateCallback() {
 Json RespondeMensagemCallback(const Json &Arg) {
   // Server methods run long on the user-interface thread: let the screen repaint between messages.
   QCoreApplication::processEvents();
-  const QString texto = TextoDe(Arg);
-  const bool dll = texto.contains(QStringLiteral("mtConfirmationDLL"));
+  return MostraMensagemCallback(TextoDe(Arg), true);
+}
+
+Json MostraMensagemCallback(const QString &Texto, bool RespostaDLL) {
+  using dialogs::Button;
+  using dialogs::Kind;
+  const qsizetype sep = Texto.indexOf(kSeparador);
+  // The kind is read from the head alone: a message that merely mentions another kind's name
+  // ("mtError", "mtConfirmationDLL") is still shown as the kind it was sent as.
+  const QString tipo = sep < 0 ? QString() : Texto.left(sep);
+  const bool dll = RespostaDLL && tipo.contains(QStringLiteral("mtConfirmationDLL"));
   auto resposta = [dll](bool confirmado) -> Json {
     if (dll) return confirmado ? "SIM" : "NAO";
     return confirmado;
   };
 
-  const qsizetype sep = texto.indexOf(kSeparador);
   if (sep < 0) {
-    MensagemDialogo(texto, dialogs::Kind::Warning, dialogs::Button::Ok);
+    MensagemDialogo(Texto, Kind::Warning, Button::Ok);
     return resposta(false);
   }
-  const QString mensagem = texto.mid(sep + kSeparador.size());
-  using dialogs::Button;
-  using dialogs::Kind;
-  if (texto.contains(QStringLiteral("mtInformation"))) {
+  const QString mensagem = Texto.mid(sep + kSeparador.size());
+  if (tipo.contains(QStringLiteral("mtInformation"))) {
     MensagemDialogo(mensagem, Kind::Information, Button::Ok);
-  } else if (texto.contains(QStringLiteral("mtError"))) {
+  } else if (tipo.contains(QStringLiteral("mtError"))) {
     MensagemDialogo(mensagem, Kind::Error, Button::Ok);
-  } else if (texto.contains(QStringLiteral("mtConfirmation"))) {
+  } else if (tipo.contains(QStringLiteral("mtConfirmation"))) {
     return resposta(MensagemDialogo(mensagem, Kind::Confirmation, {Button::Yes, Button::No}) == dialogs::mrYes);
-  } else if (texto.contains(QStringLiteral("mtCustom"))) {
+  } else if (tipo.contains(QStringLiteral("mtCustom"))) {
     MensagemDialogo(mensagem, Kind::Custom, Button::Ok);
-  } else if (texto.contains(QStringLiteral("InputBox"))) {
+  } else if (tipo.contains(QStringLiteral("InputBox"))) {
     const QStringList partes = mensagem.split(kSeparador);
     const QString titulo = partes.value(0), pergunta = partes.value(1), padrao = partes.value(2);
     return dialogs::Current().InputBox(titulo, pergunta, padrao).toStdString();

@@ -33,6 +33,10 @@ extern TMessageCallback *CallbackMensagem;
 
 // Shows one callback message and builds its answer (what CreateCallback's instance does).
 Json RespondeMensagemCallback(const Json &Arg);
+// Shows one message text ("<kind>#$#<text>"; without "#$#", the whole text as a warning) and
+// builds its answer. RespostaDLL: a "mtConfirmationDLL" confirmation answers "SIM"/"NAO" instead
+// of true/false.
+Json MostraMensagemCallback(const QString &Texto, bool RespostaDLL);
 
 // A modal message box with the system's Portuguese caption and button texts; the modal result.
 // Padrao: the button Enter presses, when not the platform's usual one.

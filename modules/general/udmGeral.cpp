@@ -451,8 +451,8 @@ bool TdmGeralServer::PermiteAlterarPorTipoDocumento(const QString &sPfTipoDocume
   if (!kTipos.contains(tipo)) return bPfBotaoHabilitado;
   sPfMsge = QStringLiteral("Não é possível prosseguir! Alteração do Título depende de permissão da função: \r\n");
 
-  // Outra: the functions of maintenance in another dealership.
-  auto verifica = [&](bool Outra) {
+  // Outra: the functions of maintenance in another dealership. The answer of one check.
+  auto verifica = [&](bool Outra) -> bool {
     try {
       const QString funcoes = Outra ? QStringLiteral("996, 997, 998, 999, 1000, 1001")
                                     : QStringLiteral("1002, 1003, 1004, 1005, 1006, 1007");
@@ -461,28 +461,25 @@ bool TdmGeralServer::PermiteAlterarPorTipoDocumento(const QString &sPfTipoDocume
                                                            .arg(iPfUsuario)
                                                            .arg(funcoes))
                              .toInt();
-      if (usadas <= 0) {
-        resultado = bPfBotaoHabilitado;
-        return;
-      }
+      if (usadas <= 0) return bPfBotaoHabilitado;
       bPfExistemFuncoesComplementares = true;
       const TFuncaoTitulo *f = nullptr;
       for (const TFuncaoTitulo &c : kFuncoesTitulo)
         if (tipo == QLatin1String(c.Tipo) && (!*c.PagarReceber || sPfPagarReceber == QLatin1String(c.PagarReceber)))
           f = &c;
-      if (!f) {
-        resultado = false;
-        return;
-      }
-      resultado = PermissaoFuncao(iPfUsuario, Outra ? f->FuncaoOutra : f->FuncaoTitulo);
-      if (!resultado) sPfMsge += QString::fromUtf8(Outra ? f->MensagemOutra : f->MensagemTitulo) + QStringLiteral("\r\n");
+      if (!f) return false;
+      const bool pode = PermissaoFuncao(iPfUsuario, Outra ? f->FuncaoOutra : f->FuncaoTitulo);
+      if (!pode) sPfMsge += QString::fromUtf8(Outra ? f->MensagemOutra : f->MensagemTitulo) + QStringLiteral("\r\n");
+      return pode;
     } catch (const std::exception &) {
       // A check that cannot be made refuses: the button's state is no answer to a missing right.
-      resultado = false;
+      return false;
     }
   };
-  if (bPfManutencaoTitulo) verifica(false);
-  if (bPfManutencaoOutra) verifica(true);
+  // With both flags the title needs both rights: the other dealership's function does not stand
+  // in for the maintenance function the user lacks (whose line the message already carries).
+  if (bPfManutencaoTitulo) resultado = verifica(false);
+  if (bPfManutencaoOutra) resultado = verifica(true) && (!bPfManutencaoTitulo || resultado);
   sPfMsge += QStringLiteral("\r\n\r\n") +
              QStringLiteral("Caso o Título tenha sido criado de forma indesejada, cancele este Título e refaça o processo.");
   return resultado;
@@ -652,34 +649,9 @@ bool TdmGeral::ConexaoOK() {
 }
 
 Json TdmGeral::RespondeCallback(const Json &Arg) {
-  static const QString kSeparador = QStringLiteral("#$#");
   if (Arg.is_string()) {
     QCoreApplication::processEvents();
-    const QString S = QString::fromStdString(Arg.get_ref<const std::string &>());
-    using dialogs::Button;
-    using dialogs::Kind;
-    const qsizetype sep = S.indexOf(kSeparador);
-    if (sep < 0) {
-      ZynUtils::MensagemDialogo(S, Kind::Warning, Button::Ok);
-      return false;
-    }
-    // The kind is found anywhere in the whole text, as server code has always relied on.
-    const QString texto = S.mid(sep + kSeparador.size());
-    if (S.contains(QStringLiteral("mtInformation"))) {
-      ZynUtils::MensagemDialogo(texto, Kind::Information, Button::Ok);
-    } else if (S.contains(QStringLiteral("mtError"))) {
-      ZynUtils::MensagemDialogo(texto, Kind::Error, Button::Ok);
-    } else if (S.contains(QStringLiteral("mtConfirmation"))) {
-      return ZynUtils::MensagemDialogo(texto, Kind::Confirmation, {Button::Yes, Button::No}) == dialogs::mrYes;
-    } else if (S.contains(QStringLiteral("mtCustom"))) {
-      ZynUtils::MensagemDialogo(texto, Kind::Custom, Button::Ok);
-    } else if (S.contains(QStringLiteral("InputBox"))) {
-      const QStringList partes = texto.split(kSeparador);
-      return dialogs::Current().InputBox(partes.value(0), partes.value(1), partes.value(2)).toStdString();
-    } else {
-      ZynUtils::MensagemDialogo(texto, Kind::Warning, Button::Ok);
-    }
-    return false;
+    return ZynUtils::MostraMensagemCallback(QString::fromStdString(Arg.get_ref<const std::string &>()), false);
   }
   if (Arg.is_object()) {
     for (auto it = Arg.begin(); it != Arg.end(); ++it) {

@@ -23,9 +23,13 @@ TEST(MessageCallback, EveryKindShowsItsBoxAndAnswers) {
       {"mtConfirmationDLL#$#Gerar título?", dialogs::mrNo, Kind::Confirmation, "Gerar título?", "NAO"},
       {"mtCustom#$#Livre", dialogs::mrOk, Kind::Custom, "Livre", false},
       {"Sem separador: aviso inteiro", dialogs::mrOk, Kind::Warning, "Sem separador: aviso inteiro", false},
-      {"mtOutro#$#texto com mtError no meio", dialogs::mrOk, Kind::Error, "texto com mtError no meio", false},
+      // The kind is the head's: a text that names another kind does not change it.
+      {"mtOutro#$#texto com mtError no meio", dialogs::mrOk, Kind::Warning, "texto com mtError no meio", false},
       {"mtError#$#a#$#b", dialogs::mrOk, Kind::Error, "a#$#b", false},
-      {"mtWarning#$#mtConfirmationDLL", dialogs::mrYes, Kind::Confirmation, "mtConfirmationDLL", "SIM"},
+      {"mtWarning#$#mtConfirmationDLL", dialogs::mrOk, Kind::Warning, "mtConfirmationDLL", false},
+      {"mtConfirmation#$#Gerar o mtConfirmationDLL?", dialogs::mrYes, Kind::Confirmation,
+       "Gerar o mtConfirmationDLL?", true},
+      {"mtInformation#$#Sem mtError", dialogs::mrOk, Kind::Information, "Sem mtError", false},
   };
   TMessageCallback::CreateCallback();
   ASSERT_NE(CallbackMensagem, nullptr);

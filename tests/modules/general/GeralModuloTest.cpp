@@ -265,8 +265,12 @@ TEST_F(ModuloGeral, MensagensDoServidorChegamAoDialogoEAResposta) {
       {"mtWarning#$#Cuidado", dialogs::Kind::Warning, "Cuidado", 0, false},
       {"mtQualquer#$#Desconhecido", dialogs::Kind::Warning, "Desconhecido", 0, false},
       {"Sem separador", dialogs::Kind::Warning, "Sem separador", 0, false},
-      // The kind is looked for in the whole text.
-      {"mtWarning#$#texto com mtError", dialogs::Kind::Error, "texto com mtError", 0, false},
+      // The kind is the head's: a text that names another kind does not change it.
+      {"mtWarning#$#texto com mtError", dialogs::Kind::Warning, "texto com mtError", 0, false},
+      {"mtWarning#$#Responda mtConfirmation", dialogs::Kind::Warning, "Responda mtConfirmation", 0, false},
+      {"mtConfirmation#$#Ignorar o mtInformation?", dialogs::Kind::Confirmation, "Ignorar o mtInformation?",
+       dialogs::mrYes, true},
+      {"mtError#$#Falhou: InputBox#$#a", dialogs::Kind::Error, "Falhou: InputBox#$#a", 0, false},
   };
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.mensagem);

@@ -21,6 +21,8 @@ class Permissoes : public ConexaoBanco {
              "insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (7, 1005)",
              "insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (7, 997)",
              "insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (8, 50)",
+             "insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (9, 1006)",
+             "insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (9, 999)",
          })
       Executa(QString::fromUtf8(sql));
   }
@@ -137,11 +139,16 @@ TEST_F(Permissoes, ManutencaoDeTitulosPorTipoDeDocumento) {
        kCabecalho + QStringLiteral("[0998] MANUTENÇÃO EM OUTRA REVENDA DE TÍTULOS DO TIPO AD -> ADIANTAMENTO (A PAGAR)\r\n") +
            kFecho},
       {"AD", "r", true, true, true, 7, false, true, kCabecalho + kFecho},
-      // Both flags: the other dealership's answer, both lines.
+      // Both flags: both rights are needed, and both lines can appear.
       {"CP", "", true, true, true, 7, false, true, kCabecalho + l1006 + l1000 + kFecho},
       {"CR", "", true, true, true, 7, false, true,
        kCabecalho + QStringLiteral("[0999] MANUTENÇÃO EM OUTRA REVENDA DE TÍTULOS DO TIPO CR -> CONTAS A RECEBER\r\n") +
            kFecho},
+      // The other dealership's function held does not stand in for the title's one that is not.
+      {"AD", "R", true, true, true, 7, false, true,
+       kCabecalho + QStringLiteral("[1003] MANUTENÇÃO DE TÍTULOS DO TIPO AD -> ADIANTAMENTO (A RECEBER)\r\n") + kFecho},
+      {"CR", "", true, true, true, 9, false, true,
+       kCabecalho + QStringLiteral("[1005] MANUTENÇÃO DE TÍTULOS DO TIPO CR -> CONTAS A RECEBER\r\n") + kFecho},
       // Neither flag: refused with the heading and the closing sentence.
       {"CH", "", true, false, false, 7, false, false, kCabecalho + kFecho},
       // A user without any of the functions keeps the button's state.
