@@ -55,12 +55,8 @@ QString Descricao(const QString &tipo) {
 // party (or a masked number cut in the middle).
 QString CompletaCpfCnpj(const QString &v) {
   if (runtime::Trim(v).isEmpty()) return QString();
-  QString numero = v;
-  if (numero.size() > 14) {
-    numero = ZynUtils::RetiraPontuacaoCNPJ(numero).remove(u' ');
-    while (numero.size() > 14 && numero.startsWith(u'0')) numero.remove(0, 1);
-    if (numero.size() > 14) return numero;
-  }
+  const QString numero = ZynUtils::ReduzA14(v);
+  if (numero.size() > 14) return numero;
   const int n = numero.size() < 12 ? 11 : 14;
   return numero.rightJustified(n, u'0');
 }
