@@ -60,14 +60,17 @@ QString NormalizaCNPJ(const QString &Texto) {
   return t.size() >= 14 ? t : QString(14 - t.size(), u'0') + t;
 }
 
+QString ReduzA14(const QString &Texto) {
+  if (Texto.size() <= 14) return Texto;
+  QString v = RetiraPontuacaoCNPJ(Texto);
+  v.remove(u' ');
+  while (v.size() > 14 && v.startsWith(u'0')) v.remove(0, 1);
+  return v;
+}
+
 QString CNPJCom14(const QString &Texto) {
-  QString v = Texto;
-  if (v.size() > 14) {
-    v = RetiraPontuacaoCNPJ(v);
-    v.remove(u' ');
-    while (v.size() > 14 && v.startsWith(u'0')) v.remove(0, 1);
-    if (v.size() > 14) throw runtime::Exception(QStringLiteral("CNPJ inválido: [%1]").arg(Texto));
-  }
+  const QString v = ReduzA14(Texto);
+  if (v.size() > 14) throw runtime::Exception(QStringLiteral("CNPJ inválido: [%1]").arg(Texto));
   return v.rightJustified(14, u'0');
 }
 

@@ -16,6 +16,10 @@ QString FormataCNPJ(const QString &CNPJ);
 QString FormataCPF(const QString &CPF);
 QString RetiraPontuacaoCNPJ(const QString &Texto);  // without . - /
 QString NormalizaCNPJ(const QString &Texto);        // and left-padded with "0" to 14
+// A document number written longer than 14 characters without its mask (. - / and blanks) and
+// without its leading zeros beyond 14; a text of 14 or fewer comes back as it is. The result is
+// still longer when the number itself is.
+QString ReduzA14(const QString &Texto);
 // A CNPJ for a field of exactly 14 characters: a shorter text is left-padded with "0"; a longer
 // one drops its mask (. - / and blanks) and leading zeros beyond 14, never a character of the
 // number (cut, it named another company). Raises runtime::Exception when it is still longer.

@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include "common/zynutils/Documentos.h"
 #include "common/zynutils/TextoXML.h"
 #include "fiscal/binding/XmlDocument.h"
 #include "fiscal/model/Rotinas.h"
@@ -49,15 +50,24 @@ QString Descricao(const QString &tipo) {
 
 // 11 characters (CPF) for a value shorter than 12, else 14 (CNPJ), padded on the left with "0".
 // No number stays empty: padded, it was a CPF of zeros sent as a party of the event.
+// A value longer than a CNPJ loses its mask, blanks and surplus zeros on the left; what is still
+// longer is kept whole, for the event to be refused: its first 14 characters would name another
+// party (or a masked number cut in the middle).
 QString CompletaCpfCnpj(const QString &v) {
   if (runtime::Trim(v).isEmpty()) return QString();
-  const int n = v.size() < 12 ? 11 : 14;
-  return v.left(n).rightJustified(n, u'0');
+  const QString numero = ZynUtils::ReduzA14(v);
+  if (numero.size() > 14) return numero;
+  const int n = numero.size() < 12 ? 11 : 14;
+  return numero.rightJustified(n, u'0');
 }
-// The party's number, which the event's schema requires: without one the event is not made.
+// The party's number, which the event's schema requires: without one, or with one longer than a
+// CNPJ, the event is not made.
 QString CpfOuCnpj(const QString &v, const char *Parte) {
   if (v.isEmpty())
     throw runtime::Exception(QStringLiteral("Evento sem o CNPJ ou CPF do %1.").arg(QString::fromUtf8(Parte)));
+  if (v.size() > 14)
+    throw runtime::Exception(
+        QStringLiteral("Evento com o CNPJ ou CPF do %1 inválido: [%2].").arg(QString::fromUtf8(Parte), v));
   return E(v.size() > 11 ? QStringLiteral("CNPJ") : QStringLiteral("CPF"), v);
 }
 

@@ -234,6 +234,47 @@ TEST(EventosNFe, ParteSemDocumentoNaoViraZeros) {
   }
 }
 
+// A party's number written longer than a CNPJ: its mask and surplus zeros on the left are dropped;
+// a number still longer is refused before sending, never cut to its first 14 characters (which name
+// another party, or none).
+TEST(EventosNFe, ParteMaisLongaQueUmCnpjNaoEhCortada) {
+  struct {
+    const char *numero, *lido, *elemento;
+  } casos[] = {
+      {"11.222.333/0001-81", "11222333000181", "<CNPJ>11222333000181</CNPJ>"},
+      {"011222333000181", "11222333000181", "<CNPJ>11222333000181</CNPJ>"},
+      {"0011.222.333/0001-81", "11222333000181", "<CNPJ>11222333000181</CNPJ>"},
+      {" 123.456.789-01", "12345678901", "<CPF>12345678901</CPF>"},
+      {"12345678901", "12345678901", "<CPF>12345678901</CPF>"},  // within 14: as written
+      {"123456789012", "00123456789012", "<CNPJ>00123456789012</CNPJ>"},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.numero);
+    EventoBase epec("110140");
+    epec.UF = QStringLiteral("SP");
+    epec.SetCpfCnpj(QString::fromUtf8(c.numero));
+    EXPECT_EQ(epec.CpfCnpj(), QString::fromUtf8(c.lido));
+    EXPECT_TRUE(epec.MontaXmlEvento().contains(QStringLiteral("<UF>SP</UF>") + QString::fromUtf8(c.elemento)))
+        << epec.MontaXmlEvento().toStdString();
+    EventoBase ator("110150");
+    ator.TpAutorizacao = QStringLiteral("0");
+    ator.SetCpfCnpjAutorizado(QString::fromUtf8(c.numero));
+    EXPECT_TRUE(ator.MontaXmlEvento().contains(QStringLiteral("<autXML>") + QString::fromUtf8(c.elemento)));
+  }
+  for (const char *tipo : {"110140", "110150"}) {
+    SCOPED_TRACE(tipo);
+    ConectorInstalado conector;
+    EventoBase e(tipo);
+    e.TpAutorizacao = QStringLiteral("1");
+    e.SetCpfCnpj(QStringLiteral("112223330001810"));
+    e.SetCpfCnpjAutorizado(QStringLiteral("11.222.333/0001-810"));
+    EXPECT_FALSE(e.Executa());
+    EXPECT_EQ(e.Status(), "9000");
+    EXPECT_TRUE(e.Detalhe().contains(QStringLiteral("inválido"))) << e.Detalhe().toStdString();
+    EXPECT_TRUE(conector->chamada.isEmpty());
+  }
+}
+
 TEST(EventosNFe, ExecutaLeProtocoloEGuardaCopia) {
   ConectorInstalado conector;
   QTemporaryDir pasta;
