@@ -574,6 +574,26 @@ TEST_F(ValoresTela, ArquivoDeConfiguracaoIdaEVolta) {
   EXPECT_EQ(t.edtFora->text(), "fora");
 }
 
+// A text with characters Windows-1252 lacks comes back whole from the file, not as "?".
+TEST_F(ValoresTela, ArquivoDeConfiguracaoGuardaCaracteresForaDoAnsi) {
+  TdmGeral geral;
+  Tela t;
+  t.Preenche();
+  const QString memo = QStringLiteral("≥ 5 °C ✓\nOlá");
+  t.mmo->setPlainText(memo);
+  geral.SalvaPeriodo(1, 2, 900, kIni, kFim, QStringLiteral("G"), &t.form, {}, false);
+  QTemporaryDir dir;
+  const QString arquivo = dir.filePath(QStringLiteral("tela.cfg"));
+  geral.GravaConfig(arquivo, 1, 2, 900, kIni, kFim, &t.form, false, false);
+  QFile f(arquivo);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll().startsWith("\xEF\xBB\xBF[frmTeste]\r\n"));
+  t.Limpa();
+  geral.CarregaConfig(arquivo, &t.form, false);
+  EXPECT_EQ(t.mmo->toPlainText(), memo);
+  EXPECT_EQ(t.edt->text(), QStringLiteral("Olá"));
+}
+
 TEST_F(ValoresTela, GravaConfigSemTelaNaoEscreveELimpaSoOPeriodoDado) {
   TdmGeral geral;
   Tela t;
