@@ -61,7 +61,7 @@ TEST(ValoresControles, EntradaSoComeçaNoInicioOuDepoisDeUmFimDeEntrada) {
       {"N", "A||xN||9;;N||1;;", "1"},       // nor a key that follows "||" inside a value
       {"N", "A||1;;N||", ""},               // no ";;" after the value: nothing to read
       {"N", "N||a||b;;", "a||b"},           // a value reads up to its first ";;"
-      {"N", "N||a;;b;;", "a"},              // ... so a ";;" inside it cuts it there
+      {"N", "N||a;;b;;", "a"},              // an unescaped ";;" ends it (the writer escapes one)
       {"lst[Item 1]", "lst[Item 1]||True;;", "True"},
       {"lst[0]", "lst[0]||False;;lst[1]||True;;", "False"},
       {"N", "", std::nullopt},
