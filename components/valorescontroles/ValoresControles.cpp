@@ -78,7 +78,53 @@ data::ClientDataSet *DataSetDaGrade(const QObject *c) {
 bool EhGrade(const QObject *c) { return Como<DBGridZyn::TDBGridZyn>(c) || Como<cxDBGridZyn::TcxDBGridZyn>(c); }
 bool EhFonteDados(const QObject *c) { return Como<Controles::TDataSource>(c) != nullptr; }
 
-QString Entrada(const QString &Chave, const QString &Valor) { return Chave + kSeparador + Valor + kFimEntrada; }
+namespace {
+
+// A ";" that would close its entry too early (one followed by ";" or ending the value) goes with
+// an ESC before it, and so does an ESC itself. Every other value is written as it always was, so
+// screens stored before read the same and other readers of the archive see the same text.
+const QChar kEscape(0x1B);
+
+QString Escapa(const QString &Valor) {
+  if (!Valor.contains(u';') && !Valor.contains(kEscape)) return Valor;
+  QString r;
+  r.reserve(Valor.size() + 4);
+  for (qsizetype i = 0; i < Valor.size(); ++i) {
+    const QChar c = Valor.at(i);
+    if (c == kEscape || (c == u';' && (i + 1 == Valor.size() || Valor.at(i + 1) == u';'))) r += kEscape;
+    r += c;
+  }
+  return r;
+}
+
+// Whether the character at Pos is taken literally: an odd run of ESC stands right before it.
+bool Escapado(const QString &Texto, qsizetype Pos) {
+  qsizetype n = 0;
+  while (Pos - n - 1 >= 0 && Texto.at(Pos - n - 1) == kEscape) ++n;
+  return n % 2 == 1;
+}
+
+// Whether an entry ends at Pos: ";;" whose first ";" is not escaped.
+bool FimDeEntrada(const QString &Texto, qsizetype Pos) {
+  return Pos >= 0 && Pos + 1 < Texto.size() && Texto.at(Pos) == u';' && Texto.at(Pos + 1) == u';' &&
+         !Escapado(Texto, Pos);
+}
+
+QString Desescapa(QStringView Valor) {
+  QString r;
+  r.reserve(Valor.size());
+  for (qsizetype i = 0; i < Valor.size(); ++i) {
+    if (Valor.at(i) == kEscape && i + 1 < Valor.size()) ++i;
+    r += Valor.at(i);
+  }
+  return r;
+}
+
+}  // namespace
+
+QString Entrada(const QString &Chave, const QString &Valor) {
+  return Chave + kSeparador + Escapa(Valor) + kFimEntrada;
+}
 
 QString ChaveItem(const QString &Nome, const QString &Item) { return Nome + u'[' + Item + u']'; }
 
@@ -86,11 +132,17 @@ std::optional<QString> ProcuraValor(const QString &Chave, const QString &Texto) 
   const QString procurado = Chave + kSeparador;
   qsizetype p = -1;
   for (qsizetype de = 0; (p = Texto.indexOf(procurado, de)) >= 0; de = p + 1)
-    if (p == 0 || QStringView(Texto).mid(0, p).endsWith(kFimEntrada)) break;
+    if (p == 0 || FimDeEntrada(Texto, p - 2)) break;
   if (p < 0) return std::nullopt;
   const qsizetype inicio = p + procurado.size();
-  const qsizetype fim = Texto.indexOf(kFimEntrada, inicio);
-  return fim < 0 ? QString() : Texto.mid(inicio, fim - inicio);
+  for (qsizetype i = inicio; i + 1 < Texto.size(); ++i) {
+    if (Texto.at(i) == kEscape) {
+      ++i;  // the character it guards is part of the value
+      continue;
+    }
+    if (FimDeEntrada(Texto, i)) return Desescapa(QStringView(Texto).mid(inicio, i - inicio));
+  }
+  return QString();
 }
 
 QString TextoBooleano(bool Valor) { return Valor ? QStringLiteral("True") : QStringLiteral("False"); }

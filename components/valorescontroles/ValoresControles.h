@@ -56,7 +56,7 @@ bool EhFonteDados(const QObject *Componente);
 // --- the text ---
 inline const QString kSeparador = QStringLiteral("||");
 inline const QString kFimEntrada = QStringLiteral(";;");
-QString Entrada(const QString &Chave, const QString &Valor);      // Chave||Valor;;
+QString Entrada(const QString &Chave, const QString &Valor);      // Chave||Valor;; (an ESC before a ";" that would end it early)
 QString ChaveItem(const QString &Nome, const QString &Item);      // Nome[Item]
 // The value stored under Chave: from the first "Chave||" that opens the text or follows a ";;",
 // the text up to the next ";;" (empty when none follows). Nothing when the key is not there.

@@ -428,7 +428,12 @@ void TdmGeral::GravaConfig(const QString &Arquivo, int piEmpresa, int piRevenda,
       texto += QString(linha).replace(QStringLiteral("\r\n"), QStringLiteral("$|#")) + QStringLiteral("\r\n");
       QApplication::processEvents();
     }
-    GravaArquivo(Arquivo, encoding::ToWindows1252(texto));
+    // Windows-1252 as such files always were; a text with characters it lacks goes as UTF-8 with
+    // its byte-order mark instead of losing them to "?" (the reading side takes either).
+    bool cabe = false;
+    QByteArray bytes = encoding::ToWindows1252(texto, &cabe);
+    if (!cabe) bytes = QByteArrayLiteral("\xEF\xBB\xBF") + texto.toUtf8();
+    GravaArquivo(Arquivo, bytes);
     if (pLimpaTabelas)
       Executa(ds,
               QStringLiteral("delete from GER_PERIODO_MOV_CONFTELA where ID_PERIODO_MOVIMENTACAO in (select GPM.ID "

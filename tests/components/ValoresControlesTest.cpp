@@ -61,7 +61,7 @@ TEST(ValoresControles, EntradaSoComeçaNoInicioOuDepoisDeUmFimDeEntrada) {
       {"N", "A||xN||9;;N||1;;", "1"},       // nor a key that follows "||" inside a value
       {"N", "A||1;;N||", ""},               // no ";;" after the value: nothing to read
       {"N", "N||a||b;;", "a||b"},           // a value reads up to its first ";;"
-      {"N", "N||a;;b;;", "a"},              // ... so a ";;" inside it cuts it there
+      {"N", "N||a;;b;;", "a"},              // an unescaped ";;" ends it (the writer escapes one)
       {"lst[Item 1]", "lst[Item 1]||True;;", "True"},
       {"lst[0]", "lst[0]||False;;lst[1]||True;;", "False"},
       {"N", "", std::nullopt},
@@ -78,6 +78,26 @@ TEST(ValoresControles, EntradaSoComeçaNoInicioOuDepoisDeUmFimDeEntrada) {
   }
   EXPECT_EQ(vc::Entrada(QStringLiteral("edt"), QStringLiteral("x")), "edt||x;;");
   EXPECT_EQ(vc::ChaveItem(QStringLiteral("lst"), QStringLiteral("2")), "lst[2]");
+}
+
+// Whatever a control holds comes back whole, and never stands for another control: a ";;" or a
+// closing ";" in a memo or edit used to end its entry early and let the rest read as other keys.
+TEST(ValoresControles, ValorComPontoEVirgulaVoltaInteiro) {
+  const QString escape(QChar(0x1B));
+  const QString valores[] = {QStringLiteral("a;;b"),         QStringLiteral("x;;N||9"), QStringLiteral("fim;"),
+                             QStringLiteral(";"),            QStringLiteral(";;"),      QStringLiteral(";;;"),
+                             QStringLiteral("a;b"),          QStringLiteral("C:\\dir\\"), escape + QStringLiteral(";;"),
+                             escape,                          QStringLiteral("a") + escape + escape, QString()};
+  for (const QString &v : valores) {
+    SCOPED_TRACE(v.toStdString());
+    const QString texto = vc::Entrada(QStringLiteral("memo"), v) + vc::Entrada(QStringLiteral("N"), QStringLiteral("1"));
+    EXPECT_EQ(vc::ProcuraValor(QStringLiteral("memo"), texto), v);
+    EXPECT_EQ(vc::ProcuraValor(QStringLiteral("N"), texto), QStringLiteral("1"));
+    EXPECT_EQ(vc::ProcuraValor(QStringLiteral("b"), texto), std::nullopt);
+  }
+  // Values with no ";;", no closing ";" and no escape are written as they always were, so a
+  // stored screen stays readable as it was.
+  EXPECT_EQ(vc::Entrada(QStringLiteral("edt"), QStringLiteral("a;b||c")), "edt||a;b||c;;");
 }
 
 TEST(ValoresControles, CadaClasseEscreveSeuValorELeDeVolta) {

@@ -476,6 +476,28 @@ TEST_F(ValoresTela, TelaDoPeriodoVoltaAoFormulario) {
   EXPECT_EQ(t.cdsItens.RecordCount(), 2);
 }
 
+// Texts holding ";;" or ending in ";" come back whole, and never stand in for another control's
+// value (edtFora is stored before edt).
+TEST_F(ValoresTela, TextoComPontoEVirgulaVoltaInteiroSemTomarOutroControle) {
+  TdmGeral geral;
+  Tela t;
+  t.Preenche();
+  t.edtFora->setText(QStringLiteral("a;;edt||tomado;;"));
+  t.mmo->setPlainText(QStringLiteral("um;\ndois;"));
+  geral.SalvaPeriodo(1, 2, 900, kIni, kFim, QStringLiteral("G"), &t.form, {}, false);
+  for (int volta = 0; volta < 2; ++volta) {
+    SCOPED_TRACE(volta);
+    t.Limpa();
+    if (volta == 0)
+      geral.CarregaConfTelaPeriodo(1, 2, 900, kIni, kFim, &t.form);
+    else
+      geral.CarregaConfTelaPeriodoExt(1, 2, 900, kIni, kFim, &t.form);
+    EXPECT_EQ(t.edtFora->text(), "a;;edt||tomado;;");
+    EXPECT_EQ(t.edt->text(), QStringLiteral("Olá"));
+    EXPECT_EQ(t.mmo->toPlainText(), "um;\ndois;");
+  }
+}
+
 TEST_F(ValoresTela, PeriodoOKAvisaUmaVezPorData) {
   TdmGeral geral;
   DatePicker::TDatePicker dtp;
@@ -550,6 +572,26 @@ TEST_F(ValoresTela, ArquivoDeConfiguracaoIdaEVolta) {
   t.ConfereArquivados();
   EXPECT_EQ(t.cdsItens.RecordCount(), 2);
   EXPECT_EQ(t.edtFora->text(), "fora");
+}
+
+// A text with characters Windows-1252 lacks comes back whole from the file, not as "?".
+TEST_F(ValoresTela, ArquivoDeConfiguracaoGuardaCaracteresForaDoAnsi) {
+  TdmGeral geral;
+  Tela t;
+  t.Preenche();
+  const QString memo = QStringLiteral("≥ 5 °C ✓\nOlá");
+  t.mmo->setPlainText(memo);
+  geral.SalvaPeriodo(1, 2, 900, kIni, kFim, QStringLiteral("G"), &t.form, {}, false);
+  QTemporaryDir dir;
+  const QString arquivo = dir.filePath(QStringLiteral("tela.cfg"));
+  geral.GravaConfig(arquivo, 1, 2, 900, kIni, kFim, &t.form, false, false);
+  QFile f(arquivo);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(f.readAll().startsWith("\xEF\xBB\xBF[frmTeste]\r\n"));
+  t.Limpa();
+  geral.CarregaConfig(arquivo, &t.form, false);
+  EXPECT_EQ(t.mmo->toPlainText(), memo);
+  EXPECT_EQ(t.edt->text(), QStringLiteral("Olá"));
 }
 
 TEST_F(ValoresTela, GravaConfigSemTelaNaoEscreveELimpaSoOPeriodoDado) {
