@@ -159,7 +159,8 @@ std::vector<StockMovement> StockMovements(data::Connection &connection, int comp
   auto st = connection.Prepare(QStringLiteral(
       "select extract(year from C.DTA_ENTRADA_SAIDA), extract(month from C.DTA_ENTRADA_SAIDA), "
       "case when T.TIPO = 'E' then I.QUANTIDADE else -I.QUANTIDADE end, "
-      "case when T.TIPO = 'E' then coalesce(I.VAL_CUSTO_MEDIO, 0) else -coalesce(I.VAL_CUSTO_MEDIO, 0) end, "
+      "case when T.TIPO = 'E' then 1 else -1 end * case when coalesce(I.VAL_CUSTO_MEDIO, 0) <= 0.001 then 0.01 "
+      "else I.VAL_CUSTO_MEDIO end, "
       "I.NUMERO_NOTA_FISCAL, I.SERIE_NOTA_FISCAL, I.TIPO_TRANSACAO, I.CONTADOR, I.QTD_ACERTO_PISO, "
       "I.VAL_ACERTO_PISO, I.ORDEM "
       "from FAT_MOVIMENTO_ITEM I "
@@ -229,8 +230,9 @@ bool EmptyingOpening(data::Connection &connection, int company, int dealership, 
 }
 
 bool StockGivenBack(data::Connection &connection, int company, int dealership, int item, TDateTime since,
-                    double quantity, double invoice, const QString &series, const QString &type, int counter,
-                    double &back, std::vector<StockMovement> *refloored) {
+                    double quantity, double value, double invoice, const QString &series, const QString &type,
+                    int counter, StockGiveBack &back) {
+  back = {};
   const std::vector<StockMovement> moves =
       StockMovements(connection, company, dealership, item, runtime::StartOfTheMonth(since));
   const auto ofInvoice = [&](const StockMovement &m) {
@@ -241,44 +243,54 @@ bool StockGivenBack(data::Connection &connection, int company, int dealership, i
       !EmptyingOpening(connection, company, dealership, item, runtime::YearOf(since), runtime::MonthOf(since), moves,
                        quantity, opening))
     return false;
+  // The value the month opened with, as the closing finds it.
+  double openingValue = value;
+  for (const StockMovement &m : moves) openingValue -= m.value + m.floorValue;
   // Both paths from the opening: with the invoice, as the lines moved the stock; without it, the
-  // same lines, where a later exit the floor emptied takes from what the invoice leaves. The value
-  // the invoice leaves in goes along with its quantity.
-  double with = opening, without = opening, valueLeft = 0;
+  // same lines, each met by the posting's floor as it would have been: an exit that finds less
+  // than it takes empties the part, and a part with units keeps a cent of value each at least.
+  double with = opening, without = opening, valueWith = openingValue, valueWithout = openingValue;
+  const auto cents = [](double v) { return std::round(v * 100) / 100; };
+  const auto thousandths = [](double q) { return std::round(q * 1000) / 1000; };
+  back.valueReplayed = true;
   for (const StockMovement &m : moves) {
+    back.valueReplayed = back.valueReplayed && m.floorKept;
     const double next = Moved(with, m);
-    if (ofInvoice(m)) {
-      valueLeft -= m.value + m.floorValue;
-    } else if (!m.floorKept) {
-      without = Moved(without, m);
-    } else if (m.floorQuantity == 0) {
-      without = next + (without - with);
-    } else {
-      // The line met a stock of -floorQuantity and the floor brought it to 0 (its value too);
-      // what the invoice leaves in (without - with) meets it first.
-      const double left = without - with, rest = left - m.floorQuantity, kept = Floor(rest);
-      without = next + kept;
-      if (left > 1e-9) {
-        StockMovement r = m;
-        if (kept == 0) {
-          // Still emptied: the floor puts back only what the invoice's share did not cover.
-          r.floorQuantity = std::round((m.floorQuantity - left) * 1000) / 1000;
-          r.floorValue = std::round((m.floorValue - valueLeft) * 100) / 100;
-          valueLeft = 0;
-        } else {
-          // No longer emptied: what is left keeps its value, a cent a unit at least.
-          valueLeft -= m.floorValue;
-          r.floorQuantity = 0;
-          r.floorValue = valueLeft < 0.01 ? std::round((rest * 0.01 - valueLeft) * 100) / 100 : 0;
-          valueLeft += r.floorValue;
-        }
-        if (refloored) refloored->push_back(std::move(r));
+    if (!m.floorKept) {
+      // Older lines kept nothing: the floor empties a part, and its value with it.
+      if (!ofInvoice(m)) {
+        without = Moved(without, m);
+        valueWithout = without == 0 ? 0 : valueWithout + m.value;
       }
+      valueWith = next == 0 ? 0 : valueWith + m.value;
+      with = next;
+      continue;
+    }
+    // The value the line left before the floor: the opening value is the stock row's less what the
+    // lines and the floor moved, so the replay meets the values the row held.
+    const double before = valueWith + m.value;
+    if (!ofInvoice(m)) {
+      const double q = thousandths(without + m.quantity), v = cents(before + valueWithout - valueWith);
+      StockMovement r = m;
+      if (Floor(q) == 0) {
+        r.floorQuantity = thousandths(-q);
+        r.floorValue = cents(-v);
+        without = valueWithout = 0;
+      } else {
+        r.floorQuantity = 0;
+        r.floorValue = v < 0.01 ? cents(q * 0.01 - v) : 0;
+        without = q;
+        valueWithout = cents(v + r.floorValue);
+      }
+      if (std::fabs(r.floorQuantity - m.floorQuantity) > 0.0005 || std::fabs(r.floorValue - m.floorValue) > 0.005)
+        back.refloored.push_back(std::move(r));
     }
     with = next;
+    valueWith = cents(before + m.floorValue);
   }
   // Both replays land on hundredths; the difference of two doubles may not.
-  back = std::round((without - with) * 100) / 100;
+  back.quantity = cents(without - with);
+  back.value = cents(valueWithout - valueWith);
   return true;
 }
 

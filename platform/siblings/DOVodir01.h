@@ -47,7 +47,8 @@ class DOVodir01 {
 
 // One finished invoice line moving a part's stock (FAT_MOVIMENTO_CAPA.STATUS 'F', transaction
 // subtypes A, D, I, N, T and L), in its month (by DTA_ENTRADA_SAIDA): entries ('E') add, exits
-// subtract; the value is the line's VAL_CUSTO_MEDIO; the invoice's key and the line's ORDEM tell
+// subtract; the value is what the posting moved the stock value by, the line's VAL_CUSTO_MEDIO or
+// a cent for a line of no cost; the invoice's key and the line's ORDEM tell
 // whose line it is. What the posting's floor did to the stock row after the line (QTD_ACERTO_PISO,
 // VAL_ACERTO_PISO) is kept on lines posted since the columns exist (floorKept); an older line
 // holds null.
@@ -84,21 +85,31 @@ double StockAfter(double quantity, const std::vector<StockMovement> &moves);
 // the floor.
 bool EmptyingOpening(data::Connection &connection, int company, int dealership, int item, int year, int month,
                      const std::vector<StockMovement> &moves, double quantity, double &opening);
-// What cancelling one finished invoice (its key) gives back to the part's stock row, whose
-// quantity is `quantity` with the invoice still in it: the stock the part's movements since
-// `since`'s month replay to without the invoice's lines, less the stock they replay to with them,
-// from the opening of that month (EmptyingOpening). An exit taken beyond the stock gives back
-// only what the stock held before it, and a later exit the floor emptied takes what it gives
-// back first. False when no such opening explains the stock row or the invoice has no line
-// among the movements (the caller gives back the whole line).
-// `refloored` (when given) receives the later lines that kept the floor and whose floor the
-// cancellation changes, with what the floor does after them without the invoice: what the
-// cancelled exit leaves in the stock meets their exit first, so the floor puts back less. The
-// caller stores them on their lines, or those lines would still count the cancelled exit and the
-// month would open short by it.
+// What taking one finished invoice (its key) out of the part's movements does to its stock row:
+// the cancellation or the deletion of the invoice moves the stock by it (StockGivenBack).
+struct StockGiveBack {
+  // The stock and its value the part's movements replay to without the invoice, less what they
+  // replay to with it: above 0 for an exit taken out, below 0 for an entry.
+  double quantity = 0, value = 0;
+  // Every line of the replay kept what the floor did after it, so `value` is the stock value the
+  // month's lines explain; with an older line it is a guess.
+  bool valueReplayed = false;
+  // The later lines that kept the floor and whose floor the invoice's absence changes, with what
+  // the floor does after them without it: what a cancelled exit leaves in the stock meets their
+  // exit first, so the floor puts back less; an entry taken out leaves less for them, so it puts
+  // back more. The caller stores them on their lines, or the month would no longer replay from its
+  // opening to the stock row.
+  std::vector<StockMovement> refloored;
+};
+// Fills `back` for the invoice (its key) over the part's movements since `since`'s month, from
+// the opening of that month (EmptyingOpening), the stock row holding `quantity` at `value` with
+// the invoice still in it. An exit taken beyond the stock gives back only what the stock held
+// before it, a later exit the floor emptied takes what it gives back first, and an entry taken
+// out takes nothing a later exit already took beyond it. False when no such opening explains the
+// stock row or the invoice has no line among the movements (the caller moves the whole lines).
 bool StockGivenBack(data::Connection &connection, int company, int dealership, int item, TDateTime since,
-                    double quantity, double invoice, const QString &series, const QString &type, int counter,
-                    double &back, std::vector<StockMovement> *refloored = nullptr);
+                    double quantity, double value, double invoice, const QString &series, const QString &type,
+                    int counter, StockGiveBack &back);
 
 // A part's free stock at a dealership: QTD_CONTABIL less what is negotiated, in the boutique,
 // allocated, budgeted, in litigation, with third parties, in conference, in fulfilment and

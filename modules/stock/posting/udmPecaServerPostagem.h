@@ -115,9 +115,15 @@ struct TdmPecaServer::TPostagem {
   bool HaAnterior = false;
   int ItemAnterior = 0;
   QString PedidoAnterior;
-  // A cancelled exit: what each part's stock still gets back from the invoice's lines, found at
-  // its first line (an exit taken beyond the stock gives back only what the stock held).
-  std::map<int, double> Devolve;
+  // A cancelled or deleted invoice: what each part's stock still moves back by the invoice's
+  // lines, found at its first line (the month replayed without the invoice: an exit taken beyond
+  // the stock gives back only what the stock held). Valor is the stock value that goes with Qtd,
+  // when the replay explains it (ComValor).
+  struct TDesfaz {
+    double Qtd = 0, Valor = 0;
+    bool ComValor = false;
+  };
+  std::map<int, TDesfaz> Desfaz;
   // What the invoice's lines so far bring of each part: quantity, net value and cost. The last
   // purchase and last entry of a part are the invoice's, not those of its last line.
   struct TDaNota {

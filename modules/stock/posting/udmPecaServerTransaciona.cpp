@@ -773,8 +773,8 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
                                 P.SubtipoRef.startsWith(u'S');
   if (!retornoTerceiros) {
     const TLinha e = Consulta(C, sqlTrNF03_,
-                              QStringLiteral("select QTD_COMPROMETIDA, QTD_FABRICACAO, QTD_CONTABIL from "
-                                             "PEC_ITEM_REVENDA") +
+                              QStringLiteral("select QTD_COMPROMETIDA, QTD_FABRICACAO, QTD_CONTABIL, VAL_ESTOQUE "
+                                             "from PEC_ITEM_REVENDA") +
                                   P.EstoqueItem(),
                               {{QStringLiteral("ITEM"), item}});
     const double comprometida = e.empty() ? 0 : e.at(QStringLiteral("QTD_COMPROMETIDA")).toDouble();
@@ -825,6 +825,7 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
     const bool pertenceTerceiros = PertenceTerceiros(P, item);
     P.TerceirosItem = pertenceTerceiros;
     double parte = 1;  // the share of the line the stock row moves by
+    QString valorVolta;  // the stock value a cancelled or deleted line moves back by, when not its share
 
     // The one statement that moves the item's stock row; its numbers are bound, so it keeps a
     // few texts across the items whatever their quantities and costs.
@@ -850,9 +851,10 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
       else if (pertenceTerceiros && P.PertenceTerceiros)
         soma(QStringLiteral("QTD_PERTENCE_TERCEIROS"), P.Sinal, q, true);
       else if (!pertenceTerceiros) {
-        if (P.Operacao == u"C" && P.TipoLetra == u'S') {
+        if ((P.Operacao == u"C" || P.Operacao == u"E") && (P.TipoLetra == u'S' || P.TipoLetra == u'E')) {
           const double volta =
-              Devolvida(P, item, qtd, e.empty() ? 0 : e.at(QStringLiteral("QTD_CONTABIL")).toDouble());
+              Desfeita(P, item, qtd, textoCusto.toDouble(), e.empty() ? 0 : e.at(QStringLiteral("QTD_CONTABIL")).toDouble(),
+                       e.empty() ? 0 : e.at(QStringLiteral("VAL_ESTOQUE")).toDouble(), valorVolta);
           if (volta < qtd) parte = volta / qtd;
           soma(QStringLiteral("QTD_CONTABIL"), P.Sinal, volta < qtd ? Num(volta) : q);
         } else {
@@ -866,8 +868,15 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
     const auto daParte = [parte](const QString &Texto) {
       return parte < 1 ? Num(std::round(Texto.toDouble() * parte * 100) / 100) : Texto;
     };
-    soma(QStringLiteral("VAL_ESTOQUE"), P.Sinal, daParte(textoCusto));
-    soma(QStringLiteral("VAL_ESTOQUE_SEM_ICMSRET"), P.Sinal, daParte(textoCustoSemST), true);
+    // The value a removed line moves back by differs from its share only by what the replay's floor
+    // did; the value without retained ICMS goes along with it.
+    const auto comVolta = [&](const QString &Texto) {
+      return valorVolta.isEmpty() ? daParte(Texto)
+                                  : Num(std::round((daParte(Texto).toDouble() + valorVolta.toDouble() -
+                                                    daParte(textoCusto).toDouble()) * 100) / 100);
+    };
+    soma(QStringLiteral("VAL_ESTOQUE"), P.Sinal, comVolta(textoCusto));
+    soma(QStringLiteral("VAL_ESTOQUE_SEM_ICMSRET"), P.Sinal, comVolta(textoCustoSemST), true);
     soma(QStringLiteral("QTD_CONFERENCIA"), P.Sinal, Num(conferencia));
     if (!semEstoque) {
       if (P.ComprometePendente && existemPendentes) {
@@ -888,22 +897,33 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
   }
 }
 
-// What a cancelled exit's line gives back to its part's stock. The posting empties a part an
-// exit takes beyond its stock, so giving the whole line back would bring in units that were never
-// there: the part gets back what its movements replay to without the invoice, over the invoice's
-// lines of the part in their order. Where the replay does not explain the stock row, the whole
-// line goes back as it always did. A later exit the floor emptied took from stock the cancelled
-// one no longer holds: its line keeps the floor it has without it, so the month still replays
+// What a cancelled or deleted line moves back on its part's stock. The posting empties a part an
+// exit takes beyond its stock, so giving a sale's whole line back would bring in units that were
+// never there, and taking a purchase's whole line away would count what a later sale took beyond
+// the stock twice: the part moves by what its movements replay to without the invoice, over the
+// invoice's lines of the part in their order, and the line that ends it carries the value the
+// replay leaves (a share of its cost could move the month's opening value when the later lines
+// were bought or sold at another cost). Where the replay does not explain the stock row, the whole
+// line moves as it always did. A later exit the floor emptied meets, without the invoice, more or
+// less stock than it did: its line keeps the floor it has without it, so the month still replays
 // to the stock row from its own opening.
-double TdmPecaServer::Devolvida(TPostagem &P, int Item, double Qtd, double Estoque) {
-  auto [resta, primeira] = P.Devolve.try_emplace(Item, Qtd);
+double TdmPecaServer::Desfeita(TPostagem &P, int Item, double Qtd, double Custo, double Estoque,
+                               double ValorEstoque, QString &Valor) {
+  auto [resta, primeira] = P.Desfaz.try_emplace(Item);
+  TPostagem::TDesfaz &r = resta->second;
   if (primeira) {
-    double volta = 0;
-    std::vector<siblings::StockMovement> refeitas;
-    const bool replay = siblings::StockGivenBack(P.Con, P.Empresa, P.Revenda, Item, P.DataEntradaSaida, Estoque,
-                                                 P.Nota, P.Serie, P.Tipo, P.Contador, volta, &refeitas);
-    resta->second = replay ? volta : std::numeric_limits<double>::infinity();
-    for (const siblings::StockMovement &m : refeitas)
+    siblings::StockGiveBack volta;
+    if (siblings::StockGivenBack(P.Con, P.Empresa, P.Revenda, Item, P.DataEntradaSaida, Estoque, ValorEstoque, P.Nota,
+                                 P.Serie, P.Tipo, P.Contador, volta)) {
+      // The replay's figures are what the stock gains; the line moves it the other way for an entry.
+      const double sentido = P.Sinal == u" + " ? 1 : -1;
+      r.Qtd = std::max(sentido * volta.quantity, 0.0);
+      r.Valor = sentido * volta.value;
+      r.ComValor = volta.valueReplayed;
+    } else {
+      r.Qtd = std::numeric_limits<double>::infinity();
+    }
+    for (const siblings::StockMovement &m : volta.refloored)
       Executa(P.Con, sqlTrNF03_,
               QStringLiteral("update FAT_MOVIMENTO_ITEM set QTD_ACERTO_PISO = :QTD, VAL_ACERTO_PISO = :VAL where "
                              "EMPRESA = :EMPRESA and REVENDA = :REVENDA and NUMERO_NOTA_FISCAL = :NOTA and "
@@ -919,12 +939,21 @@ double TdmPecaServer::Devolvida(TPostagem &P, int Item, double Qtd, double Estoq
                {QStringLiteral("CONTADOR"), m.counter},
                {QStringLiteral("ORDEM"), m.line}});
   }
-  if (Qtd <= 0 || resta->second >= Qtd - 0.001) {
-    resta->second -= Qtd;
-    return Qtd;
+  double volta = Qtd;
+  if (Qtd <= 0 || r.Qtd >= Qtd - 0.001) {
+    r.Qtd -= Qtd;
+  } else {
+    volta = std::max(r.Qtd, 0.0);
+    r.Qtd = 0;
   }
-  const double volta = std::max(resta->second, 0.0);
-  resta->second = 0;
+  Valor.clear();
+  if (r.ComValor) {
+    // The line's share of its cost, but the line that ends what the part moves back carries the
+    // value the replay leaves.
+    const double v = r.Qtd < 0.001 ? r.Valor : std::round(Custo * (Qtd > 0 ? volta / Qtd : 1) * 100) / 100;
+    r.Valor -= v;
+    Valor = Num(std::round(v * 100) / 100);
+  }
   return volta;
 }
 

@@ -596,6 +596,81 @@ TEST_F(Lancamento, CancelamentoAntesDeVendaAlemDoEstoqueMantemAberturaEMedia) {
   }
 }
 
+// Taking a finished invoice away, by its cancellation or its deletion, moves the part by what the
+// month's lines replay to without it, and a later line the floor emptied keeps the floor it has
+// without it, so the month opens as it did and the readjustment after the closing leaves the stock
+// as the removal left it. The month opens with Abertura (stored); the invoices are posted in order
+// on the 3rd, and one of them is taken away:
+// - 20 at 10 a unit, sold 2, 3 and 18: the 18 emptied 3 (30.00). Without the 2 it empties 1 (10.00)
+//   and the part stays empty; giving the whole 2 back left 2 in stock that no line explains.
+// - 3 at 45.90 (15.30 a unit), bought 2 at 30.60, sold 6 at 91.80: the sale emptied 1 (15.30).
+//   Without the purchase it empties 3 (45.90); the month no longer opened with 5 at 76.50.
+// - none, bought 5 at 50.00, sold 3 at 30.00, bought 10 at 100.00: without the first purchase the
+//   sale went beyond the stock and the floor wrote off its 3, as it would have when posted, so the
+//   10 bought after stay.
+// - 3 at 45.90, sold 2 at 30.60 and 2 at 31.00, the second emptying 1 (15.70): without the first the
+//   second leaves 1 at 45.90 - 31.00 = 14.90, the value the month's lines give, where the first
+//   sale's share of its cost (15.30) opened the month with 46.30.
+TEST_F(Lancamento, NotaTiradaDoMesRefazOPisoDasLinhasSeguintes) {
+  struct Linha {
+    const char *tipo;
+    double quantidade, custo;
+  };
+  struct Caso {
+    const char *nome;
+    double abertura[2];            // quantity and value the month opens with, the stock before the invoices
+    std::vector<Linha> notas;      // posted in this order
+    int tirada;                    // which of them is taken away
+    double quantidade, valor;      // expected stock row after it
+    int seguinte;                  // a later invoice and what the floor did after its line
+    double piso[2];
+  } casos[] = {
+      {"venda antes de uma venda além do estoque", {20, 200}, {{"S01", 2, 20}, {"S01", 3, 30}, {"S01", 18, 180}}, 0,
+       0, 0, 2, {1, 10}},
+      {"compra antes de uma venda além do estoque", {3, 45.9}, {{"E01", 2, 30.6}, {"S01", 6, 91.8}}, 0, 0, 0, 1,
+       {3, 45.9}},
+      {"compra antes de uma venda que sem ela vai além do estoque", {0, 0},
+       {{"E01", 5, 50}, {"S01", 3, 30}, {"E01", 10, 100}}, 0, 10, 100, 1, {3, 30}},
+      {"venda antes de uma venda de outro custo além do estoque", {3, 45.9}, {{"S01", 2, 30.6}, {"S01", 2, 31}}, 0, 1,
+       14.9, 1, {0, 0}},
+  };
+  const TDateTime dia = runtime::StartOfTheMonth(runtime::Date()) + 2;
+  for (const Caso &c : casos)
+    for (const char *como : {"C", "E"}) {
+      SCOPED_TRACE(std::string(c.nome) + (*como == 'C' ? ", cancelada" : ", excluída"));
+      for (const char *t : {"FAT_MOVIMENTO_ITEM", "FAT_MOVIMENTO_CAPA", "PEC_ESTOQUEINICIAL"})
+        Executa(QStringLiteral("delete from ") + QString::fromLatin1(t));
+      Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = %1, VAL_ESTOQUE = %2, VAL_ESTOQUE_SEM_ICMSRET "
+                             "= %2, BASE_ICMS_RETIDO = 0, VAL_ICMS_RETIDO = 0, QTD_CONFERENCIA = 0, QTD_COMPROMETIDA "
+                             "= 0 where ITEM_ESTOQUE = 10")
+                  .arg(c.abertura[0])
+                  .arg(c.abertura[1]));
+      Executa(QStringLiteral("insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, QTD_CONTABIL, "
+                             "VAL_ESTOQUE) values (1, 2, 10, %1, %2, %3, %4)")
+                  .arg(runtime::YearOf(dia))
+                  .arg(runtime::MonthOf(dia))
+                  .arg(c.abertura[0])
+                  .arg(c.abertura[1]));
+      for (std::size_t i = 0; i < c.notas.size(); ++i) {
+        NotaNoDia(601 + int(i), c.notas[i].tipo, c.notas[i].quantidade, c.notas[i].custo, dia);
+        ASSERT_EQ(Posta(601 + int(i), c.notas[i].tipo, "N"), 0) << peca().MsgErroTransacao.toStdString();
+      }
+      ASSERT_EQ(Posta(601 + c.tirada, c.notas[std::size_t(c.tirada)].tipo, como), 0)
+          << peca().MsgErroTransacao.toStdString();
+      // The lines carry no retained ICMS: the value without it goes along.
+      EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, VAL_ESTOQUE, VAL_ESTOQUE_SEM_ICMSRET")),
+                QStringLiteral("%1 %2 %2").arg(c.quantidade).arg(c.valor));
+      EXPECT_EQ(Le(QStringLiteral("select QTD_ACERTO_PISO || ' ' || VAL_ACERTO_PISO from FAT_MOVIMENTO_ITEM where "
+                                  "NUMERO_NOTA_FISCAL = %1")
+                       .arg(601 + c.seguinte))
+                    .toString(),
+                QStringLiteral("%1 %2")
+                    .arg(QString::number(c.piso[0], 'f', 3), QString::number(c.piso[1], 'f', 2)));
+      EXPECT_DOUBLE_EQ(Abertura("QTD_CONTABIL", dia), c.abertura[0]);
+      EXPECT_DOUBLE_EQ(Abertura("VAL_ESTOQUE", dia), c.abertura[1]);
+    }
+}
+
 TEST_F(Lancamento, FalhaResponde3ComAsTresInstrucoesNoLog) {
   QTemporaryDir pasta;
   Configuracao::DefineDiretorioExecutavel(pasta.path());

@@ -268,6 +268,10 @@ TEST_F(MovimentoPecas, VendaAlemDoEstoqueNaoViraAbertura) {
       // open last month beside the 2 (6), and the 3 sold beyond them never were stock.
       {"posta à mão depois de vendida além da abertura guardada", 2, {{"S1", -1, 5, 50, true, 3, 30}}, 4, 40, {6, 4},
        60},
+      // 1 stored at 10.00 and sold at it; a second sale of no cost finds nothing: the posting moves the
+      // value a cent for it, which its floor puts back. The month opened with the 10.00, not 9.99.
+      {"vendida sem custo além do estoque", 1, {{"S1", -1, 1, 10, true, 0, 0}, {"S1", -1, 1, 0, true, 1, 0.01}}, 0, 0,
+       {1, 0}, 10},
   };
   const TDateTime mesPassado = runtime::IncMonth(runtime::StartOfTheMonth(runtime::Date()), -1);
   siblings::RERedez02 &lib = siblings::CurrentRERedez02();

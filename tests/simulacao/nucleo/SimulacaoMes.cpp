@@ -224,19 +224,25 @@ class Mes {
   void ConfereDocumento(const Nota &n);
   void ConferePreco(const Nota &n, const Revenda &v, int Item, double Quantidade, std::int64_t Custo,
                     std::int64_t Total, std::int64_t Desconto);
-  void Entrada(const Chave &k, double Quantidade, std::int64_t Custo);
-  // The moving average of ICMS: what entered it and what moved the part, by the month's own record.
-  void Movimento(const Nota &n, int Item, double Quantidade);
+  // Exato: Custo is the value the stock gets, nothing included (else a line of no cost brings a cent).
+  void Entrada(const Chave &k, double Quantidade, std::int64_t Custo, bool Exato = false);
+  // The moving average of ICMS: what entered it and what moved the part, by the month's own record;
+  // Custo is what the line moved the stock value by.
+  void Movimento(const Nota &n, int Item, double Quantidade, std::int64_t Custo);
   void Fecha(const Chave &k);
   // The part's balance (hundredths) after the month's movements not cancelled, from q, each
   // emptied as the posting empties it; Sem: the FATOPERACAO of an invoice left out (0: none).
   std::int64_t Repete(const Chave &k, std::int64_t q, int Sem = 0) const;
+  // The stock value (cents) the same replay leaves from the month's opening value: an emptied part
+  // holds none, a part with units a cent each at least.
+  std::int64_t RepeteValor(const Chave &k, std::int64_t q, int Sem = 0) const;
   // The opening the closing keeps when the movements bring it to the balance: the stored one,
   // else 0; false when neither does.
   bool AberturaQueExplica(const Chave &k, std::int64_t &Abertura) const;
   void EntradasDaCompra(const Nota &n);
   void FechaFevereiro();
   void FechaMes();
+  void ConfereAberturas();
   QString LinhasDaPeca(const Chave &k);
   void ConfereConversoes();
   std::map<std::pair<int, int>, std::array<double, 4>> Medias(const Revenda &v);
@@ -266,11 +272,13 @@ class Mes {
   struct MovimentoMedia {
     QDate Dia;
     double Quantidade = 0;
+    std::int64_t Valor = 0;          // cents, signed as the quantity
     int Operacao = 0, Original = 0;  // FATOPERACAO and FATOPERACAO_ORIGINAL of its invoice
     bool Cancelado = false;
   };
   std::map<Chave, QVector<MovimentoMedia>> movimentos_;
   std::map<Chave, std::int64_t> aberturas_;  // the month's opening the closing keeps, hundredths
+  std::map<Chave, std::int64_t> valoresAbertura_;  // its value at February's end, cents
   std::map<std::pair<int, int>, Cobranca> cobrancas_;  // by company and dealership
   std::map<int, bool> cobraTaxa_;                      // FAT_CLIENTE.COBRA_TAXA by customer
   std::map<int, QString> tipoCobranca_;                // FAT_CLIENTE.TIPO_COBRANCA ("" for null)
@@ -501,13 +509,14 @@ void Mes::GravaNota(const Nota &n, bool ComCustos) {
 }
 
 // Stock movements as the model sees them.
-void Mes::Entrada(const Chave &k, double Quantidade, std::int64_t Custo) {
+void Mes::Entrada(const Chave &k, double Quantidade, std::int64_t Custo, bool Exato) {
   Saldo &s = saldos_[k];
   if (s.Qtd <= 0) s = Saldo{};
   // A line of no cost enters at one cent (the posting's own rule).
-  const std::int64_t c = Custo <= 0 ? 1 : Custo;
+  const std::int64_t c = Custo <= 0 && !Exato ? 1 : Custo;
   s.Qtd += Centesimos(Quantidade);
   s.Valor += c;
+  if (s.Qtd > 0 && s.Valor < 1) s.Valor = std::llround(s.Qtd / 100.0);
   const double u = Quantidade > 0 ? c / 100.0 / Quantidade : 0;
   s.MenorUnitario = std::min(s.MenorUnitario, u);
   s.MaiorUnitario = std::max(s.MaiorUnitario, u);
@@ -1384,7 +1393,7 @@ bool Mes::FechaVenda(const Revenda &v, Nota &n) {
       Falhou(QStringLiteral("linha %1 da venda: custo %2, o estoque dava %3").arg(i + 1).arg(l[2].toString(), Reais(n.Linhas[i].Custo)));
     n.Linhas[i].Custo = custo;
     Saida(k, n.Linhas[i].Quantidade, custo);
-    Movimento(n, l[0].toInt(), n.Linhas[i].Quantidade);
+    Movimento(n, l[0].toInt(), n.Linhas[i].Quantidade, custo);
     ++i;
   }
   n.Devolvido = QVector<double>(n.Linhas.size(), 0);
@@ -1474,12 +1483,15 @@ void Mes::CancelaVenda() {
   // What each part gets back: the month replayed without the sale less with it, from the opening
   // the closing keeps; a sale beyond the stock gives back only what the stock held. Without such
   // an opening, the whole lines.
-  std::map<Chave, std::int64_t> volta;
+  // The line that ends what a part gets back carries the value the replay leaves.
+  std::map<Chave, std::int64_t> volta, valorVolta;
   for (const Linha &l : n.Linhas) {
     const Chave k{n.Empresa, n.Revenda, l.Item};
     std::int64_t a = 0;
-    if (!volta.count(k))
-      volta[k] = AberturaQueExplica(k, a) ? Repete(k, a, n.FatOperacao) - Repete(k, a) : -1;
+    if (volta.count(k)) continue;
+    const bool explica = AberturaQueExplica(k, a);
+    volta[k] = explica ? Repete(k, a, n.FatOperacao) - Repete(k, a) : -1;
+    if (explica) valorVolta[k] = RepeteValor(k, a, n.FatOperacao) - RepeteValor(k, a);
   }
   for (auto &[k, movs] : movimentos_)
     for (MovimentoMedia &m : movs)
@@ -1488,12 +1500,17 @@ void Mes::CancelaVenda() {
     const Chave k{n.Empresa, n.Revenda, l.Item};
     std::int64_t &resta = volta[k];
     const std::int64_t q = Centesimos(l.Quantidade);
-    if (resta < 0 || resta >= q) {
+    if (resta < 0 || resta > q) {
       Entrada(k, l.Quantidade, l.Custo);
-      if (resta >= 0) resta -= q;
+      if (resta >= 0) {
+        resta -= q;
+        valorVolta[k] -= l.Custo <= 0 ? 1 : l.Custo;
+      }
+    } else if (resta == q) {
+      Entrada(k, l.Quantidade, valorVolta[k], true);
+      resta = 0;
     } else {
-      // The line's cost goes back in the share of its quantity that does.
-      if (resta > 0) Entrada(k, resta / 100.0, std::llround(double(l.Custo <= 0 ? 1 : l.Custo) * resta / q));
+      if (resta > 0) Entrada(k, resta / 100.0, valorVolta[k], true);
       resta = 0;
       ++r_.Operacoes[QStringLiteral("linha cancelada de venda além do estoque")];
     }
@@ -1621,7 +1638,7 @@ void Mes::DevolucaoCliente() {
   }
   for (int i = 0; i < n.Linhas.size(); ++i) {
     Entrada({n.Empresa, n.Revenda, n.Linhas[i].Item}, n.Linhas[i].Quantidade, n.Linhas[i].Custo);
-    Movimento(n, n.Linhas[i].Item, n.Linhas[i].Quantidade);
+    Movimento(n, n.Linhas[i].Item, n.Linhas[i].Quantidade, n.Linhas[i].Custo);
     venda.Devolvido[origem[i]] += n.Linhas[i].Quantidade;
   }
 }
@@ -1661,14 +1678,16 @@ void Mes::DevolucaoFornecedor(const Revenda &v) {
                      n.Chave())
                    .toDouble());
   Saida(k, l.Quantidade, custo);
-  Movimento(n, l.Item, l.Quantidade);
+  Movimento(n, l.Item, l.Quantidade, custo);
 }
 
 // A finished line moves its part in the average's replay on its invoice's day.
-void Mes::Movimento(const Nota &n, int Item, double Quantidade) {
+void Mes::Movimento(const Nota &n, int Item, double Quantidade, std::int64_t Custo) {
   MovimentoMedia m;
   m.Dia = n.Quando.date();
   m.Quantidade = n.Tipo.startsWith(u'E') ? Quantidade : -Quantidade;
+  // A line of no cost moves the value a cent (the posting's own rule).
+  m.Valor = (n.Tipo.startsWith(u'E') ? 1 : -1) * std::max<std::int64_t>(Custo, 1);
   m.Operacao = n.FatOperacao;
   m.Original = n.FatOperacaoOriginal;
   movimentos_[{n.Empresa, n.Revenda, Item}] << m;
@@ -1687,6 +1706,22 @@ std::int64_t Mes::Repete(const Chave &k, std::int64_t q, int Sem) const {
   for (const MovimentoMedia &m : movs->second)
     if (!m.Cancelado && (Sem == 0 || m.Operacao != Sem)) q = std::max<std::int64_t>(0, q + Centesimos(m.Quantidade));
   return q;
+}
+
+std::int64_t Mes::RepeteValor(const Chave &k, std::int64_t q, int Sem) const {
+  std::int64_t v = q > 0 && valoresAbertura_.count(k) ? valoresAbertura_.at(k) : 0;
+  const auto movs = movimentos_.find(k);
+  if (movs == movimentos_.end()) return v;
+  for (const MovimentoMedia &m : movs->second) {
+    if (m.Cancelado || (Sem != 0 && m.Operacao == Sem)) continue;
+    q += Centesimos(m.Quantidade);
+    v += m.Valor;
+    if (q <= 0)
+      q = v = 0;
+    else if (v < 1)
+      v = std::llround(q / 100.0);
+  }
+  return v;
 }
 
 bool Mes::AberturaQueExplica(const Chave &k, std::int64_t &Abertura) const {
@@ -1718,7 +1753,8 @@ void Mes::EntradasDaCompra(const Nota &n) {
   for (const auto &l : Linhas(QStringLiteral("select ITEM_ESTOQUE, QUANTIDADE, VAL_ICMS, VALOR_ICMS_AUX_OUTROS, "
                                              "VAL_ICMS_ULT_COMPRA, VAL_ICMS_RETIDO, VALOR_ICMSRET_ARECOLHER, "
                                              "VAL_ICMS_RET_ULT_COMPRA, VAL_BASE_ICM_RETIDO, BASE_ICMSRET_ARECOLHER, "
-                                             "BASE_ICMS_RET_ULT_COMPRA, VAL_FCP_ST from FAT_MOVIMENTO_ITEM where "
+                                             "BASE_ICMS_RET_ULT_COMPRA, VAL_FCP_ST, VAL_CUSTO_MEDIO from "
+                                             "FAT_MOVIMENTO_ITEM where "
                                              "EMPRESA = :E and REVENDA = :R and NUMERO_NOTA_FISCAL = :N and "
                                              "TIPO_TRANSACAO = :T"),
                               n.Chave())) {
@@ -1740,7 +1776,7 @@ void Mes::EntradasDaCompra(const Nota &n) {
     e.Unitario[3] = l[11].toDouble() / q;
     e.Movimento = int(movimentos_[{n.Empresa, n.Revenda, l[0].toInt()}].size());
     entradasMedia_[{n.Empresa, n.Revenda, l[0].toInt()}] << e;
-    Movimento(n, l[0].toInt(), q);
+    Movimento(n, l[0].toInt(), q, Centavos(l[12].toDouble()));
   }
 }
 
@@ -1886,6 +1922,36 @@ QString Mes::LinhasDaPeca(const Chave &k) {
   return QStringLiteral(" [") + r.join(QStringLiteral("; ")) + u']';
 }
 
+// Every part that moved opens the month as the closings kept it: the opening the movements bring
+// to the stock, at February's value while it is February's stock (a sale cancelled or a line
+// emptied by the floor after it moves neither).
+void Mes::ConfereAberturas() {
+  passo_ = QStringLiteral("aberturas do mês");
+  for (const auto &[k, movs] : movimentos_) {
+    const auto l = Linhas(QStringLiteral("select QTD_CONTABIL, VAL_ESTOQUE from PEC_ESTOQUEINICIAL where EMPRESA = :E "
+                                         "and REVENDA = :R and ITEM_ESTOQUE = :I and ANO = 2026 and MES = 3"),
+                          {{QStringLiteral("E"), std::get<0>(k)}, {QStringLiteral("R"), std::get<1>(k)},
+                           {QStringLiteral("I"), std::get<2>(k)}});
+    const std::int64_t q = l.empty() ? 0 : Centesimos(l.front()[0].toDouble());
+    const std::int64_t v = l.empty() ? 0 : Centavos(l.front()[1].toDouble());
+    const std::int64_t a = aberturas_.count(k) ? aberturas_.at(k) : 0;
+    const auto fevereiro = std::find_if(c_.Aberturas.begin(), c_.Aberturas.end(), [&](const Abertura &x) {
+      return x.Empresa == std::get<0>(k) && x.Revenda == std::get<1>(k) && x.Item == std::get<2>(k);
+    });
+    const bool deFevereiro = fevereiro != c_.Aberturas.end() && Centesimos(fevereiro->Quantidade()) == a;
+    if (q != a || (deFevereiro && v != valoresAbertura_[k]))
+      Falhou(QStringLiteral("peça %1/%2/%3 abre o mês com %4 a %5; os movimentos dão %6%7")
+                 .arg(std::get<0>(k))
+                 .arg(std::get<1>(k))
+                 .arg(std::get<2>(k))
+                 .arg(q / 100.0)
+                 .arg(Reais(v))
+                 .arg(a / 100.0)
+                 .arg(deFevereiro ? QStringLiteral(" a ") + Reais(valoresAbertura_[k]) : QString()) +
+             LinhasDaPeca(k));
+  }
+}
+
 // February closes with the averages of its entries stored, as the month before this one left them.
 void Mes::FechaFevereiro() {
   for (const Revenda &v : c_.Revendas) {
@@ -1985,6 +2051,7 @@ Resultado Mes::Roda() {
   for (const Abertura &a : c_.Aberturas) {
     for (const EntradaAnterior &e : a.Entradas) Entrada({a.Empresa, a.Revenda, a.Item}, e.Quantidade, e.Custo);
     aberturas_[{a.Empresa, a.Revenda, a.Item}] = Centesimos(a.Quantidade());
+    valoresAbertura_[{a.Empresa, a.Revenda, a.Item}] = saldos_[{a.Empresa, a.Revenda, a.Item}].Valor;
   }
   PreparaCobranca();
   FechaFevereiro();
@@ -2017,6 +2084,7 @@ Resultado Mes::Roda() {
       if (std::size_t(r_.Falhas.size()) != falhasAntes) return r_;
     }
   }
+  ConfereAberturas();
   FechaMes();
   ConfereConversoes();
   return r_;
