@@ -266,7 +266,8 @@ bool TdmConexaoServer::ApplyUpdatesMem(data::ClientDataSet &pDelta, const QStrin
     FechaSds(QStringLiteral("sdsGravaRegistro"));
     sPvTabela = pTabela;
     const data::ApplyResult r = dspGravaRegistro.ApplyUpdates(pDelta, pMaxErro);
-    if (r.errorCount > pMaxErro) {
+    // A negative limit is the platform's "no limit": then any refused record is a failure.
+    if (r.errorCount > 0 && (pMaxErro < 0 || r.errorCount > pMaxErro)) {
       resultado = false;
       if (!recusa.isEmpty()) sPvMensagemErro = recusa;
     }

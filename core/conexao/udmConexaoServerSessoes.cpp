@@ -37,10 +37,14 @@ void TdmConexaoServer::IncluiSessaoUsuario(int Usuario, const QString &pExeName)
                                     : QStringLiteral("dateadd(minute,30,current_timestamp), ");
   try {
     if (idSessaoAtiva > 0) RemoveSessaoAtiva();
-    const QString id = RetornaIDBD().trimmed() + QStringLiteral("000") + QString::number(NumeroAleatorio());
+    // An unread database session id would leave only "000" and the random part: a small number
+    // that another workstation's failed read can draw too, whose row the leftover removal below
+    // would then delete.
+    const QString sid = RetornaIDBD().trimmed();
+    const QString id = sid + QStringLiteral("000") + QString::number(NumeroAleatorio());
     bool ok = false;
     const double numero = id.toDouble(&ok);
-    if (!ok) throw data::DataError(QStringLiteral("Identificador de sessão inválido: '%1'").arg(id));
+    if (sid.isEmpty() || !ok) throw data::DataError(QStringLiteral("Identificador de sessão inválido: '%1'").arg(id));
     idSessaoAtiva = numero;
     idUsuario = Usuario;
     RemoveSessaoAtiva();

@@ -151,6 +151,47 @@ TEST_F(Rotinas, RetornaDatasetGravaNaTabelaPelaChave) {
   EXPECT_TRUE(dm.GetMensagemErro().contains(QStringLiteral("NAO_EXISTE")));
 }
 
+// The platform's "no error limit" (-1) must not turn a clean apply into a failure: the record
+// hooks would put a written record back into edit mode or cancel a deletion that was made.
+TEST_F(Rotinas, ApplyUpdatesMemSemLimiteDeErros) {
+  struct Caso {
+    const char *nome;
+    int maxErro;
+    bool apagaOutraAntes;  // the second row is gone from the database before the apply
+    bool esperado;
+    const char *primeira;  // NOME of row 1 in the database afterwards
+  };
+  const Caso casos[] = {
+      {"sem limite, tudo gravado", -1, false, true, "Matriz*"},
+      {"sem limite, uma linha recusada", -1, true, false, "Matriz*"},
+      {"limite zero, tudo gravado", 0, false, true, "Matriz*"},
+      {"limite zero, uma linha recusada", 0, true, false, "Matriz"},
+      {"limite um, uma linha recusada", 1, true, true, "Matriz*"},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("delete from GER_EMPRESA"));
+    Executa(QStringLiteral("insert into GER_EMPRESA (EMPRESA, NOME) values (1, 'Matriz')"));
+    Executa(QStringLiteral("insert into GER_EMPRESA (EMPRESA, NOME) values (2, 'Filial')"));
+    std::unique_ptr<data::ClientDataSet> cds;
+    ASSERT_TRUE(dm.RetornaDataset(cds, QStringLiteral("select EMPRESA, NOME from GER_EMPRESA order by EMPRESA"), {},
+                                  QStringLiteral("EMPRESA")));
+    for (cds->First(); !cds->Eof(); cds->Next()) {
+      cds->Edit();
+      cds->FieldByName(QStringLiteral("NOME")).SetAsString(cds->FieldByName(QStringLiteral("NOME")).AsString() + "*");
+      cds->Post();
+    }
+    ASSERT_EQ(cds->ChangeCount(), 2) << c.nome;
+    if (c.apagaOutraAntes) Executa(QStringLiteral("delete from GER_EMPRESA where EMPRESA = 2"));
+    EXPECT_EQ(dm.ApplyUpdatesMem(*cds, QStringLiteral("GER_EMPRESA"), c.maxErro, QStringLiteral("EMPRESA")),
+              c.esperado)
+        << c.nome;
+    if (c.esperado) EXPECT_EQ(cds->ChangeCount(), 0) << c.nome;
+    EXPECT_EQ(Le(QStringLiteral("select NOME from GER_EMPRESA where EMPRESA = 1")).toString(),
+              QString::fromLatin1(c.primeira))
+        << c.nome;
+  }
+}
+
 TEST_F(Rotinas, PovoaColunaDeCadaLinha) {
   Executa(QStringLiteral("insert into GER_EMPRESA (EMPRESA, NOME) values (1, 'Matriz')"));
   Executa(QStringLiteral("insert into GER_EMPRESA (EMPRESA, NOME) values (2, 'Filial')"));

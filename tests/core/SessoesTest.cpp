@@ -55,6 +55,20 @@ TEST_F(Sessoes, IncluiALinhaDaSessao) {
   EXPECT_EQ(Linhas(), 1);
 }
 
+// When the database session id cannot be read no session is opened: the number left would be
+// the random part alone, and the leftover removal would take another workstation's row.
+TEST_F(Sessoes, IdDoBancoNaoLidoNaoAbreSessao) {
+  Outra(37, 8, "OutroPrograma");
+  Outra(2, 8, "OutroPrograma");
+  apl.SetBancoDados(QStringLiteral("ORACLE"));  // its session-id view does not exist here
+  EXPECT_THROW(srv().IncluiSessaoUsuario(7, QStringLiteral("qelvadi")), std::exception);
+  apl.SetBancoDados(QStringLiteral("INTERBASE"));
+  EXPECT_EQ(Linhas(QStringLiteral("ID = 37 and USUARIO = 8")), 1);
+  EXPECT_EQ(Linhas(), 2);
+  EXPECT_EQ(dm.RetornaIDSessaoUsuario(), -1);
+  EXPECT_FALSE(srv().tmrSessoes.isActive());
+}
+
 TEST_F(Sessoes, UltimaSessaoLevaAsDoProgramaPrincipal) {
   srv().IncluiSessaoUsuario(7, QStringLiteral("qelvadi"));
   Outra(1, 7, "QuorDMSPrincipal");
