@@ -23,6 +23,15 @@ constexpr int kTamanhoBinario = 400;
 using udmConexao::Conexao;
 using UAplicacao::Contexto;
 
+// Cut to the column's width without splitting a character written as two UTF-16 units: the
+// broken half would reach the database as a replacement mark in place of the text's last letter.
+QString CortaNaColuna(const QString &Texto) {
+  if (Texto.size() <= kTamanhoColuna) return Texto;
+  QString cortado = Texto.left(kTamanhoColuna);
+  if (cortado.back().isHighSurrogate()) cortado.chop(1);
+  return cortado;
+}
+
 qint64 NumeroLog() {
   const QString tabela = QStringLiteral("GER_LOG_CADASTROS"), campo = QStringLiteral("LOG_CADASTROS");
   TdmConexao &con = Conexao();
@@ -93,7 +102,7 @@ void GravaLogAlteracao(data::ClientDataSet &DataSet, const QString &sPfTabela, c
     if (campo.DataType() == data::FieldType::Blob &&
         (anterior.size() > kTamanhoBinario || atual.size() > kTamanhoBinario))
       continue;
-    itens.push_back({campo.FieldName(), anterior.left(kTamanhoColuna), atual.left(kTamanhoColuna)});
+    itens.push_back({campo.FieldName(), CortaNaColuna(anterior), CortaNaColuna(atual)});
   }
   if (itens.empty()) return;
 

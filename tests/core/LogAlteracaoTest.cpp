@@ -154,9 +154,12 @@ TEST_F(LogAlteracao, InclusaoGravaSoOPrimeiroCampoPreenchido) {
 }
 
 // Every change of a text is logged; a text longer than the 4000 characters of the log's columns
-// is cut to them, and two texts equal in their first 4000 characters are still a change.
+// is cut to them, and two texts equal in their first 4000 characters are still a change. A
+// character the cut would split in two (an emoji at the edge) is left out whole, not stored
+// as a broken half.
 TEST_F(LogAlteracao, TextosLongosGravadosCortadosNaLarguraDaColuna) {
   const QString a4000(4000, u'a');
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
   struct Caso {
     QString de, para;
     int tamanhoDe, tamanhoPara;
@@ -167,6 +170,7 @@ TEST_F(LogAlteracao, TextosLongosGravadosCortadosNaLarguraDaColuna) {
       {QString(4001, u'a'), QString(10, u'b'), 4000, 10},
       {QString(4000, u'a'), QString(4500, u'b'), 4000, 4000},
       {a4000 + u'x', a4000 + u'y', 4000, 4000},
+      {QString(3999, u'a') + emoji + u'z', u'b' + QString(3997, u'c') + emoji, 3999, 3999},
   };
   int n = 0;
   for (const Caso &c : casos) {
