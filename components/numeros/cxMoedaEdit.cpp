@@ -90,13 +90,21 @@ void TcxMoedaEdit::KeyPress(QChar k) {
   }
 }
 
+namespace {
+
+// A quotient rarely ends in cents (100 / 3): the amount taken is the one the edit shows, so what
+// callers read and store is never a fraction of a cent away from the text the user saw.
+double EmCentavos(double v) { return runtime::StrToFloat(runtime::FormatFloat(QStringLiteral("0.00"), v)); }
+
+}  // namespace
+
 void TcxMoedaEdit::AbreCalculadora(QChar k) {
   Calculadora::TCalculadora calc(this);
   calc.SetValue(Value());
   calc.Tecla(k);
   if (calc.exec() != QDialog::Accepted) return;
   if (calc.Display() == u"Error") SetEditValue(0.0);
-  else SetValue(calc.Value());
+  else SetValue(EmCentavos(calc.Value()));
   if (Value() < 0 && !AceitaNegativo) SetValue(-Value());
   CaretNoFim();
 }

@@ -196,6 +196,33 @@ TEST(DatePicker, DropDownOpensOnTodayAndHandsItsDateBack) {
   EXPECT_EQ(j.edit->Date(), EncodeDate(2025, 12, 26));
 }
 
+TEST(DatePicker, EscapeInTheDropDownKeepsTheDateOnlyThatTime) {
+  Janela j;
+  j.edit->SetDate(EncodeDate(2024, 3, 15));
+  int mudancas = 0;
+  j.edit->OnChange = [&mudancas](TDatePicker &) { ++mudancas; };
+  QTest::mouseClick(j.edit->Botao(), Qt::LeftButton);
+  auto *dd = j.edit->DropDown();
+  ASSERT_TRUE(dd->isVisible());
+  dd->Calendario()->setSelectedDate(QDate(2024, 3, 20));
+  QTest::keyClick(dd, Qt::Key_Escape);
+  EXPECT_FALSE(dd->isVisible());
+  EXPECT_FALSE(j.edit->IsDroppedDown());
+  EXPECT_EQ(j.edit->Date(), EncodeDate(2024, 3, 15));
+  EXPECT_EQ(j.edit->EditText(), QStringLiteral("15/03/2024"));
+  EXPECT_EQ(mudancas, 0);
+
+  // The next opening is a new one: the button opens it at once, on the held date, and closing it
+  // by a click elsewhere takes the calendar's date again.
+  QTest::mouseClick(j.edit->Botao(), Qt::LeftButton);
+  ASSERT_TRUE(dd->isVisible());
+  EXPECT_EQ(dd->Calendario()->selectedDate(), QDate(2024, 3, 15));
+  dd->Calendario()->setSelectedDate(QDate(2024, 3, 22));
+  dd->close();
+  EXPECT_EQ(j.edit->Date(), EncodeDate(2024, 3, 22));
+  EXPECT_EQ(mudancas, 1);
+}
+
 TEST(DatePicker, DisablingReachesEditAndButtonOnly) {
   TDatePicker p;
   p.SetEnabled(false);

@@ -384,6 +384,36 @@ TEST(cxMoedaEdit, OperadorAbreACalculadora) {
   EXPECT_EQ(j.edit->text(), "0,00");
 }
 
+TEST(cxMoedaEdit, ResultadoDaCalculadoraFicaEmCentavos) {
+  // The amount the edit holds is the one it shows: a quotient that does not end in cents is taken
+  // rounded, as the text shows it, not with the calculator's further digits.
+  struct Caso {
+    double antes;
+    const char *operador, *teclas;
+    bool negativo;
+    double valor;
+    const char *texto;
+  } casos[] = {
+      {45.90, "/", "3", false, 15.30, "15,30"},
+      {100, "/", "3", false, 33.33, "33,33"},
+      {200, "/", "3", false, 66.67, "66,67"},
+      {1, "/", "8", false, 0.13, "0,13"},  // 0,125: the half goes up
+      {-100, "/", "3", true, -33.33, "-33,33"},
+      {10, "*", "1,5", false, 15, "15,00"},
+  };
+  for (const Caso &c : casos) {
+    Janela<TcxMoedaEdit> j;
+    j.edit->AceitaNegativo = c.negativo;
+    j.Entra();
+    j.edit->SetValue(c.antes);
+    const QString teclas = QString::fromUtf8(c.teclas);
+    NaJanelaModal<Calculadora::TCalculadora>([teclas](Calculadora::TCalculadora *calc) { Calcula(calc, teclas); });
+    QTest::keyClicks(j.edit, QString::fromUtf8(c.operador));
+    EXPECT_EQ(j.edit->text(), c.texto) << c.antes << c.operador << c.teclas;
+    EXPECT_DOUBLE_EQ(j.edit->Value(), c.valor) << c.antes << c.operador << c.teclas;
+  }
+}
+
 // Brings another window to the front, checks what must hold meanwhile, and comes back to Volta.
 template <class F>
 void OutraJanelaNaFrente(QWidget &Volta, F Confere) {
