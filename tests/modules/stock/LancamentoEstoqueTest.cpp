@@ -603,8 +603,9 @@ TEST_F(Lancamento, CancelamentoAntesDeVendaAlemDoEstoqueMantemAberturaEMedia) {
 // on the 3rd, and one of them is taken away:
 // - 20 at 10 a unit, sold 2, 3 and 18: the 18 emptied 3 (30.00). Without the 2 it empties 1 (10.00)
 //   and the part stays empty; giving the whole 2 back left 2 in stock that no line explains.
-// - 3 at 45.90 (15.30 a unit), bought 2 at 30.60, sold 6 at 91.80: the sale emptied 1 (15.30).
-//   Without the purchase it empties 3 (45.90); the month no longer opened with 5 at 76.50.
+// - 3 at 45.90 (15.30 a unit), bought 2 at 30.60, sold 6 at 91.80: the sale emptied 1 (15.30). The
+//   2 bought were sold: the stock (0) cannot give them back, so taking the purchase away is refused
+//   and nothing moves; the month opens with 3 at 45.90, not 5 at 76.50.
 // - none, bought 5 at 50.00, sold 3 at 30.00, bought 10 at 100.00: without the first purchase the
 //   sale went beyond the stock and the floor wrote off its 3, as it would have when posted, so the
 //   10 bought after stay.
@@ -624,11 +625,12 @@ TEST_F(Lancamento, NotaTiradaDoMesRefazOPisoDasLinhasSeguintes) {
     double quantidade, valor;      // expected stock row after it
     int seguinte;                  // a later invoice and what the floor did after its line
     double piso[2];
+    bool recusada = false;         // the stock cannot give the invoice's lines back
   } casos[] = {
       {"venda antes de uma venda além do estoque", {20, 200}, {{"S01", 2, 20}, {"S01", 3, 30}, {"S01", 18, 180}}, 0,
        0, 0, 2, {1, 10}},
       {"compra antes de uma venda além do estoque", {3, 45.9}, {{"E01", 2, 30.6}, {"S01", 6, 91.8}}, 0, 0, 0, 1,
-       {3, 45.9}},
+       {1, 15.3}, true},
       {"compra antes de uma venda que sem ela vai além do estoque", {0, 0},
        {{"E01", 5, 50}, {"S01", 3, 30}, {"E01", 10, 100}}, 0, 10, 100, 1, {3, 30}},
       {"venda antes de uma venda de outro custo além do estoque", {3, 45.9}, {{"S01", 2, 30.6}, {"S01", 2, 31}}, 0, 1,
@@ -655,8 +657,14 @@ TEST_F(Lancamento, NotaTiradaDoMesRefazOPisoDasLinhasSeguintes) {
         NotaNoDia(601 + int(i), c.notas[i].tipo, c.notas[i].quantidade, c.notas[i].custo, dia);
         ASSERT_EQ(Posta(601 + int(i), c.notas[i].tipo, "N"), 0) << peca().MsgErroTransacao.toStdString();
       }
-      ASSERT_EQ(Posta(601 + c.tirada, c.notas[std::size_t(c.tirada)].tipo, como), 0)
-          << peca().MsgErroTransacao.toStdString();
+      const int resposta = Posta(601 + c.tirada, c.notas[std::size_t(c.tirada)].tipo, como);
+      if (c.recusada) {
+        EXPECT_NE(resposta, 0);
+        EXPECT_TRUE(peca().MsgErroTransacao.contains(QStringLiteral("não permite Cancelamento/Exclusão")))
+            << peca().MsgErroTransacao.toStdString();
+      } else {
+        ASSERT_EQ(resposta, 0) << peca().MsgErroTransacao.toStdString();
+      }
       // The lines carry no retained ICMS: the value without it goes along.
       EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, VAL_ESTOQUE, VAL_ESTOQUE_SEM_ICMSRET")),
                 QStringLiteral("%1 %2 %2").arg(c.quantidade).arg(c.valor));
