@@ -17,17 +17,26 @@ namespace {
 
 struct ColunaPreco {
   QStringView nome;
-  QStringView testeQualificado;  // exact-case test for qualified references
-  bool separaBrancoEVirgula;     // PRECO_GARANTIA is replaced before a blank and before a comma
-  int leitura;                   // characters read after the first mark
+  bool separaBrancoEVirgula;  // PRECO_GARANTIA is replaced before a blank and before a comma
+  int leitura;                // characters read after the first mark
 };
 
 constexpr ColunaPreco kColunas[] = {
-    {u"PRECO_PUBLICO_ATUAL", u".PRECO_PUBLICO_ATUAL", false, 100},
-    {u"PRECO_GARANTIA", u".PRECO_GARANTIA,", true, 30},
-    {u"PRECO_ALTERNATIVO", u".PRECO_ALTERNATIVO", false, 30},
-    {u"PRECO_A_VISTA", u".PRECO_A_VISTA", false, 30},
+    {u"PRECO_PUBLICO_ATUAL", false, 100},
+    {u"PRECO_GARANTIA", true, 30},
+    {u"PRECO_ALTERNATIVO", false, 30},
+    {u"PRECO_A_VISTA", false, 30},
 };
+
+// Qualified references of the column are looked for (exact case). PRECO_GARANTIA, replaced only
+// before a blank or a comma, counts either: asking for a comma alone left the item's own price in
+// every statement whose references all end with a blank (the last column of a select list, a
+// condition), with no sign that the dealership's price table was passed over.
+bool TemQualificado(const QString &s, const ColunaPreco &c) {
+  const QString ponto = u'.' + c.nome.toString();
+  if (!c.separaBrancoEVirgula) return Contem(s, ponto);
+  return Contem(s, ponto + u',') || Contem(s, ponto + u' ');
+}
 
 // "Two blanks before a price name become one", repeated while a name that keeps the repetition
 // going (PRECO_PUBLICO_ATUAL, or one of the others followed by a blank) still has two blanks
@@ -244,7 +253,7 @@ QString SubstituiPrecoItemEstoque(const QString &SQL, int Revenda, bool ComParam
     const QString nomeXXX = nome + QStringLiteral("XXX");
     const QString marca = u' ' + nomeXXX;
 
-    if (Contem(s, c.testeQualificado)) {
+    if (TemQualificado(s, c)) {
       const QString q = QualificadorAntes(s, Pos(u'.' + nome, s) - 1);
       const QString x = MontaSubSelectPrecoItem(nome, q, Revenda);
       if (c.separaBrancoEVirgula) {

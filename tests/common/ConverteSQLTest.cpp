@@ -288,9 +288,10 @@ TEST(SubstituiPrecoItemEstoque, ExemploEAlias) {
   EXPECT_EQ(subst("SELECT I.PRECO_GARANTIA, I.PRECO_GARANTIA * 2 X FROM PEC_ITEM_ESTOQUE I"),
             QStringLiteral("SELECT ") + g + QStringLiteral(", ") + sem(g, "PRECO_GARANTIA") +
                 QStringLiteral(" * 2 X FROM PEC_ITEM_ESTOQUE I"));
-  // A price name right after ")" is an alias, with or without a blank.
+  // A price name right after ")" is an alias, with or without a blank; the column after it is
+  // still the price.
   EXPECT_EQ(subst("SELECT SUM(I.QTD)PRECO_GARANTIA, I.PRECO_GARANTIA FROM PEC_ITEM_ESTOQUE I"),
-            QStringLiteral("SELECT SUM(I.QTD) PRECO_GARANTIA, I.PRECO_GARANTIA FROM PEC_ITEM_ESTOQUE I"));
+            QStringLiteral("SELECT SUM(I.QTD) PRECO_GARANTIA, ") + g + QStringLiteral(" FROM PEC_ITEM_ESTOQUE I"));
 
   // Unqualified names read PEC_ITEM_ESTOQUE.
   const QString a = x("PRECO_ALTERNATIVO", "");
@@ -347,6 +348,31 @@ TEST(SubstituiPrecoItemEstoque, QualificadorInteiro) {
       {"SELECT I.PRECO_PUBLICO_ATUAL, PI.PRECO_PUBLICO_ATUAL FROM PEC_ITEM_ESTOQUE I, PEC_ITEM_ESTOQUE PI",
        QStringLiteral("SELECT ") + x("PRECO_PUBLICO_ATUAL", "I") +
            QStringLiteral(", PI.PRECO_PUBLICO_ATUAL FROM PEC_ITEM_ESTOQUE I, PEC_ITEM_ESTOQUE PI")},
+  };
+  for (const auto &c : casos)
+    EXPECT_EQ(SubstituiPrecoItemEstoque(QString::fromLatin1(c.sql), 3, false), c.esperado) << c.sql;
+}
+
+// The warranty price of an alias is read from the price table however its references end: a
+// statement whose only references are followed by a blank (the last column of a select list, a
+// condition) read the item's own price instead, silently.
+TEST(SubstituiPrecoItemEstoque, GarantiaQualificadaSemVirgula) {
+  const QString g = MontaSubSelectPrecoItem(QStringLiteral("PRECO_GARANTIA"), QStringLiteral("I"), 3);
+  const QString semAlias = g.chopped(int(strlen("PRECO_GARANTIA")));
+  const struct {
+    const char *sql;
+    QString esperado;
+  } casos[] = {
+      {"SELECT I.PRECO_GARANTIA FROM PEC_ITEM_ESTOQUE I",
+       QStringLiteral("SELECT ") + g + QStringLiteral(" FROM PEC_ITEM_ESTOQUE I")},
+      {"SELECT I.ITEM_ESTOQUE FROM PEC_ITEM_ESTOQUE I WHERE I.PRECO_GARANTIA > 0",
+       QStringLiteral("SELECT I.ITEM_ESTOQUE FROM PEC_ITEM_ESTOQUE I WHERE ") + semAlias + QStringLiteral(" > 0")},
+      {"SELECT I.PRECO_GARANTIA * 2 X, I.PRECO_GARANTIA FROM PEC_ITEM_ESTOQUE I",
+       QStringLiteral("SELECT ") + semAlias + QStringLiteral(" * 2 X, ") + g +
+           QStringLiteral(" FROM PEC_ITEM_ESTOQUE I")},
+      // Followed by neither a blank nor a comma the reference stays, as before.
+      {"SELECT SUM(I.PRECO_GARANTIA) FROM PEC_ITEM_ESTOQUE I",
+       QStringLiteral("SELECT SUM(I.PRECO_GARANTIA) FROM PEC_ITEM_ESTOQUE I")},
   };
   for (const auto &c : casos)
     EXPECT_EQ(SubstituiPrecoItemEstoque(QString::fromLatin1(c.sql), 3, false), c.esperado) << c.sql;
