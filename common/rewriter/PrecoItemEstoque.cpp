@@ -181,22 +181,36 @@ void SubstituiQualificado(QString &s, const QString &p, const QString &q) {
 // CR LF and LF CR become one blank, so that the rules see the words around a price name on one
 // line. The line break that ends a "--" comment stays as it was: made a blank, it would let the
 // comment take in the rest of the statement (a WHERE clause commented out runs on every row).
+// Literals and quoted names are data, not layout: a line break inside one is kept, or the text
+// that an UPDATE or INSERT writes would be stored with a blank in its place.
 void JuntaLinhas(QString &s) {
   QString r;
   r.reserve(s.size());
-  qsizetype de = 0;
+  qsizetype de = 0;  // s before de is already in r
   auto junta = [&](qsizetype ate) {
+    if (ate <= de) return;
     QString trecho = s.sliced(de, ate - de);
     ReplaceAllExato(trecho, u"\n\r", u" ");
     ReplaceAllExato(trecho, u"\r\n", u" ");
     r += trecho;
+    de = ate;
+  };
+  auto copia = [&](qsizetype ate) {
+    if (ate <= de) return;
+    r += QStringView(s).sliced(de, ate - de);
+    de = ate;
   };
   for (const data::SqlPiece &p : data::SplitSql(s)) {
-    if (p.kind != data::SqlPieceKind::Comment || s[p.start] != u'-' || p.end >= s.size() || p.end < de) continue;
+    if (p.end <= de) continue;
+    if (p.kind == data::SqlPieceKind::Literal || p.kind == data::SqlPieceKind::QuotedName) {
+      junta(p.start);
+      copia(p.end);
+      continue;
+    }
+    if (p.kind != data::SqlPieceKind::Comment || s[p.start] != u'-' || p.end >= s.size()) continue;
     const qsizetype quebra = p.end > p.start && s[p.end - 1] == u'\r' ? p.end - 1 : p.end;
     junta(quebra);
-    r += QStringView(s).sliced(quebra, p.end + 1 - quebra);
-    de = p.end + 1;
+    copia(p.end + 1);
   }
   junta(s.size());
   s = std::move(r);

@@ -323,6 +323,26 @@ TEST(SubstituiPrecoItemEstoque, ExemploEAlias) {
             QStringLiteral("SELECT * FROM PEC_ITEM_ESTOQUE I -- itens da empresa\r\nWHERE I.EMPRESA = 1"));
 }
 
+// A line break inside a literal or a quoted name is data: only the statement's own CR LF become
+// blanks, so an observation written with two lines is stored with two lines on every database.
+TEST(SubstituiPrecoItemEstoque, QuebraDentroDeLiteralFica) {
+  const Caso casos[] = {
+      {"UPDATE PEC_ITEM_ESTOQUE SET OBSERVACAO = 'linha 1\r\nlinha 2' WHERE ITEM_ESTOQUE = 5",
+       "UPDATE PEC_ITEM_ESTOQUE SET OBSERVACAO = 'linha 1\r\nlinha 2' WHERE ITEM_ESTOQUE = 5"},
+      {"UPDATE PEC_ITEM_ESTOQUE\r\nSET OBSERVACAO = 'a\n\rb''\r\nc', \"X\r\nY\" = 1\r\nWHERE ITEM_ESTOQUE = 5",
+       "UPDATE PEC_ITEM_ESTOQUE SET OBSERVACAO = 'a\n\rb''\r\nc', \"X\r\nY\" = 1 WHERE ITEM_ESTOQUE = 5"},
+      // A literal left open runs to the end and keeps its line breaks too.
+      {"SELECT * FROM PEC_ITEM_ESTOQUE\r\nWHERE DESCRICAO = 'a\r\nb", "SELECT * FROM PEC_ITEM_ESTOQUE WHERE DESCRICAO = 'a\r\nb"},
+  };
+  for (const Caso &c : casos) {
+    EXPECT_EQ(SubstituiPrecoItemEstoque(QString::fromLatin1(c.entrada), 3, false), QString::fromLatin1(c.saida))
+        << c.entrada;
+    EXPECT_EQ(ConverteSQLBancoDados(QString::fromLatin1(c.entrada), QStringLiteral("INTERBASE"), 3, false),
+              QString::fromLatin1(c.saida))
+        << c.entrada;
+  }
+}
+
 // The qualifier is the whole name before the point: an alias longer than four characters, the
 // table's own name, one after a comma with no blank, a quoted one; and alias I leaves PI's alone.
 TEST(SubstituiPrecoItemEstoque, QualificadorInteiro) {
