@@ -253,6 +253,9 @@ QString SubstituiPrecoItemEstoque(const QString &SQL, int Revenda, bool ComParam
       Contem(s, u" PEC_TABELA_PRECO_ITEM PTP ") || Contem(s, u" PEC_TABELA_PRECO_ITEM ZZY "))
     return SQL;
 
+  // Literals, quoted names and comments are hidden from the rules: a price name or a line break
+  // written inside a text is data, and comes back as it was.
+  Mascara mascara(s);
   JuntaLinhas(s);
 
   JuntaBrancosAntesDosPrecos(s);
@@ -292,7 +295,7 @@ QString SubstituiPrecoItemEstoque(const QString &SQL, int Revenda, bool ComParam
   for (const ColunaPreco &c : kColunas)
     ReplaceAll(s, QStringLiteral(") $$$") + c.nome.toString(), QStringLiteral(") ") + c.nome.toString());
 
-  return s + cauda;
+  return mascara.Desfaz(s) + cauda;
 }
 
 }  // namespace ZynUtils

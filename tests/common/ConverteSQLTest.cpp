@@ -312,8 +312,9 @@ TEST(SubstituiPrecoItemEstoque, ExemploEAlias) {
        "SELECT * FROM PEC_ITEM_ESTOQUE I -- itens da empresa\r\nWHERE I.EMPRESA = 1 "},
       {"SELECT I.ITEM_ESTOQUE -- codigo\n\rFROM PEC_ITEM_ESTOQUE I -- todos\r\n-- so a empresa 1\r\nWHERE I.EMPRESA = 1",
        "SELECT I.ITEM_ESTOQUE -- codigo\n\rFROM PEC_ITEM_ESTOQUE I -- todos\r\n-- so a empresa 1\r\nWHERE I.EMPRESA = 1"},
+      // A block comment is left as written, its line breaks too.
       {"SELECT * FROM PEC_ITEM_ESTOQUE I /* a\r\nb */\r\nWHERE I.EMPRESA = 1 -- fim",
-       "SELECT * FROM PEC_ITEM_ESTOQUE I /* a b */ WHERE I.EMPRESA = 1 -- fim"},
+       "SELECT * FROM PEC_ITEM_ESTOQUE I /* a\r\nb */ WHERE I.EMPRESA = 1 -- fim"},
   };
   for (const Caso &c : comentarios) EXPECT_EQ(subst(c.entrada), QString::fromLatin1(c.saida)) << c.entrada;
   EXPECT_EQ(subst("SELECT I.ITEM_ESTOQUE, I.PRECO_A_VISTA, -- a vista\r\nI.EMPRESA FROM PEC_ITEM_ESTOQUE I"),
@@ -341,6 +342,30 @@ TEST(SubstituiPrecoItemEstoque, QuebraDentroDeLiteralFica) {
               QString::fromLatin1(c.saida))
         << c.entrada;
   }
+}
+
+// A price name inside a literal, a quoted name or a comment is text, not the column: it is not
+// replaced by the price expression, while the column beside it is.
+TEST(SubstituiPrecoItemEstoque, PrecoDentroDeLiteralNaoETrocado) {
+  const QString v = MontaSubSelectPrecoItem(QStringLiteral("PRECO_A_VISTA"), QStringLiteral("I"), 3);
+  const QString g = MontaSubSelectPrecoItem(QStringLiteral("PRECO_GARANTIA"), QString(), 3);
+  const struct {
+    const char *sql;
+    QString esperado;
+  } casos[] = {
+      {"SELECT 'mudou PRECO_A_VISTA, I.PRECO_A_VISTA ' || I.ITEM_ESTOQUE, I.PRECO_A_VISTA FROM PEC_ITEM_ESTOQUE I",
+       QStringLiteral("SELECT 'mudou PRECO_A_VISTA, I.PRECO_A_VISTA ' || I.ITEM_ESTOQUE, ") + v +
+           QStringLiteral(" FROM PEC_ITEM_ESTOQUE I")},
+      {"SELECT \"PRECO_GARANTIA \", PRECO_GARANTIA FROM PEC_ITEM_ESTOQUE /* PRECO_GARANTIA */",
+       QStringLiteral("SELECT \"PRECO_GARANTIA \",") + g + QStringLiteral(" FROM PEC_ITEM_ESTOQUE /* PRECO_GARANTIA */")},
+      // A quoted qualifier is copied into the expression three times; each copy comes back whole.
+      {"SELECT \"It em\".PRECO_A_VISTA, 'x' FROM PEC_ITEM_ESTOQUE \"It em\"",
+       QStringLiteral("SELECT ") +
+           MontaSubSelectPrecoItem(QStringLiteral("PRECO_A_VISTA"), QStringLiteral("\"It em\""), 3) +
+           QStringLiteral(", 'x' FROM PEC_ITEM_ESTOQUE \"It em\"")},
+  };
+  for (const auto &c : casos)
+    EXPECT_EQ(SubstituiPrecoItemEstoque(QString::fromLatin1(c.sql), 3, false), c.esperado) << c.sql;
 }
 
 // The qualifier is the whole name before the point: an alias longer than four characters, the
