@@ -17,17 +17,26 @@ namespace {
 
 struct ColunaPreco {
   QStringView nome;
-  QStringView testeQualificado;  // exact-case test for qualified references
-  bool separaBrancoEVirgula;     // PRECO_GARANTIA is replaced before a blank and before a comma
-  int leitura;                   // characters read after the first mark
+  bool separaBrancoEVirgula;  // PRECO_GARANTIA is replaced before a blank and before a comma
+  int leitura;                // characters read after the first mark
 };
 
 constexpr ColunaPreco kColunas[] = {
-    {u"PRECO_PUBLICO_ATUAL", u".PRECO_PUBLICO_ATUAL", false, 100},
-    {u"PRECO_GARANTIA", u".PRECO_GARANTIA,", true, 30},
-    {u"PRECO_ALTERNATIVO", u".PRECO_ALTERNATIVO", false, 30},
-    {u"PRECO_A_VISTA", u".PRECO_A_VISTA", false, 30},
+    {u"PRECO_PUBLICO_ATUAL", false, 100},
+    {u"PRECO_GARANTIA", true, 30},
+    {u"PRECO_ALTERNATIVO", false, 30},
+    {u"PRECO_A_VISTA", false, 30},
 };
+
+// Qualified references of the column are looked for (exact case). PRECO_GARANTIA, replaced only
+// before a blank or a comma, counts either: asking for a comma alone left the item's own price in
+// every statement whose references all end with a blank (the last column of a select list, a
+// condition), with no sign that the dealership's price table was passed over.
+bool TemQualificado(const QString &s, const ColunaPreco &c) {
+  const QString ponto = u'.' + c.nome.toString();
+  if (!c.separaBrancoEVirgula) return Contem(s, ponto);
+  return Contem(s, ponto + u',') || Contem(s, ponto + u' ');
+}
 
 // "Two blanks before a price name become one", repeated while a name that keeps the repetition
 // going (PRECO_PUBLICO_ATUAL, or one of the others followed by a blank) still has two blanks
@@ -172,22 +181,36 @@ void SubstituiQualificado(QString &s, const QString &p, const QString &q) {
 // CR LF and LF CR become one blank, so that the rules see the words around a price name on one
 // line. The line break that ends a "--" comment stays as it was: made a blank, it would let the
 // comment take in the rest of the statement (a WHERE clause commented out runs on every row).
+// Literals and quoted names are data, not layout: a line break inside one is kept, or the text
+// that an UPDATE or INSERT writes would be stored with a blank in its place.
 void JuntaLinhas(QString &s) {
   QString r;
   r.reserve(s.size());
-  qsizetype de = 0;
+  qsizetype de = 0;  // s before de is already in r
   auto junta = [&](qsizetype ate) {
+    if (ate <= de) return;
     QString trecho = s.sliced(de, ate - de);
     ReplaceAllExato(trecho, u"\n\r", u" ");
     ReplaceAllExato(trecho, u"\r\n", u" ");
     r += trecho;
+    de = ate;
+  };
+  auto copia = [&](qsizetype ate) {
+    if (ate <= de) return;
+    r += QStringView(s).sliced(de, ate - de);
+    de = ate;
   };
   for (const data::SqlPiece &p : data::SplitSql(s)) {
-    if (p.kind != data::SqlPieceKind::Comment || s[p.start] != u'-' || p.end >= s.size() || p.end < de) continue;
+    if (p.end <= de) continue;
+    if (p.kind == data::SqlPieceKind::Literal || p.kind == data::SqlPieceKind::QuotedName) {
+      junta(p.start);
+      copia(p.end);
+      continue;
+    }
+    if (p.kind != data::SqlPieceKind::Comment || s[p.start] != u'-' || p.end >= s.size()) continue;
     const qsizetype quebra = p.end > p.start && s[p.end - 1] == u'\r' ? p.end - 1 : p.end;
     junta(quebra);
-    r += QStringView(s).sliced(quebra, p.end + 1 - quebra);
-    de = p.end + 1;
+    copia(p.end + 1);
   }
   junta(s.size());
   s = std::move(r);
@@ -230,6 +253,9 @@ QString SubstituiPrecoItemEstoque(const QString &SQL, int Revenda, bool ComParam
       Contem(s, u" PEC_TABELA_PRECO_ITEM PTP ") || Contem(s, u" PEC_TABELA_PRECO_ITEM ZZY "))
     return SQL;
 
+  // Literals, quoted names and comments are hidden from the rules: a price name or a line break
+  // written inside a text is data, and comes back as it was.
+  Mascara mascara(s);
   JuntaLinhas(s);
 
   JuntaBrancosAntesDosPrecos(s);
@@ -244,7 +270,7 @@ QString SubstituiPrecoItemEstoque(const QString &SQL, int Revenda, bool ComParam
     const QString nomeXXX = nome + QStringLiteral("XXX");
     const QString marca = u' ' + nomeXXX;
 
-    if (Contem(s, c.testeQualificado)) {
+    if (TemQualificado(s, c)) {
       const QString q = QualificadorAntes(s, Pos(u'.' + nome, s) - 1);
       const QString x = MontaSubSelectPrecoItem(nome, q, Revenda);
       if (c.separaBrancoEVirgula) {
@@ -269,7 +295,7 @@ QString SubstituiPrecoItemEstoque(const QString &SQL, int Revenda, bool ComParam
   for (const ColunaPreco &c : kColunas)
     ReplaceAll(s, QStringLiteral(") $$$") + c.nome.toString(), QStringLiteral(") ") + c.nome.toString());
 
-  return s + cauda;
+  return mascara.Desfaz(s) + cauda;
 }
 
 }  // namespace ZynUtils

@@ -288,9 +288,10 @@ TEST(SubstituiPrecoItemEstoque, ExemploEAlias) {
   EXPECT_EQ(subst("SELECT I.PRECO_GARANTIA, I.PRECO_GARANTIA * 2 X FROM PEC_ITEM_ESTOQUE I"),
             QStringLiteral("SELECT ") + g + QStringLiteral(", ") + sem(g, "PRECO_GARANTIA") +
                 QStringLiteral(" * 2 X FROM PEC_ITEM_ESTOQUE I"));
-  // A price name right after ")" is an alias, with or without a blank.
+  // A price name right after ")" is an alias, with or without a blank; the column after it is
+  // still the price.
   EXPECT_EQ(subst("SELECT SUM(I.QTD)PRECO_GARANTIA, I.PRECO_GARANTIA FROM PEC_ITEM_ESTOQUE I"),
-            QStringLiteral("SELECT SUM(I.QTD) PRECO_GARANTIA, I.PRECO_GARANTIA FROM PEC_ITEM_ESTOQUE I"));
+            QStringLiteral("SELECT SUM(I.QTD) PRECO_GARANTIA, ") + g + QStringLiteral(" FROM PEC_ITEM_ESTOQUE I"));
 
   // Unqualified names read PEC_ITEM_ESTOQUE.
   const QString a = x("PRECO_ALTERNATIVO", "");
@@ -311,8 +312,9 @@ TEST(SubstituiPrecoItemEstoque, ExemploEAlias) {
        "SELECT * FROM PEC_ITEM_ESTOQUE I -- itens da empresa\r\nWHERE I.EMPRESA = 1 "},
       {"SELECT I.ITEM_ESTOQUE -- codigo\n\rFROM PEC_ITEM_ESTOQUE I -- todos\r\n-- so a empresa 1\r\nWHERE I.EMPRESA = 1",
        "SELECT I.ITEM_ESTOQUE -- codigo\n\rFROM PEC_ITEM_ESTOQUE I -- todos\r\n-- so a empresa 1\r\nWHERE I.EMPRESA = 1"},
+      // A block comment is left as written, its line breaks too.
       {"SELECT * FROM PEC_ITEM_ESTOQUE I /* a\r\nb */\r\nWHERE I.EMPRESA = 1 -- fim",
-       "SELECT * FROM PEC_ITEM_ESTOQUE I /* a b */ WHERE I.EMPRESA = 1 -- fim"},
+       "SELECT * FROM PEC_ITEM_ESTOQUE I /* a\r\nb */ WHERE I.EMPRESA = 1 -- fim"},
   };
   for (const Caso &c : comentarios) EXPECT_EQ(subst(c.entrada), QString::fromLatin1(c.saida)) << c.entrada;
   EXPECT_EQ(subst("SELECT I.ITEM_ESTOQUE, I.PRECO_A_VISTA, -- a vista\r\nI.EMPRESA FROM PEC_ITEM_ESTOQUE I"),
@@ -320,6 +322,50 @@ TEST(SubstituiPrecoItemEstoque, ExemploEAlias) {
   // On SQL Server the comment keeps its line to the end, and the WHERE clause stays code.
   EXPECT_EQ(ConverteSQLBancoDados(QString::fromLatin1(comentarios[0].entrada), QStringLiteral("SQLSERVER"), 3, false),
             QStringLiteral("SELECT * FROM PEC_ITEM_ESTOQUE I -- itens da empresa\r\nWHERE I.EMPRESA = 1"));
+}
+
+// A line break inside a literal or a quoted name is data: only the statement's own CR LF become
+// blanks, so an observation written with two lines is stored with two lines on every database.
+TEST(SubstituiPrecoItemEstoque, QuebraDentroDeLiteralFica) {
+  const Caso casos[] = {
+      {"UPDATE PEC_ITEM_ESTOQUE SET OBSERVACAO = 'linha 1\r\nlinha 2' WHERE ITEM_ESTOQUE = 5",
+       "UPDATE PEC_ITEM_ESTOQUE SET OBSERVACAO = 'linha 1\r\nlinha 2' WHERE ITEM_ESTOQUE = 5"},
+      {"UPDATE PEC_ITEM_ESTOQUE\r\nSET OBSERVACAO = 'a\n\rb''\r\nc', \"X\r\nY\" = 1\r\nWHERE ITEM_ESTOQUE = 5",
+       "UPDATE PEC_ITEM_ESTOQUE SET OBSERVACAO = 'a\n\rb''\r\nc', \"X\r\nY\" = 1 WHERE ITEM_ESTOQUE = 5"},
+      // A literal left open runs to the end and keeps its line breaks too.
+      {"SELECT * FROM PEC_ITEM_ESTOQUE\r\nWHERE DESCRICAO = 'a\r\nb", "SELECT * FROM PEC_ITEM_ESTOQUE WHERE DESCRICAO = 'a\r\nb"},
+  };
+  for (const Caso &c : casos) {
+    EXPECT_EQ(SubstituiPrecoItemEstoque(QString::fromLatin1(c.entrada), 3, false), QString::fromLatin1(c.saida))
+        << c.entrada;
+    EXPECT_EQ(ConverteSQLBancoDados(QString::fromLatin1(c.entrada), QStringLiteral("INTERBASE"), 3, false),
+              QString::fromLatin1(c.saida))
+        << c.entrada;
+  }
+}
+
+// A price name inside a literal, a quoted name or a comment is text, not the column: it is not
+// replaced by the price expression, while the column beside it is.
+TEST(SubstituiPrecoItemEstoque, PrecoDentroDeLiteralNaoETrocado) {
+  const QString v = MontaSubSelectPrecoItem(QStringLiteral("PRECO_A_VISTA"), QStringLiteral("I"), 3);
+  const QString g = MontaSubSelectPrecoItem(QStringLiteral("PRECO_GARANTIA"), QString(), 3);
+  const struct {
+    const char *sql;
+    QString esperado;
+  } casos[] = {
+      {"SELECT 'mudou PRECO_A_VISTA, I.PRECO_A_VISTA ' || I.ITEM_ESTOQUE, I.PRECO_A_VISTA FROM PEC_ITEM_ESTOQUE I",
+       QStringLiteral("SELECT 'mudou PRECO_A_VISTA, I.PRECO_A_VISTA ' || I.ITEM_ESTOQUE, ") + v +
+           QStringLiteral(" FROM PEC_ITEM_ESTOQUE I")},
+      {"SELECT \"PRECO_GARANTIA \", PRECO_GARANTIA FROM PEC_ITEM_ESTOQUE /* PRECO_GARANTIA */",
+       QStringLiteral("SELECT \"PRECO_GARANTIA \",") + g + QStringLiteral(" FROM PEC_ITEM_ESTOQUE /* PRECO_GARANTIA */")},
+      // A quoted qualifier is copied into the expression three times; each copy comes back whole.
+      {"SELECT \"It em\".PRECO_A_VISTA, 'x' FROM PEC_ITEM_ESTOQUE \"It em\"",
+       QStringLiteral("SELECT ") +
+           MontaSubSelectPrecoItem(QStringLiteral("PRECO_A_VISTA"), QStringLiteral("\"It em\""), 3) +
+           QStringLiteral(", 'x' FROM PEC_ITEM_ESTOQUE \"It em\"")},
+  };
+  for (const auto &c : casos)
+    EXPECT_EQ(SubstituiPrecoItemEstoque(QString::fromLatin1(c.sql), 3, false), c.esperado) << c.sql;
 }
 
 // The qualifier is the whole name before the point: an alias longer than four characters, the
@@ -347,6 +393,31 @@ TEST(SubstituiPrecoItemEstoque, QualificadorInteiro) {
       {"SELECT I.PRECO_PUBLICO_ATUAL, PI.PRECO_PUBLICO_ATUAL FROM PEC_ITEM_ESTOQUE I, PEC_ITEM_ESTOQUE PI",
        QStringLiteral("SELECT ") + x("PRECO_PUBLICO_ATUAL", "I") +
            QStringLiteral(", PI.PRECO_PUBLICO_ATUAL FROM PEC_ITEM_ESTOQUE I, PEC_ITEM_ESTOQUE PI")},
+  };
+  for (const auto &c : casos)
+    EXPECT_EQ(SubstituiPrecoItemEstoque(QString::fromLatin1(c.sql), 3, false), c.esperado) << c.sql;
+}
+
+// The warranty price of an alias is read from the price table however its references end: a
+// statement whose only references are followed by a blank (the last column of a select list, a
+// condition) read the item's own price instead, silently.
+TEST(SubstituiPrecoItemEstoque, GarantiaQualificadaSemVirgula) {
+  const QString g = MontaSubSelectPrecoItem(QStringLiteral("PRECO_GARANTIA"), QStringLiteral("I"), 3);
+  const QString semAlias = g.chopped(int(strlen("PRECO_GARANTIA")));
+  const struct {
+    const char *sql;
+    QString esperado;
+  } casos[] = {
+      {"SELECT I.PRECO_GARANTIA FROM PEC_ITEM_ESTOQUE I",
+       QStringLiteral("SELECT ") + g + QStringLiteral(" FROM PEC_ITEM_ESTOQUE I")},
+      {"SELECT I.ITEM_ESTOQUE FROM PEC_ITEM_ESTOQUE I WHERE I.PRECO_GARANTIA > 0",
+       QStringLiteral("SELECT I.ITEM_ESTOQUE FROM PEC_ITEM_ESTOQUE I WHERE ") + semAlias + QStringLiteral(" > 0")},
+      {"SELECT I.PRECO_GARANTIA * 2 X, I.PRECO_GARANTIA FROM PEC_ITEM_ESTOQUE I",
+       QStringLiteral("SELECT ") + semAlias + QStringLiteral(" * 2 X, ") + g +
+           QStringLiteral(" FROM PEC_ITEM_ESTOQUE I")},
+      // Followed by neither a blank nor a comma the reference stays, as before.
+      {"SELECT SUM(I.PRECO_GARANTIA) FROM PEC_ITEM_ESTOQUE I",
+       QStringLiteral("SELECT SUM(I.PRECO_GARANTIA) FROM PEC_ITEM_ESTOQUE I")},
   };
   for (const auto &c : casos)
     EXPECT_EQ(SubstituiPrecoItemEstoque(QString::fromLatin1(c.sql), 3, false), c.esperado) << c.sql;
