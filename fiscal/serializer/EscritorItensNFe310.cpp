@@ -42,11 +42,6 @@ void SubstituicaoSimples(const G &g, const TIcms &c, const QString &modBCST) {
   g.SetpICMSST(V2(c.pICMSST));
   g.SetvICMSST(V2(c.vICMSST));
 }
-template <class G>
-void CreditoZero(const G &g) {
-  g.SetpCredSN(QStringLiteral("0.00"));
-  g.SetvCredICMSSN(QStringLiteral("0.00"));
-}
 
 
 }  // namespace
@@ -229,7 +224,7 @@ bool Escritor::GeraICMSSimples(const IXMLDet &det, const TIcms &c) {
     cabecalho(g);
     // The layout has no code for the operation value here (its codes stop at 5).
     SubstituicaoSimples(g, c, escritor400::CodigoModBCSTSimples(c, msPauta));
-    CreditoZero(g);
+    escritor400::CreditoSimples(g, c);
   } else if (csosn == u"202") {
     IXMLICMSSN202 g = icms().ICMSSN202();
     cabecalho(g);
@@ -253,7 +248,7 @@ bool Escritor::GeraICMSSimples(const IXMLDet &det, const TIcms &c) {
     if (c.vBC <= 0 || c.vBCST > 0) {
       SubstituicaoSimples(
           g, c, c.modBCST == msValorOperacao ? QString() : Int(static_cast<int>(c.modBCST)));
-      CreditoZero(g);
+      escritor400::CreditoSimples(g, c);
     }
   } else {
     return false;

@@ -381,8 +381,7 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
     IXMLICMSSN201 g = icms().ICMSSN201();
     cabecalho(g);
     st201(g);
-    g.SetpCredSN(QStringLiteral("0.00"));
-    g.SetvCredICMSSN(QStringLiteral("0.00"));
+    CreditoSimples(g, c);
   } else if (csosn == u"202") {
     IXMLICMSSN202 g = icms().ICMSSN202();
     cabecalho(g);
@@ -419,16 +418,14 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
       if (c.vBCST > 0) {
         st();
         RunFCPST(g, c);
-        g.SetpCredSN(QStringLiteral("0.00"));
-        g.SetvCredICMSSN(QStringLiteral("0.00"));
+        CreditoSimples(g, c);
       }
     } else {
       st();
       // Without a base of its own the poverty fund of the substitution is still written: left
       // out, an amount the item carries would be lost.
       RunFCPST(g, c);
-      g.SetpCredSN(QStringLiteral("0.00"));
-      g.SetvCredICMSSN(QStringLiteral("0.00"));
+      CreditoSimples(g, c);
     }
   } else {
     SemGrupoICMS(i, csosn);

@@ -335,8 +335,7 @@ bool Escritor::GeraICMSSimples(const IXMLImposto &imp, const TIcms &i) {
     g.Setorig(i.orig);
     g.SetCSOSN(c);
     st(g, escritor400::CodigoModBCSTSimples(i, msPauta));
-    g.SetpCredSN(QStringLiteral("0.00"));
-    g.SetvCredICMSSN(QStringLiteral("0.00"));
+    escritor400::CreditoSimples(g, i);
   } else if (c == u"202") {
     IXMLICMSSN202 g = imp.ICMS().ICMSSN202();
     g.Setorig(i.orig);
@@ -362,8 +361,7 @@ bool Escritor::GeraICMSSimples(const IXMLImposto &imp, const TIcms &i) {
     }
     if (i.vBC <= 0 || i.vBCST > 0) {
       st(g, CodigoModBCST(i.modBCST));
-      g.SetpCredSN(QStringLiteral("0.00"));
-      g.SetvCredICMSSN(QStringLiteral("0.00"));
+      escritor400::CreditoSimples(g, i);
     }
   } else {
     return false;

@@ -352,6 +352,14 @@ inline QString CodigoModBCSTSimples(const TIcms &c, TModDetBaseCalculoICMSST Ult
   if (c.modBCST >= msMargemValorAgregado && c.modBCST <= Ultimo) return Int(static_cast<int>(c.modBCST));
   return CodigoModBC(c.modBC);
 }
+// The simple-national credit of ICMSSN201 and ICMSSN900, as the item holds it: the invoices
+// this system builds leave it at 0 and so write "0.00"; a document read keeps the credit its
+// issuer granted (written as "0.00" whatever it was, the buyer's credit was lost on the way back).
+template <class G>
+void CreditoSimples(const G &g, const TIcms &c) {
+  g.SetpCredSN(V2(c.pCredSN));
+  g.SetvCredICMSSN(V2(c.vCredICMSSN));
+}
 template <class G>
 void Cabecalho(const G &g, const TIcms &c) {
   g.Setorig(c.orig);

@@ -282,6 +282,23 @@ TEST(EscritorItensNFe400, ICMSDoSimplesNacional) {
              Icms(n).modBC = miPauta;
            },
            {{"ICMSSN201/modBCST", "4"}, {"ICMSSN201/pCredSN", "0.00"}}},
+          // The credit the item holds (a document read: 2.56 % of 45.90) goes out as it came in.
+          {"201 com crédito",
+           [](auto &n) {
+             Simples(n, "201");
+             Valores(Icms(n));
+             Icms(n).pCredSN = 2.56;
+             Icms(n).vCredICMSSN = 1.17504;
+           },
+           {{"ICMSSN201/pCredSN", "2.56"}, {"ICMSSN201/vCredICMSSN", "1.18"}}},
+          {"900 com crédito",
+           [](auto &n) {
+             Simples(n, "900");
+             Valores(Icms(n));
+             Icms(n).pCredSN = 2.56;
+             Icms(n).vCredICMSSN = 1.17504;
+           },
+           {{"ICMSSN900/pCredSN", "2.56"}, {"ICMSSN900/vCredICMSSN", "1.18"}}},
           {"202",
            [](auto &n) {
              Simples(n, "202");

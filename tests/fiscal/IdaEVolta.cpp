@@ -216,9 +216,6 @@ QStringList DiferencasDoDocumento(const QString &xml) {
                                "pRedBCEfet|vBCEfet|pICMSEfet|vICMSEfet");
     // ICMS10 has no reduction of its own base; neither group has the share of the operation.
     if (anterior && Tem(det, "ICMSPart")) campos << QStringLiteral("pRedBC|pBCOp|UFST");
-    // ICMSSN201 and ICMSSN900 get a credit of "0.00" whatever the model holds.
-    if (Tem(det, "ICMSSN201") || Tem(det, "ICMSSN900"))
-      campos << QStringLiteral("pCredSN|vCredICMSSN");
     if (!campos.isEmpty())
       padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMS\\.(%2) ").arg(i).arg(campos.join(u'|'));
     // ICMSST is kept for a listed fuel only: the passed-on ST of any other item is written as
