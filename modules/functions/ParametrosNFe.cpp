@@ -2,6 +2,7 @@
 // services can be used now (middleware probe for NFC-e, internet check and service status).
 #include <QDate>
 
+#include "common/zynutils/Documentos.h"
 #include "common/zynutils/QDUtils01.h"
 #include "fiscal/model/Rotinas.h"
 #include "fiscal/services/uNfeDMSServer.h"
@@ -59,11 +60,14 @@ const QString kRaizSempreHomologacao = QStringLiteral("30917465");
 
 QString Nome(const char *coluna) { return QString::fromLatin1(coluna).section(u'.', 1); }
 
-// The NFC-e the middleware is asked about: a fixed invoice of the dealership under this month.
+// The NFC-e the middleware is asked about: a fixed invoice of the dealership under this month. A
+// CNPJ written with its mask or a surplus leading zero is reduced to its 14 digits first (cut as it
+// stood, the key named another dealership's number); one still longer is cut, so the key keeps 44.
 QString ChaveSondaVek() {
   const TAplicacao &apl = Contexto();
   const QString corpo = QString::number(apl.NfeCodigoUf()) + QDate::currentDate().toString(QStringLiteral("yyMM")) +
-                        apl.CNPJ().left(14).rightJustified(14, u'0') + QStringLiteral("65871000000009101089178");
+                        ZynUtils::ReduzA14(apl.CNPJ()).left(14).rightJustified(14, u'0') +
+                        QStringLiteral("65871000000009101089178");
   return corpo + uNotaFiscalEletronicaObj::CalculaDVModulo11(corpo, 9, false);
 }
 

@@ -97,6 +97,18 @@ TEST_F(ParametrosNFe, SondaDoMiddlewareParaNFCe) {
   EXPECT_EQ(chave.mid(6, 14), "12345678000195");
   EXPECT_EQ(chave.mid(20, 23), "65871000000009101089178");
 
+  // A CNPJ kept with its mask, or with a surplus leading zero, names the same 14 digits; a short one
+  // is padded.
+  for (const auto &[cnpj, digitos] : std::initializer_list<std::pair<const char *, const char *>>{
+           {"12.345.678/0001-95", "12345678000195"},
+           {"012345678000195", "12345678000195"},
+           {"345678000195", "00345678000195"}}) {
+    apl.SetCNPJ(QString::fromLatin1(cnpj));
+    s.VerificaServidoNFeZyn(1, 2, descr, status, true, QStringLiteral("NFCe"));
+    ASSERT_EQ(conector->documento.size(), 44) << cnpj;
+    EXPECT_EQ(conector->documento.mid(6, 14), digitos) << cnpj;
+  }
+
   conector->falha = QStringLiteral("sem biblioteca");  // 9000 is not M9999
   descr.clear();
   EXPECT_TRUE(s.VerificaServidoNFeZyn(1, 2, descr, status, true, QStringLiteral("NFCe")));
