@@ -100,8 +100,10 @@ Entrega EntregaDoContato(const TContextoUnidade &Ctx, TSQLDataSet &ds, int Empre
   if (!localEntrega.isEmpty()) {
     QString consumidor, inscricao, presenca;
     PartilhaICMS::ConfereEnderecoEntrega(Ctx, localEntrega, origem, PContato, r.uf, consumidor, inscricao, presenca);
-    r.usa =
-        consumidor == u"S" && (inscricao.trimmed().isEmpty() || inscricao.trimmed() == u"ISENTO") && presenca != u"1";
+    // A row that names the delivery customer but no state sends the goods nowhere known: the
+    // customer's own state stands, rather than an empty one that finds no rates.
+    r.usa = !r.uf.isEmpty() && consumidor == u"S" &&
+            (inscricao.trimmed().isEmpty() || inscricao.trimmed() == u"ISENTO") && presenca != u"1";
   }
   return r;
 }

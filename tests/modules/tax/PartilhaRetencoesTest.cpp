@@ -244,6 +244,31 @@ TEST_F(PartilhaICMS, ClienteDeEntregaSoDoProprioContatoEOrigem) {
   }
 }
 
+// A delivery customer whose row names no state moves nothing: the goods keep the customer's state,
+// rather than an empty one that found no rates and read as a customer not found.
+TEST_F(PartilhaICMS, ClienteDeEntregaSemEstadoMantemOEstadoDoCliente) {
+  ClienteDeEntregaNaBahia();
+  const struct {
+    const char *ufEntrega;
+    const char *uf;
+    double dest;
+  } casos[] = {
+      {"null", "MG", 60},  // customer 10 is in MG: 1000.00 at 18 % against 12 %
+      {"'  '", "MG", 60},
+      {"'BA'", "BA", 80},
+  };
+  for (const auto &c : casos) {
+    Executa(QStringLiteral("delete from FAT_DADO_ADICIONAL"));
+    Executa(QStringLiteral("insert into FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, ORIGEM, COD_LOCAL_ENTREGA, "
+                           "UF_ENTREGA, CONSUMIDOR_FINAL) values (1, 2, 5, 'O', '11', %1, 'S')")
+                .arg(QLatin1String(c.ufEntrega)));
+    const Partilha p = Calcula("10");
+    EXPECT_TRUE(p.calcula) << c.ufEntrega;
+    EXPECT_EQ(p.uf, QLatin1String(c.uf)) << c.ufEntrega;
+    EXPECT_NEAR(p.dest, c.dest, 1e-9) << c.ufEntrega;
+  }
+}
+
 // The unit alone, with a context on the test's connection: the module state it reads and writes
 // travels in its state value (here a returned invoice of 2017 and form P's leftovers), and the
 // calling module is left alone.
