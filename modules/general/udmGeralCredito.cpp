@@ -142,15 +142,24 @@ const QString kSemOrdem = QStringLiteral(
     "OA.REVENDA AND OOX.CONTATO = OA.CONTATO)");
 
 // The payment forms of the attendances' workshop orders whose service type is live on the order,
-// through the requests with a budget (ComOrcamento) or without one.
-QString FormasDaOrdem(bool ComOrcamento) {
+// through the requests with a budget (ComOrcamento) or without one. A form belongs to the order
+// and its service type, not to a request: when the workshop sum already took the types that have
+// a request without budget (ForaDaOficina), the budget sum leaves them to it.
+QString FormasDaOrdem(bool ComOrcamento, bool ForaDaOficina = false) {
   return QStringLiteral(
              "SELECT SUM(OFP.VALOR) FROM OFI_ATENDIMENTO OA "
              "INNER JOIN OFI_ORDEM_SERVICO OOS ON OOS.EMPRESA = OA.EMPRESA AND OOS.REVENDA = OA.REVENDA AND "
              "OOS.CONTATO = OA.CONTATO "
              "INNER JOIN (SELECT DISTINCT SOL.EMPRESA, SOL.REVENDA, SOL.CONTATO, SOL.TIPO_SERVICO_OS FROM "
              "OFI_SOLICITACAO SOL WHERE ") +
-         (ComOrcamento ? OrcamentoDaSolicitacao(QStringLiteral("SOL")) : QStringLiteral("SOL.NRO_ORCAMENTO IS NULL")) +
+         (ComOrcamento ? OrcamentoDaSolicitacao(QStringLiteral("SOL")) +
+                             (ForaDaOficina
+                                  ? QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM OFI_SOLICITACAO SNO WHERE "
+                                                   "SNO.EMPRESA = SOL.EMPRESA AND SNO.REVENDA = SOL.REVENDA AND "
+                                                   "SNO.CONTATO = SOL.CONTATO AND SNO.TIPO_SERVICO_OS = "
+                                                   "SOL.TIPO_SERVICO_OS AND SNO.NRO_ORCAMENTO IS NULL)")
+                                  : QString())
+                       : QStringLiteral("SOL.NRO_ORCAMENTO IS NULL")) +
          QStringLiteral(
              ") OS ON OS.EMPRESA = OA.EMPRESA AND OS.REVENDA = OA.REVENDA AND OS.CONTATO = OA.CONTATO "
              "INNER JOIN OFI_FORMA_PAGAMENTO_OS OFP ON OFP.EMPRESA = OOS.EMPRESA AND OFP.REVENDA = OOS.REVENDA AND "
@@ -513,7 +522,7 @@ double TdmGeralServer::BuscaValoresNaoFaturados(int pCliente, int pGrupo, int pc
                                       "EXISTS (SELECT 1 FROM OFI_ORCAMENTO OO WHERE OO.EMPRESA = OA.EMPRESA AND "
                                       "OO.REVENDA = OA.REVENDA AND OO.CONTATO = OA.CONTATO") +
                            valido + u')' + kSemOrdem);
-      total += parcial(FormasDaOrdem(true), kFixoFormasDaOrdem);
+      total += parcial(FormasDaOrdem(true, oficina), kFixoFormasDaOrdem);
     } else {
       total += parcial(kPecasEServicos +
                            QStringLiteral("INNER JOIN OFI_ORCAMENTO OO ON OO.EMPRESA = OA.EMPRESA AND OO.REVENDA = "

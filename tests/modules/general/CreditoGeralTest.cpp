@@ -235,6 +235,46 @@ TEST_F(CreditoGeral, DuasOrdensNoMesmoAtendimentoContamUmaVez) {
   }
 }
 
+// One order whose revision requests are one typed in (3 x 15.30 = 45.90) and one from a budget
+// (10.00): its revision payment form (45.90) is the order's, whichever request it pays. The
+// workshop sum and the budget sum together count it once; the requests' own values go each to
+// its sum.
+TEST_F(CreditoGeral, FormaDaOrdemComESemOrcamentoContaUmaVez) {
+  Executa({
+      "insert into FAT_CONDICAO_PAGAMENTO (EMPRESA, CONDICAO, TIPO_PAGTO, BLOQUEIA_CREDITO) values (1, 5, 'P', 'S')",
+      "insert into FIN_PARAMETRO (EMPRESA, REVENDA) values (1, 2)",
+      "insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CLIENTE_FATURAMENTO, ORIGEM, SITUACAO) values "
+      "(1, 2, 220, 10, 'O', 0)",
+      "insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, SERVICO_REVISAO) values (1, 2, 2200, 220, 1)",
+      "insert into OFI_ORCAMENTO (EMPRESA, REVENDA, CONTATO, NRO_ORCAMENTO, DTA_VALIDADE) values (1, 2, 220, 1, "
+      "'2026-06-30')",
+      "insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS) values (1, 2, 220, 1, 'R')",
+      "insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS, NRO_ORCAMENTO) values "
+      "(1, 2, 220, 2, 'R', 1)",
+      "insert into OFI_SERVICO_SOLICITADO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, ITEM, QUANTIDADE, VAL_UNITARIO) "
+      "values (1, 2, 220, 1, 1, 3, 15.30)",
+      "insert into OFI_SERVICO_SOLICITADO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, ITEM, QUANTIDADE, VAL_UNITARIO) "
+      "values (1, 2, 220, 2, 1, 1, 10)",
+      "insert into OFI_FORMA_PAGAMENTO_OS (EMPRESA, REVENDA, NRO_OS, TIPO_SERVICO_OS, ORIGEM, CONDICAO, NRO_DIAS, VALOR) "
+      "values (1, 2, 2200, 'R', 'P', 5, 30, 45.90)",
+  });
+  const struct {
+    const char *oficina, *orcamentos, *todo;
+    double esperado;
+  } casos[] = {
+      {"S", "S", "N", 45.90}, {"S", "N", "N", 45.90}, {"N", "S", "N", 45.90},
+      {"S", "S", "S", 55.90}, {"S", "N", "S", 45.90}, {"N", "S", "S", 10.00},
+  };
+  TdmGeral geral;
+  for (const auto &c : casos) {
+    SCOPED_TRACE(testing::Message() << c.oficina << c.orcamentos << c.todo);
+    ConexaoBanco::Executa(QStringLiteral("update FIN_PARAMETRO set SOMAR_VENDAS_OFICINA = '%1', "
+                                         "SOMAR_VENDAS_ORCAMENTOS = '%2', SOMAR_TODO_ATENDIMENTO = '%3'")
+                              .arg(QLatin1String(c.oficina), QLatin1String(c.orcamentos), QLatin1String(c.todo)));
+    EXPECT_NEAR(geral.BuscaValoresNaoFaturados(10, 0, 0, false), c.esperado, 0.0001);
+  }
+}
+
 TEST_F(CreditoGeral, ExposicaoECodigo14) {
   Executa({
       // Receivables and checks count; no blocking days at the counter.
