@@ -101,7 +101,9 @@ void BlocoICMSProprio(const ContextoImpostos &C, const ConsultasImpostos &Q, Lis
     it.Vlr_Outros = liquido;
     atalho = true;
   } else if (CargaTributariaST(C, it)) {
-    it.Vlr_Outros = liquido;
+    // An exempt item's value stands as exempt below, whatever road it took; held as other here
+    // too, it entered the invoice's exempt and other totals twice.
+    if (it.OperFiscal != 2) it.Vlr_Outros = liquido;
     atalho = true;
   }
   const double referencia = ValorReferencia(C, it);

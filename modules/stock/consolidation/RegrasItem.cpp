@@ -62,8 +62,11 @@ FretePFImposto PisCofinsFretePF(const EntradaFretePF &E, double BaseInformada, d
   const double parte = E.ValorItem / E.TotMercadoria * E.FretePF;
   const auto valor = [&] { r.Valor = ZynUtils::Arredonda(-2, PctItem / 100 * r.Base); };
   if (E.ConsideraInformado) {
+    // The informed base is an amount, not a percentage: the freight carries it in the proportion
+    // the freight bears to the goods (an item whose whole value is its base gets its freight
+    // share). Taken as a percentage, an item of 250.00 put a base of 25.00 on 10.00 of freight.
     if (BaseInformada > 0) {
-      r.Base = ZynUtils::Arredonda(-2, parte * BaseInformada / 100);
+      r.Base = ZynUtils::Arredonda(-2, E.FretePF * BaseInformada / E.TotMercadoria);
       valor();
     }
     return r;

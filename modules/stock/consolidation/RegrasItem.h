@@ -58,8 +58,8 @@ struct FretePFImposto {
   double Base = 0;
   double Valor = 0;
 };
-// BaseInformada is Vlr_Base_PIS (Vlr_Base_COFINS) read as a percentage; BaseParte the part's base
-// percentage before the reference replaced it.
+// BaseInformada is Vlr_Base_PIS (Vlr_Base_COFINS), the item's informed base amount; BaseParte the
+// part's base percentage before the reference replaced it.
 FretePFImposto PisCofinsFretePF(const EntradaFretePF &E, double BaseInformada, double Importado, double BaseParte,
                                 double PctItem);
 

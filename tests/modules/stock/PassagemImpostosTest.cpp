@@ -149,17 +149,35 @@ TEST(PassagemImpostos, ReducedBaseAndExemptOrOtherValues) {
   EXPECT_EQ(t.MaiorReduzido, 0u);
 }
 
-TEST(PassagemImpostos, ExemptItemOnTheChargeShortcutKeepsBothValues) {
-  ContextoImpostos C;
-  C.EstPecas_ST = true;
-  RItemLista i = Tributado(100, 12);
-  i.OperFiscal = 2;
-  i.Vlr_Desc = 1000;  // 10.00
-  i.CalculaSTCargaTrib = i.TemICMSRetARecolher = true;
-  ListaItens itens{i};
-  ICMSProprio(C, itens);
-  EXPECT_DOUBLE_EQ(itens[0].Vlr_Outros, 90);
-  EXPECT_DOUBLE_EQ(itens[0].Vlr_Isento, 90);
+// An item on the ST charge shortcut holds its value once, in the column of its own operation: an
+// exempt one as exempt, an other one as other, a taxed one as other. An exempt item kept it as
+// other too, so the invoice's exempt and other totals carried it twice.
+TEST(PassagemImpostos, ItemOnTheChargeShortcutHoldsItsValueOnce) {
+  struct Caso {
+    int operacao;
+    double isento, outros;  // of the two items: 30.60 (45.90 less a third) and 90.00
+  } casos[] = {{2, 120.60, 0}, {3, 0, 120.60}, {1, 0, 120.60}};
+  for (const Caso &c : casos) {
+    ContextoImpostos C;
+    C.EstPecas_ST = true;
+    ListaItens itens{Tributado(45.90, 12), Tributado(100, 12)};
+    itens[0].Vlr_Desc = 1530;  // 15.30
+    itens[1].Vlr_Desc = 1000;  // 10.00
+    for (RItemLista &i : itens) {
+      i.OperFiscal = c.operacao;
+      i.Tributado = c.operacao == 1;
+      i.CalculaSTCargaTrib = i.TemICMSRetARecolher = true;
+    }
+    TotaisImpostos t = IniciaTotais(C);
+    for (std::size_t i = 0; i < itens.size(); ++i) {
+      BlocoICMSProprio(C, {}, itens, i, t);
+      BlocoBaseICMS(C, itens, i, t);
+    }
+    EXPECT_NEAR(itens[0].Vlr_Isento + itens[0].Vlr_Outros, 30.60, 1e-9) << c.operacao;
+    EXPECT_NEAR(itens[1].Vlr_Isento + itens[1].Vlr_Outros, 90, 1e-9) << c.operacao;
+    EXPECT_NEAR(t.Isento, c.isento, 1e-9) << c.operacao;
+    EXPECT_NEAR(t.Outros, c.outros, 1e-9) << c.operacao;
+  }
 }
 
 TEST(PassagemImpostos, RoundedOrCutByTheItemsSwitch) {

@@ -103,15 +103,40 @@ TEST(RegrasItem, PisCofinsOfTheBuyerPaidFreight) {
   EXPECT_DOUBLE_EQ(r.Base, 3.80);  // 5.00 less 1.20 of ICMS
   EXPECT_DOUBLE_EQ(r.Valor, 0.06);
   e.ConsideraInformado = true;
-  r = PisCofinsFretePF(e, 90, 0, 50, 7.6);
-  EXPECT_DOUBLE_EQ(r.Base, 9);
-  EXPECT_DOUBLE_EQ(r.Valor, 0.68);
   e.TotMercadoria = 0;  // printed invoice without goods
   r = PisCofinsFretePF(e, 90, 0, 50, 7.6);
   EXPECT_DOUBLE_EQ(r.Base, 0);
   e.TotMercadoria = 1000;
   e.CalculaFretePF = false;
   EXPECT_DOUBLE_EQ(PisCofinsFretePF(e, 90, 0, 50, 7.6).Base, 0);
+}
+
+// With the informed values considered, the freight's PIS base is the item's informed PIS base
+// (an amount) in the proportion the freight bears to the goods: a full base gives the item's
+// freight share, a reduced one its part of it. Read as a percentage, an item of 250.00 with its
+// whole value as base gave a base of 25.00 on a freight share of 10.00.
+TEST(RegrasItem, FreightPisOnTheInformedBaseIsTheBasesShareOfTheFreight) {
+  struct Caso {
+    double valorItem, totMercadoria, frete, baseInformada, pct;
+    double base, valor;
+  } casos[] = {
+      {250, 1000, 40, 250, 7.6, 10, 0.76},              // whole value as base: the freight share
+      {250, 1000, 40, 90, 7.6, 3.60, 0.27},             // 36 % of the item in the base
+      {45.90, 137.70, 10, 45.90, 1.65, 3.33, 0.05},     // a third of the goods: 3.333...
+      {45.90, 137.70, 10, 15.30, 1.65, 1.11, 0.02},     // a third of it in the base: 1.111...
+      {1234567.89, 2469135.78, 100, 1234567.89, 1.65, 50, 0.83},
+      {250, 1000, 40, 0, 7.6, 0, 0},                    // no informed base: none on the freight
+  };
+  for (const Caso &c : casos) {
+    EntradaFretePF e;
+    e.ValorItem = c.valorItem;
+    e.TotMercadoria = c.totMercadoria;
+    e.FretePF = c.frete;
+    e.CalculaPisCofins = e.CalculaFretePF = e.ConsideraInformado = true;
+    const FretePFImposto r = PisCofinsFretePF(e, c.baseInformada, 0, 50, c.pct);
+    EXPECT_NEAR(r.Base, c.base, 1e-9) << c.valorItem << ' ' << c.baseInformada;
+    EXPECT_NEAR(r.Valor, c.valor, 1e-9) << c.valorItem << ' ' << c.baseInformada;
+  }
 }
 
 // The base is the item's value as it is, and the rebate its share at the group's rate.
