@@ -546,6 +546,19 @@ void TDBGridZyn::paintEvent(QPaintEvent *e) {
 
 // --- text export -----------------------------------------------------------------------------
 
+namespace {
+
+// The file is read by spreadsheets, which split on ";": a value holding one, a quote or a line
+// break goes in quotes (inner quotes doubled) and reads back whole; dropping the ";" changed it.
+QString CampoCSV(const QString &Valor) {
+  if (!Valor.contains(u';') && !Valor.contains(u'"') && !Valor.contains(u'\r') && !Valor.contains(u'\n'))
+    return Valor;
+  return QStringLiteral("\"") + QString(Valor).replace(QStringLiteral("\""), QStringLiteral("\"\"")) +
+         QStringLiteral("\"");
+}
+
+}  // namespace
+
 void TDBGridZyn::ExportToTxt() {
   data::ClientDataSet *ds = DataSet();
   if (!ds || !ds->Active() || ds->IsEmpty()) return;
@@ -570,7 +583,7 @@ void TDBGridZyn::ExportToTxt() {
   try {
     setVisible(false);
     QStringList titulos;
-    for (int i = 0; i < ColumnCount(); ++i) titulos << QString(Column(i).Caption).remove(u';');
+    for (int i = 0; i < ColumnCount(); ++i) titulos << CampoCSV(Column(i).Caption);
     QString saida = titulos.join(u';') + QStringLiteral("\r\n");
     ds->First();
     while (!ds->Eof()) {
@@ -581,7 +594,7 @@ void TDBGridZyn::ExportToTxt() {
         else if (GridSelecao && Maiusculas(Column(i).FieldName) == u"SEL")
           valores << (f->AsBoolean() ? QStringLiteral("X") : QString());
         else
-          valores << f->AsString().remove(u';');
+          valores << CampoCSV(f->AsString());
       }
       saida += valores.join(u';') + QStringLiteral("\r\n");
       ds->Next();

@@ -578,6 +578,15 @@ struct TLacoCondicoes {
 
   // Instalments "F": one payable (entry invoice) or receivable per instalment day.
   void Parcelas(const QString &tipoNota, bool integraContabil) {
+    // Without its instalment days a condition would write no title and pass: the payable or
+    // receivable of its value would be lost. The operation stops instead, saying why.
+    if (M.cdsCondicaoDias.IsEmpty() && std::round(Valor() * 100) != 0) {
+      M.Erro = true;
+      UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("Condição de pagamento %1 sem parcelas cadastradas: os "
+                                                        "títulos da nota não foram gerados.")
+                                             .arg(CampoCondicao("CONDICAO").toInt()));
+      return;
+    }
     // The withholdings' running shares are the operation's (reset by the loop), not the condition's.
     M.ValorTotal = M.ValorTotalPCC = 0;
     M.ParcelasProcessadasCR = 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "common/callback/EnviaCallback.h"
@@ -248,9 +249,22 @@ bool TdmGeral::VerificaUltimasSenhas(int pfUsuario, int pfNroSenhas, const QStri
   data::ClientDataSet &d = udmGeral::Abre(
       ds, QStringLiteral("select SENHA from GER_USUARIO_HISTORICO where USUARIO = :Usuario order by DTA_SENHA desc"),
       {TParam("Usuario", pfUsuario)});
+  // The login takes a password whatever its letter case, so a recent one typed in other case is
+  // the same password and may not come back. A text that does not decipher is matched as it is.
+  const auto claro = [](const QString &Cifrada) -> std::optional<QString> {
+    try {
+      return ZynUtils::DeCript(Cifrada).toUpper();
+    } catch (const std::exception &) {
+      return std::nullopt;
+    }
+  };
+  const std::optional<QString> nova = claro(pfNovaSenha);
   int lidas = 0;
-  for (d.First(); !d.Eof() && lidas < pfNroSenhas; d.Next(), ++lidas)
-    if (d.Fields(0).AsString() == pfNovaSenha) return false;
+  for (d.First(); !d.Eof() && lidas < pfNroSenhas; d.Next(), ++lidas) {
+    const QString antiga = d.Fields(0).AsString();
+    if (antiga == pfNovaSenha) return false;
+    if (nova && claro(antiga) == nova) return false;
+  }
   return true;
 }
 

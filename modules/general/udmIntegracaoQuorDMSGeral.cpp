@@ -280,14 +280,21 @@ struct TVerificacaoCredito {
   // The limit, only with a term payment: month by month over the instalments, or the whole sale.
   void TestaLimite() {
     if (Mensal && !runtime::Trim(pParcelas).isEmpty()) {
-      for (const TParcela &parcela : LeParcelas(pParcelas, true)) {
+      const std::vector<TParcela> parcelas = LeParcelas(pParcelas, true);
+      for (const TParcela &parcela : parcelas) {
         const TDateTime dia = runtime::IncDay(Data, parcela.Dias);
         const TDateTime ini = ZynUtils::PrimeiroDiaTdt(dia), fim = ZynUtils::UltimoDiaTdt(dia);
+        // The sale under check is not a title yet: its instalments due in the month count with
+        // the month's titles, as the whole sale does in the plain test, or any sale would pass.
+        double V = 0;
+        for (const TParcela &outra : parcelas) {
+          if (ZynUtils::PrimeiroDiaTdt(runtime::IncDay(Data, outra.Dias)) == ini) V += outra.Valor;
+        }
         const double T = Soma(SQLSomaCredito(TSomaCredito::Titulos, Filtro, BancoDados, true, ini, fim));
         const double P = Soma(SQLSomaCredito(TSomaCredito::Pagamentos, Filtro, BancoDados, true, ini, fim));
         const double D = Soma(SQLSomaCredito(TSomaCredito::Devolucoes, Filtro, BancoDados, true, ini, fim));
         const double C = Soma(SQLSomaCredito(TSomaCredito::DevolucoesCheque, Filtro, BancoDados, true, ini, fim));
-        if (AcimaDoLimite(T - (P + D) + C, Limite)) {
+        if (AcimaDoLimite(T - (P + D) + C + V, Limite)) {
           Resultado = 3;
           break;
         }

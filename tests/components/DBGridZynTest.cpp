@@ -383,6 +383,7 @@ TEST(DBGridZyn, ExportWritesCaptionsMarksAndValues) {
   j.grade->SetCaption(1, QStringLiteral("Município;UF"));
   j.ds.AppendRecord({true, QStringLiteral("Natal;RN"), 10.5});
   j.ds.AppendRecord({false, QStringLiteral("Crato"), QVariant()});
+  j.ds.AppendRecord({false, QStringLiteral("Rua \"B\"\nfundos"), 45.9});
   j.ds.SetRecNo(2);
   const QString arquivo = dir.filePath(QStringLiteral("saida.csv"));
   int altura = 0;
@@ -398,7 +399,9 @@ TEST(DBGridZyn, ExportWritesCaptionsMarksAndValues) {
   EXPECT_TRUE(csv);
   QFile f(arquivo);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-  EXPECT_EQ(f.readAll(), QByteArray("Sel;Munic\xEDpioUF;VALOR\r\nX;NatalRN;10,5\r\n;Crato;\r\n"));
+  // A caption or value holding ";", a quote or a line break is quoted whole, as spreadsheets read it.
+  EXPECT_EQ(f.readAll(), QByteArray("Sel;\"Munic\xEDpio;UF\";VALOR\r\nX;\"Natal;RN\";10,5\r\n;Crato;\r\n"
+                                    ";\"Rua \"\"B\"\"\nfundos\";45,9\r\n"));
   EXPECT_EQ(j.ds.RecNo(), 2);
   ASSERT_EQ(j.roteiro.Shown().size(), 1);
   EXPECT_EQ(j.roteiro.Last().kind, dialogs::Kind::Information);

@@ -16,7 +16,10 @@ void RessarceItem(const ContextoRessarcimento &C, const RItemLista &I, LinhaRess
     return c ? double(*c) / 100 : v;
   };
   if (C.VAL_ICMS_RETIDO > 0 && I.Tributado) {
-    double base = I.BaseICMS / 100 * I.Vlr_Total;
+    // The retained ICMS is reduced by the ST base percentage, or by the own-ICMS one when there is
+    // none (as the item tax pass takes it); the refund mirrors it, so the item's value is not cut
+    // by both: 45.90 under 50 % and a third would give 7.65 of base instead of 15.30.
+    double base = I.PctBaseICMSRetido > 0 ? I.Vlr_Total : I.BaseICMS / 100 * I.Vlr_Total;
     if (!C.BaseICMSRetidoBruto && !I.CalcularICMSSTBruto) base -= EmReais(I.Vlr_Desc);
     base = coluna(base);
     base = coluna(base + EmReais(I.Vlr_Frete + I.Vlr_Embalagem + I.Vlr_Seguro + I.Vlr_Encargos));

@@ -157,18 +157,47 @@ void TdmPecaServer::GravaQuantidadeFCI(data::Connection &Conexao, const QString 
       st->SetParam(QStringLiteral("Q"), move, data::FieldType::Float);
       st->Execute();
     }
-  } else {
-    QString sets;
-    if (desfaz && devolucao && entrada)
-      sets = QStringLiteral("QTD_SAIDA = coalesce(QTD_SAIDA, 0) + :Q, QTD_ENTRADA = coalesce(QTD_ENTRADA, 0) - :Q");
-    else if (desfaz && devolucao)
-      sets = QStringLiteral("QTD_ENTRADA = coalesce(QTD_ENTRADA, 0) + :Q, QTD_SAIDA = coalesce(QTD_SAIDA, 0) - :Q");
-    else if (devolucao && entrada)
-      sets = QStringLiteral("QTD_ENTRADA = coalesce(QTD_ENTRADA, 0) + :Q");
-    else if (devolucao && TipoLetra == u"S")
-      sets = QStringLiteral("QTD_ENTRADA = coalesce(QTD_ENTRADA, 0) - :Q");
-    if (!sets.isEmpty())
-      ExecutaLigado(Conexao, QStringLiteral("update PEC_ITEM_REVENDA_FCI set ") + sets + chaveCodigo, liga);
+  } else if (devolucao && (desfaz || entrada || TipoLetra == u"S")) {
+    // A return counts once over the code, as a sale does. What it takes off one column comes from
+    // the newest rows first, each up to what that column holds there, and goes onto the other
+    // column of the same rows; what it only adds, or what no row had left to take, lands on the
+    // newest row.
+    const QString tira = desfaz ? (entrada ? QStringLiteral("QTD_ENTRADA") : QStringLiteral("QTD_SAIDA"))
+                                : (entrada ? QString() : QStringLiteral("QTD_ENTRADA"));
+    const QString soma = desfaz ? (entrada ? QStringLiteral("QTD_SAIDA") : QStringLiteral("QTD_ENTRADA"))
+                                : (entrada ? QStringLiteral("QTD_ENTRADA") : QString());
+    auto linhas = Conexao.Prepare(QStringLiteral("select DTA_ENTRADA, coalesce(") +
+                                  (tira.isEmpty() ? QStringLiteral("0") : tira) +
+                                  QStringLiteral(", 0) from PEC_ITEM_REVENDA_FCI") + chaveCodigo +
+                                  QStringLiteral(" order by DTA_ENTRADA desc"));
+    liga(*linhas);
+    linhas->Execute();
+    std::vector<std::pair<TDateTime, double>> rows;
+    while (linhas->Fetch()) rows.emplace_back(linhas->GetDateTime(0), linhas->GetValue(1).toDouble());
+    linhas->CloseCursor();
+    const auto move = [&](const TDateTime &Dta, double Tira, double Soma) {
+      QStringList sets;
+      if (Tira > 0) sets << tira + QStringLiteral(" = coalesce(") + tira + QStringLiteral(", 0) - :T");
+      if (Soma > 0) sets << soma + QStringLiteral(" = coalesce(") + soma + QStringLiteral(", 0) + :S");
+      if (sets.isEmpty()) return;
+      auto st = Conexao.Prepare(QStringLiteral("update PEC_ITEM_REVENDA_FCI set ") + sets.join(QStringLiteral(", ")) +
+                                chaveCodigo + QStringLiteral(" and DTA_ENTRADA = :D"));
+      liga(*st);
+      st->SetParam(QStringLiteral("D"), Dta, data::FieldType::DateTime);
+      if (Tira > 0) st->SetParam(QStringLiteral("T"), Tira, data::FieldType::Float);
+      if (Soma > 0) st->SetParam(QStringLiteral("S"), Soma, data::FieldType::Float);
+      st->Execute();
+    };
+    double resta = q;
+    if (!tira.isEmpty())
+      for (const auto &[dta, qtd] : rows) {
+        if (resta <= 1e-9) break;
+        const double tirada = std::min(resta, std::max(qtd, 0.0));
+        if (tirada <= 1e-9) continue;
+        resta -= tirada;
+        move(dta, tirada, soma.isEmpty() ? 0 : tirada);
+      }
+    if (resta > 1e-9 && !soma.isEmpty() && !rows.empty()) move(rows.front().first, 0, resta);
   }
 
   ExecutaLigado(Conexao,

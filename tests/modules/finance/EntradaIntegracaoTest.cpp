@@ -479,6 +479,48 @@ TEST_F(EntradaIntegracao, CadaTipoDePagamentoChegaAoSeuEscritor) {
   EXPECT_DOUBLE_EQ(fin->ValorTotalFaturado, 10.0);
 }
 
+// An instalment condition without instalment days writes nothing for its value: on a purchase
+// the payable of 45.90 would be lost while the integration passed. It stops with a message instead
+// (the next condition does not start); one of value 0 has nothing to lose and passes.
+TEST_F(EntradaIntegracao, CondicaoParceladaSemDiasNaoPassaCalada) {
+  semente->Condicao(27, QStringLiteral("F"), {});
+  semente->Condicao(26, QStringLiteral("F"), {{30, 50}, {60, 50}});
+  const struct {
+    const char *transacao;
+    double valor;
+    bool erro;
+    QStringList chamadas;
+  } casos[] = {
+      {"E1", 45.90, true, {}},
+      {"S1", 45.90, true, {}},
+      {"E1", 0, false, {"GeraTitulosPagar parcela=1", "GeraTitulosPagar parcela=2"}},
+  };
+  int operacao = 110;
+  for (const auto &c : casos) {
+    SCOPED_TRACE(testing::Message() << c.transacao << " " << c.valor);
+    ++operacao;
+    Nota(operacao, operacao, c.transacao);
+    int contador = 1;
+    for (int cond : {27, 26})
+      semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+                     {{"OPERACAO", operacao}, {"CONTADOR", contador++}, {"CONDICAO", cond},
+                      {"VAL_OPERACAO_CONDICAO", cond == 27 ? c.valor : 10.0}, {"FAT_NUMCONDICAO", contador}});
+    ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, operacao, QString()));
+    ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, operacao, QString()));
+    gravada->Chamadas.clear();
+    callback.Mensagens.clear();
+    gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, operacao, QStringLiteral("INTERBASE"),
+                                                                       QStringLiteral("N"), &callback, QString(),
+                                                                       QString(), -1);
+    EXPECT_EQ(fin->Erro, c.erro);
+    EXPECT_EQ(gravada->Chamadas, c.chamadas);
+    EXPECT_EQ(callback.Mensagens.join(u'|').contains(
+                  QStringLiteral("Condição de pagamento 27 sem parcelas cadastradas: os títulos da nota não foram "
+                                 "gerados.")),
+              c.erro);
+  }
+}
+
 // A card condition of an operation that follows an earlier one takes the earlier operation's
 // titles: operation, no earlier operation, and the orders and vehicle added to the history (an
 // apostrophe in the stored history kept); the bank's fee is not looked up then.

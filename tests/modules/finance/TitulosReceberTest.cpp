@@ -593,6 +593,35 @@ TEST_F(TitulosFinanceiros, DescontoAgregadoMenorQueOTituloDeixaSaldo) {
   EXPECT_EQ(Coluna(QStringLiteral("select VAL_PAGAMENTO || '' from FIN_TITULO_PAGAMENTO")), QStringList{"45.90"});
 }
 
+// The settlements run after every receivable title of the sale and write no mark on the proposal
+// payment: the title's "EM" is what keeps a second title's run from paying the same discount or
+// trade-in again. A discount of 45.90 on a receivable of 137.70 (three of 45.90) is paid once over
+// two titles' runs; the receivable stays part-paid with 91.80 open.
+TEST_F(TitulosFinanceiros, DescontoAgregadoPagoUmaVezEntreTitulosDaVenda) {
+  UsaContabilidadeDupla();
+  bancada::Semente &s = *semente;
+  Nota(145, 1006);
+  s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 6}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
+  s.Linha(QStringLiteral("VEI_PAGAMENTO"),
+          {{"PROPOSTA", 6}, {"CONTADOR", 1}, {"NEGOCIACAO", 1}, {"VAL_PAGAMENTO", 45.90}, {"TITULO", 70},
+           {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"}, {"DESCONTO_AGREGADO", "S"},
+           {"DES_PAGAMENTO", "Desconto"}});
+  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 70}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+                                         {"STATUS", "EM"}, {"VAL_TITULO", 137.70}, {"OPERACAO", 8000}});
+  Condicao(145, 1, 21, 0);
+  Carrega(145);
+  contabil->RefCruzada = 77;
+  data::Connection &c = *fin->Conexao();
+  fin->Erro = false;
+  c.StartTransaction();
+  for (int titulo = 0; titulo < 2; ++titulo)
+    fin->BaixaDescontoAgregado(1, 2, 1145, QStringLiteral("INTERBASE"), &callback);
+  c.Commit();
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(Coluna(QStringLiteral("select STATUS from FIN_TITULO where TITULO = 70")), QStringList{"PP"});
+  EXPECT_EQ(Coluna(QStringLiteral("select VAL_PAGAMENTO || '' from FIN_TITULO_PAGAMENTO")), QStringList{"45.90"});
+}
+
 // Unlinking clears the five link columns of the payment the title was linked to.
 TEST_F(TitulosFinanceiros, DesvinculoDoPagamentoDaProposta) {
   Nota(160, 1201);

@@ -189,7 +189,9 @@ TEST_F(RegrasCredito, LimiteMensalPorParcela) {
       "insert into FAT_CLIENTE (CLIENTE, SITUACAO_CREDITO, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (40, '9', '2', 1000)",
   });
   // July 800; August 1200 less 300 paid and 100 returned; September 950 plus a 100 check returned,
-  // and a vehicle sale of 5000 that never counts. The sale's own value does not enter a month.
+  // and a vehicle sale of 5000 that never counts. The sale's instalments enter the month they fall
+  // due in: 100.50 in July is 900.50; 200.01 in July, or 100.00 and 100.01 both in July, are 0.01
+  // over; 100.00 in July and 100.01 in August are not.
   titulos.Titulo(40, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 7, 10), 800);
   const int agosto = titulos.Titulo(40, QStringLiteral("CR"), QStringLiteral("PP"), D(2026, 8, 10), 1200);
   titulos.Pagamento(agosto, 300);
@@ -199,6 +201,9 @@ TEST_F(RegrasCredito, LimiteMensalPorParcela) {
   titulos.TituloVendaVeiculo(40, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 7, 20), 5000);
 
   EXPECT_EQ(Verifica(3, 300, 1, 0, 40, 1, {}, QStringLiteral("30||100,50")), 10);
+  EXPECT_EQ(Verifica(3, 300, 1, 0, 40, 1, {}, QStringLiteral("30||200,01")), 3);
+  EXPECT_EQ(Verifica(3, 300, 1, 0, 40, 1, {}, QStringLiteral("30||100\n35||100,01")), 3);
+  EXPECT_EQ(Verifica(3, 300, 1, 0, 40, 1, {}, QStringLiteral("30||100\n60||100,01")), 10);
   EXPECT_EQ(Verifica(3, 300, 1, 0, 40, 1, {}, QStringLiteral("30||1\r\n60||1\r\n")), 10);
   EXPECT_EQ(Verifica(3, 300, 1, 0, 40, 1, {}, QStringLiteral("30||1\n60||1\n90||1")), 3);
   // Plain mode when the list is blank: everything together is over the limit.
@@ -225,7 +230,8 @@ TEST_F(RegrasCredito, LimiteMensalPorParcela) {
 
 // Amounts are decimals: three instalments of 45.90/3 = 15.30 and a returned check of 32.06 are
 // exactly 77.96 in the month, which a sum of doubles holds a hair above; with the sale's 32.06 the
-// whole is 110.02. A customer exactly at the limit is not above it; one cent over is.
+// whole is 110.02, in either mode (the sale's one instalment falls in that month). A customer
+// exactly at the limit is not above it; one cent over is, and a limit of the titles alone is.
 TEST_F(RegrasCredito, LimiteExatoNaoEUltrapassado) {
   Executa({
       "insert into FAT_CONDICAO_PAGAMENTO (EMPRESA, CONDICAO, TIPO_PAGTO) values (1, 1, 'P')",
@@ -246,8 +252,9 @@ TEST_F(RegrasCredito, LimiteExatoNaoEUltrapassado) {
   const Caso casos[] = {
       {"plain, exactly at the limit", false, 110.02, 10},
       {"plain, one cent over", false, 110.01, 3},
-      {"monthly, exactly at the limit", true, 77.96, 10},
-      {"monthly, one cent over", true, 77.95, 3},
+      {"monthly, exactly at the limit", true, 110.02, 10},
+      {"monthly, one cent over", true, 110.01, 3},
+      {"monthly, the titles alone at the limit", true, 77.96, 3},
   };
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.nome);

@@ -140,6 +140,32 @@ TEST_F(Senhas, HistoricoComparaAsUltimasSenhasCifradas) {
   EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_USUARIO_HISTORICO where USUARIO = 7")).toInt(), 5);
 }
 
+// The login takes "abc123" for "Abc123", so the history must not take it back either: a recent
+// password in other letter case is refused, an old one (past the count) and another password pass.
+TEST_F(Senhas, HistoricoNaoAceitaSenhaRecenteEmOutraCaixa) {
+  TdmGeral geral;
+  int minuto = 0;
+  for (const char *s : {"Velha1", "Abc123", "Nova77"})  // the oldest first
+    Executa(QStringLiteral("insert into GER_USUARIO_HISTORICO (USUARIO, DTA_SENHA, SENHA) values (7, "
+                           "'2025-01-01 10:%1:00', '%2')")
+                .arg(minuto++, 2, 10, QLatin1Char('0'))
+                .arg(ZynUtils::Cript(QString::fromLatin1(s))));
+  const struct {
+    const char *nova;
+    bool aceita;
+  } casos[] = {{"Abc123", false}, {"abc123", false}, {"ABC123", false}, {"nOVA77", false},
+               {"velha1", true},  {"Abd123", true}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nova);
+    EXPECT_EQ(geral.VerificaUltimasSenhas(7, 2, ZynUtils::Cript(QString::fromLatin1(c.nova))), c.aceita);
+  }
+  // A stored text that does not decipher still refuses itself, and only itself.
+  Executa(QStringLiteral("insert into GER_USUARIO_HISTORICO (USUARIO, DTA_SENHA, SENHA) values (7, "
+                         "'2025-01-01 11:00:00', 'Clara9')"));
+  EXPECT_FALSE(geral.VerificaUltimasSenhas(7, 1, QStringLiteral("Clara9")));
+  EXPECT_TRUE(geral.VerificaUltimasSenhas(7, 1, QStringLiteral("CLARA9")));
+}
+
 TEST_F(Senhas, LoginCarregaOsValoresDoUsuario) {
   Executa(QStringLiteral("update GER_USUARIO set NRO_DIGITACAO_SENHA_ERRADA = 2, DTA_DIGITACAO_SENHA_ERRADA = "
                          "'2025-03-10' where USUARIO = 7"));

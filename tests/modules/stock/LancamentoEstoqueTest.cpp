@@ -138,10 +138,10 @@ TEST_F(PecaServer, FCICancelamentoNaoApagaLinhaQueNaoEsvaziou) {
   Fci("N", "E", "N", "A", "40,5", "3", dia1);
   Fci("N", "E", "N", "A", "40,5", "1", dia2);
   Fci("N", "S", "D", "A", "", "1", dia2);
-  // A sale of 3 fills the older row and leaves 1 on the newer.
-  Fci("N", "S", "N", "A", "", "3", dia2);
-  EXPECT_EQ(Linhas(), "A:2/2@40.5 A:0/1@40.5");
-  Fci("C", "E", "N", "A", "40,5", "2", dia1);
+  // A sale of 4 fills the older row and leaves 1 on the newer.
+  Fci("N", "S", "N", "A", "", "4", dia2);
+  EXPECT_EQ(Linhas(), "A:3/3@40.5 A:0/1@40.5");
+  Fci("C", "E", "N", "A", "40,5", "3", dia1);
   EXPECT_EQ(Linhas(), "A:0/1@40.5");
 }
 
@@ -174,6 +174,27 @@ TEST_F(PecaServer, FCIVendaSaiUmaVezDasEntradasMaisAntigas) {
     Fci(p.operacao, "S", "N", "A", "", p.quantidade, dia3);
     EXPECT_EQ(Linhas(), QString::fromLatin1(p.linhas)) << p.operacao << " " << p.quantidade;
     EXPECT_DOUBLE_EQ(saidasDeA(), p.saidas) << p.operacao << " " << p.quantidade;
+  }
+}
+
+// Two entries of code A (2 and 3): a return moves its quantity once over the code, never once per
+// row. A customer's return of 1 lands on the newest row (6 in, not 7); a return of 4 to the
+// supplier takes the newest row's 3 and 1 of the older (1 left, not 0). Cancelling them walks the
+// newest rows the same way; what no row had to give back still comes in once, on the newest.
+TEST_F(PecaServer, FCIDevolucaoContaUmaVezNoCodigo) {
+  Fci("N", "E", "N", "A", "40,5", "2", dia1);
+  Fci("N", "E", "N", "A", "40,5", "3", dia2);
+  struct Passo {
+    const char *operacao, *tipo, *quantidade, *linhas;
+  } passos[] = {
+      {"N", "E", "1", "A:2/0@40.5 A:4/0@40.5"},
+      {"C", "E", "1", "A:2/0@40.5 A:3/1@40.5"},
+      {"N", "S", "4", "A:1/0@40.5 A:0/1@40.5"},
+      {"C", "S", "1,5", "A:1/0@40.5 A:1.5/0@40.5"},
+  };
+  for (const Passo &p : passos) {
+    Fci(p.operacao, p.tipo, "D", "A", "", p.quantidade, dia2);
+    EXPECT_EQ(Linhas(), QString::fromLatin1(p.linhas)) << p.operacao << p.tipo << " " << p.quantidade;
   }
 }
 

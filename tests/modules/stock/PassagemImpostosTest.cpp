@@ -548,6 +548,35 @@ TEST(RessarcimentoST, BuyerPaidFreightEntersTheBaseAsFreight) {
   }
 }
 
+// An item of 45.90 whose own ICMS has half its base (2.75 at 12 %) and whose ST base is a third,
+// margin 40 %, ST 18 %. The retained ICMS the supplier charged is reduced once, by the ST base
+// percentage: 45.90 x 33.3333 % = 15.30, with the margin 21.42, value 3.86 - 2.75 = 1.11. Without an
+// ST base percentage the own-ICMS one reduces it: 22.95, 32.13, 5.78 - 2.75 = 3.03. Both together
+// gave 7.65, 10.71 with the margin, and a refund of -0.82.
+TEST(RessarcimentoST, BaseIsReducedOnceByTheSTPercentage) {
+  const struct {
+    double pctST, base, valor;
+  } casos[] = {{33.3333, 21.42, 1.11}, {0, 32.13, 3.03}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.pctST);
+    ContextoRessarcimento C;
+    C.VAL_ICMS_RETIDO = 10;
+    C.VAL_BASE_ICM_RETIDO = 50;
+    RItemLista i = Tributado(45.90, 12);
+    i.BaseICMS = 50;
+    i.PctBaseICMSRetido = c.pctST;
+    i.PctMargemLucroItem = 40;
+    i.PctICMSRet = 18;
+    i.Vlr_ICMS = 275;
+    LinhaRessarcimento l;
+    TotaisRessarcimento t;
+    RessarceItem(C, i, l, t);
+    EXPECT_NEAR(l.BASE_ICMSRET_ARESSARCIR, c.base, 1e-9);
+    EXPECT_NEAR(l.VALOR_ICMSRET_ARESSARCIR, c.valor, 1e-9);
+    EXPECT_NEAR(t.Valor, c.valor, 1e-9);
+  }
+}
+
 // A reduced base of 55.5555 % over 100.00 goes through the row's two-decimal column step by step:
 // the base the row holds is 55.56, the refund value is taken from it (17 % = 9.4452, 9.45, not
 // 9.44 from 55.5555), and the totals add what the rows hold, so three rows give 166.68.
