@@ -532,6 +532,32 @@ TEST(PainelGrade, SingleLineExportFlattensTheDetailLevel) {
   EXPECT_EQ(linhas, (QStringList{"CODIGO|VALOR|ITEM", "1|10.5|a", "1|10.5|c", "1|10.5|d", "2|21|", "3|31.5|b"}));
 }
 
+// An order's VALOR and its items' VALOR: each column shows its own level's value, and the items'
+// column of an order without items stays empty.
+TEST(PainelGrade, SingleLineExportKeepsEachLevelsValueUnderItsOwnColumn) {
+  Tela t(3);
+  t.Concede({339});
+  t.Associa();
+  data::ClientDataSet itens;
+  itens.FieldDefs().Add(QStringLiteral("CODIGO"), data::FieldType::Integer);
+  itens.FieldDefs().Add(QStringLiteral("ITEM"), data::FieldType::String, 10);
+  itens.FieldDefs().Add(QStringLiteral("VALOR"), data::FieldType::Float);
+  itens.CreateDataSet();
+  itens.FieldByName(QStringLiteral("CODIGO")).Visible = false;
+  // 45.90 in three items of 15.30 for the first order, one item for the third, none for the second.
+  for (const QVariantList &l : {QVariantList{1, QStringLiteral("a"), 15.3}, QVariantList{3, QStringLiteral("b"), 45.9},
+                                QVariantList{1, QStringLiteral("c"), 15.3}, QVariantList{1, QStringLiteral("d"), 15.3}})
+    itens.AppendRecord(l);
+  t.grade->SetDetalhe(&itens, QStringLiteral("CODIGO"), QStringLiteral("CODIGO"));
+  t.grade->hideColumn(1);  // NOME stays out
+  t.painel->ExportaLinhaUnica(t.pasta.filePath(QStringLiteral("linha.xlsx")));
+  ASSERT_EQ(t.abertos.size(), 1);
+  const auto p = testsupport::LePlanilhaXLSX(t.abertos.first());
+  if (!p) GTEST_SKIP() << "python3-openpyxl não instalado";
+  EXPECT_EQ(Linhas(*p), (QStringList{"CODIGO|VALOR|ITEM|VALOR", "1|10.5|a|15.3", "1|10.5|c|15.3", "1|10.5|d|15.3",
+                                     "2|21||", "3|31.5|b|45.9"}));
+}
+
 TEST(PainelGrade, PrintMenuTakesTheButtonsPlace) {
   Tela t;
   t.Concede({340});
