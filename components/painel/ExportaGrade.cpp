@@ -41,8 +41,10 @@ QString ComoCSV(const QString &alvo) {
 }
 
 // The single-line sheet: each master record once per detail record of the grid's detail level,
-// the master's fields then the detail's (a detail field of the same name wins), or once alone when
-// it has no detail. Columns: the master view's as shown, then the detail's visible fields.
+// the master's fields then the detail's, or once alone when it has no detail. Columns: the master
+// view's as shown, then the detail's visible fields; each column reads its own level, so a field
+// name both levels have (an order's VALOR and its items') keeps the master's value under the
+// master's column and the detail's under the detail's.
 class TabelaLinhaUnica : public Exportacao::TTabelaExportacao {
  public:
   explicit TabelaLinhaUnica(const cxDBGridZyn::TcxDBGridZyn &grade) : mestre_(*grade.DataSet()) {
@@ -53,22 +55,16 @@ class TabelaLinhaUnica : public Exportacao::TTabelaExportacao {
       const int c = h->logicalIndex(v);
       if (h->isSectionHidden(c)) continue;
       if (const data::Field *f = grade.Modelo()->CampoDaColuna(c))
-        colunas_.push_back({f->FieldName(), grade.Modelo()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()});
+        colunas_.push_back({grade.Modelo()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), false,
+                            f->Index(), data::IsNumericType(f->DataType())});
     }
     if (detalhe_)
       for (int f = 0; f < detalhe_->FieldCount(); ++f) {
         const data::Field &campo = detalhe_->Fields(f);
         if (campo.Visible)
-          colunas_.push_back({campo.FieldName(), campo.DisplayLabel.isEmpty() ? campo.FieldName() : campo.DisplayLabel});
+          colunas_.push_back({campo.DisplayLabel.isEmpty() ? campo.FieldName() : campo.DisplayLabel, true, f,
+                              data::IsNumericType(campo.DataType())});
       }
-    for (Coluna &c : colunas_) {
-      const data::Field *m = mestre_.FindField(c.campo);
-      c.mestre = m ? m->Index() : -1;
-      const data::Field *d = detalhe_ ? detalhe_->FindField(c.campo) : nullptr;
-      c.detalhe = d ? d->Index() : -1;
-      const data::Field *tipo = m ? m : d;
-      c.numero = tipo && data::IsNumericType(tipo->DataType());
-    }
     for (int r = 0; r < mestre_.RecordCount(); ++r) {
       const std::vector<int> itens = detalhe_ ? visao.RegistrosDetalhe(r) : std::vector<int>{};
       if (itens.empty()) linhas_.push_back({r, -1});
@@ -96,18 +92,20 @@ class TabelaLinhaUnica : public Exportacao::TTabelaExportacao {
 
  private:
   struct Coluna {
-    QString campo, titulo;
-    int mestre = -1, detalhe = -1;
+    QString titulo;
+    bool doDetalhe = false;  // the field is the detail's (else the master's)
+    int campo = -1;          // the field's index in its level's dataset
     bool numero = false;
   };
+  // A detail column of a master line without detail records is empty.
   std::tuple<const data::ClientDataSet *, int, int> Celula(int linha, int coluna) const {
     const auto [m, d] = linhas_[size_t(linha)];
     const Coluna &c = colunas_[size_t(coluna)];
-    if (d >= 0 && c.detalhe >= 0) return {detalhe_, d, c.detalhe};
-    if (c.mestre >= 0) return {&mestre_, m, c.mestre};
+    if (!c.doDetalhe) return {&mestre_, m, c.campo};
+    if (d >= 0) return {detalhe_, d, c.campo};
     return {nullptr, 0, 0};
   }
-  data::ClientDataSet &mestre_;   // read only; FindField is not const
+  const data::ClientDataSet &mestre_;
   data::ClientDataSet *detalhe_;
   std::vector<Coluna> colunas_;
   std::vector<std::pair<int, int>> linhas_;  // master record, detail record (-1: none)

@@ -130,11 +130,20 @@ void Escritor::GeraIde() {
   if (!d.NFref.empty()) GeraNFref(ide);
   ide.SettpImp(QStringLiteral("1"));
   // The code is taken from the model, not read back: reading an absent tpEmis would add one.
-  if (d.tpEmis != feContingenciaNFCE) ide.SettpEmis(CodigoEmissao(d.tpEmis));
+  // Both elements are required here, and this layout knows neither the NFC-e contingency nor a
+  // purpose past the adjustment (return, credit, debit): such a document is an error, the text
+  // still written, instead of a success the schema refuses.
+  if (d.tpEmis != feContingenciaNFCE)
+    ide.SettpEmis(CodigoEmissao(d.tpEmis));
+  else
+    erro += QStringLiteral("\n\rtpEmis %1 sem código neste leiaute").arg(CodigoEmissao(d.tpEmis));
   ide.SetcDV(Int(d.cDV));
   ide.SettpAmb(Homologacao() ? QStringLiteral("2") : QStringLiteral("1"));
+  const QString finNFe = Int(static_cast<int>(d.finNFe) + 1);
   if (d.finNFe == fnNormal || d.finNFe == fnComplementar || d.finNFe == fnAjuste)
-    ide.SetfinNFe(Int(static_cast<int>(d.finNFe) + 1));
+    ide.SetfinNFe(finNFe);
+  else
+    erro += QStringLiteral("\n\rfinNFe %1 sem código neste leiaute").arg(finNFe);
   ide.SetprocEmi(Int(static_cast<int>(d.procEmi)));
   ide.SetverProc(d.verProc);
 

@@ -351,10 +351,12 @@ bool TdmGeral::AutorizacaoLiberada(int pEmpresa, int pRevenda, int pAprovacao, i
     condicao = cds->FieldByName(QStringLiteral("CONDICAO")).AsString() + QStringLiteral(" - ") +
                cds->FieldByName(QStringLiteral("DES_CONDICAO")).AsString();
   }
-  // Amounts in cents that are equal may differ in their last binary digit (15.30 * 3 against a
-  // stored 45.90): that difference is no value above the approved one.
+  // The approved amount is kept to the column's four decimals, so the value is compared at that
+  // precision: a third of 100.00 approved as 33.3333 is not refused for the fraction it never kept.
+  // Amounts equal there may still differ in their last binary digit (15.30 * 3 against a stored
+  // 45.90): that difference is no value above the approved one.
   constexpr double kRuidoBinario = 1e-6;
-  if (aprovado + kRuidoBinario >= pValor) return true;
+  if (aprovado + kRuidoBinario >= ZynUtils::ArredondaSimples(-4, pValor)) return true;
   dialogs::Current().Warning(
       QStringLiteral("Valor selecionado [%1] é maior que o último valor aprovado [%2] para a condição [%3].")
           .arg(runtime::FloatToStr(pValor), textoAprovado, condicao));

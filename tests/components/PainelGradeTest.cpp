@@ -508,28 +508,56 @@ TEST(PainelGrade, ExportsWriteGroupRowsAsShownAndTheFooter) {
   EXPECT_TRUE(h.contains(QStringLiteral("<b>645,00</b>")));
 }
 
-TEST(PainelGrade, SingleLineExportFlattensTheDetailLevel) {
-  Tela t(3);
+// The single-line export of a three-order grid (NOME left out) over items keyed by CODIGO, which
+// stays hidden: ITEM, and VALOR when the rows carry one. Nothing when openpyxl is missing.
+std::optional<QStringList> ExportaComItens(Tela &t, const std::vector<QVariantList> &linhas,
+                                           const std::function<void()> &antes = {}) {
   t.Concede({339});
   t.Associa();
   data::ClientDataSet itens;
   itens.FieldDefs().Add(QStringLiteral("CODIGO"), data::FieldType::Integer);
   itens.FieldDefs().Add(QStringLiteral("ITEM"), data::FieldType::String, 10);
+  if (linhas.front().size() > 2) itens.FieldDefs().Add(QStringLiteral("VALOR"), data::FieldType::Float);
   itens.CreateDataSet();
   itens.FieldByName(QStringLiteral("CODIGO")).Visible = false;
-  for (const QVariantList &l : {QVariantList{1, QStringLiteral("a")}, QVariantList{3, QStringLiteral("b")},
-                                QVariantList{1, QStringLiteral("c")}, QVariantList{1, QStringLiteral("d")}})
-    itens.AppendRecord(l);
+  for (const QVariantList &l : linhas) itens.AppendRecord(l);
   t.grade->SetDetalhe(&itens, QStringLiteral("CODIGO"), QStringLiteral("CODIGO"));
-  t.grade->hideColumn(1);  // NOME stays out
-  t.grade->Visao()->SetFiltro({QStringLiteral("CODIGO"), cxDBGridZyn::TFiltroColuna::Lista, {QStringLiteral("3")}});
+  t.grade->hideColumn(1);
+  if (antes) antes();
   t.painel->ExportaLinhaUnica(t.pasta.filePath(QStringLiteral("linha.xlsx")));
-  ASSERT_EQ(t.abertos.size(), 1);
+  EXPECT_EQ(t.abertos.size(), 1);
+  if (t.abertos.size() != 1) return QStringList();
   const auto p = testsupport::LePlanilhaXLSX(t.abertos.first());
-  if (!p) GTEST_SKIP() << "python3-openpyxl não instalado";
-  const QStringList linhas = Linhas(*p);
+  if (!p) return std::nullopt;
+  return Linhas(*p);
+}
+
+TEST(PainelGrade, SingleLineExportFlattensTheDetailLevel) {
+  Tela t(3);
+  const auto linhas = ExportaComItens(
+      t,
+      {{1, QStringLiteral("a")}, {3, QStringLiteral("b")}, {1, QStringLiteral("c")}, {1, QStringLiteral("d")}},
+      [&t] {
+        t.grade->Visao()->SetFiltro(
+            {QStringLiteral("CODIGO"), cxDBGridZyn::TFiltroColuna::Lista, {QStringLiteral("3")}});
+      });
+  if (!linhas) GTEST_SKIP() << "python3-openpyxl não instalado";
   // Every master record of the dataset, three lines for three details, one alone for none.
-  EXPECT_EQ(linhas, (QStringList{"CODIGO|VALOR|ITEM", "1|10.5|a", "1|10.5|c", "1|10.5|d", "2|21|", "3|31.5|b"}));
+  EXPECT_EQ(*linhas, (QStringList{"CODIGO|VALOR|ITEM", "1|10.5|a", "1|10.5|c", "1|10.5|d", "2|21|", "3|31.5|b"}));
+}
+
+// An order's VALOR and its items' VALOR: each column shows its own level's value, and the items'
+// column of an order without items stays empty.
+TEST(PainelGrade, SingleLineExportKeepsEachLevelsValueUnderItsOwnColumn) {
+  Tela t(3);
+  // 45.90 in three items of 15.30 for the first order, one item for the third, none for the second.
+  const auto linhas = ExportaComItens(t, {{1, QStringLiteral("a"), 15.3},
+                                          {3, QStringLiteral("b"), 45.9},
+                                          {1, QStringLiteral("c"), 15.3},
+                                          {1, QStringLiteral("d"), 15.3}});
+  if (!linhas) GTEST_SKIP() << "python3-openpyxl não instalado";
+  EXPECT_EQ(*linhas, (QStringList{"CODIGO|VALOR|ITEM|VALOR", "1|10.5|a|15.3", "1|10.5|c|15.3", "1|10.5|d|15.3",
+                                  "2|21||", "3|31.5|b|45.9"}));
 }
 
 TEST(PainelGrade, PrintMenuTakesTheButtonsPlace) {

@@ -38,8 +38,6 @@ const QString kEsquema = QStringLiteral("nfe_v2.00.xsd");
 // own rules leave a required element out, or the case's model lacks what the schema requires.
 // A case whose writer answers an error (a document that cannot validate) is not validated either.
 const std::map<QString, const char *> kRecusados = {
-    {"NFC-e: sem tpEmis", "tpEmis is not written for an NFC-e"},
-    {"devolução: sem finNFe", "finNFe is not written for a return"},
     {"referências antes de tpImp; as vazias ficam de fora", "the producer's reference has no IE"},
     {"sem itens: nenhum det", "no item"},
     {"numeração pela posição, valores e vazios", "the second item's cEAN \"SEM GTIN\" is of the later layouts"},
@@ -175,10 +173,21 @@ TEST(EscritorNFe200, IdentificacaoEContingencia) {
        },
        {{"ide/dhCont", "2025-03-09T08:15:00"}, {"ide/xJust", kJust}},
        [](const Xp &x) { EXPECT_EQ(x.Filhos("ide").mid(18), QStringList({"verProc", "dhCont", "xJust"})); }},
+      // Required elements this layout has no code for: the document is an error, not a success
+      // the schema refuses.
       {"NFC-e: sem tpEmis", [](auto &n) { n.Identificacao.tpEmis = feContingenciaNFCE; },
-       {{"ide/tpEmis", "∅"}, {"ide/dhCont", "∅"}, {"ide/xJust", "∅"}}},
+       {{"ide/tpEmis", "∅"}, {"ide/dhCont", "∅"}, {"ide/xJust", "∅"}}, nullptr,
+       "\n\rtpEmis 9 sem código neste leiaute"},
       {"devolução: sem finNFe", [](auto &n) { n.Identificacao.finNFe = fnDevolucaoRetorno; },
-       {{"ide/finNFe", "∅"}, {"ide/tpAmb", "1"}}},
+       {{"ide/finNFe", "∅"}, {"ide/tpAmb", "1"}}, nullptr, "\n\rfinNFe 4 sem código neste leiaute"},
+      {"nota de crédito: sem finNFe", [](auto &n) { n.Identificacao.finNFe = fnCredito; },
+       {{"ide/finNFe", "∅"}}, nullptr, "\n\rfinNFe 5 sem código neste leiaute"},
+      {"devolução de NFC-e: os dois erros", [](auto &n) {
+         n.Identificacao.finNFe = fnDevolucaoRetorno;
+         n.Identificacao.tpEmis = feContingenciaNFCE;
+       },
+       {{"ide/tpEmis", "∅"}, {"ide/finNFe", "∅"}}, nullptr,
+       "\n\rtpEmis 9 sem código neste leiaute\n\rfinNFe 4 sem código neste leiaute"},
       {"ajuste a prazo, sem saída",
        [](auto &n) {
          n.Identificacao.finNFe = fnAjuste;

@@ -336,6 +336,8 @@ TEST_F(RegrasVenda, LimitesDoUsuarioEConsultasDeAprovacao) {
       "values (1, 2, 9, 90, 30, 4, 150.5, 12)",
       "insert into GER_APROVACAO (EMPRESA, REVENDA, APROVACAO, CONTATO, FUNCAO, CONDICAO, VAL_APROVADO, USUARIO_APROV) "
       "values (1, 2, 11, 91, 30, 4, 45.9, 12)",
+      "insert into GER_APROVACAO (EMPRESA, REVENDA, APROVACAO, CONTATO, FUNCAO, CONDICAO, VAL_APROVADO, USUARIO_APROV) "
+      "values (1, 2, 12, 92, 30, 4, 33.3333, 12)",
       "update or insert into VEI_PARAMETRO (EMPRESA, REVENDA, SN_UTILIZA_SERVICO_CONECTADO) values (1, 2, 'S')",
   });
   TdmGeral geral;
@@ -358,8 +360,14 @@ TEST_F(RegrasVenda, LimitesDoUsuarioEConsultasDeAprovacao) {
   // Three instalments of 15.30 make 45.90, one binary digit above the stored 45.90: not more.
   EXPECT_TRUE(geral.AutorizacaoLiberada(1, 2, 11, 0, 15.3 * 3));
   EXPECT_TRUE(roteiro.Shown().isEmpty());
-  EXPECT_FALSE(geral.AutorizacaoLiberada(1, 2, 9, 0, 150.51));
+  // A third of 100.00 approved as the column keeps it, to four decimals: the same value asked for
+  // again with its full fraction is not more; a ten-thousandth more is.
+  EXPECT_TRUE(geral.AutorizacaoLiberada(1, 2, 12, 0, 100.0 / 3));
+  EXPECT_TRUE(roteiro.Shown().isEmpty());
+  EXPECT_FALSE(geral.AutorizacaoLiberada(1, 2, 12, 0, 33.3334));
   ASSERT_EQ(roteiro.Shown().size(), 1);
+  EXPECT_FALSE(geral.AutorizacaoLiberada(1, 2, 9, 0, 150.51));
+  ASSERT_EQ(roteiro.Shown().size(), 2);
   EXPECT_EQ(roteiro.Last().text, QStringLiteral("Valor selecionado [150,51] é maior que o último valor aprovado "
                                                 "[150,5] para a condição [4 - 30 dias]."));
 
