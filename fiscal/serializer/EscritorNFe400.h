@@ -483,7 +483,15 @@ void IPIeII(const F &Imposto, const TImposto &t, bool Importacao, const TItemIPI
 enum class GrupoPIS { Nenhum, Aliq, Qtde, NT, Outr };
 GrupoPIS EscolhePIS(const QString &CST, double vBC, QString &Escrito);
 
-// PISQtde or COFINSQtde: the CST, the quantity sold, the value per unit and the amount.
+// Taxed by quantity (M is any of the PIS and COFINS slots): the other-operations and the
+// substitution groups then carry the quantity and the value per unit in place of base and rate.
+template <class M>
+bool PorQuantidade(const M &m) {
+  return Difere(m.qBCProd) || Difere(m.vAliqProd);
+}
+
+// PISQtde or COFINSQtde, or PISOutr or COFINSOutr by quantity: the CST, the quantity sold, the
+// value per unit and the amount.
 template <class G>
 void GrupoPorQuantidade(const G &g, const QString &CST, double qBCProd, double vAliqProd, double Valor) {
   g.SetCST(CST);
@@ -493,6 +501,31 @@ void GrupoPorQuantidade(const G &g, const QString &CST, double qBCProd, double v
     g.SetvPIS(V2(Valor));
   else
     g.SetvCOFINS(V2(Valor));
+}
+
+// The base of a PISST or COFINSST (M is TPISST or TCOFINSST): the quantity and the value per unit
+// of one taxed by quantity, the base and the rate of any other; then its amount. Whether the group
+// is written at all is SubstituicaoEscrita's call.
+template <class G, class M>
+void BaseDaSubstituicao(const G &g, const M &m) {
+  constexpr bool pis = requires { m.pPIS; };
+  if (PorQuantidade(m)) {
+    g.SetqBCProd(V4(m.qBCProd));
+    g.SetvAliqProd(V4(m.vAliqProd));
+  } else {
+    g.SetvBC(V2(m.vBC));
+    if constexpr (pis) g.SetpPIS(V2(m.pPIS));
+    else g.SetpCOFINS(V2(m.pCOFINS));
+  }
+  if constexpr (pis) g.SetvPIS(V2(m.vPIS));
+  else g.SetvCOFINS(V2(m.vCOFINS));
+}
+template <class M>
+bool SubstituicaoEscrita(const M &m) {
+  if constexpr (requires { m.pPIS; })
+    return NaoZero(m.vBC) || NaoZero(m.pPIS) || NaoZero(m.vPIS) || PorQuantidade(m);
+  else
+    return NaoZero(m.vBC) || NaoZero(m.pCOFINS) || NaoZero(m.vCOFINS) || PorQuantidade(m);
 }
 
 // An item's PIS, PISST, COFINS and COFINSST (the substitution groups when a value is not zero);
@@ -519,14 +552,14 @@ void PisCofins(const F &Imposto, const TImposto &t) {
     case GrupoPIS::Qtde:
       GrupoPorQuantidade(Imposto().PIS().PISQtde(), cst, t.Pis.qBCProd, t.Pis.vAliqProd, t.Pis.vPIS);
       break;
-    case GrupoPIS::Outr: grupo(Imposto().PIS().PISOutr(), cst, t.Pis.vBC, t.Pis.pPIS, t.Pis.vPIS); break;
+    case GrupoPIS::Outr:
+      if (PorQuantidade(t.Pis))
+        GrupoPorQuantidade(Imposto().PIS().PISOutr(), cst, t.Pis.qBCProd, t.Pis.vAliqProd, t.Pis.vPIS);
+      else
+        grupo(Imposto().PIS().PISOutr(), cst, t.Pis.vBC, t.Pis.pPIS, t.Pis.vPIS);
+      break;
   }
-  if (NaoZero(t.PisST.vBC) || NaoZero(t.PisST.pPIS) || NaoZero(t.PisST.vPIS)) {
-    const auto g = Imposto().PISST();
-    g.SetvBC(V2(t.PisST.vBC));
-    g.SetpPIS(V2(t.PisST.pPIS));
-    g.SetvPIS(V2(t.PisST.vPIS));
-  }
+  if (SubstituicaoEscrita(t.PisST)) BaseDaSubstituicao(Imposto().PISST(), t.PisST);
   switch (EscolhePIS(t.Cofins.CST, t.Cofins.vBC, cst)) {
     case GrupoPIS::Nenhum: break;
     case GrupoPIS::NT: Imposto().COFINS().COFINSNT().SetCST(cst); break;
@@ -538,15 +571,14 @@ void PisCofins(const F &Imposto, const TImposto &t) {
                          t.Cofins.vCOFINS);
       break;
     case GrupoPIS::Outr:
-      grupo(Imposto().COFINS().COFINSOutr(), cst, t.Cofins.vBC, t.Cofins.pCOFINS, t.Cofins.vCOFINS);
+      if (PorQuantidade(t.Cofins))
+        GrupoPorQuantidade(Imposto().COFINS().COFINSOutr(), cst, t.Cofins.qBCProd, t.Cofins.vAliqProd,
+                           t.Cofins.vCOFINS);
+      else
+        grupo(Imposto().COFINS().COFINSOutr(), cst, t.Cofins.vBC, t.Cofins.pCOFINS, t.Cofins.vCOFINS);
       break;
   }
-  if (NaoZero(t.CofinsST.vBC) || NaoZero(t.CofinsST.pCOFINS) || NaoZero(t.CofinsST.vCOFINS)) {
-    const auto g = Imposto().COFINSST();
-    g.SetvBC(V2(t.CofinsST.vBC));
-    g.SetpCOFINS(V2(t.CofinsST.pCOFINS));
-    g.SetvCOFINS(V2(t.CofinsST.vCOFINS));
-  }
+  if (SubstituicaoEscrita(t.CofinsST)) BaseDaSubstituicao(Imposto().COFINSST(), t.CofinsST);
 }
 
 // The invoice's IPI total: an item of IPI CST "99" writes its IPI as "0.00", so when such items
@@ -565,7 +597,7 @@ inline QString TotalIPI(const TNotaFiscalEletronica &n) {
 
 // total of the 2.00 and 3.10 writers: ICMSTot (vIPI by TotalIPI; the
 // relief and the destination shares where the layout has them), ISSQNtot when there is a service
-// (the competence date and the deduction where the layout has them) and retTrib.
+// (the competence date, the deduction and the ISS withheld where the layout has them) and retTrib.
 template <class F>
 void TotaisNFe(const F &Total, const TNotaFiscalEletronica &n) {
   const TTotalICMS &t = n.TotalICMS;
@@ -602,6 +634,7 @@ void TotaisNFe(const F &Total, const TNotaFiscalEletronica &n) {
     if constexpr (requires { iss.SetdCompet(QString()); }) {
       iss.SetdCompet(Data(n.Identificacao.dhEmi));
       if (Positivo(s.vDeducao)) iss.SetvDeducao(V2(s.vDeducao));
+      if (NaoZero(s.vISSRet)) iss.SetvISSRet(V2(s.vISSRet));
     }
   }
   RetencoesTributos([&Total] { return Total().retTrib(); }, n.TotalRetencaoTributos);
