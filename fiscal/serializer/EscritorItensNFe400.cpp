@@ -224,7 +224,7 @@ void Escritor::GeraISSQN(const IXMLImposto &imp, const TProduto &p) {
   iss.SetcMunFG(Num("0000000", s.cMunFG));
   iss.SetcListServ(s.cListServ);
   if ((Difere(s.vBC) || Difere(s.vISSQN)) && EmCentavos(s.vDeducao)) iss.SetvDeducao(V2(s.vDeducao));
-  if (Difere(s.vISSRet)) iss.SetvISSRet(V2(s.vISSRet));
+  RetencoesEDescontosISS(iss, s);
   IndicadoresISS(iss, s, n.Emitente.CRT);
 }
 

@@ -419,7 +419,7 @@ void Escritor::GeraTotais() {
     if (NaoZero(s.vCOFINS)) iss.SetvCOFINS(V2(s.vCOFINS));
     iss.SetdCompet(Data(n.Identificacao.dhEmi));
     if (Positivo(s.vDeducao)) iss.SetvDeducao(V2(s.vDeducao));
-    if (NaoZero(s.vISSRet)) iss.SetvISSRet(V2(s.vISSRet));
+    RetencoesEDescontosISSTot(iss, s);
   }
 
   RetencoesTributos([this] { return inf.total().retTrib(); }, n.TotalRetencaoTributos);

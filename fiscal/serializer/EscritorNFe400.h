@@ -66,13 +66,39 @@ void InscricaoMunicipal(const G &emit, const TEmitente &e, bool CNAEObrigatorio)
 // ISSQN's indISS and indIncentivo: the model's indISS, or for none "3" under CRT "1" and "1"
 // otherwise; indIncentivo is required beside it in 3.10 and 4.00: the model's 1 (incentive),
 // else "2".
+// Between them, the service's own code, the municipality and country where the tax is due and
+// the suspending process, each when the item has it.
 template <class G>
 void IndicadoresISS(const G &iss, const TISSQN &s, const QString &CRT) {
   if (s.indISS == 0)
     iss.SetindISS(CRT == u"1" ? QStringLiteral("3") : QStringLiteral("1"));
   else
     iss.SetindISS(Int(s.indISS));
+  if (!s.cServico.isEmpty()) iss.SetcServico(s.cServico);
+  if (!s.cMun.isEmpty()) iss.SetcMun(s.cMun);
+  if (!s.cPais.isEmpty()) iss.SetcPais(s.cPais);
+  if (!s.nProcesso.isEmpty()) iss.SetnProcesso(s.nProcesso);
   iss.SetindIncentivo(s.indIncentivo == 1 ? QStringLiteral("1") : QStringLiteral("2"));
+}
+
+// The service's other retentions, its discounts and the ISS withheld, each when not zero
+// (3.10 and 4.00, after the deduction).
+template <class G>
+void RetencoesEDescontosISS(const G &iss, const TISSQN &s) {
+  if (Difere(s.vOutro)) iss.SetvOutro(V2(s.vOutro));
+  if (Difere(s.vDescIncond)) iss.SetvDescIncond(V2(s.vDescIncond));
+  if (Difere(s.vDescCond)) iss.SetvDescCond(V2(s.vDescCond));
+  if (Difere(s.vISSRet)) iss.SetvISSRet(V2(s.vISSRet));
+}
+
+// The same of ISSQNtot, and the special tax regime, after the deduction (3.10 and 4.00).
+template <class G>
+void RetencoesEDescontosISSTot(const G &iss, const TTotalISSQN &s) {
+  if (NaoZero(s.vOutro)) iss.SetvOutro(V2(s.vOutro));
+  if (NaoZero(s.vDescIncond)) iss.SetvDescIncond(V2(s.vDescIncond));
+  if (NaoZero(s.vDescCond)) iss.SetvDescCond(V2(s.vDescCond));
+  if (NaoZero(s.vISSRet)) iss.SetvISSRet(V2(s.vISSRet));
+  if (!s.cRegTrib.isEmpty()) iss.SetcRegTrib(s.cRegTrib);
 }
 
 // The contingency justification that ide/xJust carries.
@@ -597,7 +623,7 @@ inline QString TotalIPI(const TNotaFiscalEletronica &n) {
 
 // total of the 2.00 and 3.10 writers: ICMSTot (vIPI by TotalIPI; the
 // relief and the destination shares where the layout has them), ISSQNtot when there is a service
-// (the competence date, the deduction and the ISS withheld where the layout has them) and retTrib.
+// (the competence date, the deduction, the retentions and discounts where the layout has them) and retTrib.
 template <class F>
 void TotaisNFe(const F &Total, const TNotaFiscalEletronica &n) {
   const TTotalICMS &t = n.TotalICMS;
@@ -634,7 +660,7 @@ void TotaisNFe(const F &Total, const TNotaFiscalEletronica &n) {
     if constexpr (requires { iss.SetdCompet(QString()); }) {
       iss.SetdCompet(Data(n.Identificacao.dhEmi));
       if (Positivo(s.vDeducao)) iss.SetvDeducao(V2(s.vDeducao));
-      if (NaoZero(s.vISSRet)) iss.SetvISSRet(V2(s.vISSRet));
+      RetencoesEDescontosISSTot(iss, s);
     }
   }
   RetencoesTributos([&Total] { return Total().retTrib(); }, n.TotalRetencaoTributos);

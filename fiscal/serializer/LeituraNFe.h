@@ -203,8 +203,15 @@ void LeTotalISSQN(const G &iss, TTotalISSQN &s) {
   s.vCOFINS = LeDecimal(iss.vCOFINS());
   // The deduction, where the layout has it: the writers write it from the model.
   if constexpr (requires { iss.vDeducao(); }) s.vDeducao = LeDecimal(iss.vDeducao());
-  // The ISS withheld, where the layout has it (3.10 and 4.00).
-  if constexpr (requires { iss.vISSRet(); }) s.vISSRet = LeDecimal(iss.vISSRet());
+  // The retentions, the discounts and the special regime, where the layout has them (3.10 and
+  // 4.00): the writers write them from the model.
+  if constexpr (requires { iss.vISSRet(); }) {
+    s.vOutro = LeDecimal(iss.vOutro());
+    s.vDescIncond = LeDecimal(iss.vDescIncond());
+    s.vDescCond = LeDecimal(iss.vDescCond());
+    s.vISSRet = LeDecimal(iss.vISSRet());
+    s.cRegTrib = iss.cRegTrib();
+  }
 }
 
 template <class G>
@@ -726,6 +733,13 @@ void LeTributosEscritos(const I &imposto, TImposto &i) {
   if constexpr (requires { g.indISS(); }) {
     m.indISS = LeInteiro(g.indISS());
     m.indIncentivo = LeInteiro(g.indIncentivo());
+    QLV_DEC(vOutro);
+    QLV_DEC(vDescIncond);
+    QLV_DEC(vDescCond);
+    m.cServico = g.cServico();
+    m.cMun = g.cMun();
+    m.cPais = g.cPais();
+    m.nProcesso = g.nProcesso();
   }
   if constexpr (requires { g.cSitTrib(); }) m.cSitTrib = g.cSitTrib();
 }

@@ -286,10 +286,20 @@ const std::vector<Documento> &Corpus() {
          p.Imposto.IPI.vIPI = 5;
        }},
       {"serviço com ISSQN", "4.00 3.10 2.00", Servico},
-      {"serviço com ISS retido", "4.00 3.10",
+      {"serviço com ISS retido, descontos e códigos do município", "4.00 3.10",
        [](auto &n) {
          Servico(n);
-         Item(n).Imposto.ISSQN.vISSRet = n.TotalISSQN.vISSRet = 45.9 / 3;
+         TISSQN &s = Item(n).Imposto.ISSQN;
+         TTotalISSQN &t = n.TotalISSQN;
+         s.vISSRet = t.vISSRet = 45.9 / 3;
+         s.vOutro = t.vOutro = 1.5;
+         s.vDescIncond = t.vDescIncond = 2;
+         s.vDescCond = t.vDescCond = 0.75;
+         s.cServico = QStringLiteral("1401");
+         s.cMun = QStringLiteral("3509502");
+         s.cPais = QStringLiteral("1058");
+         s.nProcesso = QStringLiteral("PROC-2025-1");
+         t.cRegTrib = QStringLiteral("6");
        }},
       {"PIS e COFINS por alíquota", "4.00 3.10 2.00", PisCofins("01", true)},
       {"PIS e COFINS não tributados", "4.00 3.10 2.00", PisCofins("07", false)},
