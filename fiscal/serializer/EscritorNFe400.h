@@ -101,6 +101,10 @@ void RetencoesEDescontosISSTot(const G &iss, const TTotalISSQN &s) {
   if (!s.cRegTrib.isEmpty()) iss.SetcRegTrib(s.cRegTrib);
 }
 
+// How many payment lines go into obsCont: nine at most, and fewer when the options entry and
+// the DPEC registration take their places, so that the ten the layouts take are never passed.
+inline int LinhasDePagamento(bool ComOpcoes, bool ComDpec) { return std::min(9, 10 - ComOpcoes - ComDpec); }
+
 // The contingency justification that ide/xJust carries.
 extern const QString kJustificativaContingencia;
 // The written NFe text corrected: the "-" placeholders emptied, a zero pMVAST dropped, and for
