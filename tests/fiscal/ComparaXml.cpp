@@ -178,7 +178,6 @@ const Regra kRegras[] = {
     {"2.00 3.10 4.00", "(^|/)vTotTrib$", "vTotTrib não é lido"},
     {"2.00 3.10 4.00", "^transp/vol\\[\\d+\\]/", "o modelo guarda um só volume"},
     {"2.00 3.10 4.00", "^transp/vol#/lacres#/", "o modelo não guarda lacres"},
-    {"2.00 3.10 4.00", "^det#/imposto/ICMS/ICMSSN(201|900)/(pCredSN|vCredICMSSN)$", "crédito do SN201/SN900 escrito 0.00"},
     {"2.00 3.10 4.00", "^det#/imposto/ICMS/ICMSSN20[12]/modBCST$", "modalidade ST do SN201/SN202 escrita a partir de modBC (quatro códigos)"},
     {"2.00 3.10", "^det#/imposto/ICMS/ICMSSN20[12]/(pMVAST|pRedBCST)$", "MVA e redução da ST do SN201/SN202 não são lidas"},
     {"2.00 3.10", "^cobr/fat/", "fatura não é escrita (só as duplicatas)"},
