@@ -181,6 +181,10 @@ class TPISST {
   double pPIS = 0;
   double vBC = 0;
   QString indSomaPISST;
+  // Substitution by quantity: the quantity sold and the value per unit, in place of vBC and
+  // the rate.
+  double qBCProd = 0;
+  double vAliqProd = 0;
 };
 
 class TCOFINS {
@@ -200,6 +204,10 @@ class TCOFINSST {
   double pCOFINS = 0;
   double vBC = 0;
   QString indSomaCOFINSST;
+  // Substitution by quantity: the quantity sold and the value per unit, in place of vBC and
+  // the rate.
+  double qBCProd = 0;
+  double vAliqProd = 0;
 };
 
 class TISSQN {

@@ -123,6 +123,7 @@ void Escritor::GeraImpostos(const IXMLDet &det, const TProduto &p, int Indice) {
     iss.SetcMunFG(Num("0000000", s.cMunFG));
     iss.SetcListServ(s.cListServ);
     if (s.vDeducao > 0 && (NaoZero(s.vBC) || NaoZero(s.vISSQN))) iss.SetvDeducao(V2(s.vDeducao));
+    escritor400::RetencoesEDescontosISS(iss, s);
     escritor400::IndicadoresISS(iss, s, n.Emitente.CRT);
   }
 

@@ -42,6 +42,18 @@ bool EhCombustivelListado(const QString &cProdANP) {
   return !codigo.isEmpty() && kCombustiveis.contains(u',' + codigo + u',');
 }
 
+// The destination state's ST of a passed-on ICMSST: the item's own values, as read from a
+// document; without them, the destination share (ICMSUFDest), where the invoices built here
+// put them. An item carrying both groups kept only the share, written twice.
+struct DestinoST {
+  double vBC;
+  double vICMS;
+};
+DestinoST DestinoDaST(const TImposto &t) {
+  if (Difere(t.ICMS.vBCSTDest) || Difere(t.ICMS.vICMSSTDest)) return {t.ICMS.vBCSTDest, t.ICMS.vICMSSTDest};
+  return {t.ICMSUFDest.vBCUFDest, t.ICMSUFDest.vICMSUFDest};
+}
+
 // The element runs the ICMS groups share (a group type has the members the run writes).
 template <class G>
 void RunFCP(const G &g, const TIcms &c, bool fcp) {
@@ -212,7 +224,7 @@ void Escritor::GeraISSQN(const IXMLImposto &imp, const TProduto &p) {
   iss.SetcMunFG(Num("0000000", s.cMunFG));
   iss.SetcListServ(s.cListServ);
   if ((Difere(s.vBC) || Difere(s.vISSQN)) && EmCentavos(s.vDeducao)) iss.SetvDeducao(V2(s.vDeducao));
-  if (Difere(s.vISSRet)) iss.SetvISSRet(V2(s.vISSRet));
+  RetencoesEDescontosISS(iss, s);
   IndicadoresISS(iss, s, n.Emitente.CRT);
 }
 
@@ -222,6 +234,17 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
   const TIcms &c = p.Imposto.ICMS;
   const QString cst = c.CST();
   const bool fcp = DeveGerarFCP();
+  // ICMSST is the ST withheld earlier passed on to the state of destination, for a listed fuel:
+  // under CST 60 one sold to another state or carrying the destination's values (sold inside the
+  // state it is a plain ICMS60, as the schema describes the group: a fuel's ICMS60 read from
+  // another issuer came back as ICMSST); under CST 41 one carrying the withheld or the
+  // destination's values, which ICMS40 has no place for (without them it is a plain ICMS40).
+  const DestinoST destino = DestinoDaST(p.Imposto);
+  const bool comDestino = Difere(destino.vBC) || Difere(destino.vICMS);
+  const bool repasse =
+      EhCombustivelListado(p.cProdANP) &&
+      ((cst == u"60" && (inf.ide().idDest() == u"2" || comDestino)) ||
+       (cst == u"41" && (comDestino || Difere(c.vBCSTRet) || Difere(c.vICMSSTRet))));
   if (cst == u"00") {
     IXMLICMS00 g = icms().ICMS00();
     Cabecalho(g, c);
@@ -263,6 +286,22 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     RunST(g, c);
     RunFCPST(g, c);
     RunDesoneracaoComDeducao(g, c);
+  } else if (repasse) {
+    IXMLICMSST g = icms().ICMSST();
+    Cabecalho(g, c);
+    g.SetvBCSTRet(V2(c.vBCSTRet));
+    g.SetpST(V2(c.pST));
+    if (c.vICMSSubstituto > 0 || c.vICMSEfet > 0)
+      g.SetvICMSSubstituto(V2(c.vICMSSubstituto > 0 ? c.vICMSSubstituto : c.vICMSEfet));
+    g.SetvICMSSTRet(V2(c.vICMSSTRet));
+    if (c.vFCP > 0 && fcp) {
+      g.SetvBCFCPSTRet(V2(c.vBCFCP));
+      g.SetpFCPSTRet(V2(c.pFCP));
+      g.SetvFCPSTRet(V2(c.vFCP));
+    }
+    g.SetvBCSTDest(V2(destino.vBC));
+    g.SetvICMSSTDest(V2(destino.vICMS));
+    if (c.vICMSEfet > 0 && n.Identificacao.indFinal == u"1") Efetivo(g, c);
   } else if (cst == u"40" || cst == u"41" || cst == u"50") {
     IXMLICMS40 g = icms().ICMS40();
     Cabecalho(g, c);
@@ -287,28 +326,6 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
         g.SetvFCPEfet(V2(c.vFCPEfet));
       }
     }
-  } else if (cst == u"60" && EhCombustivelListado(p.cProdANP) &&
-             (inf.ide().idDest() == u"2" || Difere(p.Imposto.ICMSUFDest.vBCUFDest) ||
-              Difere(p.Imposto.ICMSUFDest.vICMSUFDest))) {
-    // ICMSST is the ST withheld earlier passed on to the state of destination: a listed fuel
-    // sold to another state, or one that carries the destination's values. Sold inside the
-    // state it is a plain ICMS60, as the schema describes the group (a fuel's ICMS60 read from
-    // another issuer came back as ICMSST).
-    IXMLICMSST g = icms().ICMSST();
-    Cabecalho(g, c);
-    g.SetvBCSTRet(V2(c.vBCSTRet));
-    g.SetpST(V2(c.pST));
-    if (c.vICMSSubstituto > 0 || c.vICMSEfet > 0)
-      g.SetvICMSSubstituto(V2(c.vICMSSubstituto > 0 ? c.vICMSSubstituto : c.vICMSEfet));
-    g.SetvICMSSTRet(V2(c.vICMSSTRet));
-    if (c.vFCP > 0 && fcp) {
-      g.SetvBCFCPSTRet(V2(c.vBCFCP));
-      g.SetpFCPSTRet(V2(c.pFCP));
-      g.SetvFCPSTRet(V2(c.vFCP));
-    }
-    g.SetvBCSTDest(V2(p.Imposto.ICMSUFDest.vBCUFDest));
-    g.SetvICMSSTDest(V2(p.Imposto.ICMSUFDest.vICMSUFDest));
-    if (c.vICMSEfet > 0 && n.Identificacao.indFinal == u"1") Efetivo(g, c);
   } else if (cst == u"60") {
     IXMLICMS60 g = icms().ICMS60();
     Cabecalho(g, c);
@@ -498,15 +515,14 @@ void Tributado(const G &g, const QString &CST, double vBC, Setter<G> setP, doubl
   (g.*setV)(V2(v));
 }
 
-// PISST and COFINSST: base, rate, value, and the sum indicator only when asked for.
-template <class G>
-void SubstituicaoTributaria(const std::function<G()> &grupo, double vBC, Setter<G> setP, double p, Setter<G> setV,
-                            double v, Setter<G> setInd, const QString &ind, bool comInd) {
-  if (!Difere(vBC) && !Difere(p) && !Difere(v)) return;
+// PISST and COFINSST (M is TPISST or TCOFINSST): the base, by value or by quantity, the amount,
+// and the sum indicator only when asked for.
+template <class G, class M>
+void SubstituicaoTributaria(const std::function<G()> &grupo, const M &m, double p, double v, Setter<G> setInd,
+                            const QString &ind, bool comInd) {
+  if (!Difere(m.vBC) && !Difere(p) && !Difere(v) && !PorQuantidade(m)) return;
   const G g = grupo();
-  g.SetvBC(V2(vBC));
-  (g.*setP)(V2(p));
-  (g.*setV)(V2(v));
+  BaseDaSubstituicao(g, m);
   if (comInd) (g.*setInd)(ind);
 }
 
@@ -535,13 +551,15 @@ void Escritor::GeraPISCOFINS(const IXMLImposto &imp, const TProduto &p) {
       [&] { GrupoPorQuantidade(imp.PIS().PISQtde(), pis.CST, pis.qBCProd, pis.vAliqProd, pis.vPIS); },
       [&](const QString &cst) { imp.PIS().PISNT().SetCST(cst); },
       [&] {
-        Tributado(imp.PIS().PISOutr(), pis.CST, pis.vBC, &IXMLPISOutr::SetpPIS, pis.pPIS, &IXMLPISOutr::SetvPIS,
-                  pis.vPIS);
+        if (PorQuantidade(pis))
+          GrupoPorQuantidade(imp.PIS().PISOutr(), pis.CST, pis.qBCProd, pis.vAliqProd, pis.vPIS);
+        else
+          Tributado(imp.PIS().PISOutr(), pis.CST, pis.vBC, &IXMLPISOutr::SetpPIS, pis.pPIS,
+                    &IXMLPISOutr::SetvPIS, pis.vPIS);
       });
   const TPISST &pisST = p.Imposto.PisST;
-  SubstituicaoTributaria<IXMLPISST>([&] { return imp.PISST(); }, pisST.vBC, &IXMLPISST::SetpPIS, pisST.pPIS,
-                                    &IXMLPISST::SetvPIS, pisST.vPIS, &IXMLPISST::SetindSomaPISST,
-                                    pisST.indSomaPISST, n.GeraIndSomaPISCOFINSST);
+  SubstituicaoTributaria<IXMLPISST>([&] { return imp.PISST(); }, pisST, pisST.pPIS, pisST.vPIS,
+                                    &IXMLPISST::SetindSomaPISST, pisST.indSomaPISST, n.GeraIndSomaPISCOFINSST);
 
   const TCOFINS &cof = p.Imposto.Cofins;
   PISCOFINS(
@@ -553,12 +571,14 @@ void Escritor::GeraPISCOFINS(const IXMLImposto &imp, const TProduto &p) {
       [&] { GrupoPorQuantidade(imp.COFINS().COFINSQtde(), cof.CST, cof.qBCProd, cof.vAliqProd, cof.vCOFINS); },
       [&](const QString &cst) { imp.COFINS().COFINSNT().SetCST(cst); },
       [&] {
-        Tributado(imp.COFINS().COFINSOutr(), cof.CST, cof.vBC, &IXMLCOFINSOutr::SetpCOFINS, cof.pCOFINS,
-                  &IXMLCOFINSOutr::SetvCOFINS, cof.vCOFINS);
+        if (PorQuantidade(cof))
+          GrupoPorQuantidade(imp.COFINS().COFINSOutr(), cof.CST, cof.qBCProd, cof.vAliqProd, cof.vCOFINS);
+        else
+          Tributado(imp.COFINS().COFINSOutr(), cof.CST, cof.vBC, &IXMLCOFINSOutr::SetpCOFINS, cof.pCOFINS,
+                    &IXMLCOFINSOutr::SetvCOFINS, cof.vCOFINS);
       });
   const TCOFINSST &cofST = p.Imposto.CofinsST;
-  SubstituicaoTributaria<IXMLCOFINSST>([&] { return imp.COFINSST(); }, cofST.vBC, &IXMLCOFINSST::SetpCOFINS,
-                                       cofST.pCOFINS, &IXMLCOFINSST::SetvCOFINS, cofST.vCOFINS,
+  SubstituicaoTributaria<IXMLCOFINSST>([&] { return imp.COFINSST(); }, cofST, cofST.pCOFINS, cofST.vCOFINS,
                                        &IXMLCOFINSST::SetindSomaCOFINSST, cofST.indSomaCOFINSST,
                                        n.GeraIndSomaPISCOFINSST);
 }

@@ -37,7 +37,9 @@ namespace {
 const QString kNomeHomologacao =
     QStringLiteral("NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL");
 const QString kCNPJHomologacao = QStringLiteral("99999999000191");
-inline QString V5(double Valor) { return Num("0.00000", Valor); }
+// Unit values: five decimals as ever, and up to the ten the layout takes when the value has more
+// (a price of 0.1234567 written 0.12346 changed the item's value).
+inline QString Unitario(double Valor) { return Num("0.00000#####", Valor); }
 // The contingency time carries no offset in this layout.
 QString DataHora(TDateTime Valor) {
   return runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss"), Valor, FormatoXML());
@@ -211,6 +213,7 @@ void Escritor::GeraDestinatario() {
   const QString ie = ZynUtils::RetiraPontuacao(d.IE());
   dest.SetIE(Homologacao() || ie.isEmpty() ? QStringLiteral("-") : ie);
   dest.SetISUF(d.ISUF);
+  if (!d.Email().isEmpty()) dest.Setemail(d.Email());
 }
 
 // ---- items
@@ -254,12 +257,12 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   prod.SetCFOP(p.CFOP);
   prod.SetuCom(p.uCom);
   prod.SetqCom(V4(p.qCom));
-  prod.SetvUnCom(V5(p.vUnCom));
+  prod.SetvUnCom(Unitario(p.vUnCom));
   prod.SetvProd(V2(p.vProd));
   prod.SetcEANTrib(p.cEANTrib.isEmpty() ? QStringLiteral("-") : p.cEANTrib);
   prod.SetuTrib(p.uTrib);
   prod.SetqTrib(V4(p.qTrib));
-  prod.SetvUnTrib(V5(p.vUnTrib));
+  prod.SetvUnTrib(Unitario(p.vUnTrib));
   if (EmCentavos(p.vFrete)) prod.SetvFrete(V2(p.vFrete));
   if (EmCentavos(p.vSeg)) prod.SetvSeg(V2(p.vSeg));
   if (EmCentavos(p.vDesc)) prod.SetvDesc(V2(p.vDesc));

@@ -291,10 +291,12 @@ void Escritor::GeraObservacoes() {
       opcoes.SetxTexto(texto);
     }
     // Each payment line goes with its own text, numbered PAG1, PAG2... as in the 4.00 writer;
-    // the running text of the earlier ones ran together into one unreadable line.
+    // the running text of the earlier ones ran together into one unreadable line. As many as
+    // there: the layout takes ten obsCont, and an eleventh made a document it refuses.
+    const int maximo = escritor400::LinhasDePagamento(!texto.isEmpty(), !n.RegDpec.isEmpty());
     int pags = 0;
     for (const auto &o : n.ObsCont) {
-      if (o->xCampo != u"PAG") continue;
+      if (o->xCampo != u"PAG" || pags == maximo) continue;
       IXMLObsCont pag = adic.obsCont().Add();
       pag.SetxCampo(QStringLiteral("PAG") + Int(++pags));
       pag.SetxTexto(TTX(o->xTexto));

@@ -419,7 +419,7 @@ void Escritor::GeraTotais() {
     if (NaoZero(s.vCOFINS)) iss.SetvCOFINS(V2(s.vCOFINS));
     iss.SetdCompet(Data(n.Identificacao.dhEmi));
     if (Positivo(s.vDeducao)) iss.SetvDeducao(V2(s.vDeducao));
-    if (NaoZero(s.vISSRet)) iss.SetvISSRet(V2(s.vISSRet));
+    RetencoesEDescontosISSTot(iss, s);
   }
 
   RetencoesTributos([this] { return inf.total().retTrib(); }, n.TotalRetencaoTributos);
@@ -641,9 +641,13 @@ void Escritor::GeraInfAdic() {
       // A payment line is named PAG by the program and PAG1, PAG2... by the reader: read and
       // written again, a numbered one went into the options, where no reader looks for it.
       static const QRegularExpression pagamento(QStringLiteral("^PAG[0-9]*$"));
+      const bool comOpcoes = std::any_of(n.ObsCont.begin(), n.ObsCont.end(), [](const auto &o) {
+        return !pagamento.match(o->xCampo).hasMatch();
+      });
+      const int maximo = LinhasDePagamento(comOpcoes, !n.RegDpec.isEmpty());
       for (const auto &o : n.ObsCont) {
         if (pagamento.match(o->xCampo).hasMatch()) {
-          if (pags < 9) {
+          if (pags < maximo) {
             IXMLObsCont obs = adic.obsCont().Add();
             obs.SetxCampo(QStringLiteral("PAG") + Int(++pags));
             obs.SetxTexto(TTX(o->xTexto));

@@ -66,14 +66,44 @@ void InscricaoMunicipal(const G &emit, const TEmitente &e, bool CNAEObrigatorio)
 // ISSQN's indISS and indIncentivo: the model's indISS, or for none "3" under CRT "1" and "1"
 // otherwise; indIncentivo is required beside it in 3.10 and 4.00: the model's 1 (incentive),
 // else "2".
+// Between them, the service's own code, the municipality and country where the tax is due and
+// the suspending process, each when the item has it.
 template <class G>
 void IndicadoresISS(const G &iss, const TISSQN &s, const QString &CRT) {
   if (s.indISS == 0)
     iss.SetindISS(CRT == u"1" ? QStringLiteral("3") : QStringLiteral("1"));
   else
     iss.SetindISS(Int(s.indISS));
+  if (!s.cServico.isEmpty()) iss.SetcServico(s.cServico);
+  if (!s.cMun.isEmpty()) iss.SetcMun(s.cMun);
+  if (!s.cPais.isEmpty()) iss.SetcPais(s.cPais);
+  if (!s.nProcesso.isEmpty()) iss.SetnProcesso(s.nProcesso);
   iss.SetindIncentivo(s.indIncentivo == 1 ? QStringLiteral("1") : QStringLiteral("2"));
 }
+
+// The service's other retentions, its discounts and the ISS withheld, each when not zero
+// (3.10 and 4.00, after the deduction).
+template <class G>
+void RetencoesEDescontosISS(const G &iss, const TISSQN &s) {
+  if (Difere(s.vOutro)) iss.SetvOutro(V2(s.vOutro));
+  if (Difere(s.vDescIncond)) iss.SetvDescIncond(V2(s.vDescIncond));
+  if (Difere(s.vDescCond)) iss.SetvDescCond(V2(s.vDescCond));
+  if (Difere(s.vISSRet)) iss.SetvISSRet(V2(s.vISSRet));
+}
+
+// The same of ISSQNtot, and the special tax regime, after the deduction (3.10 and 4.00).
+template <class G>
+void RetencoesEDescontosISSTot(const G &iss, const TTotalISSQN &s) {
+  if (NaoZero(s.vOutro)) iss.SetvOutro(V2(s.vOutro));
+  if (NaoZero(s.vDescIncond)) iss.SetvDescIncond(V2(s.vDescIncond));
+  if (NaoZero(s.vDescCond)) iss.SetvDescCond(V2(s.vDescCond));
+  if (NaoZero(s.vISSRet)) iss.SetvISSRet(V2(s.vISSRet));
+  if (!s.cRegTrib.isEmpty()) iss.SetcRegTrib(s.cRegTrib);
+}
+
+// How many payment lines go into obsCont: nine at most, and fewer when the options entry and
+// the DPEC registration take their places, so that the ten the layouts take are never passed.
+inline int LinhasDePagamento(bool ComOpcoes, bool ComDpec) { return std::min(9, 10 - ComOpcoes - ComDpec); }
 
 // The contingency justification that ide/xJust carries.
 extern const QString kJustificativaContingencia;
@@ -483,7 +513,15 @@ void IPIeII(const F &Imposto, const TImposto &t, bool Importacao, const TItemIPI
 enum class GrupoPIS { Nenhum, Aliq, Qtde, NT, Outr };
 GrupoPIS EscolhePIS(const QString &CST, double vBC, QString &Escrito);
 
-// PISQtde or COFINSQtde: the CST, the quantity sold, the value per unit and the amount.
+// Taxed by quantity (M is any of the PIS and COFINS slots): the other-operations and the
+// substitution groups then carry the quantity and the value per unit in place of base and rate.
+template <class M>
+bool PorQuantidade(const M &m) {
+  return Difere(m.qBCProd) || Difere(m.vAliqProd);
+}
+
+// PISQtde or COFINSQtde, or PISOutr or COFINSOutr by quantity: the CST, the quantity sold, the
+// value per unit and the amount.
 template <class G>
 void GrupoPorQuantidade(const G &g, const QString &CST, double qBCProd, double vAliqProd, double Valor) {
   g.SetCST(CST);
@@ -493,6 +531,31 @@ void GrupoPorQuantidade(const G &g, const QString &CST, double qBCProd, double v
     g.SetvPIS(V2(Valor));
   else
     g.SetvCOFINS(V2(Valor));
+}
+
+// The base of a PISST or COFINSST (M is TPISST or TCOFINSST): the quantity and the value per unit
+// of one taxed by quantity, the base and the rate of any other; then its amount. Whether the group
+// is written at all is SubstituicaoEscrita's call.
+template <class G, class M>
+void BaseDaSubstituicao(const G &g, const M &m) {
+  constexpr bool pis = requires { m.pPIS; };
+  if (PorQuantidade(m)) {
+    g.SetqBCProd(V4(m.qBCProd));
+    g.SetvAliqProd(V4(m.vAliqProd));
+  } else {
+    g.SetvBC(V2(m.vBC));
+    if constexpr (pis) g.SetpPIS(V2(m.pPIS));
+    else g.SetpCOFINS(V2(m.pCOFINS));
+  }
+  if constexpr (pis) g.SetvPIS(V2(m.vPIS));
+  else g.SetvCOFINS(V2(m.vCOFINS));
+}
+template <class M>
+bool SubstituicaoEscrita(const M &m) {
+  if constexpr (requires { m.pPIS; })
+    return NaoZero(m.vBC) || NaoZero(m.pPIS) || NaoZero(m.vPIS) || PorQuantidade(m);
+  else
+    return NaoZero(m.vBC) || NaoZero(m.pCOFINS) || NaoZero(m.vCOFINS) || PorQuantidade(m);
 }
 
 // An item's PIS, PISST, COFINS and COFINSST (the substitution groups when a value is not zero);
@@ -519,14 +582,14 @@ void PisCofins(const F &Imposto, const TImposto &t) {
     case GrupoPIS::Qtde:
       GrupoPorQuantidade(Imposto().PIS().PISQtde(), cst, t.Pis.qBCProd, t.Pis.vAliqProd, t.Pis.vPIS);
       break;
-    case GrupoPIS::Outr: grupo(Imposto().PIS().PISOutr(), cst, t.Pis.vBC, t.Pis.pPIS, t.Pis.vPIS); break;
+    case GrupoPIS::Outr:
+      if (PorQuantidade(t.Pis))
+        GrupoPorQuantidade(Imposto().PIS().PISOutr(), cst, t.Pis.qBCProd, t.Pis.vAliqProd, t.Pis.vPIS);
+      else
+        grupo(Imposto().PIS().PISOutr(), cst, t.Pis.vBC, t.Pis.pPIS, t.Pis.vPIS);
+      break;
   }
-  if (NaoZero(t.PisST.vBC) || NaoZero(t.PisST.pPIS) || NaoZero(t.PisST.vPIS)) {
-    const auto g = Imposto().PISST();
-    g.SetvBC(V2(t.PisST.vBC));
-    g.SetpPIS(V2(t.PisST.pPIS));
-    g.SetvPIS(V2(t.PisST.vPIS));
-  }
+  if (SubstituicaoEscrita(t.PisST)) BaseDaSubstituicao(Imposto().PISST(), t.PisST);
   switch (EscolhePIS(t.Cofins.CST, t.Cofins.vBC, cst)) {
     case GrupoPIS::Nenhum: break;
     case GrupoPIS::NT: Imposto().COFINS().COFINSNT().SetCST(cst); break;
@@ -538,15 +601,14 @@ void PisCofins(const F &Imposto, const TImposto &t) {
                          t.Cofins.vCOFINS);
       break;
     case GrupoPIS::Outr:
-      grupo(Imposto().COFINS().COFINSOutr(), cst, t.Cofins.vBC, t.Cofins.pCOFINS, t.Cofins.vCOFINS);
+      if (PorQuantidade(t.Cofins))
+        GrupoPorQuantidade(Imposto().COFINS().COFINSOutr(), cst, t.Cofins.qBCProd, t.Cofins.vAliqProd,
+                           t.Cofins.vCOFINS);
+      else
+        grupo(Imposto().COFINS().COFINSOutr(), cst, t.Cofins.vBC, t.Cofins.pCOFINS, t.Cofins.vCOFINS);
       break;
   }
-  if (NaoZero(t.CofinsST.vBC) || NaoZero(t.CofinsST.pCOFINS) || NaoZero(t.CofinsST.vCOFINS)) {
-    const auto g = Imposto().COFINSST();
-    g.SetvBC(V2(t.CofinsST.vBC));
-    g.SetpCOFINS(V2(t.CofinsST.pCOFINS));
-    g.SetvCOFINS(V2(t.CofinsST.vCOFINS));
-  }
+  if (SubstituicaoEscrita(t.CofinsST)) BaseDaSubstituicao(Imposto().COFINSST(), t.CofinsST);
 }
 
 // The invoice's IPI total: an item of IPI CST "99" writes its IPI as "0.00", so when such items
@@ -565,7 +627,7 @@ inline QString TotalIPI(const TNotaFiscalEletronica &n) {
 
 // total of the 2.00 and 3.10 writers: ICMSTot (vIPI by TotalIPI; the
 // relief and the destination shares where the layout has them), ISSQNtot when there is a service
-// (the competence date and the deduction where the layout has them) and retTrib.
+// (the competence date, the deduction, the retentions and discounts where the layout has them) and retTrib.
 template <class F>
 void TotaisNFe(const F &Total, const TNotaFiscalEletronica &n) {
   const TTotalICMS &t = n.TotalICMS;
@@ -602,6 +664,7 @@ void TotaisNFe(const F &Total, const TNotaFiscalEletronica &n) {
     if constexpr (requires { iss.SetdCompet(QString()); }) {
       iss.SetdCompet(Data(n.Identificacao.dhEmi));
       if (Positivo(s.vDeducao)) iss.SetvDeducao(V2(s.vDeducao));
+      RetencoesEDescontosISSTot(iss, s);
     }
   }
   RetencoesTributos([&Total] { return Total().retTrib(); }, n.TotalRetencaoTributos);

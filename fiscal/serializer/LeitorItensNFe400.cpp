@@ -207,8 +207,8 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
 }
 
 // The destination state's share of an item (ICMSUFDest), which the writer writes back from the
-// model; without that group, the destination values of a passed-on ST (ICMSST), which the
-// writer writes from the same place.
+// model; without that group, the destination values of a passed-on ST (ICMSST) as well, where
+// the invoices built here keep them (the writer takes the ICMSST's own ones first).
 void LeICMSUFDest(const IXMLImposto &Imposto, TImposto &i) {
   TICMSUFDest &m = i.ICMSUFDest;
   const IXMLICMSUFDest g = Imposto.ICMSUFDest();

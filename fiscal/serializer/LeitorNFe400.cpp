@@ -227,9 +227,7 @@ void TLeitorNFe400::LeTotais() {
   Nota.TotalICMS.vICMSUFRemet = LeDecimal(icms.vICMSUFRemet());
   Nota.TotalICMS.vFCPSTRet = LeDecimal(icms.vFCPSTRet());
 
-  const IXMLISSQNtot iss = total.ISSQNtot();
-  leitura::LeTotalISSQN(iss, Nota.TotalISSQN);
-  Nota.TotalISSQN.vISSRet = LeDecimal(iss.vISSRet());
+  leitura::LeTotalISSQN(total.ISSQNtot(), Nota.TotalISSQN);
 
   leitura::LeRetencoes(total.retTrib(), Nota.TotalRetencaoTributos);
 

@@ -203,6 +203,15 @@ void LeTotalISSQN(const G &iss, TTotalISSQN &s) {
   s.vCOFINS = LeDecimal(iss.vCOFINS());
   // The deduction, where the layout has it: the writers write it from the model.
   if constexpr (requires { iss.vDeducao(); }) s.vDeducao = LeDecimal(iss.vDeducao());
+  // The retentions, the discounts and the special regime, where the layout has them (3.10 and
+  // 4.00): the writers write them from the model.
+  if constexpr (requires { iss.vISSRet(); }) {
+    s.vOutro = LeDecimal(iss.vOutro());
+    s.vDescIncond = LeDecimal(iss.vDescIncond());
+    s.vDescCond = LeDecimal(iss.vDescCond());
+    s.vISSRet = LeDecimal(iss.vISSRet());
+    s.cRegTrib = iss.cRegTrib();
+  }
 }
 
 template <class G>
@@ -467,7 +476,8 @@ void SimplesST(const G &g, TIcms &m) {
   QLV_DEC(vICMSST);
 }
 
-// The aliquot groups of PIS and COFINS: CST kept as read, then base, rate and value.
+// The aliquot groups of PIS and COFINS: CST kept as read, then base, rate and value; the
+// other-operations group may carry a quantity and a value per unit in place of base and rate.
 template <class G, class M>
 void PisCofins(const G &g, M &m, double M::*Aliquota, QString (G::*Percentual)() const,
                double M::*Valor, QString (G::*ValorXml)() const) {
@@ -475,6 +485,10 @@ void PisCofins(const G &g, M &m, double M::*Aliquota, QString (G::*Percentual)()
   QLV_DEC(vBC);
   m.*Aliquota = LeDecimal((g.*Percentual)());
   m.*Valor = LeDecimal((g.*ValorXml)());
+  if constexpr (requires { g.qBCProd(); }) {
+    QLV_DEC(qBCProd);
+    QLV_DEC(vAliqProd);
+  }
 }
 
 // The quantity groups of PIS and COFINS: CST kept as read, then quantity, value per unit and value.
@@ -511,12 +525,14 @@ void LeIPIPisCofinsISSQN(const I &imposto, TImposto &i) {
   if (const auto g = pis.PISNT(); Preenchido(g.CST())) i.Pis.CST = g.CST();
   if (const PisOutr g = pis.PISOutr(); Preenchido(g.CST()))
     PisCofins(g, i.Pis, &TPIS::pPIS, &PisOutr::pPIS, &TPIS::vPIS, &PisOutr::vPIS);
-  // PISST and COFINSST by quantity are left unread: the model keeps no quantity base for them,
-  // and the group written back by rate, with a base of 0.00, is refused by every layout.
-  if (const auto g = imposto.PISST(); !Preenchido(g.qBCProd())) {
+  // PISST and COFINSST by value or by quantity, whichever base the group carries.
+  {
+    const auto g = imposto.PISST();
     TPISST &m = i.PisST;
     QLV_DEC(vBC);
     QLV_DEC(pPIS);
+    QLV_DEC(qBCProd);
+    QLV_DEC(vAliqProd);
     QLV_DEC(vPIS);
   }
   using Cofins = decltype(imposto.COFINS());
@@ -533,10 +549,13 @@ void LeIPIPisCofinsISSQN(const I &imposto, TImposto &i) {
   if (const CofinsOutr g = cofins.COFINSOutr(); Preenchido(g.CST()))
     PisCofins(g, i.Cofins, &TCOFINS::pCOFINS, &CofinsOutr::pCOFINS, &TCOFINS::vCOFINS,
               &CofinsOutr::vCOFINS);
-  if (const auto g = imposto.COFINSST(); !Preenchido(g.qBCProd())) {
+  {
+    const auto g = imposto.COFINSST();
     TCOFINSST &m = i.CofinsST;
     QLV_DEC(vBC);
     QLV_DEC(pCOFINS);
+    QLV_DEC(qBCProd);
+    QLV_DEC(vAliqProd);
     QLV_DEC(vCOFINS);
   }
   {
@@ -714,6 +733,13 @@ void LeTributosEscritos(const I &imposto, TImposto &i) {
   if constexpr (requires { g.indISS(); }) {
     m.indISS = LeInteiro(g.indISS());
     m.indIncentivo = LeInteiro(g.indIncentivo());
+    QLV_DEC(vOutro);
+    QLV_DEC(vDescIncond);
+    QLV_DEC(vDescCond);
+    m.cServico = g.cServico();
+    m.cMun = g.cMun();
+    m.cPais = g.cPais();
+    m.nProcesso = g.nProcesso();
   }
   if constexpr (requires { g.cSitTrib(); }) m.cSitTrib = g.cSitTrib();
 }

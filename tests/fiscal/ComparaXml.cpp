@@ -96,8 +96,6 @@ struct Regra {
   // When given, the rule holds only for a path under an item (det, det[2], ...) that it accepts,
   // told by the input's leaves and the item's prefix.
   bool (*NoItem)(const Folhas_ &Entrada, const QString &Det) = nullptr;
-  // When given, the rule holds only for the texts before and after that it accepts.
-  bool (*Valores)(const QString &Antes, const QString &Depois) = nullptr;
 };
 
 // The intermediary indicator is read for sales not made in person only.
@@ -162,22 +160,6 @@ bool ISSQNComValor(const Folhas_ &e, const QString &det) {
   return valor("vBC") || valor("vISSQN");
 }
 
-// The value after is the value before rounded to five decimals, as the 2.00 writer writes unit
-// values (the layout takes up to ten).
-bool ArredondadoA5(const QString &Antes, const QString &Depois) {
-  bool okA = false, okD = false;
-  const double a = Antes.toDouble(&okA), d = Depois.toDouble(&okD);
-  return okA && okD && Depois == QString::number(a, 'f', 5);
-}
-
-// The item's PISST or COFINSST is by quantity, which no reader reads.
-bool PISSTPorQuantidade(const Folhas_ &e, const QString &det) {
-  return e.contains(det + QStringLiteral("/imposto/PISST/qBCProd"));
-}
-bool COFINSSTPorQuantidade(const Folhas_ &e, const QString &det) {
-  return e.contains(det + QStringLiteral("/imposto/COFINSST/qBCProd"));
-}
-
 // Not a consumer invoice: the 3.10 writer writes pag for NFC-e only.
 bool NFe55(const Folhas_ &e) {
   const QString mod = e.value(QStringLiteral("ide/mod"));
@@ -196,7 +178,6 @@ const Regra kRegras[] = {
     {"2.00 3.10 4.00", "(^|/)vTotTrib$", "vTotTrib não é lido"},
     {"2.00 3.10 4.00", "^transp/vol\\[\\d+\\]/", "o modelo guarda um só volume"},
     {"2.00 3.10 4.00", "^transp/vol#/lacres#/", "o modelo não guarda lacres"},
-    {"2.00 3.10 4.00", "^det#/imposto/ICMS/ICMSSN(201|900)/(pCredSN|vCredICMSSN)$", "crédito do SN201/SN900 escrito 0.00"},
     {"2.00 3.10 4.00", "^det#/imposto/ICMS/ICMSSN20[12]/modBCST$", "modalidade ST do SN201/SN202 escrita a partir de modBC (quatro códigos)"},
     {"2.00 3.10", "^det#/imposto/ICMS/ICMSSN20[12]/(pMVAST|pRedBCST)$", "MVA e redução da ST do SN201/SN202 não são lidas"},
     {"2.00 3.10", "^cobr/fat/", "fatura não é escrita (só as duplicatas)"},
@@ -210,37 +191,21 @@ const Regra kRegras[] = {
      "do combustível o modelo guarda só cProdANP"},
     {"3.10", "^det#/prod/(NVE#|nRECOPI)$|^det#/prod/detExport#/", "não escrito pelo escritor 3.10"},
     {"2.00 3.10", "^det#/imposto/IPI/IPITrib/(qUnid|vUnid)$", "IPI por unidade: o modelo não guarda"},
-    {"2.00 3.10",
-     "^det#/imposto/(PIS/PISOutr|PISST|COFINS/COFINSOutr|COFINSST)/(qBCProd|vAliqProd)$",
-     "PIS e COFINS por quantidade fora de PISQtde e COFINSQtde: o modelo não guarda"},
     {"3.10", "^det#/imposto/ICMS/ICMS51/(vICMSOp|pDif|vICMSDif)$", "diferimento do ICMS51 não é escrito em 3.10"},
     {"3.10", "^det#/imposto/ICMS/ICMS90/(vICMSDeson|motDesICMS)$", "desoneração do ICMS90 não é escrita em 3.10"},
-    {"3.10", "^det#/imposto/ISSQN/(vOutro|vDescIncond|vDescCond|cServico|cMun|cPais|nProcesso)$",
-     "não escrito pelo escritor 3.10"},
     {"2.00", "^(retirada|entrega)/", "o escritor 2.00 não escreve retirada nem entrega"},
     {"2.00 3.10", "^(avulsa|cana)/", "grupo não lido nem escrito pelos leiautes 2.00 e 3.10"},
     {"2.00", "^dest/IE$", "IE do destinatário em branco em homologação", Homologacao},
     {"2.00", "^infAdic/procRef#/", "processo referenciado não é lido nem escrito em 2.00"},
     {"3.10", "^infAdic/procRef#/", "processo referenciado não é lido nem escrito em 3.10"},
-    {"2.00", "^det#/prod/(vUnCom|vUnTrib)$", "valor unitário escrito com cinco decimais em 2.00", nullptr, false,
-     nullptr, ArredondadoA5},
     {"2.00", "^det#/imposto/ISSQN/cSitTrib$", "situação do ISSQN escrita N ou I pelo valor do imposto", nullptr, false,
      ISSQNComValor},
     {"2.00 3.10 4.00", "^det#/imposto/IPI/", "IPI de CST tributado sem valor (ou 05 fora da importação) não é escrito",
      nullptr, false, SemIPIEscrito},
     {"2.00 3.10 4.00", "^det#/imposto/IPI/IPITrib/vIPI$", "IPI de CST 99 escrito com valor 0.00", nullptr, false, IPI99},
-    {"2.00 3.10 4.00", "^det#/imposto/PISST/", "PIS ST por quantidade não é lido", nullptr, false, PISSTPorQuantidade},
-    {"2.00 3.10 4.00", "^det#/imposto/COFINSST/", "COFINS ST por quantidade não é lido", nullptr, false,
-     COFINSSTPorQuantidade},
     {"2.00 3.10", "^total/ICMSTot/vIPI$", "total do IPI escrito 0.00 quando algum item tem IPI de CST 99", AlgumIPI99},
     {"3.10", "^pag#/", "a NF-e 3.10 não escreve pag (só a NFC-e)", NFe55},
-    {"3.10", "^det#/imposto/ISSQN/vISSRet$", "ISS retido do item não é escrito em 3.10"},
-    {"3.10", "^total/ISSQNtot/(vOutro|vDescIncond|vDescCond|vISSRet|cRegTrib)$",
-     "não escrito pelo escritor 3.10 nem lido pelo leitor 3.10"},
     {"3.10 4.00", "^total/ISSQNtot/dCompet$", "data da prestação escrita a partir de dhEmi"},
-    {"4.00", "^total/ISSQNtot/(vOutro|vDescIncond|vDescCond|cRegTrib)$",
-     "não escrito pelo escritor 4.00 nem lido pelo leitor 4.00"},
-    {"2.00", "^dest/email$", "e-mail do destinatário não é escrito em 2.00"},
     {"4.00", "^cobr/(dup#|fat)/", "duplicatas e fatura pela regra das parcelas a prazo"},
     {"4.00", "^pag/", "pagamentos refeitos pela regra das parcelas e do troco"},
     {"4.00", "^ide/dPrevEntrega$", "previsão de entrega pela regra do frete"},
@@ -278,13 +243,7 @@ const Regra kRegras[] = {
      "do combustível o leitor 4.00 lê só cProdANP"},
     {"4.00", "^det#/prod/comb/(CIDE|encerrante|origComb#)/", "do combustível o leitor 4.00 lê só cProdANP"},
     {"4.00", "^det#/imposto/IPI/IPITrib/(qUnid|vUnid)$", "IPI por unidade: o modelo não guarda"},
-    {"4.00",
-     "^det#/imposto/(PIS/PISOutr|PISST|COFINS/COFINSOutr|COFINSST)/(qBCProd|vAliqProd)$|/(indSomaPISST|indSomaCOFINSST)$",
-     "PIS e COFINS por quantidade fora de PISQtde e COFINSQtde não lidos pelo leitor 4.00"},
-    {"4.00",
-     "^det#/imposto/ISSQN/"
-     "(vOutro|vDescIncond|vDescCond|cServico|cMun|cPais|nProcesso)$",
-     "não escrito pelo escritor 4.00 nem lido"},
+    {"4.00", "/(indSomaPISST|indSomaCOFINSST)$", "indicador de soma do PIS ST e da COFINS ST não lido pelo leitor 4.00"},
     {"4.00", "^det#/imposto/IS/pISEspec$", "não lido pelo leitor 4.00"},
     {"4.00",
      "^det#/imposto/IBSCBS/"
@@ -312,7 +271,7 @@ QString Motivo(const Diferenca &d, const QString &versao, const Folhas_ &entrada
   for (size_t i = 0; i < std::size(kRegras); ++i) {
     const Regra &r = kRegras[i];
     if (QString::fromLatin1(r.Versoes).split(u' ').contains(versao) && (!r.Quando || r.Quando(entrada)) &&
-        (!r.SoMesmoNumero || MesmoNumero(d.Antes, d.Depois)) && (!r.Valores || r.Valores(d.Antes, d.Depois)) &&
+        (!r.SoMesmoNumero || MesmoNumero(d.Antes, d.Depois)) &&
         padroes[i].match(d.Caminho).hasMatch()) {
       if (r.NoItem) {
         static const QRegularExpression item(QStringLiteral("^det(\\[\\d+\\])?(?=/)"));

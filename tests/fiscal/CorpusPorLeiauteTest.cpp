@@ -134,6 +134,16 @@ std::function<void(TNotaFiscalEletronica &)> PisCofins(const char *cst, bool com
   };
 }
 
+// PIS and COFINS (or their ST) by quantity: three units at 0.2167 and at 15.30 a unit.
+template <class P, class C>
+void PorQuantidade(P &pis, double &vPIS, C &cofins, double &vCOFINS) {
+  pis.qBCProd = cofins.qBCProd = 3;
+  pis.vAliqProd = 0.2167;
+  vPIS = 0.65;
+  cofins.vAliqProd = 15.3;
+  vCOFINS = 45.9;
+}
+
 std::function<void(TNotaFiscalEletronica &)> Pagamento(int tPag, bool cartao = false) {
   return [tPag, cartao](TNotaFiscalEletronica &n) {
     TTPag &p = *n.Pag.front();
@@ -145,6 +155,23 @@ std::function<void(TNotaFiscalEletronica &)> Pagamento(int tPag, bool cartao = f
       p.card.cAut = QStringLiteral("AUT0001");
     }
   };
+}
+
+void Servico(TNotaFiscalEletronica &n) {
+  TProduto &p = Item(n);
+  p.CFOP = QStringLiteral("5933");
+  TISSQN &s = p.Imposto.ISSQN;
+  s.vBC = 100;
+  s.vAliq = 5;
+  s.vISSQN = 5;
+  s.cMunFG = 3550308;
+  // 2.00 lists the services without the dot.
+  s.cListServ = n.Versao == tv200 ? QStringLiteral("1401") : QStringLiteral("14.01");
+  s.cSitTrib = QStringLiteral("N");
+  s.indISS = 1;
+  n.TotalISSQN.vServ = 100;
+  n.TotalISSQN.vBC = 100;
+  n.TotalISSQN.vISS = 5;
 }
 
 void NFCe(TNotaFiscalEletronica &n) {
@@ -177,6 +204,34 @@ const std::vector<Documento> &Corpus() {
        [](auto &n) {
          Interestadual(n);
          ICMS("60")(n);
+         Item(n).cProdANP = QStringLiteral("210203001");
+         Item(n).descANP = QStringLiteral("GASOLINA C COMUM");
+       }},
+      {"ICMSST de combustível em CST 41", "4.00",
+       [](auto &n) {
+         Interestadual(n);
+         ICMS("60")(n);
+         TIcms &c = Item(n).Imposto.ICMS;
+         c.SetCST(QStringLiteral("41"));
+         c.vBCSTDest = 300;
+         c.vICMSSTDest = 45.9 / 3;
+         Item(n).cProdANP = QStringLiteral("820101004");
+         Item(n).descANP = QStringLiteral("OLEO DIESEL B S10");
+       }},
+      {"ICMSST de combustível com partilha do destino", "4.00",
+       [](auto &n) {
+         Interestadual(n);
+         n.Identificacao.indFinal = QStringLiteral("1");
+         ICMS("60")(n);
+         TImposto &t = Item(n).Imposto;
+         t.ICMS.vBCSTDest = 300;
+         t.ICMS.vICMSSTDest = 45.9 / 3;
+         t.ICMSUFDest.vBCUFDest = 100;
+         t.ICMSUFDest.pICMSUFDest = 18;
+         t.ICMSUFDest.pICMSInter = 12;
+         t.ICMSUFDest.pICMSInterPart = 100;
+         t.ICMSUFDest.vICMSUFDest = 6;
+         n.TotalICMS.vICMSUFDest = 6;
          Item(n).cProdANP = QStringLiteral("210203001");
          Item(n).descANP = QStringLiteral("GASOLINA C COMUM");
        }},
@@ -230,22 +285,21 @@ const std::vector<Documento> &Corpus() {
          p.Imposto.IPI.pIPI = 5;
          p.Imposto.IPI.vIPI = 5;
        }},
-      {"serviço com ISSQN", "4.00 3.10 2.00",
+      {"serviço com ISSQN", "4.00 3.10 2.00", Servico},
+      {"serviço com ISS retido, descontos e códigos do município", "4.00 3.10",
        [](auto &n) {
-         TProduto &p = Item(n);
-         p.CFOP = QStringLiteral("5933");
-         TISSQN &s = p.Imposto.ISSQN;
-         s.vBC = 100;
-         s.vAliq = 5;
-         s.vISSQN = 5;
-         s.cMunFG = 3550308;
-         // 2.00 lists the services without the dot.
-         s.cListServ = n.Versao == tv200 ? QStringLiteral("1401") : QStringLiteral("14.01");
-         s.cSitTrib = QStringLiteral("N");
-         s.indISS = 1;
-         n.TotalISSQN.vServ = 100;
-         n.TotalISSQN.vBC = 100;
-         n.TotalISSQN.vISS = 5;
+         Servico(n);
+         TISSQN &s = Item(n).Imposto.ISSQN;
+         TTotalISSQN &t = n.TotalISSQN;
+         s.vISSRet = t.vISSRet = 45.9 / 3;
+         s.vOutro = t.vOutro = 1.5;
+         s.vDescIncond = t.vDescIncond = 2;
+         s.vDescCond = t.vDescCond = 0.75;
+         s.cServico = QStringLiteral("1401");
+         s.cMun = QStringLiteral("3509502");
+         s.cPais = QStringLiteral("1058");
+         s.nProcesso = QStringLiteral("PROC-2025-1");
+         t.cRegTrib = QStringLiteral("6");
        }},
       {"PIS e COFINS por alíquota", "4.00 3.10 2.00", PisCofins("01", true)},
       {"PIS e COFINS não tributados", "4.00 3.10 2.00", PisCofins("07", false)},
@@ -259,6 +313,26 @@ const std::vector<Documento> &Corpus() {
          t.PisST.vPIS = 0.65;
          t.CofinsST.pCOFINS = 3;
          t.CofinsST.vCOFINS = 3;
+       }},
+      {"PIS e COFINS de outras operações por quantidade", "4.00 3.10 2.00",
+       [](auto &n) {
+         PisCofins("99", false)(n);
+         TImposto &t = Item(n).Imposto;
+         PorQuantidade(t.Pis, t.Pis.vPIS, t.Cofins, t.Cofins.vCOFINS);
+       }},
+      {"PIS e COFINS por substituição por quantidade", "4.00 3.10 2.00",
+       [](auto &n) {
+         PisCofins("01", true)(n);
+         TImposto &t = Item(n).Imposto;
+         PorQuantidade(t.PisST, t.PisST.vPIS, t.CofinsST, t.CofinsST.vCOFINS);
+       }},
+      {"destinatário com e-mail", "4.00 3.10 2.00",
+       [](auto &n) { n.Destinatario.SetEmail(QStringLiteral("compras@example.com")); }},
+      {"valor unitário com dez decimais", "4.00 3.10 2.00",
+       [](auto &n) {
+         TProduto &p = Item(n);
+         p.qCom = p.qTrib = 7;
+         p.vUnCom = p.vUnTrib = 100.0 / 7;
        }},
       {"veículo novo", "4.00 3.10 2.00", [](auto &n) { Veiculo(Item(n)); }},
       {"combustível", "4.00 3.10 2.00",

@@ -307,14 +307,16 @@ void Imposto(Despejo &d, const QString &base, const TImposto &m) {
   p = base + "II.";
   F(m.II, vDespAdu); F(m.II, vII); F(m.II, vBC); F(m.II, vIOF);
   p = base + "Pis.";
-  F(m.Pis, CST); F(m.Pis, vBC); F(m.Pis, pPIS); F(m.Pis, vPIS);
+  F(m.Pis, CST); F(m.Pis, vBC); F(m.Pis, pPIS); F(m.Pis, vPIS); F(m.Pis, qBCProd); F(m.Pis, vAliqProd);
   p = base + "PisST.";
   F(m.PisST, vBC); F(m.PisST, pPIS); F(m.PisST, vPIS); F(m.PisST, indSomaPISST);
+  F(m.PisST, qBCProd); F(m.PisST, vAliqProd);
   p = base + "Cofins.";
   F(m.Cofins, CST); F(m.Cofins, vBC); F(m.Cofins, pCOFINS); F(m.Cofins, vCOFINS);
+  F(m.Cofins, qBCProd); F(m.Cofins, vAliqProd);
   p = base + "CofinsST.";
   F(m.CofinsST, vBC); F(m.CofinsST, pCOFINS); F(m.CofinsST, vCOFINS);
-  F(m.CofinsST, indSomaCOFINSST);
+  F(m.CofinsST, indSomaCOFINSST); F(m.CofinsST, qBCProd); F(m.CofinsST, vAliqProd);
   p = base + "ISSQN.";
   const TISSQN &s = m.ISSQN;
   F(s, vISSQN); F(s, vBC); F(s, vAliq); F(s, cListServ); F(s, cMunFG); F(s, cSitTrib);

@@ -92,6 +92,38 @@ QString SemProtocolo(const QString &xml) {
   return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + nfe;
 }
 
+// The sixth item of the product fixture made a listed fuel (diesel) whose ST, withheld earlier,
+// is passed on to the state of destination in ICMSST under the given CST, with the
+// destination's base and value; after the group, more of the item's imposto when given.
+QString RepasseDeCombustivel(const QString &xml, const char *cst, const char *depoisDoCofins = "") {
+  const qsizetype ini = xml.indexOf(QStringLiteral("<det nItem=\"6\">")),
+                  fim = xml.indexOf(QStringLiteral("</det>"), ini);
+  QString det = xml.mid(ini, fim - ini);
+  det.replace(QStringLiteral("<cProdANP>620101001</cProdANP>"), QStringLiteral("<cProdANP>820101004</cProdANP>"));
+  det.replace(QStringLiteral("<descANP>OLEO LUBRIFICANTE</descANP>"), QStringLiteral("<descANP>OLEO DIESEL B S10</descANP>"));
+  static const QRegularExpression icms60(QStringLiteral("<ICMS60>.*</ICMS60>"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+  det.replace(icms60, QStringLiteral("<ICMSST><orig>0</orig><CST>%1</CST><vBCSTRet>600.00</vBCSTRet><pST>22.00</pST>"
+                                     "<vICMSSubstituto>10.00</vICMSSubstituto><vICMSSTRet>50.00</vICMSSTRet>"
+                                     "<vBCSTDest>700.00</vBCSTDest><vICMSSTDest>15.30</vICMSSTDest></ICMSST>")
+                          .arg(QLatin1String(cst)));
+  det.replace(QStringLiteral("</COFINS>"), QStringLiteral("</COFINS>") + QString::fromLatin1(depoisDoCofins));
+  return xml.left(ini) + det + xml.mid(fim);
+}
+
+// Passed on under CST 41: the operation itself is not taxed, the ST withheld earlier is.
+QString RepasseCST41(const QString &xml) { return RepasseDeCombustivel(xml, "41"); }
+
+// Passed on under CST 60 beside the destination state's share of the same item, each group with
+// its own base and value.
+QString RepasseComPartilha(const QString &xml) {
+  return RepasseDeCombustivel(xml, "60",
+                              "<ICMSUFDest><vBCUFDest>600.00</vBCUFDest><vBCFCPUFDest>600.00</vBCFCPUFDest>"
+                              "<pFCPUFDest>2.00</pFCPUFDest><pICMSUFDest>18.00</pICMSUFDest><pICMSInter>12.00</pICMSInter>"
+                              "<pICMSInterPart>100.00</pICMSInterPart><vFCPUFDest>12.00</vFCPUFDest>"
+                              "<vICMSUFDest>36.00</vICMSUFDest><vICMSUFRemet>0.00</vICMSUFRemet></ICMSUFDest>");
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -166,6 +198,10 @@ const Avulso kAvulsos[] = {
     // vehicles (one of operation 0), a lubricant, a service with IPI, an empty GTIN.
     {"fixtures/nfe400/produto-itens.xml", tv400, "35250311222333000181550010000123451876543214", 12345, 2854.40, 7,
      "11222333000181", "17155730000164", 2, 3},
+    {"fixtures/nfe400/produto-itens.xml", tv400, "35250311222333000181550010000123451876543214", 12345, 2854.40, 7,
+     "11222333000181", "17155730000164", 2, 3, RepasseCST41, "repasse de ST de combustível em CST 41"},
+    {"fixtures/nfe400/produto-itens.xml", tv400, "35250311222333000181550010000123451876543214", 12345, 2854.40, 7,
+     "11222333000181", "17155730000164", 2, 3, RepasseComPartilha, "repasse de ST de combustível com partilha"},
     // The item taxes of a normal-regime issuer side by side: ICMS00 and ICMS20 with the fund,
     // ICMS70 with fund, ST, ST fund and relief, ICMS51 deferred with its benefit code and deferred
     // fund, ICMS60 with the retained fund, ICMS90 with fund and relief, ICMS10 and ICMS30 with

@@ -202,6 +202,18 @@ TEST(EscritorItensNFe400, ICMSDoRegimeNormal) {
            {{"ICMSST/vBCSTRet", "0.00"}, {"ICMSST/vICMSSubstituto", kNada}, {"ICMSST/vBCSTDest", "80.00"},
             {"ICMS60", kNada}, {"comb/UFCons", "SP"}, {"comb/cProdANP", " 320101001 "}},
            false},  // the code goes to comb as the model holds it
+          {"CST 60 de combustível listado com ICMSST e partilha do destino próprios",
+           [](auto &n) {
+             Cst(n, "60");
+             Item(n).cProdANP = QStringLiteral("320101001");
+             Item(n).descANP = QStringLiteral("GASOLINA C COMUM");
+             NaoContribuinteDeFora(n);
+             ICMSUFDestDe(n);
+             Icms(n).vBCSTDest = 250;
+             Icms(n).vICMSSTDest = 45.9 / 3;
+           },
+           {{"ICMSST/vBCSTDest", "250.00"}, {"ICMSST/vICMSSTDest", "15.30"}, {"ICMSUFDest/vBCUFDest", "100.00"},
+            {"ICMSUFDest/vICMSUFDest", "6.00"}}},
           {"CST 60 com prefixo de código de combustível",
            [](auto &n) {
              Cst(n, "60");

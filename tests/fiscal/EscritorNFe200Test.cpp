@@ -394,13 +394,15 @@ TEST(EscritorNFe200, ItensProdutoEGruposEspecificos) {
          p.cEAN.clear();
          p.cEANTrib.clear();
          p.vUnCom = 12.345678;
+         p.vUnTrib = 100.0 / 3;
          p.vFrete = 0.004;
          p.vSeg = -1;
          p.EXTIPI = QStringLiteral(" ");
          NovoItem(n).SetcProd(QStringLiteral("B"));
        },
        {{"det[1]/@nItem", "1"}, {"det[2]/@nItem", "2"}, {"det[1]/prod/cEAN", ""}, {"det[1]/prod/cEANTrib", ""},
-        {"det[1]/prod/vUnCom", "12.34568"}, {"det[1]/prod/vFrete", "∅"}, {"det[1]/prod/vSeg", "∅"},
+        {"det[1]/prod/vUnCom", "12.345678"}, {"det[1]/prod/vUnTrib", "33.3333333333"},
+        {"det[2]/prod/vUnCom", "100.00000"}, {"det[1]/prod/vFrete", "∅"}, {"det[1]/prod/vSeg", "∅"},
         {"det[1]/prod/EXTIPI", "∅"}, {"det[1]/prod/qCom", "1.0000"}, {"det[1]/prod/indTot", "1"}}},
       {"importação, pedido e FCI nessa ordem",
        [](auto &n) {

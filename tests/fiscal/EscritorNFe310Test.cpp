@@ -691,6 +691,39 @@ TEST(EscritorNFe310, TotaisTransporteEInformacoes) {
            {{"obsCont[1]/@xCampo", "PAG1"},
             {"obsCont[1]/xTexto", "Boleto e cia"},
             {"obsCont[2]", "∅"}}},
+          // The layout takes ten obsCont: the options and nine payment lines, as the 4.00 writer.
+          {"onze pagamentos em observação",
+           [](auto &n) {
+             TObsCont &opcao = Novo(n.ObsCont);
+             opcao.xCampo = QStringLiteral("PDESC");
+             opcao.xTexto = QStringLiteral("S");
+             for (int i = 1; i <= 11; ++i) {
+               TObsCont &o = Novo(n.ObsCont);
+               o.xCampo = QStringLiteral("PAG");
+               o.xTexto = QStringLiteral("Parcela %1").arg(i);
+             }
+           },
+           {{"obsCont[1]/@xCampo", "OBSZYN"},
+            {"obsCont[2]/@xCampo", "PAG1"},
+            {"obsCont[10]/@xCampo", "PAG9"},
+            {"obsCont[10]/xTexto", "Parcela 9"},
+            {"obsCont[11]", "∅"}}},
+          {"onze pagamentos em observação com DPEC",
+           [](auto &n) {
+             TObsCont &opcao = Novo(n.ObsCont);
+             opcao.xCampo = QStringLiteral("PDESC");
+             opcao.xTexto = QStringLiteral("S");
+             for (int i = 1; i <= 11; ++i) {
+               TObsCont &o = Novo(n.ObsCont);
+               o.xCampo = QStringLiteral("PAG");
+               o.xTexto = QStringLiteral("Parcela %1").arg(i);
+             }
+             n.RegDpec = QStringLiteral("REG-1");
+           },
+           {{"obsCont[1]/@xCampo", "OBSZYN"},
+            {"obsCont[9]/@xCampo", "PAG8"},
+            {"obsCont[10]/@xCampo", "REGDPEC"},
+            {"obsCont[11]", "∅"}}},
           // Without any text the export keeps its group, and the DPEC registration its infAdic.
           {"exportação sem informações adicionais",
            [](auto &n) {

@@ -684,6 +684,15 @@ TEST(EscritorNFe400, ReferenciasEGruposDeFechamento) {
          for (int i = 1; i <= 11; ++i) obs(n, {{"PAG", QString::number(i)}});
        },
        {{"obsCont[9]/@xCampo", "PAG9"}, {"obsCont[9]/xTexto", "9"}, {"obsCont[10]", "∅"}}},
+      // The options and the DPEC registration take two of the ten places the layout has.
+      {"onze pagamentos com opções e DPEC",
+       [&](auto &n) {
+         obs(n, {{"PDESC", "S"}});
+         for (int i = 1; i <= 11; ++i) obs(n, {{"PAG", QString::number(i)}});
+         n.RegDpec = QStringLiteral("123456");
+       },
+       {{"obsCont[8]/@xCampo", "PAG8"}, {"obsCont[9]/@xCampo", "OBSZYN"}, {"obsCont[10]/@xCampo", "REGDPEC"},
+        {"obsCont[11]", "∅"}}},
       {"exportação sem texto adicional",
        [](auto &n) {
          n.Exporta.UFEmbarq = QStringLiteral("SP");

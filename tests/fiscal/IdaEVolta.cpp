@@ -194,13 +194,6 @@ QStringList DiferencasDoDocumento(const QString &xml) {
         padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.IPI\\.vIPI ").arg(i);
       ipi99 = ipi99 || (Tem(det, "IPITrib") && cst == u"99");
     }
-    // The 2.00 writer writes unit values with five decimals, where the layout takes ten.
-    if (inf.versao() == u"2.00") {
-      const IXMLProd prod = dets[i].prod();
-      for (const QString &v : {prod.vUnCom(), prod.vUnTrib()})
-        if (v.section(u'.', 1).size() > 5)
-          padroes << QStringLiteral("^Produtos\\[%1\\]\\.(vUnCom|vUnTrib) ").arg(i);
-    }
     // The 2.00 writer puts a service's situation from its tax amount.
     if (inf.versao() == u"2.00" && Tem(det, "cSitTrib")) {
       const IXMLISSQN iss = dets[i].imposto().ISSQN();
@@ -209,9 +202,10 @@ QStringList DiferencasDoDocumento(const QString &xml) {
     }
     const IXMLICMS icms = dets[i].imposto().ICMS();
     QStringList campos;
-    // The writer keeps ICMSST for CST 60; another CST goes to its own group without the
-    // retained values.
-    if (Tem(det, "ICMSST") && icms.ICMSST().CST() != u"60")
+    // The writer keeps ICMSST for CST 60, and the 4.00 one for a fuel's CST 41 as well; another
+    // CST goes to its own group without the retained values.
+    const bool st41 = !anterior && Tem(det, "comb") && icms.ICMSST().CST() == u"41";
+    if (Tem(det, "ICMSST") && icms.ICMSST().CST() != u"60" && !st41)
       campos << QStringLiteral("vBCSTRet|pST|vICMSSubstituto|vICMSSTRet|vBCSTDest|vICMSSTDest|vBCFCP|pFCP|vFCP|"
                                "pRedBCEfet|vBCEfet|pICMSEfet|vICMSEfet");
     // ICMS10 has no reduction of its own base; neither group has the share of the operation.
@@ -223,17 +217,12 @@ QStringList DiferencasDoDocumento(const QString &xml) {
     if (Tem(det, "ICMSST") && icms.ICMSST().CST() == u"60" && !Tem(det, "comb"))
       padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMS\\.(vBCSTDest|vICMSSTDest) ").arg(i);
     // Its destination values stand in the item's ICMSUFDest as well, where the writer takes them.
-    if (Tem(det, "ICMSST") && (icms.ICMSST().CST() != u"60" || !Tem(det, "comb")) && !Tem(det, "ICMSUFDest"))
+    if (Tem(det, "ICMSST") && (icms.ICMSST().CST() != u"60" || !Tem(det, "comb")) && !st41 &&
+        !Tem(det, "ICMSUFDest"))
       padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMSUFDest\\.(vBCUFDest|vICMSUFDest) ").arg(i);
   }
   if (anterior && ipi99) padroes << QStringLiteral("^TotalICMS\\.vIPI ");
   return padroes;
-}
-
-QStringList DiferencasDoLeiaute(TVersao Versao) {
-  if (Versao == tv310) return {QStringLiteral("^Produtos\\[\\d+\\]\\.Imposto\\.ISSQN\\.vISSRet ")};
-  if (Versao == tv200) return {QStringLiteral("^Destinatario\\.Email ")};
-  return {};
 }
 
 QStringList Diferencas(const QString &a, const QString &b, QStringList &intencionais,
@@ -317,7 +306,7 @@ Volta Executa(const QString &Entrada, const QString &Pfx, const QString &Senha, 
     return v;
   }
   Completa(relida, v.Escrito);
-  const QStringList doDocumento = DiferencasDoDocumento(Entrada) + DiferencasDoLeiaute(lida.Versao);
+  const QStringList doDocumento = DiferencasDoDocumento(Entrada);
   v.Fora = Diferencas(despejo::DespejaNota(lida), despejo::DespejaNota(relida), v.Intencionais, doDocumento);
   v.Xml = comparaxml::Compara(Entrada, v.Escrito, v.Esquema.Versao);
   return v;

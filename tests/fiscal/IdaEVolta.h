@@ -21,12 +21,9 @@ void Completa(uNotaFiscalEletronicaObj::TNotaFiscalEletronica &n, const QString 
 
 // What this input loses by design on the way through the writer, as dump path patterns: the
 // retained values of an ICMSST whose CST is not 60 (written in that CST's group), the reduction
-// and the share of an ICMSPart written by a 2.00 or 3.10 writer (as ICMS10 or ICMS90) and the credit of
-// ICMSSN201 and ICMSSN900 (always "0.00").
+// and the share of an ICMSPart written by a 2.00 or 3.10 writer (as ICMS10 or ICMS90), the IPI
+// the writers leave out and a 2.00 service's situation.
 QStringList DiferencasDoDocumento(const QString &xml);
-// The same for what a layout's writer has no element for (3.10: the item's retained ISS; 2.00:
-// the recipient's e-mail).
-QStringList DiferencasDoLeiaute(uNotaFiscalEletronicaObj::TVersao Versao);
 
 // The dump lines (despejo::DespejaNota) of a and b that differ, each "- " (only in a) or "+ "
 // (only in b); those the chain makes by design, in general or for this document (doDocumento),
