@@ -3,6 +3,9 @@
 // completed there.
 
 #include <chrono>
+#include <memory>
+
+#include <QSet>
 
 #include "components/aguarde/EsperaCancelavel.h"
 #include "core/aplicacao/Aplicacao.h"
@@ -10,6 +13,8 @@
 #include "modules/general/ClassesWeb.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
+#include "platform/data/ClientDataSet.h"
+#include "platform/data/Connection.h"
 #include "platform/dialogs/Dialogs.h"
 #include "platform/os/Launcher.h"
 
@@ -29,6 +34,23 @@ std::chrono::milliseconds LimiteEspera() {
                            .trimmed()
                            .toInt(&ok);
   return std::chrono::seconds(ok && segundos > 0 ? segundos : kLimitePadraoSegundos);
+}
+
+// The sequences of the contact's completed QR payment items (status 3 or 5).
+QSet<int> ItensQRConcluidos(int empresa, int revenda, int contato) {
+  std::unique_ptr<data::ClientDataSet> itens;
+  if (!Conexao().RetornaDataset(
+          itens, QStringLiteral("select SEQUENCIA from FAT_PAGTO_QRQUOR_ITEM where EMPRESA = %1 "
+                                "and REVENDA = %2 and CONTATO = %3 and STATUS in (3, 5)")
+                     .arg(empresa)
+                     .arg(revenda)
+                     .arg(contato)) ||
+      !itens)
+    throw data::DataError(Conexao().GetMensagemErro());
+  QSet<int> r;
+  for (itens->First(); !itens->Eof(); itens->Next())
+    r.insert(itens->FieldByName(QStringLiteral("SEQUENCIA")).AsInteger());
+  return r;
 }
 
 }  // namespace
@@ -59,14 +81,15 @@ bool TdmGeral::PagamentOnline(int empresa, int revenda, int contato, int cliente
             .arg(revenda)
             .arg(contato));
 
+  // The items of the contact completed before this page opened belong to its earlier payments (a
+  // second condition, a retry): counted, they would end the wait at once and answer paid for a
+  // payment never made. Only an item completed on this page completes it.
+  const QSet<int> concluidosAntes =
+      pFrenteCaixa ? QSet<int>() : ItensQRConcluidos(empresa, revenda, contato);
   auto completo = [&]() -> bool {
     if (pFrenteCaixa)
       return CondicoesPosConnectPagamentoCompleto(empresa, revenda, contato, TipoAtendimento, TipoServicoOS);
-    return Conexao().ExecutaSQLInteger(QStringLiteral("select STATUS from FAT_PAGTO_QRQUOR_ITEM where EMPRESA = %1 and "
-                                                      "REVENDA = %2 and CONTATO = %3 and STATUS in (3, 5)")
-                                           .arg(empresa)
-                                           .arg(revenda)
-                                           .arg(contato)) > 0;
+    return !(ItensQRConcluidos(empresa, revenda, contato) - concluidosAntes).isEmpty();
   };
 
   const QString pagina = apl.URLQuorDMS() + QStringLiteral("/#/externallogin?token=") +

@@ -58,8 +58,10 @@ void TICarrosMetodosClass::ICarrosServico21(TSQLConnection &pSQLConnection) {
       Troca(21, req);
       TRetornoServico21Class resp;
       resp.AssignFromJSON(sPvRetorno);
-      GravaLogLeads(sPvRetorno);
-      if (!resp.Leads.empty())
+      // The log is the only keeper of the leads: a moment moved past leads it could not take
+      // would lose them for good, while an unmoved one asks for them again at the next poll.
+      const bool registrado = GravaLogLeads(sPvRetorno);
+      if (!resp.Leads.empty() && registrado)
         ExecutaComando(QStringLiteral("update GER_REVENDA   set DTA_ULT_BUSCA_ICARROS_CONT = :AGORA"
                                       " where EMPRESA = :EMPRESA   and REVENDA = :REVENDA"),
                        [&](data::Params &p) {

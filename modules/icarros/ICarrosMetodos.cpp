@@ -210,17 +210,19 @@ void TICarrosMetodosClass::GravaLogInterno(const QString &Conteudo) {
                  });
 }
 
-void TICarrosMetodosClass::GravaLogLeads(const QString &Texto, QString Arquivo) {
+bool TICarrosMetodosClass::GravaLogLeads(const QString &Texto, QString Arquivo) {
   try {
     if (Arquivo.isEmpty()) Arquivo = Opcoes_.ArquivoLogLeads;
     if (Arquivo.isEmpty()) Arquivo = Configuracao::DiretorioExecutavel() + QStringLiteral("/logLeadsiCarros.txt");
     QFile f(Arquivo);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return;
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
     const TDateTime agora = Agora();
-    f.write(encoding::ToWindows1252(runtime::FormatDateTime(QStringLiteral("dd-mm-yy HH:nn:ss.zzz"), agora) +
-                          QStringLiteral(" - ") + ZynUtils::CortaSegredos(Texto)) +
-            "\r\n");
-    f.flush();
+    const QByteArray linha =
+        encoding::ToWindows1252(
+            runtime::FormatDateTime(QStringLiteral("dd-mm-yy HH:nn:ss.zzz"), agora) +
+            QStringLiteral(" - ") + ZynUtils::CortaSegredos(Texto)) +
+        "\r\n";
+    const bool gravado = f.write(linha) == linha.size() && f.flush();
     const qint64 blocos = f.size() / 128;
     f.close();
     if (blocos * 128 > 500000) {
@@ -229,7 +231,9 @@ void TICarrosMetodosClass::GravaLogLeads(const QString &Texto, QString Arquivo) 
                               QStringLiteral(".txt");
       QFile::rename(Arquivo, destino);
     }
+    return gravado;
   } catch (...) {
+    return false;
   }
 }
 

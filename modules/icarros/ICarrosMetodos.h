@@ -200,7 +200,8 @@ class TICarrosMetodosClass final : public ServicosGerais::TICarrosMetodosClass {
   QString BuscaDadosRevenda(int pEmpresa, int pRevenda);
   bool ExecutaComando(const QString &Comando, const std::function<void(data::Params &)> &Valores = {});
   void GravaArquivosServico(const QString &Envio, const QString &Retorno, int Servico);
-  void GravaLogLeads(const QString &Texto, QString Arquivo = {});
+  // True when the log took the whole text; a failure is not raised.
+  bool GravaLogLeads(const QString &Texto, QString Arquivo = {});
   const QString &BancoDados() const { return BancoDados_; }
   const QString &UF() const { return sPvUF; }
   int DealerID() const { return iPvDealerID; }

@@ -121,6 +121,47 @@ TEST_F(Pagamento, UsuarioDeixaDeEsperar) {
   EXPECT_TRUE(Paga(geral, 12));
 }
 
+// A contact paying again (a second condition, or a retry) already holds the items of its earlier
+// payments: only an item completed while this page was open completes this payment.
+TEST_F(Pagamento, SegundoPagamentoDoContatoNaoTomaOAnteriorPeloAtual) {
+  qputenv("QELVADI_LIMITE_PAGAMENTO_ONLINE", "1");
+  Executa(QStringLiteral(
+      "insert into FAT_PAGTO_QRQUOR_ITEM (EMPRESA, REVENDA, CONTATO, SEQUENCIA, STATUS, VALOR) "
+      "values (1, 2, 12, 1, 3, 45.90)"));
+  Executa(QStringLiteral(
+      "insert into FAT_PAGTO_QRQUOR_ITEM (EMPRESA, REVENDA, CONTATO, SEQUENCIA, STATUS, VALOR) "
+      "values (1, 2, 12, 2, 1, 45.90)"));
+  TdmGeral geral;
+  // Nothing paid on this page: the wait runs to its limit and the answer is no.
+  EXPECT_FALSE(Paga(geral, 12, 45.90));
+
+  // The item that was still open completes on this page: paid.
+  NaJanelaModal<Aguarde::TEsperaCancelavel>([this](Aguarde::TEsperaCancelavel *) {
+    Executa(QStringLiteral("update FAT_PAGTO_QRQUOR_ITEM set STATUS = 5 where SEQUENCIA = 2"));
+  });
+  EXPECT_TRUE(Paga(geral, 12, 45.90));
+
+  // A third payment with both earlier items completed: a new item completes it, and the browser
+  // that does not start answers no.
+  navegador.result = false;
+  EXPECT_FALSE(Paga(geral, 12, 45.90));
+  navegador.result = true;
+  NaJanelaModal<Aguarde::TEsperaCancelavel>([this](Aguarde::TEsperaCancelavel *) {
+    Executa(QStringLiteral(
+        "insert into FAT_PAGTO_QRQUOR_ITEM (EMPRESA, REVENDA, CONTATO, SEQUENCIA, STATUS, VALOR) "
+        "values (1, 2, 12, 3, 3, 45.90)"));
+  });
+  EXPECT_TRUE(Paga(geral, 12, 45.90));
+}
+
+// The earlier items cannot be read: the error reaches the caller before any page is opened.
+TEST_F(Pagamento, ItensAnterioresIlegiveisNaoAbremAPagina) {
+  Executa(QStringLiteral("drop table FAT_PAGTO_QRQUOR_ITEM"));
+  TdmGeral geral;
+  EXPECT_THROW(Paga(geral, 12), std::exception);
+  EXPECT_TRUE(navegador.Started().isEmpty());
+}
+
 TEST_F(Pagamento, EsperaTemLimiteDeTempo) {
   qputenv("QELVADI_LIMITE_PAGAMENTO_ONLINE", "1");
   TdmGeral geral;

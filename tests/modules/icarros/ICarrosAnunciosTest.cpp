@@ -555,6 +555,49 @@ TEST_F(AnunciosICarros, BuscaDeLeadsPorRevendaComCota) {
   EXPECT_EQ(varreduras, 0);
 }
 
+// The leads are kept in the log alone: a poll whose answer the log could not take leaves the poll
+// moment where it was, so the next poll asks for the same leads again; the job still goes on.
+TEST_F(AnunciosICarros, LeadsForaDoLogNaoMovemABusca) {
+  for (const char *sql : {
+           "insert into GER_REVENDA (EMPRESA, REVENDA, CNPJ, ID_NO_ICARROS, "
+           "DTA_ULT_BUSCA_ICARROS_CONT) values "
+           "(1, 4, '33444555000110', 777, '2026-03-14 10:30:00')",
+           "insert into ICA_PLANO_REVENDA (ID_DEALER, ID_PLANO, PRIORIDADE4) values (555, 2, 3)",
+           "insert into ICA_PLANO_REVENDA (ID_DEALER, ID_PLANO, PRIORIDADE5) values (777, 3, 1)",
+       })
+    Executa(QString::fromUtf8(sql));
+  const QString comLeads = QStringLiteral(
+      "{\"Leads\":[{\"nome\":\"Ana\"},{\"nome\":\"Bia\"}],\"Status\":{\"Codigo\":0}}");
+  int varreduras = 0;
+  dm.SQLConnection.OnTrace = [&](const QString &sql) {
+    if (sql.contains(QStringLiteral("FMV.ID_REQUISICAO_VENDA is null"))) ++varreduras;
+  };
+  const QString momentos = QStringLiteral(
+      "select REVENDA || ' ' || coalesce(DTA_ULT_BUSCA_ICARROS_CONT, '-') from GER_REVENDA where "
+      "REVENDA in (2, 4) "
+      "order by REVENDA");
+
+  ICarros::TOpcoesICarros semLog;
+  semLog.ArquivoLogLeads = dir.path() + QStringLiteral("/sem/pasta/leads.txt");
+  estado->Responde(21, comLeads);
+  estado->Responde(21, comLeads);
+  Cliente(semLog)->ICarrosServico21(dm.SQLConnection);
+  EXPECT_EQ(estado->Requisicoes(21).size(), 2);
+  EXPECT_EQ(varreduras, 1);
+  EXPECT_EQ(PrimeiraColuna(momentos),
+            (QStringList{QStringLiteral("2 -"), QStringLiteral("4 2026-03-14 10:30:00.0000")}));
+
+  // The log takes them: both moments move.
+  estado->Responde(21, comLeads);
+  estado->Responde(21, comLeads);
+  Cliente()->ICarrosServico21(dm.SQLConnection);
+  EXPECT_EQ(estado->Requisicoes(21).size(), 4);
+  EXPECT_EQ(estado->Requisicoes(21).at(2),
+            estado->Requisicoes(21).at(0));  // the same leads asked again
+  EXPECT_EQ(PrimeiraColuna(momentos), (QStringList{QStringLiteral("2 2026-03-15 10:30:00.0000"),
+                                                   QStringLiteral("4 2026-03-15 10:30:00.0000")}));
+}
+
 TEST_F(AnunciosICarros, LeadsDaRevendaUm) {
   Executa(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, CNPJ) values (1, 1, '00111222000133')"));
   auto c = Cliente();

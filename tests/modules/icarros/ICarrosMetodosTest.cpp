@@ -302,13 +302,15 @@ TEST(ICarrosFrame, LogDeLeadsMudaDeArquivoAcimaDe500000Bytes) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(QByteArray(tamanho - linha.size(), 'x'));
     f.close();
-    c.GravaLogLeads(QStringLiteral("lead"), arquivo);
+    EXPECT_TRUE(c.GravaLogLeads(QStringLiteral("lead"), arquivo));
     EXPECT_EQ(QFile::exists(arquivo), !muda) << tamanho;
     const QString movido = dir.path() + QStringLiteral("/logLeadsiCarros.20260315103000000.txt");
     EXPECT_EQ(QFile::exists(movido), muda) << tamanho;
     if (!muda) { EXPECT_EQ(QFileInfo(arquivo).size(), tamanho); }
   }
-  c.GravaLogLeads(QStringLiteral("lead"), dir.path() + QStringLiteral("/sem/pasta/log.txt"));  // swallowed
+  // Not raised, but told.
+  EXPECT_FALSE(
+      c.GravaLogLeads(QStringLiteral("lead"), dir.path() + QStringLiteral("/sem/pasta/log.txt")));
 }
 
 TEST(ICarrosFrame, CodigosDoCredline) {
