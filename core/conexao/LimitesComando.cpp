@@ -35,9 +35,9 @@ QString Recusa(const QString &Motivo) {
 // Where the first call starts, among the code tokens Codigo of SQL, that changes something the
 // rollback of the query's read-only transaction leaves as it is: GEN_ID with a step other than 0
 // and NEXT VALUE FOR (a sequence advances in a read-only transaction, for good), RDB$SET_CONTEXT
-// (a variable of the session outlives the transaction); -1 when none does. GEN_ID(name, 0) only
-// reads.
-qsizetype PrimeiraAlteracao(QStringView SQL, const std::vector<data::SqlToken> &Codigo) {
+// (a variable of the session outlives the transaction), and on Oracle a sequence's NEXTVAL, which
+// advances it as NEXT VALUE FOR does; -1 when none does. GEN_ID(name, 0) and CURRVAL only read.
+qsizetype PrimeiraAlteracao(QStringView SQL, const std::vector<data::SqlToken> &Codigo, data::SqlDialect Dialeto) {
   const auto texto = [&](size_t k) { return SQL.sliced(Codigo[k].start, Codigo[k].end - Codigo[k].start); };
   const auto palavra = [&](size_t k, QLatin1String p) {
     return k < Codigo.size() && Codigo[k].kind == data::SqlTokenKind::Word && texto(k).compare(p, Qt::CaseInsensitive) == 0;
@@ -46,6 +46,12 @@ qsizetype PrimeiraAlteracao(QStringView SQL, const std::vector<data::SqlToken> &
     return k < Codigo.size() && Codigo[k].kind == data::SqlTokenKind::Symbol && texto(k) == QStringView(&c, 1);
   };
   for (size_t k = 0; k < Codigo.size(); ++k) {
+    // "seq.NEXTVAL", "owner . \"SEQ\" . nextval", "seq.nextval@link": the pseudo-column after the
+    // dot, as a word in any case or quoted as Oracle keeps it.
+    if (Dialeto == data::SqlDialect::Oracle && simbolo(k, u'.') && k + 1 < Codigo.size() &&
+        (palavra(k + 1, QLatin1String("NEXTVAL")) ||
+         (Codigo[k + 1].kind == data::SqlTokenKind::QuotedName && texto(k + 1) == u"\"NEXTVAL\"")))
+      return k > 0 && Codigo[k - 1].kind != data::SqlTokenKind::Symbol ? Codigo[k - 1].start : Codigo[k].start;
     if (palavra(k, QLatin1String("NEXT")) && palavra(k + 1, QLatin1String("VALUE")) && palavra(k + 2, QLatin1String("FOR")))
       return Codigo[k].start;
     if (palavra(k, QLatin1String("RDB$SET_CONTEXT")) && simbolo(k + 1, u'(')) return Codigo[k].start;
@@ -172,9 +178,9 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
   }
   // No bound makes these harmless: what they change stays when the query's read-only
   // transaction is rolled back, and without the installation's query user nothing else stops them.
-  if (const qsizetype em = PrimeiraAlteracao(SQL, codigo); em >= 0)
-    return Recusa(QStringLiteral("a partir do caractere %1 há GEN_ID (com incremento diferente de 0), NEXT VALUE FOR "
-                                 "ou RDB$SET_CONTEXT, que alteram um gerador ou a sessão do banco de dados mesmo "
+  if (const qsizetype em = PrimeiraAlteracao(SQL, codigo, Dialeto); em >= 0)
+    return Recusa(QStringLiteral("a partir do caractere %1 há GEN_ID (com incremento diferente de 0), NEXT VALUE FOR, "
+                                 "NEXTVAL ou RDB$SET_CONTEXT, que alteram um gerador ou a sessão do banco de dados mesmo "
                                  "numa consulta, e isso não é desfeito ao fim dela")
                       .arg(Numero(em + 1)));
   if (const qsizetype em = Dialeto == data::SqlDialect::Firebird ? PrimeiroModInseguro(SQL, codigo) : -1; em >= 0)

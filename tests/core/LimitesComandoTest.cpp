@@ -182,6 +182,31 @@ TEST(LimitesComando, ChamadaQueAlteraGeradorOuSessao) {
             << c.sql << " | " << m.toStdString();
     }
   }
+  // Oracle advances a sequence by its NEXTVAL as Firebird does by NEXT VALUE FOR; elsewhere the
+  // word is a column's name like any other.
+  const struct {
+    const char *sql;
+    int caractere;  // on Oracle; 0: passes
+  } oracle[] = {
+      {"select seq.nextval from dual", 8},
+      {"select 1 from dual where Dono . \"SEQ\" /* x */ . NextVal > 0", 33},
+      {"select s.\"NEXTVAL\" from dual", 8},
+      {"select s.nextval@ligacao from dual", 8},
+      {"select 1 + (select max(s.NEXTVAL) from dual) from dual", 24},
+      {"select seq.currval, t.nextval_x, t.\"nextval\" from dual t", 0},
+      {"select 'seq.nextval' from dual -- s.nextval", 0},
+  };
+  for (const auto &c : oracle) {
+    const QString m = LimitesComando::Excede(QString::fromUtf8(c.sql), {}, data::SqlDialect::Oracle);
+    if (c.caractere == 0) EXPECT_EQ(m, QString()) << c.sql;
+    else
+      EXPECT_TRUE(m.startsWith(QStringLiteral("O comando sql não foi executado: a partir do caractere %1 há GEN_ID")
+                                   .arg(c.caractere)) &&
+                  m.contains(QStringLiteral("NEXTVAL")))
+          << c.sql << " | " << m.toStdString();
+    for (const data::SqlDialect d : {data::SqlDialect::Firebird, data::SqlDialect::SqlServer})
+      EXPECT_FALSE(LimitesComando::Excede(QString::fromUtf8(c.sql), {}, d).contains(QStringLiteral("GEN_ID"))) << c.sql;
+  }
 }
 
 // MOD's divisor must be one unsigned decimal number on Firebird: -1 however written, or anything
