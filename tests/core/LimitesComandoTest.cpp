@@ -242,6 +242,39 @@ TEST(LimitesComando, ModCujoDivisorPodeSerMenosUm) {
   EXPECT_EQ(LimitesComando::Excede(QStringLiteral("select mod(A, -1) from T"), {}, data::SqlDialect::SqlServer), QString());
 }
 
+// RPAD and LPAD of a BLOB build one of the length asked in the database file, for good: on Firebird
+// the length must be one unsigned number up to the longest VARCHAR, 32,765, as text is padded.
+TEST(LimitesComando, PreenchimentoDeTamanhoNaoLiteral) {
+  const struct {
+    const char *sql;
+    int caractere;  // 0: passes
+  } casos[] = {
+      {"select lpad(NUMERO, 10, '0'), rpad(NOME, 32765) from T", 0},
+      {"select RPad /* x */ ( cast(NOME as blob) , 00032765 , ' ' ) from T", 0},
+      {"select 'rpad(A, 100000000)' from T -- lpad(A, B)", 0},
+      {"select rpad(cast('' as blob sub_type text), 100000000, 'a') from T", 8},
+      {"select lpad(A, 32766) from T", 8},
+      {"select rpad(A, B, ' ') from T", 8},
+      {"select rpad(A, 10 * 10) from T", 8},
+      {"select rpad(A, 10.0) from T", 8},
+      {"select rpad(A, 0x7FFF) from T", 8},
+      {"select rpad(A, 99999999999999999999) from T", 8},
+      {"select rpad(A) from T", 8},
+      {"select lpad(rpad(A, 10), (select max(N) from T)) from T", 8},
+      {"select 1 from T where lpad(rpad(A, 1000000), 10) = ''", 28},
+  };
+  for (const auto &c : casos) {
+    const QString m = LimitesComando::Excede(QString::fromUtf8(c.sql), {});
+    if (c.caractere == 0) EXPECT_EQ(m, QString()) << c.sql;
+    else
+      EXPECT_TRUE(m.startsWith(QStringLiteral("O comando sql não foi executado: a partir do caractere %1 há RPAD ou LPAD "
+                                              "cujo tamanho não é um número sem sinal até 32.765")
+                                   .arg(c.caractere)))
+          << c.sql << " | " << m.toStdString();
+  }
+  EXPECT_EQ(LimitesComando::Excede(QStringLiteral("select rpad(A, B) from T"), {}, data::SqlDialect::Oracle), QString());
+}
+
 // The guard reads the statement as the engine of its database kind: the same text is one literal
 // on Firebird and a literal, code and another literal elsewhere; a text the engine would not read
 // is refused, with where it starts.
