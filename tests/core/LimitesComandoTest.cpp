@@ -209,13 +209,29 @@ TEST(LimitesComando, ChamadaQueAlteraGeradorOuSessao) {
   }
 }
 
+// Each case refused with the message that starts with Inicio and the character where the refused
+// call starts (caractere), or passing (caractere 0), on Firebird.
+struct CasoChamada {
+  const char *sql;
+  int caractere;  // 0: passes
+};
+void ConfereChamadas(std::initializer_list<CasoChamada> Casos, const char *Inicio) {
+  for (const CasoChamada &c : Casos) {
+    const QString m = LimitesComando::Excede(QString::fromUtf8(c.sql), {});
+    if (c.caractere == 0) EXPECT_EQ(m, QString()) << c.sql;
+    else
+      EXPECT_TRUE(m.startsWith(QStringLiteral("O comando sql não foi executado: a partir do caractere %1 %2")
+                                   .arg(c.caractere)
+                                   .arg(QString::fromUtf8(Inicio))))
+          << c.sql << " | " << m.toStdString();
+  }
+}
+
 // MOD's divisor must be one unsigned decimal number on Firebird: -1 however written, or anything
 // that may hold it, is refused where its MOD starts. Other kinds divide as they do.
 TEST(LimitesComando, ModCujoDivisorPodeSerMenosUm) {
-  const struct {
-    const char *sql;
-    int caractere;  // 0: passes
-  } casos[] = {
+  ConfereChamadas(
+      {
       {"select mod(A, 7) from T", 0},
       {"select MOD /* x */ ( A , 7.5e0 /* y */ ) from T", 0},
       {"select mod((select B from T), 2), mod(f(A, -1), 3) from T", 0},
@@ -229,26 +245,16 @@ TEST(LimitesComando, ModCujoDivisorPodeSerMenosUm) {
       {"select mod(A, 7, 8) from T", 8},
       {"select mod(mod(A, -1), 7) from T", 12},
       {"select mod(A, 2), mod(A, 1 - 2) from T", 19},
-  };
-  for (const auto &c : casos) {
-    const QString m = LimitesComando::Excede(QString::fromUtf8(c.sql), {});
-    if (c.caractere == 0) EXPECT_EQ(m, QString()) << c.sql;
-    else
-      EXPECT_TRUE(m.startsWith(QStringLiteral("O comando sql não foi executado: a partir do caractere %1 há MOD cujo "
-                                              "divisor não é um número sem sinal")
-                                   .arg(c.caractere)))
-          << c.sql << " | " << m.toStdString();
-  }
+      },
+      "há MOD cujo divisor não é um número sem sinal");
   EXPECT_EQ(LimitesComando::Excede(QStringLiteral("select mod(A, -1) from T"), {}, data::SqlDialect::SqlServer), QString());
 }
 
 // RPAD and LPAD of a BLOB build one of the length asked in the database file, for good: on Firebird
 // the length must be one unsigned number up to the longest VARCHAR, 32,765, as text is padded.
 TEST(LimitesComando, PreenchimentoDeTamanhoNaoLiteral) {
-  const struct {
-    const char *sql;
-    int caractere;  // 0: passes
-  } casos[] = {
+  ConfereChamadas(
+      {
       {"select lpad(NUMERO, 10, '0'), rpad(NOME, 32765) from T", 0},
       {"select RPad /* x */ ( cast(NOME as blob) , 00032765 , ' ' ) from T", 0},
       {"select 'rpad(A, 100000000)' from T -- lpad(A, B)", 0},
@@ -262,16 +268,8 @@ TEST(LimitesComando, PreenchimentoDeTamanhoNaoLiteral) {
       {"select rpad(A) from T", 8},
       {"select lpad(rpad(A, 10), (select max(N) from T)) from T", 8},
       {"select 1 from T where lpad(rpad(A, 1000000), 10) = ''", 28},
-  };
-  for (const auto &c : casos) {
-    const QString m = LimitesComando::Excede(QString::fromUtf8(c.sql), {});
-    if (c.caractere == 0) EXPECT_EQ(m, QString()) << c.sql;
-    else
-      EXPECT_TRUE(m.startsWith(QStringLiteral("O comando sql não foi executado: a partir do caractere %1 há RPAD ou LPAD "
-                                              "cujo tamanho não é um número sem sinal até 32.765")
-                                   .arg(c.caractere)))
-          << c.sql << " | " << m.toStdString();
-  }
+      },
+      "há RPAD ou LPAD cujo tamanho não é um número sem sinal até 32.765");
   EXPECT_EQ(LimitesComando::Excede(QStringLiteral("select rpad(A, B) from T"), {}, data::SqlDialect::Oracle), QString());
 }
 
