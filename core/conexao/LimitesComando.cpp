@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -35,9 +36,9 @@ QString Recusa(const QString &Motivo) {
 // Where the first call starts, among the code tokens Codigo of SQL, that changes something the
 // rollback of the query's read-only transaction leaves as it is: GEN_ID with a step other than 0
 // and NEXT VALUE FOR (a sequence advances in a read-only transaction, for good), RDB$SET_CONTEXT
-// (a variable of the session outlives the transaction); -1 when none does. GEN_ID(name, 0) only
-// reads.
-qsizetype PrimeiraAlteracao(QStringView SQL, const std::vector<data::SqlToken> &Codigo) {
+// (a variable of the session outlives the transaction), and on Oracle a sequence's NEXTVAL, which
+// advances it as NEXT VALUE FOR does; -1 when none does. GEN_ID(name, 0) and CURRVAL only read.
+qsizetype PrimeiraAlteracao(QStringView SQL, const std::vector<data::SqlToken> &Codigo, data::SqlDialect Dialeto) {
   const auto texto = [&](size_t k) { return SQL.sliced(Codigo[k].start, Codigo[k].end - Codigo[k].start); };
   const auto palavra = [&](size_t k, QLatin1String p) {
     return k < Codigo.size() && Codigo[k].kind == data::SqlTokenKind::Word && texto(k).compare(p, Qt::CaseInsensitive) == 0;
@@ -46,6 +47,12 @@ qsizetype PrimeiraAlteracao(QStringView SQL, const std::vector<data::SqlToken> &
     return k < Codigo.size() && Codigo[k].kind == data::SqlTokenKind::Symbol && texto(k) == QStringView(&c, 1);
   };
   for (size_t k = 0; k < Codigo.size(); ++k) {
+    // "seq.NEXTVAL", "owner . \"SEQ\" . nextval", "seq.nextval@link": the pseudo-column after the
+    // dot, as a word in any case or quoted as Oracle keeps it.
+    if (Dialeto == data::SqlDialect::Oracle && simbolo(k, u'.') && k + 1 < Codigo.size() &&
+        (palavra(k + 1, QLatin1String("NEXTVAL")) ||
+         (Codigo[k + 1].kind == data::SqlTokenKind::QuotedName && texto(k + 1) == u"\"NEXTVAL\"")))
+      return k > 0 && Codigo[k - 1].kind != data::SqlTokenKind::Symbol ? Codigo[k - 1].start : Codigo[k].start;
     if (palavra(k, QLatin1String("NEXT")) && palavra(k + 1, QLatin1String("VALUE")) && palavra(k + 2, QLatin1String("FOR")))
       return Codigo[k].start;
     if (palavra(k, QLatin1String("RDB$SET_CONTEXT")) && simbolo(k + 1, u'(')) return Codigo[k].start;
@@ -60,37 +67,58 @@ qsizetype PrimeiraAlteracao(QStringView SQL, const std::vector<data::SqlToken> &
   return -1;
 }
 
-// Where the first MOD starts, among the code tokens Codigo of SQL, whose divisor is not one
-// unsigned decimal number (as MOD(X, 7)); -1 when none. Firebird 3 divides a BIGINT's MOD in the
-// processor, unchecked: -9223372036854775808 by -1, however either is written (-1.0, CAST(-1 AS
-// SMALLINT), 0xFFFFFFFFFFFFFFFF, a column), faults it and the engine's process dies.
-qsizetype PrimeiroModInseguro(QStringView SQL, const std::vector<data::SqlToken> &Codigo) {
+// The longest text the engine's RPAD and LPAD give a VARCHAR: a longer one needs a BLOB.
+constexpr qint64 kTamanhoPreenchimento = 32765;
+
+// Where the first call starts, among the code tokens Codigo of SQL, whose second argument is not
+// one unsigned decimal number, as MOD(X, 7) or RPAD(X, 10, ' '), or for RPAD and LPAD one past
+// kTamanhoPreenchimento; -1 when none. The calls looked at are those named by Nomes (in upper
+// case). Firebird 3 divides a BIGINT's MOD in the processor, unchecked: -9223372036854775808 by
+// -1, however either is written (-1.0, CAST(-1 AS SMALLINT), 0xFFFFFFFFFFFFFFFF, a column),
+// faults it and the engine's process dies. RPAD or LPAD of a BLOB builds a BLOB of the length
+// asked in the database file, whose pages stay taken: 100,000,000 took a minute and grew the
+// file by 300 MB.
+qsizetype PrimeiraChamadaInsegura(QStringView SQL, const std::vector<data::SqlToken> &Codigo,
+                                  std::initializer_list<QLatin1String> Nomes) {
   const auto texto = [&](size_t k) { return SQL.sliced(Codigo[k].start, Codigo[k].end - Codigo[k].start); };
   const auto simbolo = [&](size_t k, char16_t c) {
     return k < Codigo.size() && Codigo[k].kind == data::SqlTokenKind::Symbol && texto(k) == QStringView(&c, 1);
   };
-  // One per open parenthesis: the MOD it belongs to (-1 for none), its commas and the token after
-  // the last of them.
+  // One per open parenthesis: the call it belongs to (-1 for none), whether that is MOD, its
+  // commas and the tokens of its second argument, [segundo, fimSegundo).
   struct Parentese {
-    qsizetype mod;
+    qsizetype chamada;
+    bool mod = false;
     int virgulas = 0;
-    size_t divisor = 0;
+    size_t segundo = 0, fimSegundo = 0;
   };
   std::vector<Parentese> abertos;
   for (size_t k = 0; k < Codigo.size(); ++k) {
     if (simbolo(k, u'(')) {
-      const bool mod = k > 0 && Codigo[k - 1].kind == data::SqlTokenKind::Word &&
-                       texto(k - 1).compare(QLatin1String("MOD"), Qt::CaseInsensitive) == 0;
-      abertos.push_back({mod ? Codigo[k - 1].start : -1});
+      const bool chamada = k > 0 && Codigo[k - 1].kind == data::SqlTokenKind::Word &&
+                           std::any_of(Nomes.begin(), Nomes.end(), [&](QLatin1String n) {
+                             return texto(k - 1).compare(n, Qt::CaseInsensitive) == 0;
+                           });
+      abertos.push_back({chamada ? Codigo[k - 1].start : -1,
+                         chamada && texto(k - 1).compare(QLatin1String("MOD"), Qt::CaseInsensitive) == 0});
     } else if (simbolo(k, u',') && !abertos.empty()) {
-      ++abertos.back().virgulas;
-      abertos.back().divisor = k + 1;
+      Parentese &p = abertos.back();
+      if (++p.virgulas == 1) p.segundo = k + 1;
+      else if (p.virgulas == 2) p.fimSegundo = k;
     } else if (simbolo(k, u')') && !abertos.empty()) {
-      const Parentese p = abertos.back();
+      Parentese p = abertos.back();
       abertos.pop_back();
-      if (p.mod >= 0 && !(p.virgulas == 1 && p.divisor + 1 == k && Codigo[p.divisor].kind == data::SqlTokenKind::Number &&
-                          !texto(p.divisor).startsWith(u"0x", Qt::CaseInsensitive)))
-        return p.mod;
+      if (p.chamada < 0) continue;
+      if (p.virgulas == 1) p.fimSegundo = k;
+      const bool numero = p.virgulas >= 1 && p.fimSegundo == p.segundo + 1 &&
+                          Codigo[p.segundo].kind == data::SqlTokenKind::Number &&
+                          !texto(p.segundo).startsWith(u"0x", Qt::CaseInsensitive);
+      if (p.mod ? !(numero && p.virgulas == 1) : !(numero && p.virgulas <= 2 && [&] {
+            const QStringView n = texto(p.segundo);
+            bool ok = std::all_of(n.begin(), n.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+            return ok && n.toLongLong(&ok) <= kTamanhoPreenchimento && ok;
+          }()))
+        return p.chamada;
     }
   }
   return -1;
@@ -172,16 +200,27 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
   }
   // No bound makes these harmless: what they change stays when the query's read-only
   // transaction is rolled back, and without the installation's query user nothing else stops them.
-  if (const qsizetype em = PrimeiraAlteracao(SQL, codigo); em >= 0)
-    return Recusa(QStringLiteral("a partir do caractere %1 há GEN_ID (com incremento diferente de 0), NEXT VALUE FOR "
-                                 "ou RDB$SET_CONTEXT, que alteram um gerador ou a sessão do banco de dados mesmo "
+  if (const qsizetype em = PrimeiraAlteracao(SQL, codigo, Dialeto); em >= 0)
+    return Recusa(QStringLiteral("a partir do caractere %1 há GEN_ID (com incremento diferente de 0), NEXT VALUE FOR, "
+                                 "NEXTVAL ou RDB$SET_CONTEXT, que alteram um gerador ou a sessão do banco de dados mesmo "
                                  "numa consulta, e isso não é desfeito ao fim dela")
                       .arg(Numero(em + 1)));
-  if (const qsizetype em = Dialeto == data::SqlDialect::Firebird ? PrimeiroModInseguro(SQL, codigo) : -1; em >= 0)
+  if (const qsizetype em = Dialeto == data::SqlDialect::Firebird
+                               ? PrimeiraChamadaInsegura(SQL, codigo, {QLatin1String("MOD")})
+                               : -1;
+      em >= 0)
     return Recusa(QStringLiteral("a partir do caractere %1 há MOD cujo divisor não é um número sem sinal, como em "
                                  "MOD(X, 7): MOD de -9.223.372.036.854.775.808 por -1 derruba o servidor de banco de "
                                  "dados")
                       .arg(Numero(em + 1)));
+  if (const qsizetype em = Dialeto == data::SqlDialect::Firebird
+                               ? PrimeiraChamadaInsegura(SQL, codigo, {QLatin1String("RPAD"), QLatin1String("LPAD")})
+                               : -1;
+      em >= 0)
+    return Recusa(QStringLiteral("a partir do caractere %1 há RPAD ou LPAD cujo tamanho não é um número sem sinal até "
+                                 "%2, como em RPAD(X, 10, ' '): sobre um BLOB o banco de dados grava no arquivo do "
+                                 "banco um texto do tamanho pedido, e o espaço não é devolvido")
+                      .arg(Numero(em + 1), Numero(kTamanhoPreenchimento)));
   struct Figura {
     qint64 tem;
     int limite;

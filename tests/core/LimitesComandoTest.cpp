@@ -182,15 +182,56 @@ TEST(LimitesComando, ChamadaQueAlteraGeradorOuSessao) {
             << c.sql << " | " << m.toStdString();
     }
   }
+  // Oracle advances a sequence by its NEXTVAL as Firebird does by NEXT VALUE FOR; elsewhere the
+  // word is a column's name like any other.
+  const struct {
+    const char *sql;
+    int caractere;  // on Oracle; 0: passes
+  } oracle[] = {
+      {"select seq.nextval from dual", 8},
+      {"select 1 from dual where Dono . \"SEQ\" /* x */ . NextVal > 0", 33},
+      {"select s.\"NEXTVAL\" from dual", 8},
+      {"select s.nextval@ligacao from dual", 8},
+      {"select 1 + (select max(s.NEXTVAL) from dual) from dual", 24},
+      {"select seq.currval, t.nextval_x, t.\"nextval\" from dual t", 0},
+      {"select 'seq.nextval' from dual -- s.nextval", 0},
+  };
+  for (const auto &c : oracle) {
+    const QString m = LimitesComando::Excede(QString::fromUtf8(c.sql), {}, data::SqlDialect::Oracle);
+    if (c.caractere == 0) EXPECT_EQ(m, QString()) << c.sql;
+    else
+      EXPECT_TRUE(m.startsWith(QStringLiteral("O comando sql não foi executado: a partir do caractere %1 há GEN_ID")
+                                   .arg(c.caractere)) &&
+                  m.contains(QStringLiteral("NEXTVAL")))
+          << c.sql << " | " << m.toStdString();
+    for (const data::SqlDialect d : {data::SqlDialect::Firebird, data::SqlDialect::SqlServer})
+      EXPECT_FALSE(LimitesComando::Excede(QString::fromUtf8(c.sql), {}, d).contains(QStringLiteral("GEN_ID"))) << c.sql;
+  }
+}
+
+// Each case refused with the message that starts with Inicio and the character where the refused
+// call starts (caractere), or passing (caractere 0), on Firebird.
+struct CasoChamada {
+  const char *sql;
+  int caractere;  // 0: passes
+};
+void ConfereChamadas(std::initializer_list<CasoChamada> Casos, const char *Inicio) {
+  for (const CasoChamada &c : Casos) {
+    const QString m = LimitesComando::Excede(QString::fromUtf8(c.sql), {});
+    if (c.caractere == 0) EXPECT_EQ(m, QString()) << c.sql;
+    else
+      EXPECT_TRUE(m.startsWith(QStringLiteral("O comando sql não foi executado: a partir do caractere %1 %2")
+                                   .arg(c.caractere)
+                                   .arg(QString::fromUtf8(Inicio))))
+          << c.sql << " | " << m.toStdString();
+  }
 }
 
 // MOD's divisor must be one unsigned decimal number on Firebird: -1 however written, or anything
 // that may hold it, is refused where its MOD starts. Other kinds divide as they do.
 TEST(LimitesComando, ModCujoDivisorPodeSerMenosUm) {
-  const struct {
-    const char *sql;
-    int caractere;  // 0: passes
-  } casos[] = {
+  ConfereChamadas(
+      {
       {"select mod(A, 7) from T", 0},
       {"select MOD /* x */ ( A , 7.5e0 /* y */ ) from T", 0},
       {"select mod((select B from T), 2), mod(f(A, -1), 3) from T", 0},
@@ -204,17 +245,32 @@ TEST(LimitesComando, ModCujoDivisorPodeSerMenosUm) {
       {"select mod(A, 7, 8) from T", 8},
       {"select mod(mod(A, -1), 7) from T", 12},
       {"select mod(A, 2), mod(A, 1 - 2) from T", 19},
-  };
-  for (const auto &c : casos) {
-    const QString m = LimitesComando::Excede(QString::fromUtf8(c.sql), {});
-    if (c.caractere == 0) EXPECT_EQ(m, QString()) << c.sql;
-    else
-      EXPECT_TRUE(m.startsWith(QStringLiteral("O comando sql não foi executado: a partir do caractere %1 há MOD cujo "
-                                              "divisor não é um número sem sinal")
-                                   .arg(c.caractere)))
-          << c.sql << " | " << m.toStdString();
-  }
+      },
+      "há MOD cujo divisor não é um número sem sinal");
   EXPECT_EQ(LimitesComando::Excede(QStringLiteral("select mod(A, -1) from T"), {}, data::SqlDialect::SqlServer), QString());
+}
+
+// RPAD and LPAD of a BLOB build one of the length asked in the database file, for good: on Firebird
+// the length must be one unsigned number up to the longest VARCHAR, 32,765, as text is padded.
+TEST(LimitesComando, PreenchimentoDeTamanhoNaoLiteral) {
+  ConfereChamadas(
+      {
+      {"select lpad(NUMERO, 10, '0'), rpad(NOME, 32765) from T", 0},
+      {"select RPad /* x */ ( cast(NOME as blob) , 00032765 , ' ' ) from T", 0},
+      {"select 'rpad(A, 100000000)' from T -- lpad(A, B)", 0},
+      {"select rpad(cast('' as blob sub_type text), 100000000, 'a') from T", 8},
+      {"select lpad(A, 32766) from T", 8},
+      {"select rpad(A, B, ' ') from T", 8},
+      {"select rpad(A, 10 * 10) from T", 8},
+      {"select rpad(A, 10.0) from T", 8},
+      {"select rpad(A, 0x7FFF) from T", 8},
+      {"select rpad(A, 99999999999999999999) from T", 8},
+      {"select rpad(A) from T", 8},
+      {"select lpad(rpad(A, 10), (select max(N) from T)) from T", 8},
+      {"select 1 from T where lpad(rpad(A, 1000000), 10) = ''", 28},
+      },
+      "há RPAD ou LPAD cujo tamanho não é um número sem sinal até 32.765");
+  EXPECT_EQ(LimitesComando::Excede(QStringLiteral("select rpad(A, B) from T"), {}, data::SqlDialect::Oracle), QString());
 }
 
 // The guard reads the statement as the engine of its database kind: the same text is one literal
