@@ -20,12 +20,14 @@ int DiasNoMes(int Mes, int Ano) {
   return Mes == 2 && AnoBissexto(Ano) ? 29 : dias[Mes - 1];
 }
 
-// Going back from a month's end lands on the target month's end: 30 May minus 2 months is
-// 31 March, 28 February 2025 minus a year is 29 February 2024.
+// Going back from a month's last day lands on the target month's last day: 31 May minus 2 months
+// is 31 March, 28 February 2025 minus a year is 29 February 2024. Any other day keeps its number
+// where the target month has it: taking the 30th or a leap year's 28 February for a month's end
+// made 30 May minus 2 months 31 March and 28 February 2024 minus a month 31 January.
 TDateTime AdicionaMeses(int Meses, TDateTime Data) {
   int ano, mes, dia;
   runtime::DecodeDate(Data, ano, mes, dia);
-  const int mesInicial = mes;
+  const bool ultimoDia = dia == DiasNoMes(mes, ano);
   const int sinal = Meses >= 0 ? 1 : -1;
   qint64 a = ano + Meses / 12;
   int m = mes + Meses % 12;
@@ -38,9 +40,7 @@ TDateTime AdicionaMeses(int Meses, TDateTime Data) {
     throw runtime::EConvertError(QStringLiteral("Invalid argument to date encode"));
   const int y = static_cast<int>(a);
   dia = std::min(dia, DiasNoMes(m, y));
-  if (sinal == -1 && (((dia == 30 || dia == 31) && mesInicial != 2) ||
-                      ((dia == 28 || dia == 29) && mesInicial == 2)))
-    dia = DiasNoMes(m, y);
+  if (sinal == -1 && ultimoDia) dia = DiasNoMes(m, y);
   runtime::TryEncodeDate(y, m, dia, data);
   return runtime::ComposeDateTime(data, runtime::TimeOf(Data));
 }

@@ -25,8 +25,12 @@ QString AplicaMascara(const QString &Valor, const QString &Mascara) {
     return r;
   }
   if (Mascara.contains(u'0')) {
-    const qint64 n = runtime::StrToInt64Def(v, 0);
+    // The number is read whole: cutting its text to the mask first made another number of it
+    // (123456789 under eight zeros became 12345678, 00042 under two zeros 0). One that needs more
+    // places than the mask's zeros, its sign included, is written whole.
+    const qint64 n = runtime::StrToInt64Def(runtime::Trim(Valor), 0);
     const QString digitos = QString::number(n < 0 ? 0 - static_cast<quint64>(n) : static_cast<quint64>(n));
+    if (digitos.size() + (n < 0 ? 1 : 0) > Mascara.count(u'0')) return QString::number(n);
     qsizetype k = digitos.size();
     for (qsizetype i = r.size() - 1; i >= 0 && k > 0; --i)
       if (r[i] == u'0') r[i] = digitos[--k];

@@ -8,7 +8,8 @@
 namespace ZynUtils {
 
 // Mascara with "#" (filled from the left), else "9" (blank positions filled from the right),
-// else "0" (Valor as an integer, zero-padded from the right, "-" first when negative).
+// else "0" (Valor as an integer, zero-padded from the right, "-" first when negative; a number
+// with more digits than the mask has zeros, its sign counted, is written whole).
 QString AplicaMascara(const QString &Valor, const QString &Mascara);
 // "#" positions filled from the right with the trimmed Valor; extra leading characters dropped.
 QString AplicaMascaraDireita(const QString &Valor, const QString &Mascara);

@@ -10,9 +10,9 @@ using runtime::Trim;
 QString AlinhaTexto(const QString &Texto, int Tamanho, QChar Alinhamento) {
   const QChar a = Alinhamento.toUpper();
   if (a == u'>' || a == u'R' || a == u'D') {
-    // One blank for every position between Length(Texto)+1 and Tamanho.
-    const qsizetype brancos = std::max<qsizetype>(0, Tamanho - Texto.size());
-    return QString(brancos, u' ') + Trim(Copy(Texto, 1, Tamanho));
+    // The trimmed text in exactly Tamanho places: blanks counted from the text before trimming
+    // left one with blanks around it short of its width, and every later column of the line moved.
+    return Trim(Copy(Texto, 1, Tamanho)).rightJustified(std::max(Tamanho, 0), u' ');
   }
   if (Tamanho <= 0) return QString();
   return Copy(Texto, 1, Tamanho).leftJustified(Tamanho, u' ');

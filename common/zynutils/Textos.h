@@ -8,8 +8,8 @@
 
 namespace ZynUtils {
 
-// ">", "R" or "D" (either case) right-aligns the first Tamanho characters, trimmed; any other
-// letter left-aligns to exactly Tamanho characters.
+// ">", "R" or "D" (either case) right-aligns the first Tamanho characters, trimmed, in exactly
+// Tamanho places; any other letter left-aligns to exactly Tamanho characters.
 QString AlinhaTexto(const QString &Texto, int Tamanho, QChar Alinhamento);
 // First Tamanho characters of Texto padded to Tamanho with Caractere (a blank for U+0000).
 QString PreencheTexto(const QString &Texto, int Tamanho, bool AEsquerda, QChar Caractere);

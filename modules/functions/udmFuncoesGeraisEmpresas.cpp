@@ -118,13 +118,21 @@ QString TdmFuncoesGerais::BuscaMarcaUsuario(int PMenu, int PUsuario) {
 
 QString TdmFuncoesGerais::BuscaRevendaMarcaUsuario(int PMenu, int PUsuario, const QString &PMarca,
                                                    const QString &PSelecao) {
-  // Several brands: every user sees all their dealerships.
-  if (PSelecao == u"N")
+  const bool restrito = PUsuario != 0 && BuscaGrupo(PUsuario) != 0;
+  // Several brands keep a user of a group to the dealerships of his menu right, as one brand does:
+  // picking two brands must not open the dealerships that picking each of them hides.
+  if (PSelecao == u"N") {
+    if (restrito)
+      return QStringLiteral("select GR.EMPRESA, GR.REVENDA, GR.NOME_FANTASIA") +
+             JuncaoMenus(QStringLiteral("GUM"), PMenu, PUsuario) + QStringLiteral(" and ") +
+             ZynUtils::MontaSQLInListasOperador(QStringLiteral("GR.MARCA"), PMarca, QStringLiteral("in"), true, 995) +
+             QStringLiteral(" order by GR.EMPRESA, GR.REVENDA");
     return QStringLiteral("select EMPRESA, REVENDA, NOME_FANTASIA from GER_REVENDA where ") +
            ZynUtils::MontaSQLInListasOperador(QStringLiteral("MARCA"), PMarca, QStringLiteral("in"), true, 995) +
            QStringLiteral(" order by EMPRESA, REVENDA");
+  }
   const QString marca = runtime::QuotedStr(PMarca);
-  if (PUsuario != 0 && BuscaGrupo(PUsuario) != 0)
+  if (restrito)
     return QStringLiteral("select GR.EMPRESA, GR.REVENDA, GR.NOME_FANTASIA  from GER_USUARIO_MENU GUM"
                           " inner join GER_REVENDA GR on (GR.EMPRESA = GUM.EMPRESA and GR.REVENDA = GUM.REVENDA"
                           " and GR.MARCA = ") +

@@ -48,7 +48,15 @@ TEST(QuorUtilsComponentes, CalendarHelpers) {
     TDateTime de, para;
   } casos[] = {
       {-1, EncodeDate(2024, 3, 31), EncodeDate(2024, 2, 29)},
-      {-2, EncodeDate(2024, 5, 30), EncodeDate(2024, 3, 31)},
+      // Only a month's last day goes back to the target month's last day.
+      {-2, EncodeDate(2024, 5, 30), EncodeDate(2024, 3, 30)},
+      {-2, EncodeDate(2024, 5, 31), EncodeDate(2024, 3, 31)},
+      {-1, EncodeDate(2024, 4, 30), EncodeDate(2024, 3, 31)},
+      {-1, EncodeDate(2024, 2, 28), EncodeDate(2024, 1, 28)},
+      {-1, EncodeDate(2024, 2, 29), EncodeDate(2024, 1, 31)},
+      {-12, EncodeDate(2024, 2, 28), EncodeDate(2023, 2, 28)},
+      {-12, EncodeDate(2024, 2, 29), EncodeDate(2023, 2, 28)},
+      {-1, EncodeDate(2024, 1, 30), EncodeDate(2023, 12, 30)},
       {-12, EncodeDate(2025, 2, 28), EncodeDate(2024, 2, 29)},
       {1, EncodeDate(2024, 1, 31), EncodeDate(2024, 2, 29)},
       {1, EncodeDate(2024, 1, 30), EncodeDate(2024, 2, 29)},

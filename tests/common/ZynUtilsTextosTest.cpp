@@ -11,6 +11,9 @@ TEST(ZynUtilsTextos, AlignPadAndCut) {
   EXPECT_EQ(AlinhaTexto("ab", 5, u'>'), "   ab");
   EXPECT_EQ(AlinhaTexto("ab", 5, u'E'), "ab   ");
   EXPECT_EQ(AlinhaTexto("abcdefg", 3, u'D'), "abc");
+  // Right-aligned, the trimmed text still fills exactly Tamanho places.
+  for (const char *t : {"ab ", " ab", " ab  ", "ab   xyz"}) EXPECT_EQ(AlinhaTexto(t, 5, u'D'), "   ab") << t;
+  EXPECT_EQ(AlinhaTexto("ab", -1, u'D'), "");
   EXPECT_EQ(AlinhaTexto("abcdefg", 3, u'E'), "abc");
   EXPECT_EQ(AlinhaTexto("ab", -1, u'E'), "");
   EXPECT_EQ(PreencheTexto("123", 5, true, QChar()), "  123");

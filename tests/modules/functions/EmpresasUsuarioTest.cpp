@@ -91,10 +91,27 @@ TEST_F(EmpresasUsuario, ListasRestritasAoGrupoETodasSemGrupo) {
   }
 }
 
-TEST_F(EmpresasUsuario, VariasMarcasSemRestricaoEMarcasComoLiterais) {
-  const QString varias = f->BuscaRevendaMarcaUsuario(100, 7, QStringLiteral("VW,AUDI"), QStringLiteral("N"));
-  EXPECT_EQ(Linhas(varias), QStringLiteral("1/1/Centro 1/2/Norte 2/1/Sul"));  // also for the restricted user
-  EXPECT_TRUE(varias.contains(QStringLiteral("'VW'"))) << varias.toStdString();
+TEST_F(EmpresasUsuario, VariasMarcasNoDireitoDeMenuEMarcasComoLiterais) {
+  // Both brands; a user of a group still only where he has the menu: user 7 holds menu 100 at
+  // 1/2 (AUDI) and 2/1 (VW), not at 1/1 (VW), which each brand alone already hides from him.
+  struct Caso {
+    int menu, usuario;
+    const char *esperado;
+  };
+  const Caso casos[] = {
+      {100, 7, "1/2/Norte 2/1/Sul"},
+      {200, 7, "1/1/Centro"},
+      {300, 7, ""},
+      {100, 8, "1/1/Centro 1/2/Norte 2/1/Sul"},
+      {100, 0, "1/1/Centro 1/2/Norte 2/1/Sul"},
+  };
+  for (const Caso &c : casos) {
+    const QString varias = f->BuscaRevendaMarcaUsuario(c.menu, c.usuario, QStringLiteral("VW,AUDI"), QStringLiteral("N"));
+    EXPECT_EQ(Linhas(varias), QString::fromUtf8(c.esperado)) << c.menu << " " << c.usuario;
+    EXPECT_TRUE(varias.contains(QStringLiteral("'VW'"))) << varias.toStdString();
+  }
+  EXPECT_EQ(Linhas(f->BuscaRevendaMarcaUsuario(100, 7, QStringLiteral("VW"), QStringLiteral("N"))),
+            Linhas(f->BuscaRevendaMarcaUsuario(100, 7, QStringLiteral("VW"), QStringLiteral("S"))));
 
   // A brand text cannot leave its literal.
   const QString ataque = QStringLiteral("VW' or '1'='1");
