@@ -518,8 +518,8 @@ TEST_F(Lancamento, CancelamentoDeVendaAlemDoEstoqueDevolveSoOQueHavia) {
 // the part, and the sale's line keeps what it put back, so the month's closing opens with the 3
 // set by hand at their 45.90, not with none, and the month's ICMS moving average starts from
 // them at the average of the month before (1.84 a unit). Bought first (2 at 15.30, own ICMS 5.50):
-// (3 x 1.84 + 2 x 2.75) / 5 = 2.204, 2.20; sold first: the balance is at or below 0 when the 2
-// come in, and the day keeps 1.84.
+// (3 x 1.84 + 2 x 2.75) / 5 = 2.204, 2.20; sold first: the sale empties the balance as it empties
+// the part, and the 2 that come in are the whole stock, at their own 2.75.
 TEST_F(Lancamento, EstoquePostoAMaoEVendidoAlemDeleAbreOMes) {
   struct Passo {
     const char *tipo;
@@ -531,7 +531,7 @@ TEST_F(Lancamento, EstoquePostoAMaoEVendidoAlemDeleAbreOMes) {
     double quantidade, valor;  // expected stock row after them
     double media;              // expected own-ICMS average of the day
   } casos[] = {
-      {"vendida além do estoque e comprada depois", {{"S01", 5}, {"E01", 2}}, 2, 30.6, 1.84},
+      {"vendida além do estoque e comprada depois", {{"S01", 5}, {"E01", 2}}, 2, 30.6, 2.75},
       {"comprada e vendida além do estoque", {{"E01", 2}, {"S01", 7}}, 0, 0, 2.2},
   };
   const TDateTime inicio = runtime::StartOfTheMonth(runtime::Date()), dia = inicio + 2;

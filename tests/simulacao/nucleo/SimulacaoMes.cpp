@@ -1818,12 +1818,12 @@ void Mes::ConfereMedias(const Revenda &v, const QString &Como) {
   for (const auto &[k, movs] : movimentos_) {
     if (std::get<0>(k) != v.Empresa || std::get<1>(k) != v.Codigo) continue;
     const std::int64_t a = aberturas[std::get<2>(k)] = aberturas_.count(k) ? aberturas_.at(k) : 0;
-    // An entry averages its values in only when it leaves the balance above 0; one into a balance
-    // that a sale beyond the stock left below 0 and that stays there changes nothing.
+    // An entry averages its values in only when it leaves the balance above 0; an exit beyond the
+    // balance leaves it at 0, as the posting leaves the part.
     std::int64_t saldo = a;
     for (int i = 0; i < movs.size(); ++i) {
       if (!replayed(movs, movs[i])) continue;
-      saldo += Centesimos(movs[i].Quantidade);
+      saldo = std::max<std::int64_t>(0, saldo + Centesimos(movs[i].Quantidade));
       if (saldo > 0) entrou[k].insert(i);
       saldoNoDia[k][movs[i].Dia] = saldo;
     }
@@ -1831,9 +1831,9 @@ void Mes::ConfereMedias(const Revenda &v, const QString &Como) {
   for (const auto &[chave, valores] : medias) {
     const Chave k{v.Empresa, v.Codigo, chave.first};
     const QDate dia = QDate::fromJulianDay(chave.second);
-    // A day of March that ends with no stock (what a sale took beyond it left the balance at or
-    // below 0) holds no average to bound: what it carries weighs nothing in the entry that lifts
-    // the balance again, which starts afresh.
+    // A day of March that ends with no stock (a sale took all of it, or beyond) holds no average
+    // to bound: what it carries weighs nothing in the entry that lifts the balance again, which
+    // starts afresh.
     if (dia >= QDate(2026, 3, 1)) {
       const std::map<QDate, std::int64_t> &saldos = saldoNoDia[k];
       const auto depois = saldos.upper_bound(dia);
@@ -1877,14 +1877,8 @@ void Mes::ConfereMedias(const Revenda &v, const QString &Como) {
                    LinhasDaPeca(k));
     }
   }
-  for (const auto &[k, movs] : movimentos_) {
-    if (std::get<0>(k) != v.Empresa || std::get<1>(k) != v.Codigo) continue;
-    std::map<QDate, std::int64_t> porDia;  // hundredths
-    for (const MovimentoMedia &m : movs)
-      if (replayed(movs, m)) porDia[m.Dia] += Centesimos(m.Quantidade);
-    std::int64_t saldo = aberturas[std::get<2>(k)];
-    for (const auto &[dia, q] : porDia) {
-      saldo += q;
+  for (const auto &[k, dias] : saldoNoDia) {
+    for (const auto &[dia, saldo] : dias) {
       if (saldo != 0 && !medias.count({std::get<2>(k), int(dia.toJulianDay())}))
         Falhou(QStringLiteral("média móvel (%1) da peça %2/%3/%4: sem linha em %5, dia em que ela movimentou e ficou "
                               "com saldo %6")
