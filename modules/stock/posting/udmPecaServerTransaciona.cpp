@@ -1041,7 +1041,10 @@ void TdmPecaServer::LiberaRecompraPedido(TPostagem &P, const TItemPostagem &I) {
           return it == ped.end() ? QVariant() : it->second;
         };
         const long long atendidaAntes = static_cast<long long>(pv("QTD_ATENDIDA").toDouble());
-        const long long atendida = atendidaAntes - static_cast<long long>(std::floor(qtd + 0.5));
+        // What the order line attended never falls below none: an exit of more units than the line
+        // records (2.6 taken as 3 from 2, or half a unit read as none) gives back what it holds.
+        const long long atendida =
+            std::max(0LL, atendidaAntes - static_cast<long long>(std::floor(qtd + 0.5)));
         QString sit = pv("QUANTIDADE_BO").toDouble() <= 0 ? QStringLiteral("SITUACAO_ITEM = 'S'")
                                                          : QStringLiteral("SITUACAO_ITEM = 'B'");
         if (pv("QUANTIDADE_BO").toDouble() > 0 && pv("SITUACAO_ITEM").toString() != u"N")

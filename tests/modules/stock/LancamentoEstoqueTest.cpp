@@ -746,6 +746,31 @@ TEST_F(Lancamento, CancelamentoLiberaALinhaDoPedidoCummins) {
   EXPECT_TRUE(Le(QStringLiteral("select NUMERO_NOTA_SAIDA from CUM_PARTNET where PEDIDO = 9")).isNull());
 }
 
+// The order line's attended quantity, a whole number, gives back the cancelled exit's units
+// rounded to whole ones and never goes below none: the line may record fewer units than the exit
+// took (an exit of 2.6 against 2 attended), or a fraction read as none (0.5 of 0.5).
+TEST_F(Lancamento, CancelamentoCumminsNaoDeixaAtendidaNegativa) {
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM) values (1, 2, 5, 'S')"));
+  struct Caso {
+    double atendida, quantidade, depois;
+  } casos[] = {{5, 2.6, 2}, {3, 2.6, 0}, {2, 2.6, 0}, {0.5, 0.5, 0}, {1.5, 0.4, 1}};
+  int nota = 300;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.atendida);
+    ++nota;
+    Nota(nota, "S01", c.quantidade, 100, 100, 0);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 5 where NUMERO_NOTA_FISCAL = %1").arg(nota));
+    Executa(QStringLiteral("insert into CUM_PARTNET (EMPRESA, REVENDA, PEDIDO, ITEM, ITEM_ESTOQUE_CUMMINS, QUANTIDADE_BO, "
+                           "QTD_ATENDIDA, QTD_SELECAO, SITUACAO_ITEM, NUMERO_NOTA_SAIDA, SERIE_NOTA_SAIDA, "
+                           "TIPO_TRANSACAO_SAIDA, CONTADOR_SAIDA) values (1, 2, %1, 10, 10, 0, %2, 0, 'A', %1, 'U', "
+                           "'S01', 1)")
+                .arg(nota)
+                .arg(c.atendida));
+    ASSERT_EQ(Posta(nota, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Le(QStringLiteral("select QTD_ATENDIDA from CUM_PARTNET where PEDIDO = %1").arg(nota)).toDouble(), c.depois);
+  }
+}
+
 // A cancelled return of buy-back goods gives its buy-back line back and moves the conference
 // column by its quantity: the GM line keeps 0 in its exit counter and order, the MBB line clears
 // them. A return whose contact is not of origin "S" releases nothing.
