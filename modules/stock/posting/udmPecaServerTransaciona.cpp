@@ -1209,7 +1209,11 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
                       .arg(pp.at(QStringLiteral("CONTATO")).toInt())
                       .arg(pp.at(QStringLiteral("CONTADOR")).toInt()));
     } else {
-      pp = Consulta(C, aux, lePendente + QStringLiteral(" and NUMERO_NOTA_ENTRADA is null"));
+      // Only a part that holds what it got: one still waiting for its first units (a part of
+      // another attendance, say) got nothing from this invoice, and giving it back would take from
+      // its counter line what it never committed.
+      pp = Consulta(C, aux, lePendente + QStringLiteral(" and NUMERO_NOTA_ENTRADA is null and (STATUS_PROVIDENCIA in "
+                                                        "('1', '5', '6', '7', '8') or QTDE_ENTREGUE > 0)"));
     }
     if (!pp.empty()) {
       auto pv = [&](const char *c) { return pp.at(QString::fromLatin1(c)); };

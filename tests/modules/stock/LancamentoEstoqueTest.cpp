@@ -2163,6 +2163,25 @@ class Pendentes : public Pedidos {
                              "REVENDA)"))
         .toString();
   }
+  // Counter attendances 41 and 42 (43 left out) wait on order P1, their counter lines of Linha41
+  // and Linha42 units committing nothing; invoices 100 and 101 of the order, of Nota100 and
+  // Nota101 units, are then posted in turn.
+  void DuasNotasParaDoisBalcoes(double Linha41, double Linha42, double Nota100, double Nota101) {
+    apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
+    Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+    Executa(QStringLiteral("delete from OFI_PECA_PENDENTE where CONTATO = 43"));
+    Executa(QStringLiteral("update CAC_CONTATO set ORIGEM = 'P', SITUACAO = 'A'"));
+    for (int contato : {41, 42})
+      Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, "
+                             "QUANTIDADE, QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, %1, 10, 0, %2, 0, 'N')")
+                  .arg(contato)
+                  .arg(contato == 41 ? Linha41 : Linha42));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1").arg(Nota100));
+    Nota(101, "E01", Nota101, 150, 140, 0);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set USUARIO = 7, DTA_ENTRADA_SAIDA = '2026-12-11'"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P1', REVENDA_PEDIDO = 2, CONFERENCIA = 'N'"));
+    for (int nota : {100, 101}) ASSERT_EQ(Posta(nota, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  }
   std::unique_ptr<TdmGeral> geral;
   std::unique_ptr<TdmFuncoesGerais> funcoes;
 };
@@ -2275,19 +2294,7 @@ TEST_F(Pendentes, ChegadaUmaVezPorRevendaPecaEPedido) {
 // Deleting 101 gives back 42, the part it served, not 41, the first of the order and part. A
 // part that records no invoice (served before they were kept) is found as before: the first one.
 TEST_F(Pendentes, ExclusaoDevolveOPendenteQueANotaAtendeu) {
-  apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
-  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
-  Executa(QStringLiteral("delete from OFI_PECA_PENDENTE where CONTATO = 43"));
-  Executa(QStringLiteral("update CAC_CONTATO set ORIGEM = 'P', SITUACAO = 'A'"));
-  for (int contato : {41, 42})
-    Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
-                           "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, %1, 10, 0, 9, 0, 'N')")
-                .arg(contato));
-  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 4"));
-  Nota(101, "E01", 3, 150, 140, 0);
-  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set USUARIO = 7, DTA_ENTRADA_SAIDA = '2026-12-11'"));
-  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P1', REVENDA_PEDIDO = 2, CONFERENCIA = 'N'"));
-  for (int nota : {100, 101}) ASSERT_EQ(Posta(nota, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  DuasNotasParaDoisBalcoes(9, 9, 4, 3);
   auto pendentes = [&] {
     return Le(QStringLiteral("select list(CONTATO || ':' || trim(STATUS_PROVIDENCIA) || ' ' || "
                              "coalesce(NUMERO_NOTA_ENTRADA, '-'), ', ') from (select * from OFI_PECA_PENDENTE order by "
@@ -2310,6 +2317,25 @@ TEST_F(Pendentes, ExclusaoDevolveOPendenteQueANotaAtendeu) {
   ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(pendentes(), "41:3 -, 42:3 -");
   EXPECT_EQ(balcao(), QStringList({"41 0", "42 0"}));
+}
+
+// Invoice 100 served 41 in part (2 of its 4) and invoice 101 completed it, so 41 keeps 101's key;
+// 42 still waits for its 3, with no invoice recorded and nothing committed. Deleting 100 finds no
+// part with its key, and 42 got nothing from it: its counter line and its wait stay as they were,
+// and the negotiation is not lowered for it.
+TEST_F(Pendentes, ExclusaoNaoDevolveOPendenteQueNadaRecebeu) {
+  DuasNotasParaDoisBalcoes(4, 3, 2, 2);
+  const auto de42 = [&] {
+    return Le(QStringLiteral("select trim(OPP.STATUS_PROVIDENCIA) || ' ' || cast(PPB.QTDE_COMPROMETIDA as integer) || "
+                             "' ' || coalesce(OPP.NUMERO_NOTA_ENTRADA, '-') from OFI_PECA_PENDENTE OPP join "
+                             "PEC_PECA_BALCAO PPB on PPB.ATENDE_BALCAO = OPP.CONTATO where OPP.CONTATO = 42"))
+        .toString();
+  };
+  ASSERT_EQ(de42(), "3 0 -");
+  ASSERT_EQ(Le(QStringLiteral("select NUMERO_NOTA_ENTRADA from OFI_PECA_PENDENTE where CONTATO = 41")).toInt(), 101);
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_NEGOCIACAO = 4"));
+  ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(de42(), "3 0 -");
 }
 
 // Counter attendance 41 waits on 4 units of order P1, its line committing nothing yet. Receipts
