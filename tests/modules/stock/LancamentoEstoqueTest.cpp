@@ -514,6 +514,46 @@ TEST_F(Lancamento, CancelamentoDeVendaAlemDoEstoqueDevolveSoOQueHavia) {
   }
 }
 
+// A return to the supplier leaves like a sale: one beyond the stock is emptied by the floor. Its
+// cancellation or deletion gives back what the month replays to without it, at the value the
+// replay leaves: 3 at 45.90, 2 returned at 30.60 and 1 sold at 15.30 empty the part, and taking the
+// return away leaves the 2 the sale did not take, at 30.60; a return of 5 that emptied the 3 gives
+// back the 3 at 45.90, not 5 at 76.50.
+TEST_F(Lancamento, DevolucaoAoFornecedorDesfeitaDevolveOQueOMesExplica) {
+  Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S02', 'S', 'D')"));
+  struct Caso {
+    const char *nome, *operacao;
+    double devolvida, devolvidaValor, vendida, vendidaValor;  // vendida 0: no sale
+    const char *depois;                                       // QTD_CONTABIL VAL_ESTOQUE
+  } casos[] = {
+      {"devolvida 2, vendida 1, cancelada", "C", 2, 30.6, 1, 15.3, "2 30.6"},
+      {"devolvida 2, vendida 1, excluída", "E", 2, 30.6, 1, 15.3, "2 30.6"},
+      {"devolvida além do estoque, cancelada", "C", 5, 76.5, 0, 0, "3 45.9"},
+      {"devolvida 2, cancelada", "C", 2, 30.6, 0, 0, "3 45.9"},
+  };
+  const TDateTime dia = runtime::StartOfTheMonth(runtime::Date()) + 2;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    for (const char *t : {"FAT_MOVIMENTO_ITEM", "FAT_MOVIMENTO_CAPA", "PEC_ESTOQUEINICIAL"})
+      Executa(QStringLiteral("delete from ") + QString::fromLatin1(t));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 3, VAL_ESTOQUE = 45.9, VAL_ESTOQUE_SEM_ICMSRET = "
+                           "45.9, BASE_ICMS_RETIDO = 0, VAL_ICMS_RETIDO = 0, QTD_CONFERENCIA = 0, QTD_COMPROMETIDA = 0 "
+                           "where ITEM_ESTOQUE = 10"));
+    Executa(QStringLiteral("insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, QTD_CONTABIL, "
+                           "VAL_ESTOQUE) values (1, 2, 10, %1, %2, 3, 45.9)")
+                .arg(runtime::YearOf(dia))
+                .arg(runtime::MonthOf(dia)));
+    NotaNoDia(400, "S02", c.devolvida, c.devolvidaValor, dia);
+    ASSERT_EQ(Posta(400, "S02", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    if (c.vendida > 0) {
+      NotaNoDia(401, "S01", c.vendida, c.vendidaValor, dia);
+      ASSERT_EQ(Posta(401, "S01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    }
+    ASSERT_EQ(Posta(400, "S02", c.operacao), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, VAL_ESTOQUE")), QString::fromLatin1(c.depois));
+  }
+}
+
 // Stock set by hand, with no opening stored for the month, then sold beyond: the floor empties
 // the part, and the sale's line keeps what it put back, so the month's closing opens with the 3
 // set by hand at their 45.90, not with none, and the month's ICMS moving average starts from
