@@ -1885,6 +1885,10 @@ void Mes::ConfereMedias(const Revenda &v, const QString &Como) {
   std::map<int, std::int64_t> aberturas;  // hundredths, by part
   std::map<Chave, std::set<int>> entrou;   // the movements after which the balance is above 0
   std::map<Chave, std::map<QDate, std::int64_t>> saldoNoDia;  // at the end of each day it moved
+  // A customer's return brings its units back at the averages the part carries; into an empty
+  // balance, that may be none at all (a sale beyond a stock no entry formed): from its day, the
+  // part's averages may weigh units at no tax.
+  std::map<Chave, QDate> semImposto;
   for (const auto &[k, movs] : movimentos_) {
     if (std::get<0>(k) != v.Empresa || std::get<1>(k) != v.Codigo) continue;
     const std::int64_t a = aberturas[std::get<2>(k)] = aberturas_.count(k) ? aberturas_.at(k) : 0;
@@ -1893,6 +1897,8 @@ void Mes::ConfereMedias(const Revenda &v, const QString &Como) {
     std::int64_t saldo = a;
     for (int i = 0; i < movs.size(); ++i) {
       if (!replayed(movs, movs[i])) continue;
+      if (saldo == 0 && movs[i].Original != 0 && movs[i].Quantidade > 0 && !semImposto.count(k))
+        semImposto[k] = movs[i].Dia;
       saldo = std::max<std::int64_t>(0, saldo + Centesimos(movs[i].Quantidade));
       if (saldo > 0) entrou[k].insert(i);
       saldoNoDia[k][movs[i].Dia] = saldo;
@@ -1923,6 +1929,7 @@ void Mes::ConfereMedias(const Revenda &v, const QString &Como) {
     // enters at no tax at all (no average stored).
     if (!a && aberturas.count(chave.first) && aberturas.at(chave.first) > 0 && dia >= QDate(2026, 2, 28))
       entradas << std::array<double, 4>{};
+    if (semImposto.count(k) && semImposto.at(k) <= dia) entradas << std::array<double, 4>{};
     for (const EntradaMedia &e : entradasMedia_[k])
       if (e.Dia <= dia && entrou[k].count(e.Movimento)) entradas << e.Unitario;
     for (int i = 0; i < 4; ++i) {
