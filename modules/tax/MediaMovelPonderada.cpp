@@ -332,7 +332,11 @@ struct TCalculoMedia {
   }
 
   // One movement into the part's row of its day: an exit keeps the averages and lowers the
-  // balance, an entry raises it and averages its values in; the row's trail grows.
+  // balance, an entry raises it and averages its values in; the row's trail grows. An exit beyond
+  // the balance leaves it at 0, as the posting empties a part an exit takes beyond its stock: a
+  // balance below 0 would hold the next entry's averages unset while its units are in stock (3
+  // bought at 10.00 of ICMS each after 4 sold from none kept 0.00), and weigh the stock of later
+  // entries short of what the stock holds.
   void AplicaMovimento(const TMovimento &m) {
     TLinha &l = linhas[{m.Item, int(runtime::DateOf(m.Data))}];
     if (l.ItemPub.isEmpty()) l.ItemPub = m.ItemPub;
@@ -342,7 +346,7 @@ struct TCalculoMedia {
       l.IcmsSt = icmsSt;
       l.BaseSt = baseSt;
       l.FcpSt = fcpSt;
-      saldo -= m.Quantidade;
+      saldo = std::max(saldo - m.Quantidade, 0.0);
       l.Quantidade = saldo;
       sinal = QStringLiteral("-");
     } else if (m.Quantidade > 0) {
@@ -408,8 +412,8 @@ struct TCalculoMedia {
   }
 
   // The working rows worth storing, in key order, into EFD_MEDIA_MOVEL_PONDERADA: every row with
-  // a value that is not 0 (a negative balance may cancel an average out in their sum). A rebuilt
-  // opening row replaces the row its part had on the day before the range.
+  // a value that is not 0. A rebuilt opening row replaces the row its part had on the day before
+  // the range.
   void GravaMedias() {
     auto insere = Conexao.Prepare(QStringLiteral(
         "insert into EFD_MEDIA_MOVEL_PONDERADA (EMPRESA, REVENDA, ITEM_ESTOQUE, DTA_OPERACAO, VL_UNIT_ICMS_OP_ESTOQUE, "

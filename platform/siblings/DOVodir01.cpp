@@ -159,8 +159,9 @@ std::vector<StockMovement> StockMovements(data::Connection &connection, int comp
   auto st = connection.Prepare(QStringLiteral(
       "select extract(year from C.DTA_ENTRADA_SAIDA), extract(month from C.DTA_ENTRADA_SAIDA), "
       "case when T.TIPO = 'E' then I.QUANTIDADE else -I.QUANTIDADE end, "
+      "case when T.SUBTIPO_TRANSACAO = 'L' then 0 else "
       "case when T.TIPO = 'E' then 1 else -1 end * case when coalesce(I.VAL_CUSTO_MEDIO, 0) <= 0.001 then 0.01 "
-      "else I.VAL_CUSTO_MEDIO end, "
+      "else I.VAL_CUSTO_MEDIO end end, "
       "I.NUMERO_NOTA_FISCAL, I.SERIE_NOTA_FISCAL, I.TIPO_TRANSACAO, I.CONTADOR, I.QTD_ACERTO_PISO, "
       "I.VAL_ACERTO_PISO, I.ORDEM "
       "from FAT_MOVIMENTO_ITEM I "

@@ -48,7 +48,7 @@ class DOVodir01 {
 // One finished invoice line moving a part's stock (FAT_MOVIMENTO_CAPA.STATUS 'F', transaction
 // subtypes A, D, I, N, T and L), in its month (by DTA_ENTRADA_SAIDA): entries ('E') add, exits
 // subtract; the value is what the posting moved the stock value by, the line's VAL_CUSTO_MEDIO or
-// a cent for a line of no cost; the invoice's key and the line's ORDEM tell
+// a cent for a line of no cost, and none for litigation, which moves the quantity alone; the invoice's key and the line's ORDEM tell
 // whose line it is. What the posting's floor did to the stock row after the line (QTD_ACERTO_PISO,
 // VAL_ACERTO_PISO) is kept on lines posted since the columns exist (floorKept); an older line
 // holds null.

@@ -1041,7 +1041,10 @@ void TdmPecaServer::LiberaRecompraPedido(TPostagem &P, const TItemPostagem &I) {
           return it == ped.end() ? QVariant() : it->second;
         };
         const long long atendidaAntes = static_cast<long long>(pv("QTD_ATENDIDA").toDouble());
-        const long long atendida = atendidaAntes - static_cast<long long>(std::floor(qtd + 0.5));
+        // What the order line attended never falls below none: an exit of more units than the line
+        // records (2.6 taken as 3 from 2, or half a unit read as none) gives back what it holds.
+        const long long atendida =
+            std::max(0LL, atendidaAntes - static_cast<long long>(std::floor(qtd + 0.5)));
         QString sit = pv("QUANTIDADE_BO").toDouble() <= 0 ? QStringLiteral("SITUACAO_ITEM = 'S'")
                                                          : QStringLiteral("SITUACAO_ITEM = 'B'");
         if (pv("QUANTIDADE_BO").toDouble() > 0 && pv("SITUACAO_ITEM").toString() != u"N")
@@ -1206,7 +1209,11 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
                       .arg(pp.at(QStringLiteral("CONTATO")).toInt())
                       .arg(pp.at(QStringLiteral("CONTADOR")).toInt()));
     } else {
-      pp = Consulta(C, aux, lePendente + QStringLiteral(" and NUMERO_NOTA_ENTRADA is null"));
+      // Only a part that holds what it got: one still waiting for its first units (a part of
+      // another attendance, say) got nothing from this invoice, and giving it back would take from
+      // its counter line what it never committed.
+      pp = Consulta(C, aux, lePendente + QStringLiteral(" and NUMERO_NOTA_ENTRADA is null and (STATUS_PROVIDENCIA in "
+                                                        "('1', '5', '6', '7', '8') or QTDE_ENTREGUE > 0)"));
     }
     if (!pp.empty()) {
       auto pv = [&](const char *c) { return pp.at(QString::fromLatin1(c)); };

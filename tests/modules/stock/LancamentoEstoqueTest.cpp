@@ -535,12 +535,52 @@ TEST_F(Lancamento, CancelamentoDeVendaAlemDoEstoqueDevolveSoOQueHavia) {
   }
 }
 
+// A return to the supplier leaves like a sale: one beyond the stock is emptied by the floor. Its
+// cancellation or deletion gives back what the month replays to without it, at the value the
+// replay leaves: 3 at 45.90, 2 returned at 30.60 and 1 sold at 15.30 empty the part, and taking the
+// return away leaves the 2 the sale did not take, at 30.60; a return of 5 that emptied the 3 gives
+// back the 3 at 45.90, not 5 at 76.50.
+TEST_F(Lancamento, DevolucaoAoFornecedorDesfeitaDevolveOQueOMesExplica) {
+  Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S02', 'S', 'D')"));
+  struct Caso {
+    const char *nome, *operacao;
+    double devolvida, devolvidaValor, vendida, vendidaValor;  // vendida 0: no sale
+    const char *depois;                                       // QTD_CONTABIL VAL_ESTOQUE
+  } casos[] = {
+      {"devolvida 2, vendida 1, cancelada", "C", 2, 30.6, 1, 15.3, "2 30.6"},
+      {"devolvida 2, vendida 1, excluída", "E", 2, 30.6, 1, 15.3, "2 30.6"},
+      {"devolvida além do estoque, cancelada", "C", 5, 76.5, 0, 0, "3 45.9"},
+      {"devolvida 2, cancelada", "C", 2, 30.6, 0, 0, "3 45.9"},
+  };
+  const TDateTime dia = runtime::StartOfTheMonth(runtime::Date()) + 2;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    for (const char *t : {"FAT_MOVIMENTO_ITEM", "FAT_MOVIMENTO_CAPA", "PEC_ESTOQUEINICIAL"})
+      Executa(QStringLiteral("delete from ") + QString::fromLatin1(t));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 3, VAL_ESTOQUE = 45.9, VAL_ESTOQUE_SEM_ICMSRET = "
+                           "45.9, BASE_ICMS_RETIDO = 0, VAL_ICMS_RETIDO = 0, QTD_CONFERENCIA = 0, QTD_COMPROMETIDA = 0 "
+                           "where ITEM_ESTOQUE = 10"));
+    Executa(QStringLiteral("insert into PEC_ESTOQUEINICIAL (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, QTD_CONTABIL, "
+                           "VAL_ESTOQUE) values (1, 2, 10, %1, %2, 3, 45.9)")
+                .arg(runtime::YearOf(dia))
+                .arg(runtime::MonthOf(dia)));
+    NotaNoDia(400, "S02", c.devolvida, c.devolvidaValor, dia);
+    ASSERT_EQ(Posta(400, "S02", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    if (c.vendida > 0) {
+      NotaNoDia(401, "S01", c.vendida, c.vendidaValor, dia);
+      ASSERT_EQ(Posta(401, "S01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    }
+    ASSERT_EQ(Posta(400, "S02", c.operacao), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, VAL_ESTOQUE")), QString::fromLatin1(c.depois));
+  }
+}
+
 // Stock set by hand, with no opening stored for the month, then sold beyond: the floor empties
 // the part, and the sale's line keeps what it put back, so the month's closing opens with the 3
 // set by hand at their 45.90, not with none, and the month's ICMS moving average starts from
 // them at the average of the month before (1.84 a unit). Bought first (2 at 15.30, own ICMS 5.50):
-// (3 x 1.84 + 2 x 2.75) / 5 = 2.204, 2.20; sold first: the balance is at or below 0 when the 2
-// come in, and the day keeps 1.84.
+// (3 x 1.84 + 2 x 2.75) / 5 = 2.204, 2.20; sold first: the sale empties the balance as it empties
+// the part, and the 2 that come in are the whole stock, at their own 2.75.
 TEST_F(Lancamento, EstoquePostoAMaoEVendidoAlemDeleAbreOMes) {
   struct Passo {
     const char *tipo;
@@ -552,7 +592,7 @@ TEST_F(Lancamento, EstoquePostoAMaoEVendidoAlemDeleAbreOMes) {
     double quantidade, valor;  // expected stock row after them
     double media;              // expected own-ICMS average of the day
   } casos[] = {
-      {"vendida além do estoque e comprada depois", {{"S01", 5}, {"E01", 2}}, 2, 30.6, 1.84},
+      {"vendida além do estoque e comprada depois", {{"S01", 5}, {"E01", 2}}, 2, 30.6, 2.75},
       {"comprada e vendida além do estoque", {{"E01", 2}, {"S01", 7}}, 0, 0, 2.2},
   };
   const TDateTime inicio = runtime::StartOfTheMonth(runtime::Date()), dia = inicio + 2;
@@ -765,6 +805,31 @@ TEST_F(Lancamento, CancelamentoLiberaALinhaDoPedidoCummins) {
   EXPECT_EQ(Le(QStringLiteral("select QTD_SELECAO from CUM_PARTNET where PEDIDO = 9")).toDouble(), 6);
   EXPECT_EQ(Le(QStringLiteral("select SITUACAO_ITEM from CUM_PARTNET where PEDIDO = 9")).toString(), "B");
   EXPECT_TRUE(Le(QStringLiteral("select NUMERO_NOTA_SAIDA from CUM_PARTNET where PEDIDO = 9")).isNull());
+}
+
+// The order line's attended quantity, a whole number, gives back the cancelled exit's units
+// rounded to whole ones and never goes below none: the line may record fewer units than the exit
+// took (an exit of 2.6 against 2 attended), or a fraction read as none (0.5 of 0.5).
+TEST_F(Lancamento, CancelamentoCumminsNaoDeixaAtendidaNegativa) {
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM) values (1, 2, 5, 'S')"));
+  struct Caso {
+    double atendida, quantidade, depois;
+  } casos[] = {{5, 2.6, 2}, {3, 2.6, 0}, {2, 2.6, 0}, {0.5, 0.5, 0}, {1.5, 0.4, 1}};
+  int nota = 300;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.atendida);
+    ++nota;
+    Nota(nota, "S01", c.quantidade, 100, 100, 0);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 5 where NUMERO_NOTA_FISCAL = %1").arg(nota));
+    Executa(QStringLiteral("insert into CUM_PARTNET (EMPRESA, REVENDA, PEDIDO, ITEM, ITEM_ESTOQUE_CUMMINS, QUANTIDADE_BO, "
+                           "QTD_ATENDIDA, QTD_SELECAO, SITUACAO_ITEM, NUMERO_NOTA_SAIDA, SERIE_NOTA_SAIDA, "
+                           "TIPO_TRANSACAO_SAIDA, CONTADOR_SAIDA) values (1, 2, %1, 10, 10, 0, %2, 0, 'A', %1, 'U', "
+                           "'S01', 1)")
+                .arg(nota)
+                .arg(c.atendida));
+    ASSERT_EQ(Posta(nota, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Le(QStringLiteral("select QTD_ATENDIDA from CUM_PARTNET where PEDIDO = %1").arg(nota)).toDouble(), c.depois);
+  }
 }
 
 // A cancelled return of buy-back goods gives its buy-back line back and moves the conference
@@ -2159,6 +2224,25 @@ class Pendentes : public Pedidos {
                              "REVENDA)"))
         .toString();
   }
+  // Counter attendances 41 and 42 (43 left out) wait on order P1, their counter lines of Linha41
+  // and Linha42 units committing nothing; invoices 100 and 101 of the order, of Nota100 and
+  // Nota101 units, are then posted in turn.
+  void DuasNotasParaDoisBalcoes(double Linha41, double Linha42, double Nota100, double Nota101) {
+    apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
+    Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+    Executa(QStringLiteral("delete from OFI_PECA_PENDENTE where CONTATO = 43"));
+    Executa(QStringLiteral("update CAC_CONTATO set ORIGEM = 'P', SITUACAO = 'A'"));
+    for (int contato : {41, 42})
+      Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, "
+                             "QUANTIDADE, QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, %1, 10, 0, %2, 0, 'N')")
+                  .arg(contato)
+                  .arg(contato == 41 ? Linha41 : Linha42));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1").arg(Nota100));
+    Nota(101, "E01", Nota101, 150, 140, 0);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set USUARIO = 7, DTA_ENTRADA_SAIDA = '2026-12-11'"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P1', REVENDA_PEDIDO = 2, CONFERENCIA = 'N'"));
+    for (int nota : {100, 101}) ASSERT_EQ(Posta(nota, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  }
   std::unique_ptr<TdmGeral> geral;
   std::unique_ptr<TdmFuncoesGerais> funcoes;
 };
@@ -2271,19 +2355,7 @@ TEST_F(Pendentes, ChegadaUmaVezPorRevendaPecaEPedido) {
 // Deleting 101 gives back 42, the part it served, not 41, the first of the order and part. A
 // part that records no invoice (served before they were kept) is found as before: the first one.
 TEST_F(Pendentes, ExclusaoDevolveOPendenteQueANotaAtendeu) {
-  apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
-  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
-  Executa(QStringLiteral("delete from OFI_PECA_PENDENTE where CONTATO = 43"));
-  Executa(QStringLiteral("update CAC_CONTATO set ORIGEM = 'P', SITUACAO = 'A'"));
-  for (int contato : {41, 42})
-    Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
-                           "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, %1, 10, 0, 9, 0, 'N')")
-                .arg(contato));
-  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 4"));
-  Nota(101, "E01", 3, 150, 140, 0);
-  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set USUARIO = 7, DTA_ENTRADA_SAIDA = '2026-12-11'"));
-  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P1', REVENDA_PEDIDO = 2, CONFERENCIA = 'N'"));
-  for (int nota : {100, 101}) ASSERT_EQ(Posta(nota, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  DuasNotasParaDoisBalcoes(9, 9, 4, 3);
   auto pendentes = [&] {
     return Le(QStringLiteral("select list(CONTATO || ':' || trim(STATUS_PROVIDENCIA) || ' ' || "
                              "coalesce(NUMERO_NOTA_ENTRADA, '-'), ', ') from (select * from OFI_PECA_PENDENTE order by "
@@ -2306,6 +2378,25 @@ TEST_F(Pendentes, ExclusaoDevolveOPendenteQueANotaAtendeu) {
   ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(pendentes(), "41:3 -, 42:3 -");
   EXPECT_EQ(balcao(), QStringList({"41 0", "42 0"}));
+}
+
+// Invoice 100 served 41 in part (2 of its 4) and invoice 101 completed it, so 41 keeps 101's key;
+// 42 still waits for its 3, with no invoice recorded and nothing committed. Deleting 100 finds no
+// part with its key, and 42 got nothing from it: its counter line and its wait stay as they were,
+// and the negotiation is not lowered for it.
+TEST_F(Pendentes, ExclusaoNaoDevolveOPendenteQueNadaRecebeu) {
+  DuasNotasParaDoisBalcoes(4, 3, 2, 2);
+  const auto de42 = [&] {
+    return Le(QStringLiteral("select trim(OPP.STATUS_PROVIDENCIA) || ' ' || cast(PPB.QTDE_COMPROMETIDA as integer) || "
+                             "' ' || coalesce(OPP.NUMERO_NOTA_ENTRADA, '-') from OFI_PECA_PENDENTE OPP join "
+                             "PEC_PECA_BALCAO PPB on PPB.ATENDE_BALCAO = OPP.CONTATO where OPP.CONTATO = 42"))
+        .toString();
+  };
+  ASSERT_EQ(de42(), "3 0 -");
+  ASSERT_EQ(Le(QStringLiteral("select NUMERO_NOTA_ENTRADA from OFI_PECA_PENDENTE where CONTATO = 41")).toInt(), 101);
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_NEGOCIACAO = 4"));
+  ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(de42(), "3 0 -");
 }
 
 // Counter attendance 41 waits on 4 units of order P1, its line committing nothing yet. Receipts

@@ -232,7 +232,9 @@ TEST_F(MovimentoPecas, ReajusteDaAberturaMaisOsMovimentos) {
 // replay exactly: stock set by hand, then sold beyond, opens with what was set, at its value.
 TEST_F(MovimentoPecas, VendaAlemDoEstoqueNaoViraAbertura) {
   for (const char *s : {"insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E1', 'E', 'N')",
-                        "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S1', 'S', 'N')"})
+                        "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S1', 'S', 'N')",
+                        "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('L1', 'S', 'L')",
+                        "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('L2', 'E', 'L')"})
     Executa(QString::fromUtf8(s));
   struct Movimento {
     const char *tipo;
@@ -272,6 +274,11 @@ TEST_F(MovimentoPecas, VendaAlemDoEstoqueNaoViraAbertura) {
       // value a cent for it, which its floor puts back. The month opened with the 10.00, not 9.99.
       {"vendida sem custo além do estoque", 1, {{"S1", -1, 1, 10, true, 0, 0}, {"S1", -1, 1, 0, true, 1, 0.01}}, 0, 0,
        {1, 0}, 10},
+      // Litigation moves the quantity alone, whatever cost its line carries: 3 stored at 30.00, one
+      // unit of 10.00 out to litigation leaves 2 at 30.00, and one of no cost in leaves 4 at 30.00.
+      // The month still opened at 30.00 (not 40.00, nor 29.99 for the cent of a line of no cost).
+      {"saída para litígio com custo na linha", 3, {{"L1", -1, 1, 10, true, 0, 0}}, 2, 30, {3, 2}, 30},
+      {"entrada de litígio sem custo", 3, {{"L2", -1, 1, 0, true, 0, 0}}, 4, 30, {3, 4}, 30},
   };
   const TDateTime mesPassado = runtime::IncMonth(runtime::StartOfTheMonth(runtime::Date()), -1);
   siblings::RERedez02 &lib = siblings::CurrentRERedez02();

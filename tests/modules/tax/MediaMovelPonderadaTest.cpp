@@ -174,17 +174,18 @@ TEST_F(MediaMovel, ReplayDoMesComAjustesSaidasEDiasInteiros) {
   EXPECT_EQ(Linhas(), antes);
 }
 
-TEST_F(MediaMovel, SaldoNuloOuNegativoNaoRecalcula) {
-  // No opening: the first sale leaves the balance below 0; the entry that does not lift it keeps
-  // its new row at 0, and the next entry starts the averages afresh: its own 20.00 / 5 = 4.00, the
-  // balance of -1 before it weighing nothing.
+TEST_F(MediaMovel, SaidaAlemDoSaldoODeixaEmZero) {
+  // No opening: the first sale finds no stock and leaves the balance at 0, as the posting leaves
+  // the part (its day holds nothing worth storing). The 3 units bought next are the whole stock, at
+  // their own 30.00 / 3 = 10.00, not kept at 0.00 under a balance of -1; the next entry weighs them
+  // as the 3 they are: (3 x 10.00 + 20.00) / 8 = 6.25, not its own 4.00.
   Guardada(10, "2026-02-27", 5);  // not read: the month opens with no stock
   Nota(1, "S01", "2026-03-02", 10, 4);
   Nota(2, "E01", "2026-03-03", 10, 3, 30);
   Nota(3, "E01", "2026-03-04", 10, 5, 20);
   Calcula(10, marco, marco);
-  EXPECT_EQ(Linhas(), QStringList({"10 27/2: 5.00 0.00 0.00 0.00", "10 2/3: 0.00 0.00 0.00 0.00",
-                                   "10 3/3: 0.00 0.00 0.00 0.00", "10 4/3: 4.00 0.00 0.00 0.00"}));
+  EXPECT_EQ(Linhas(), QStringList({"10 27/2: 5.00 0.00 0.00 0.00", "10 3/3: 10.00 0.00 0.00 0.00",
+                                   "10 4/3: 6.25 0.00 0.00 0.00"}));
 }
 
 // A purchase returned in full on its own date leaves no trace, nor does its return; one returned
@@ -213,11 +214,11 @@ TEST_F(MediaMovel, DevolucaoNasPontasDoDia) {
   EXPECT_EQ(Linhas(), QStringList({"11 5/3: 2.50 0.00 0.00 0.00", "11 6/3: 2.50 0.00 0.00 0.00"}));
 }
 
-// Two parts open March with 10 units at 2.00 and sell 15: an entry of 6 then lifts the balance
-// from -5 to 1, and the new average is the entry's own (part 10: 3.00 of own ICMS, not 8.00;
+// Two parts open March with 10 units at 2.00 and sell 15: the balance stops at 0, an entry of 6
+// then makes it 6, and the new average is the entry's own (part 10: 3.00 of own ICMS, not 8.00;
 // part 11, without own ICMS but with ST 7.00 over a base of 70.00: own 0.00, not -10.00, ST
 // 7 / 6 = 1.17 and base 11.67, not 7.00 and 70.00). Part 10's next entry, 3 units for 10.00,
-// averages with the one unit left: (1 x 3.00 + 10.00) / 4 = 3.25.
+// averages with the 6 in stock: (6 x 3.00 + 10.00) / 9 = 3.11, not (1 x 3.00 + 10.00) / 4.
 TEST_F(MediaMovel, EntradaAposSaldoNegativoFicaEntreSuasEntradas) {
   for (int item : {10, 11}) {
     Abertura(item, 2026, 3, 10);
@@ -230,15 +231,16 @@ TEST_F(MediaMovel, EntradaAposSaldoNegativoFicaEntreSuasEntradas) {
   Nota(3, "E01", "2026-03-04", 10, 3, 10);
   Calcula(0, marco, marco);
   EXPECT_EQ(Linhas(), QStringList({"10 27/2: 2.00 0.00 0.00 0.00", "10 2/3: 2.00 0.00 0.00 0.00",
-                                   "10 3/3: 3.00 0.00 0.00 0.00", "10 4/3: 3.25 0.00 0.00 0.00",
+                                   "10 3/3: 3.00 0.00 0.00 0.00", "10 4/3: 3.11 0.00 0.00 0.00",
                                    "11 27/2: 2.00 0.00 0.00 0.00", "11 2/3: 2.00 0.00 0.00 0.00",
                                    "11 3/3: 0.00 1.17 11.67 0.00"}));
 }
 
-// A negative balance can cancel the averages out in the sum of the five values: balance -2 with
-// own ICMS 2.00 (part 10), balance -2 with own 0.50 and ST 1.50 (part 11). Those days are stored;
-// a day where all five are 0 is not.
-TEST_F(MediaMovel, DiaComSaldoNegativoQueAnulaAsMediasEhGravado) {
+// A day that a sale beyond the stock ends at a balance of 0 keeps the averages it carried (part
+// 10: own ICMS 2.00; part 11: own 0.50 and ST 1.50), and is stored. Part 11's 2 units bought
+// without tax next are its whole stock, at no tax: their day is stored at 0.00, its balance
+// being 2.
+TEST_F(MediaMovel, DiaQueASaidaAlemDoSaldoZeraEhGravado) {
   Abertura(10, 2026, 3, 10);
   Guardada(10, "2026-02-27", 2);
   Abertura(11, 2026, 3, 4);
@@ -248,7 +250,8 @@ TEST_F(MediaMovel, DiaComSaldoNegativoQueAnulaAsMediasEhGravado) {
   Nota(2, "E01", "2026-03-04", 11, 2);
   Calcula(0, marco, marco);
   EXPECT_EQ(Linhas(), QStringList({"10 27/2: 2.00 0.00 0.00 0.00", "10 3/3: 2.00 0.00 0.00 0.00",
-                                   "11 27/2: 0.50 1.50 0.00 0.00", "11 3/3: 0.50 1.50 0.00 0.00"}));
+                                   "11 27/2: 0.50 1.50 0.00 0.00", "11 3/3: 0.50 1.50 0.00 0.00",
+                                   "11 4/3: 0.00 0.00 0.00 0.00"}));
 }
 
 // The opening rebuilt with the marker replaces the row of the day before the range only for the

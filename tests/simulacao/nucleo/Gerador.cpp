@@ -220,6 +220,10 @@ void Escreve(const Cenario &C, data::Connection &Conexao) {
   tipo("E02", "E", "D");  // customer's return
   tipo("S01", "S", "N");  // sale
   tipo("S02", "S", "D");  // return to the supplier
+  tipo("E05", "E", "L");  // goods back from litigation
+  tipo("S05", "S", "L");  // goods sent to litigation
+  tipo("E06", "E", "P");  // goods of others coming in
+  tipo("S06", "S", "P");  // goods of others going out
   for (const Pessoa &p : C.Clientes + C.Fornecedores)
     Linha(Conexao, QStringLiteral("FAT_CLIENTE"),
           {{QStringLiteral("CLIENTE"), p.Codigo}, {QStringLiteral("NOME"), p.Nome},

@@ -195,6 +195,7 @@ class Mes {
   void CancelaVenda();
   void DevolucaoCliente();
   void DevolucaoFornecedor(const Revenda &v);
+  void LitigioOuTerceiros(const Revenda &v);
   void Servicos(const Revenda &v);
   void PreparaCobranca();
 
@@ -228,7 +229,10 @@ class Mes {
   void Entrada(const Chave &k, double Quantidade, std::int64_t Custo, bool Exato = false);
   // The moving average of ICMS: what entered it and what moved the part, by the month's own record;
   // Custo is what the line moved the stock value by.
-  void Movimento(const Nota &n, int Item, double Quantidade, std::int64_t Custo);
+  // Litigation moves no value (SemValor); goods of others move no stock (Estoque false); the
+  // average takes no litigation entry, nor goods of others coming in (Media false).
+  void Movimento(const Nota &n, int Item, double Quantidade, std::int64_t Custo, bool Estoque = true, bool Media = true,
+                 bool SemValor = false);
   void Fecha(const Chave &k);
   // The part's balance (hundredths) after the month's movements not cancelled, from q, each
   // emptied as the posting empties it; Sem: the FATOPERACAO of an invoice left out (0: none).
@@ -275,6 +279,9 @@ class Mes {
     std::int64_t Valor = 0;          // cents, signed as the quantity
     int Operacao = 0, Original = 0;  // FATOPERACAO and FATOPERACAO_ORIGINAL of its invoice
     bool Cancelado = false;
+    // Litigation moves the part's quantity and not its value; parts owned by others move neither.
+    // The average counts every exit and the entries of purchases, returns and transfers only.
+    bool Estoque = true, Media = true;
   };
   std::map<Chave, QVector<MovimentoMedia>> movimentos_;
   std::map<Chave, std::int64_t> aberturas_;  // the month's opening the closing keeps, hundredths
@@ -457,7 +464,7 @@ void Mes::GravaNota(const Nota &n, bool ComCustos) {
   int ordem = 0;
   for (const Linha &l : n.Linhas) {
     const Peca *p = c_.PecaDe(n.Empresa, l.Item);
-    const int cfop = n.Tipo == u"E01" ? 1102 : n.Tipo == u"E02" ? 1202 : n.Tipo == u"S01" ? 5102 : 5202;
+    const int cfop = n.Tipo == u"E02" ? 1202 : n.Tipo.startsWith(u'E') ? 1102 : n.Tipo == u"S01" ? 5102 : 5202;
     std::vector<std::pair<QString, QVariant>> v = {
         {QStringLiteral("E"), n.Empresa},
         {QStringLiteral("R"), n.Revenda},
@@ -544,7 +551,8 @@ void Mes::ConfereEstoque() {
     const std::int64_t qtd = Centesimos(l[3].toDouble()), valor = Centavos(l[4].toDouble());
     const QString peca = QStringLiteral("peça %1/%2/%3").arg(std::get<0>(k)).arg(std::get<1>(k)).arg(std::get<2>(k));
     if (qtd != s.Qtd)
-      Falhou(QStringLiteral("%1: quantidade %2, os lançamentos dão %3").arg(peca, l[3].toString()).arg(s.Qtd / 100.0));
+      Falhou(QStringLiteral("%1: quantidade %2, os lançamentos dão %3").arg(peca, l[3].toString()).arg(s.Qtd / 100.0) +
+             LinhasDaPeca(k));
     if (valor != s.Valor)
       Falhou(QStringLiteral("%1: valor do estoque %2, os custos lançados dão %3").arg(peca, l[4].toString(), Reais(s.Valor)));
     if (valor < 0 || Centavos(l[5].toDouble()) < 0)
@@ -1670,7 +1678,13 @@ void Mes::DevolucaoFornecedor(const Revenda &v) {
   n.Total = l.Total;
   GravaNota(n, true);
   passo_ += QStringLiteral(" devolução ao fornecedor %1 revenda %2/%3%4").arg(n.Numero).arg(n.Empresa).arg(n.Revenda).arg(demais ? QStringLiteral(" (além do estoque)") : QString());
-  if (!Transaciona(n, QStringLiteral("N"), QString(), QStringLiteral("devolução ao fornecedor"), false)) return;
+  // Units in litigation are in the stock and not free: a return that would take them is refused.
+  const bool litigio =
+      Valor(QStringLiteral("select QTD_LITIGIO from PEC_ITEM_REVENDA where EMPRESA = :E and REVENDA = :R and "
+                           "ITEM_ESTOQUE = :I"),
+            {{QStringLiteral("E"), n.Empresa}, {QStringLiteral("R"), n.Revenda}, {QStringLiteral("I"), l.Item}})
+          .toDouble() > 0;
+  if (!Transaciona(n, QStringLiteral("N"), QString(), QStringLiteral("devolução ao fornecedor"), litigio)) return;
   ++r_.Operacoes[demais ? QStringLiteral("devolução ao fornecedor além do estoque") : QStringLiteral("devolução ao fornecedor")];
   const std::int64_t custo =
       Centavos(Valor(QStringLiteral("select VAL_CUSTO_MEDIO from FAT_MOVIMENTO_ITEM where EMPRESA = :E and REVENDA = :R "
@@ -1681,15 +1695,70 @@ void Mes::DevolucaoFornecedor(const Revenda &v) {
   Movimento(n, l.Item, l.Quantidade, custo);
 }
 
+// Goods in litigation and goods that belong to others, now and then: a part sent out to litigation
+// (within its stock, or beyond it) or brought in from it, carrying the part's cost on its line;
+// parts owned by others coming in or going out. Litigation moves the part's quantity and leaves its
+// value (the floor still empties a part taken below a hundredth); goods of others move neither.
+void Mes::LitigioOuTerceiros(const Revenda &v) {
+  const bool terceiros = sorte_.Chance(40), entrada = sorte_.Chance(terceiros ? 50 : 30);
+  const Peca *p = nullptr;
+  for (int t = 0; t < 20 && !p; ++t) {
+    const Peca &q = c_.Pecas[sorte_.Entre(0, int(c_.Pecas.size()) - 1)];
+    if (q.Empresa == v.Empresa) p = &q;
+  }
+  if (!p) return;
+  const Chave k{v.Empresa, v.Codigo, p->Item};
+  const Saldo s = saldos_.count(k) ? saldos_.at(k) : Saldo{};
+  const bool demais = !terceiros && !entrada && sorte_.Chance(25);
+  Nota n = NovaNota(v.Empresa, v.Codigo, QStringLiteral("%1%2").arg(entrada ? QStringLiteral("E") : QStringLiteral("S"), terceiros ? QStringLiteral("06") : QStringLiteral("05")),
+                    sorte_.Um(c_.Fornecedores).Codigo);
+  Linha l;
+  l.Item = p->Item;
+  if (!entrada && !terceiros && s.Qtd > 0)
+    l.Quantidade = demais ? s.Qtd / 100.0 + sorte_.Entre(1, 3) : std::max<std::int64_t>(1, s.Qtd * sorte_.Entre(1, 100) / 100) / 100.0;
+  else
+    l.Quantidade = p->Fracionada ? sorte_.Entre(25, 500) / 100.0 : sorte_.Entre(1, 5);
+  // The line carries the part's cost as the billing priced it, which litigation leaves in stock.
+  l.Custo = std::max<std::int64_t>(1, s.Qtd > 0 ? std::llround(s.Valor * (Centesimos(l.Quantidade) / double(s.Qtd)))
+                                                : std::llround(p->CustoBase * l.Quantidade));
+  l.Total = l.Custo;
+  n.Linhas << l;
+  n.Total = l.Total;
+  GravaNota(n, true);
+  const QString oque = QStringLiteral("%1 %2").arg(entrada ? QStringLiteral("entrada") : QStringLiteral("saída"),
+                                                   terceiros ? QStringLiteral("de peça de terceiros") : QStringLiteral("de litígio"));
+  passo_ += QStringLiteral(" %1 %2 revenda %3/%4%5").arg(oque).arg(n.Numero).arg(n.Empresa).arg(n.Revenda)
+                .arg(demais ? QStringLiteral(" (além do estoque)") : QString());
+  if (!Transaciona(n, QStringLiteral("N"), QString(), oque, false)) return;
+  ++r_.Operacoes[oque + (demais ? QStringLiteral(" além do estoque") : QString())];
+  if (!terceiros) {
+    Saldo &t = saldos_[k];
+    t.Qtd += (entrada ? 1 : -1) * Centesimos(l.Quantidade);
+    if (t.Qtd < 1) {
+      t = Saldo{};
+    } else {
+      if (t.Valor < 1) t.Valor = std::llround(t.Qtd / 100.0);
+      // Units that leave or come without their value take the average off the costs that formed it.
+      t.MenorUnitario = -std::numeric_limits<double>::infinity();
+      t.MaiorUnitario = std::numeric_limits<double>::infinity();
+    }
+  }
+  Movimento(n, l.Item, l.Quantidade, 0, !terceiros, !entrada, true);
+}
+
 // A finished line moves its part in the average's replay on its invoice's day.
-void Mes::Movimento(const Nota &n, int Item, double Quantidade, std::int64_t Custo) {
+void Mes::Movimento(const Nota &n, int Item, double Quantidade, std::int64_t Custo, bool Estoque, bool Media,
+                    bool SemValor) {
   MovimentoMedia m;
   m.Dia = n.Quando.date();
   m.Quantidade = n.Tipo.startsWith(u'E') ? Quantidade : -Quantidade;
   // A line of no cost moves the value a cent (the posting's own rule).
   m.Valor = (n.Tipo.startsWith(u'E') ? 1 : -1) * std::max<std::int64_t>(Custo, 1);
+  if (SemValor) m.Valor = 0;
   m.Operacao = n.FatOperacao;
   m.Original = n.FatOperacaoOriginal;
+  m.Estoque = Estoque;
+  m.Media = Media;
   movimentos_[{n.Empresa, n.Revenda, Item}] << m;
   Fecha({n.Empresa, n.Revenda, Item});
 }
@@ -1704,7 +1773,8 @@ std::int64_t Mes::Repete(const Chave &k, std::int64_t q, int Sem) const {
   const auto movs = movimentos_.find(k);
   if (movs == movimentos_.end()) return q;
   for (const MovimentoMedia &m : movs->second)
-    if (!m.Cancelado && (Sem == 0 || m.Operacao != Sem)) q = std::max<std::int64_t>(0, q + Centesimos(m.Quantidade));
+    if (m.Estoque && !m.Cancelado && (Sem == 0 || m.Operacao != Sem))
+      q = std::max<std::int64_t>(0, q + Centesimos(m.Quantidade));
   return q;
 }
 
@@ -1713,7 +1783,7 @@ std::int64_t Mes::RepeteValor(const Chave &k, std::int64_t q, int Sem) const {
   const auto movs = movimentos_.find(k);
   if (movs == movimentos_.end()) return v;
   for (const MovimentoMedia &m : movs->second) {
-    if (m.Cancelado || (Sem != 0 && m.Operacao == Sem)) continue;
+    if (!m.Estoque || m.Cancelado || (Sem != 0 && m.Operacao == Sem)) continue;
     q += Centesimos(m.Quantidade);
     v += m.Valor;
     if (q <= 0)
@@ -1741,7 +1811,7 @@ void Mes::Fecha(const Chave &k) {
   if (!AberturaQueExplica(k, a)) {
     a = saldos_.count(k) ? saldos_.at(k).Qtd : 0;
     for (const MovimentoMedia &m : movimentos_[k])
-      if (!m.Cancelado) a -= Centesimos(m.Quantidade);
+      if (m.Estoque && !m.Cancelado) a -= Centesimos(m.Quantidade);
   }
   aberturas_[k] = a;
 }
@@ -1803,7 +1873,7 @@ void Mes::ConfereMedias(const Revenda &v, const QString &Como) {
   // A movement the average replays: finished, and not a sale and its customer's return of the
   // same quantity on the same day.
   const auto replayed = [](const QVector<MovimentoMedia> &movs, const MovimentoMedia &m) {
-    if (m.Cancelado) return false;
+    if (m.Cancelado || !m.Media) return false;
     const auto mesmoDia = [&](const MovimentoMedia &o) {
       return !o.Cancelado && o.Dia == m.Dia && Centesimos(std::fabs(o.Quantidade)) == Centesimos(std::fabs(m.Quantidade));
     };
@@ -1815,15 +1885,21 @@ void Mes::ConfereMedias(const Revenda &v, const QString &Como) {
   std::map<int, std::int64_t> aberturas;  // hundredths, by part
   std::map<Chave, std::set<int>> entrou;   // the movements after which the balance is above 0
   std::map<Chave, std::map<QDate, std::int64_t>> saldoNoDia;  // at the end of each day it moved
+  // A customer's return brings its units back at the averages the part carries; into an empty
+  // balance, that may be none at all (a sale beyond a stock no entry formed): from its day, the
+  // part's averages may weigh units at no tax.
+  std::map<Chave, QDate> semImposto;
   for (const auto &[k, movs] : movimentos_) {
     if (std::get<0>(k) != v.Empresa || std::get<1>(k) != v.Codigo) continue;
     const std::int64_t a = aberturas[std::get<2>(k)] = aberturas_.count(k) ? aberturas_.at(k) : 0;
-    // An entry averages its values in only when it leaves the balance above 0; one into a balance
-    // that a sale beyond the stock left below 0 and that stays there changes nothing.
+    // An entry averages its values in only when it leaves the balance above 0; an exit beyond the
+    // balance leaves it at 0, as the posting leaves the part.
     std::int64_t saldo = a;
     for (int i = 0; i < movs.size(); ++i) {
       if (!replayed(movs, movs[i])) continue;
-      saldo += Centesimos(movs[i].Quantidade);
+      if (saldo == 0 && movs[i].Original != 0 && movs[i].Quantidade > 0 && !semImposto.count(k))
+        semImposto[k] = movs[i].Dia;
+      saldo = std::max<std::int64_t>(0, saldo + Centesimos(movs[i].Quantidade));
       if (saldo > 0) entrou[k].insert(i);
       saldoNoDia[k][movs[i].Dia] = saldo;
     }
@@ -1831,9 +1907,9 @@ void Mes::ConfereMedias(const Revenda &v, const QString &Como) {
   for (const auto &[chave, valores] : medias) {
     const Chave k{v.Empresa, v.Codigo, chave.first};
     const QDate dia = QDate::fromJulianDay(chave.second);
-    // A day of March that ends with no stock (what a sale took beyond it left the balance at or
-    // below 0) holds no average to bound: what it carries weighs nothing in the entry that lifts
-    // the balance again, which starts afresh.
+    // A day of March that ends with no stock (a sale took all of it, or beyond) holds no average
+    // to bound: what it carries weighs nothing in the entry that lifts the balance again, which
+    // starts afresh.
     if (dia >= QDate(2026, 3, 1)) {
       const std::map<QDate, std::int64_t> &saldos = saldoNoDia[k];
       const auto depois = saldos.upper_bound(dia);
@@ -1853,6 +1929,7 @@ void Mes::ConfereMedias(const Revenda &v, const QString &Como) {
     // enters at no tax at all (no average stored).
     if (!a && aberturas.count(chave.first) && aberturas.at(chave.first) > 0 && dia >= QDate(2026, 2, 28))
       entradas << std::array<double, 4>{};
+    if (semImposto.count(k) && semImposto.at(k) <= dia) entradas << std::array<double, 4>{};
     for (const EntradaMedia &e : entradasMedia_[k])
       if (e.Dia <= dia && entrou[k].count(e.Movimento)) entradas << e.Unitario;
     for (int i = 0; i < 4; ++i) {
@@ -1877,14 +1954,8 @@ void Mes::ConfereMedias(const Revenda &v, const QString &Como) {
                    LinhasDaPeca(k));
     }
   }
-  for (const auto &[k, movs] : movimentos_) {
-    if (std::get<0>(k) != v.Empresa || std::get<1>(k) != v.Codigo) continue;
-    std::map<QDate, std::int64_t> porDia;  // hundredths
-    for (const MovimentoMedia &m : movs)
-      if (replayed(movs, m)) porDia[m.Dia] += Centesimos(m.Quantidade);
-    std::int64_t saldo = aberturas[std::get<2>(k)];
-    for (const auto &[dia, q] : porDia) {
-      saldo += q;
+  for (const auto &[k, dias] : saldoNoDia) {
+    for (const auto &[dia, saldo] : dias) {
       if (saldo != 0 && !medias.count({std::get<2>(k), int(dia.toJulianDay())}))
         Falhou(QStringLiteral("média móvel (%1) da peça %2/%3/%4: sem linha em %5, dia em que ela movimentou e ficou "
                               "com saldo %6")
@@ -2076,8 +2147,10 @@ Resultado Mes::Roda() {
         DevolucaoCliente();
       else if (k <= 92)
         CancelaVenda();
-      else
+      else if (k <= 98)
         DevolucaoFornecedor(v);
+      else
+        LitigioOuTerceiros(v);
       ConfereEstoque();
       ++r_.Passos;
       // One broken step spoils the books of every later one: stop at the first.
