@@ -134,6 +134,12 @@ void PreparaAplicacao(QApplication &App) {
   ModulosServidor::InstalaEstoqueNoGeral();
 }
 
+void PreparaMemoria() {
+  // The main form at 100,000 rows ends with some 10 MiB of heap; past the part taken ahead the heap
+  // grows in small pages, as before.
+  os::HeapOfHugePages(size_t(16) << 20);
+}
+
 void ReservaSinais() {
   os::IgnoreFileSizeSignal();
   const sigset_t s = Sinais();

@@ -35,6 +35,10 @@ void PreparaAplicacao(QApplication &App);
 // ReservaSinais also ignores SIGXFSZ: a file written past the system's file-size limit fails with a
 // message that says so instead of ending the program without a word.
 void ReservaSinais();
+// The main form's heap, first thing in main before any thread exists: the start fills some MiB of
+// it in small pieces on several threads (widgets and fonts, the modules, the engine's start, the
+// query's load and the export), taken ahead in huge pages (os::HeapOfHugePages).
+void PreparaMemoria();
 void EncerraComSinais(QApplication &App);
 void LiberaSinais();
 bool TerminoPedido();

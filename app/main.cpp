@@ -7,6 +7,7 @@
 #include "platform/dialogs/ExceptionHandler.h"
 
 int main(int argc, char *argv[]) {
+  Inicio::PreparaMemoria();
   Inicio::ReservaSinais();
   dialogs::GuardedApplication app(argc, argv);
   TProgramaExporta programa;

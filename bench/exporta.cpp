@@ -68,6 +68,7 @@ QString ConsultaCrua(int Linhas) {
 // the same fetch raw and into a client dataset on one new connection (the engine then warm).
 int RodadaFormulario(int argc, char *argv[]) {
   bench::Marca("main");
+  Inicio::PreparaMemoria();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   const QString Pasta = QString::fromLocal8Bit(argv[2]);
   const int Linhas = std::atoi(argv[3]);

@@ -4,7 +4,8 @@
 #include <QFile>
 #include <QProcess>
 
-#include <malloc.h>
+#include "platform/os/HeapPolicy.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -128,7 +129,7 @@ QString RetornaNomeModulo() {
 }
 
 void LiberaMemoria() {
-  malloc_trim(0);
+  os::TrimHeap();
   if (QCoreApplication::instance()) QCoreApplication::processEvents();
 }
 

@@ -26,7 +26,7 @@ int ExecutaEAguarda(const QString &LinhaComando, uint16_t ModoJanela, int *Codig
 // Full file name of the running program.
 QString RetornaNomeModulo();
 
-// Gives freed heap memory back to the system, then lets the application process pending events.
+// Gives freed heap memory back to the system (but the part taken ahead at start, os::TrimHeap), then lets the application process pending events.
 void LiberaMemoria();
 
 // Resident memory of the process in kilobytes; 0 when it cannot be read.

@@ -45,7 +45,7 @@ size_t PageSize() {
 }
 
 void FreeBlock(char *p, size_t block, PageArena *arena) noexcept {
-  if (block == 0)
+  if (block <= 1)
     std::free(p);
   else if (block > 1 && block < Blocks::kLargeFrom && arena)
     arena->Give(p);
@@ -174,8 +174,8 @@ LoadScope::~LoadScope() { Reserve::Instance().Leave(); }
 char *Blocks::Add() {
   const size_t block = blocks_.size();
   char *p = nullptr;
-  if (block == 0) {
-    p = static_cast<char *>(std::calloc(1, kSmallBytes));
+  if (block <= 1) {
+    p = static_cast<char *>(std::calloc(1, SizeOf(block)));
     if (!p) throw std::bad_alloc();
   } else if (block > 1 && block < kLargeFrom && arena_) {
     p = arena_->Take();

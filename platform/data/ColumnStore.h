@@ -29,7 +29,9 @@ namespace data::detail {
 // thousand rows fills a few huge pages shared by all its columns: a huge page per column zeroed
 // several times the memory the values take, and small pages cost a fault (the kernel counts one
 // per page even when they are brought in by one call) for every 4 KiB. The first 64 KiB block is
-// the column's own: a dataset of a few hundred rows never reaches the arena.
+// the column's own, from the heap like the small one (a mapping of its own took 16 faults a column,
+// where a program whose heap is in huge pages takes none): a dataset of a few hundred rows never
+// reaches the arena.
 // Blocks come zeroed and never move.
 class PageArena;
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <string>
 #include <thread>
@@ -254,4 +255,23 @@ TEST(ColumnStore, BlocosDoMeioDasColunasDeUmConjuntoNumaSoArena) {
   EXPECT_EQ(PageArena::Mapped(), antes);
   arena.reset();
   EXPECT_EQ(PageArena::Mapped(), antes);
+}
+
+// A column's first 64 KiB block comes from the heap, as the small one does (no mapping of its own),
+// and reads as zero even where the heap had written before.
+TEST(ColumnStore, PrimeiroBlocoDoMeioVemDoHeapZerado) {
+  void *sujo = std::malloc(Blocks::kMiddleBytes + Blocks::kSmallBytes);
+  std::memset(sujo, 0xA5, Blocks::kMiddleBytes + Blocks::kSmallBytes);
+  std::free(sujo);
+  const size_t usadosAntes = mallinfo2().uordblks;
+  Blocks blocos;
+  blocos.Add();
+  const char *primeiro = blocos.Add();
+  ASSERT_EQ(blocos.Count(), 2u);
+  EXPECT_GE(mallinfo2().uordblks - usadosAntes, Blocks::kSmallBytes + Blocks::kMiddleBytes);
+  size_t naoZerados = 0;
+  for (size_t i = 0; i < Blocks::kMiddleBytes; ++i) naoZerados += primeiro[i] != 0;
+  EXPECT_EQ(naoZerados, 0u);
+  blocos.Clear();
+  EXPECT_LT(mallinfo2().uordblks, usadosAntes + Blocks::kSmallBytes);
 }
