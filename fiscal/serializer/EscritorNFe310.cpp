@@ -113,8 +113,13 @@ void Escritor::GeraIde() {
   ide.SettpEmis(tpEmis);
   ide.SetcDV(Int(d.cDV));
   ide.SettpAmb(Homologacao() ? QStringLiteral("2") : QStringLiteral("1"));
+  // The element is required and this layout has no code for a credit or debit note: such a
+  // document is an error, the text still written, instead of a success the schema refuses.
+  const QString finNFe = Int(static_cast<int>(d.finNFe) + 1);
   if (d.finNFe != fnCredito && d.finNFe != fnDebito)
-    ide.SetfinNFe(Int(static_cast<int>(d.finNFe) + 1));
+    ide.SetfinNFe(finNFe);
+  else
+    erro += QStringLiteral("\n\rfinNFe %1 sem código neste leiaute").arg(finNFe);
   ide.SetindFinal(d.indFinal);
   ide.SetindPres(d.indPres);
   ide.SetprocEmi(Int(static_cast<int>(d.procEmi)));

@@ -301,10 +301,19 @@ TEST(EscritorNFe310, CabecalhoEPartes) {
             {"retirada/xLgr", "Avenida Brasil"},
             {"retirada/UF", "SP"},
             {"entrega", "∅"}}},
+          // Required element this layout has no code for: the document is an error, not a
+          // success the schema refuses.
           {"finalidade de crédito sem finNFe",
            [](auto &n) { n.Identificacao.finNFe = fnCredito; },
            {{"ide/finNFe", "∅"}},
-           false},
+           false, nullptr, nullptr, "\n\rfinNFe 5 sem código neste leiaute"},
+          {"finalidade de débito sem finNFe",
+           [](auto &n) { n.Identificacao.finNFe = fnDebito; },
+           {{"ide/finNFe", "∅"}},
+           false, nullptr, nullptr, "\n\rfinNFe 6 sem código neste leiaute"},
+          {"devolução com finNFe 4",
+           [](auto &n) { n.Identificacao.finNFe = fnDevolucaoRetorno; },
+           {{"ide/finNFe", "4"}}},
       },
       true, Nota310, kEsquema);
 }
