@@ -35,7 +35,7 @@ QString CodigoPagamento(TFormaPagamento Forma) {
 }
 
 // The layout has codes for the issuer, the recipient and a third party paying; the own means of
-// sender or recipient (layout 4.00's 3 and 4) and no freight are "9".
+// sender or recipient (layout 4.00's 3 and 4, an error of the document) and no freight are "9".
 QString CodigoFrete(TModalidadeFrete Modalidade) {
   if (Modalidade == pcEmitente) return QStringLiteral("0");
   if (Modalidade == pcDestinatario) return QStringLiteral("1");
@@ -246,6 +246,10 @@ void Escritor::GeraTransp() {
     return;
   }
   transp.SetmodFrete(CodigoFrete(n.Frete.modFrete));
+  // Own transport (4.00's 3 and 4) has no code here: its "9" would declare the goods sent without
+  // freight, so the document is an error rather than a success that says so.
+  if (n.Frete.modFrete == pcProprioRemetente || n.Frete.modFrete == pcProprioDestinataio)
+    erro += QStringLiteral("\n\rmodFrete %1 sem código neste leiaute").arg(escritor400::CodigoFrete(n.Frete.modFrete));
   escritor400::Transportador(transp, n.Frete);
 }
 

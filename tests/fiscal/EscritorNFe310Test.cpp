@@ -665,9 +665,15 @@ TEST(EscritorNFe310, TotaisTransporteEInformacoes) {
             {"transporta/xMun", "Campinas"},
             {"retTransp/cMunFG", "3509502"},
             {"retTransp/pICMSRet", "0.00"}}},
+          // Own transport has no code in this layout: the document is an error, not one that
+          // declares the goods sent without freight.
           {"frete por meios próprios do destinatário (sem código neste leiaute)",
            [](auto &n) { n.Frete.modFrete = pcProprioDestinataio; },
-           {{"transp/modFrete", "9"}}},
+           {{"transp/modFrete", "9"}}, false, nullptr, nullptr, "\n\rmodFrete 4 sem código neste leiaute"},
+          {"frete por meios próprios do remetente (sem código neste leiaute)",
+           [](auto &n) { n.Frete.modFrete = pcProprioRemetente; },
+           {{"transp/modFrete", "9"}}, false, nullptr, nullptr, "\n\rmodFrete 3 sem código neste leiaute"},
+          {"sem frete", [](auto &n) { n.Frete.modFrete = pcSemFrete; }, {{"transp/modFrete", "9"}}},
           {"opções de impressão, pagamento em observação e DPEC",
            [](auto &n) {
              for (const auto &[campo, texto] : {std::pair{"PDESC", "S"},
