@@ -35,7 +35,7 @@ QString CodigoPagamento(TFormaPagamento Forma) {
 }
 
 // The layout has codes for the issuer, the recipient and a third party paying; the own means of
-// sender or recipient (layout 4.00's 3 and 4) and no freight are "9".
+// sender or recipient (layout 4.00's 3 and 4, an error of the document) and no freight are "9".
 QString CodigoFrete(TModalidadeFrete Modalidade) {
   if (Modalidade == pcEmitente) return QStringLiteral("0");
   if (Modalidade == pcDestinatario) return QStringLiteral("1");
@@ -113,8 +113,13 @@ void Escritor::GeraIde() {
   ide.SettpEmis(tpEmis);
   ide.SetcDV(Int(d.cDV));
   ide.SettpAmb(Homologacao() ? QStringLiteral("2") : QStringLiteral("1"));
+  // The element is required and this layout has no code for a credit or debit note: such a
+  // document is an error, the text still written, instead of a success the schema refuses.
+  const QString finNFe = Int(static_cast<int>(d.finNFe) + 1);
   if (d.finNFe != fnCredito && d.finNFe != fnDebito)
-    ide.SetfinNFe(Int(static_cast<int>(d.finNFe) + 1));
+    ide.SetfinNFe(finNFe);
+  else
+    erro += QStringLiteral("\n\rfinNFe %1 sem código neste leiaute").arg(finNFe);
   ide.SetindFinal(d.indFinal);
   ide.SetindPres(d.indPres);
   ide.SetprocEmi(Int(static_cast<int>(d.procEmi)));
@@ -241,6 +246,10 @@ void Escritor::GeraTransp() {
     return;
   }
   transp.SetmodFrete(CodigoFrete(n.Frete.modFrete));
+  // Own transport (4.00's 3 and 4) has no code here: its "9" would declare the goods sent without
+  // freight, so the document is an error rather than a success that says so.
+  if (n.Frete.modFrete == pcProprioRemetente || n.Frete.modFrete == pcProprioDestinataio)
+    erro += QStringLiteral("\n\rmodFrete %1 sem código neste leiaute").arg(escritor400::CodigoFrete(n.Frete.modFrete));
   escritor400::Transportador(transp, n.Frete);
 }
 

@@ -453,6 +453,10 @@ void Escritor::GeraTotaisReforma() {
     }
   }
   if (n.DeveGerarTotaisEstCred) {
+    // The group stands inside IBSCBSTot, whose base is required: without the CBS/IBS totals the
+    // document is one the schema refuses, so it is an error, the text still written.
+    if (!n.DeveGerarTotaisCBSIBS)
+      erro += QStringLiteral("\n\rEstorno de crédito de IBS e CBS sem a base vBCIBSCBS nos totais");
     IXMLGEstornoCred est = total.IBSCBSTot().gEstornoCred();
     est.SetvIBSEstCred(V2(t.vIBSEstCred));
     est.SetvCBSEstCred(V2(t.vCBSEstCred));

@@ -301,10 +301,19 @@ TEST(EscritorNFe310, CabecalhoEPartes) {
             {"retirada/xLgr", "Avenida Brasil"},
             {"retirada/UF", "SP"},
             {"entrega", "∅"}}},
+          // Required element this layout has no code for: the document is an error, not a
+          // success the schema refuses.
           {"finalidade de crédito sem finNFe",
            [](auto &n) { n.Identificacao.finNFe = fnCredito; },
            {{"ide/finNFe", "∅"}},
-           false},
+           false, nullptr, nullptr, "\n\rfinNFe 5 sem código neste leiaute"},
+          {"finalidade de débito sem finNFe",
+           [](auto &n) { n.Identificacao.finNFe = fnDebito; },
+           {{"ide/finNFe", "∅"}},
+           false, nullptr, nullptr, "\n\rfinNFe 6 sem código neste leiaute"},
+          {"devolução com finNFe 4",
+           [](auto &n) { n.Identificacao.finNFe = fnDevolucaoRetorno; },
+           {{"ide/finNFe", "4"}}},
       },
       true, Nota310, kEsquema);
 }
@@ -656,9 +665,15 @@ TEST(EscritorNFe310, TotaisTransporteEInformacoes) {
             {"transporta/xMun", "Campinas"},
             {"retTransp/cMunFG", "3509502"},
             {"retTransp/pICMSRet", "0.00"}}},
+          // Own transport has no code in this layout: the document is an error, not one that
+          // declares the goods sent without freight.
           {"frete por meios próprios do destinatário (sem código neste leiaute)",
            [](auto &n) { n.Frete.modFrete = pcProprioDestinataio; },
-           {{"transp/modFrete", "9"}}},
+           {{"transp/modFrete", "9"}}, false, nullptr, nullptr, "\n\rmodFrete 4 sem código neste leiaute"},
+          {"frete por meios próprios do remetente (sem código neste leiaute)",
+           [](auto &n) { n.Frete.modFrete = pcProprioRemetente; },
+           {{"transp/modFrete", "9"}}, false, nullptr, nullptr, "\n\rmodFrete 3 sem código neste leiaute"},
+          {"sem frete", [](auto &n) { n.Frete.modFrete = pcSemFrete; }, {{"transp/modFrete", "9"}}},
           {"opções de impressão, pagamento em observação e DPEC",
            [](auto &n) {
              for (const auto &[campo, texto] : {std::pair{"PDESC", "S"},

@@ -387,7 +387,17 @@ TEST(EscritorNFe400, TotaisETransporte) {
        },
        {{"IBSCBSTot/vBCIBSCBS", "∅"}, {"IBSCBSTot/gEstornoCred/vIBSEstCred", "1.00"},
         {"IBSCBSTot/gEstornoCred/vCBSEstCred", "0.00"}, {"total/vNFTot", "100.00"}},
-       false},  // the schema wants vBCIBSCBS first: the caller's switches must agree
+       // The schema wants vBCIBSCBS first: a document it refuses is an error, not a success.
+       false, nullptr, nullptr, "\n\rEstorno de crédito de IBS e CBS sem a base vBCIBSCBS nos totais"},
+      {"estorno de crédito com os totais da reforma",
+       [](auto &n) {
+         n.GeraTagsReforma = n.DeveGerarTotaisCBSIBS = n.DeveGerarTotaisEstCred = true;
+         n.TotalIBSCBSTot.vBCIBSCBS = 45.90;
+         n.TotalIBSCBSTot.vIBSEstCred = 15.30;
+         n.TotalIBSCBSTot.vCBSEstCred = 0.01;
+       },
+       {{"IBSCBSTot/vBCIBSCBS", "45.90"}, {"IBSCBSTot/gEstornoCred/vIBSEstCred", "15.30"},
+        {"IBSCBSTot/gEstornoCred/vCBSEstCred", "0.01"}, {"IBSCBSTot/gIBS", "∅"}}},
       {"totais da reforma",
        [](auto &n) {
          n.GeraTagsReforma = n.DeveGerarTotaisIS = n.DeveGerarTotaisCBSIBS = n.DeveGerarIBSeCBSNosTotais = true;
