@@ -313,6 +313,19 @@ PisCofinsOutros CalculaPisCofinsOutros(const ContextoImpostos &C, const RItemLis
 
 }  // namespace
 
+namespace {
+
+// The item's part of the header's import duty, by its share of the goods. The header holds the
+// duty of the whole invoice: taken whole by every item, an invoice of two items had an ICMS base
+// of twice the duty.
+double ParteImpostoImportacao(const ContextoImpostos &C, const ListaItens &Itens, std::size_t i) {
+  double mercadoria = 0;
+  for (const RItemLista &it : Itens) mercadoria += it.Vlr_Total;
+  return Itens.size() == 1 ? C.IMPOSTO_IMPORTACAO : C.IMPOSTO_IMPORTACAO * Parte(Itens[i].Vlr_Total, mercadoria);
+}
+
+}  // namespace
+
 void BlocoBaseICMS(const ContextoImpostos &C, ListaItens &Itens, std::size_t i, TotaisImpostos &T) {
   RItemLista &it = Itens[i];
   const double liquido = ValorLiquido(it);
@@ -325,7 +338,7 @@ void BlocoBaseICMS(const ContextoImpostos &C, ListaItens &Itens, std::size_t i, 
       const double cheio = ipiNaBase ? it.Vlr_IPI + liquido : liquido;
       if (it.Tributado && !C.ConsideraICMSSTXML && !it.CalcBCICMSCargaTrib)
         it.Vlr_Base_ICMS = it.BaseICMS / 100 * cheio;
-      if (C.CalcBaseICMSLeiMG) it.Vlr_Base_ICMS = C.IMPOSTO_IMPORTACAO * it.BaseICMS / 100;
+      if (C.CalcBaseICMSLeiMG) it.Vlr_Base_ICMS = ParteImpostoImportacao(C, Itens, i) * it.BaseICMS / 100;
       if (it.OperFiscal == 1 && C.BaseCalculoReduzida && it.BaseICMS < 100) it.Vlr_Base_ICMS = cheio;
       it.Vlr_Base_ICMS = Simples(it.Vlr_Base_ICMS);
     }

@@ -346,12 +346,14 @@ void TdmPecaServer::AvisaPendentes(TPostagem &P, const TLinha &Linha, int Item, 
     } else if (tipo == u"T") {
       sql = usuarios;
     } else if (tipo == u"U") {
+      // An order number is the dealership's own: the requesters are those of the pending parts
+      // this posting serves, not of another dealership's order that bears the same number.
       sql = usuarios +
             QStringLiteral(" and GUR.USUARIO in (select PP.USUARIO from PEC_PEDIDO PP where PP.EMPRESA = %1 and "
                            "PP.REVENDA = %2 and PP.PEDIDO in (%3)) union select GUR.USUARIO from GER_USUARIO_REVENDA GUR "
                            "join OFI_PECA_PENDENTE OPP on OPP.USUARIO_SOLICITANTE = GUR.USUARIO and OPP.%4 = "
                            "GUR.REVENDA where GUR.EMPRESA = %1 and GUR.NOTIFICACAO_PECA = 'S' and OPP.EMPRESA = %1 and "
-                           "OPP.ITEM_ESTOQUE = %5 and OPP.PEDIDO in (%3)")
+                           "OPP.%4 = %2 and OPP.ITEM_ESTOQUE = %5 and OPP.PEDIDO in (%3)")
                 .arg(QString::number(P.Empresa), QString::number(P.Revenda), A.Pedidos, A.Coluna,
                      QString::number(Item));
     }

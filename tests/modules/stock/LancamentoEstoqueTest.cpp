@@ -2571,6 +2571,26 @@ TEST_F(Pendentes, AvisosAosQueAbriramEAosInformados) {
                            "[1/2] CLIENTE [D'AVILA] DEU ENTRADA PARCIAL NO ESTOQUE."));
 }
 
+// Order numbers are the dealership's own: dealership 3 of the company also has an order P1 with a
+// pending part of this item, asked for by its user 50, who wants part notices there. The arrival
+// at dealership 2 is none of 50's business, and with notices to the users concerned 50 got a
+// copy of each one.
+TEST_F(Pendentes, AvisoAosInteressadosSoDosPedidosDaRevenda) {
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 8"));
+  for (const char *u : {"21, 'S', 1, 2", "40, 'S', 1, 2", "50, 'S', 1, 3"})
+    Executa(QStringLiteral("insert into GER_USUARIO_REVENDA (USUARIO, NOTIFICACAO_PECA, EMPRESA, REVENDA) values (%1)")
+                .arg(QString::fromLatin1(u)));
+  Executa(QStringLiteral("insert into PEC_PEDIDO (EMPRESA, REVENDA, PEDIDO, USUARIO) values (1, 2, 'P1', 21)"));
+  Executa(QStringLiteral("insert into PEC_PEDIDO (EMPRESA, REVENDA, PEDIDO, USUARIO) values (1, 3, 'P1', 50)"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, QUANTIDADE, "
+                         "STATUS_PROVIDENCIA, PEDIDO, REVENDA_PEDIDO, USUARIO_SOLICITANTE) values (1, 3, 10, 60, 1, 2, "
+                         "'3', 'P1', 3, 50)"));
+  Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, TIPO_AVISO_RECEBIMENTO) values (1, 2, 'U')"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Status(), "41:5 42:5 43:6 60:3");
+  EXPECT_EQ(Destinos(db), "30T 21T 40T 31T 21T 40T 20P 21P 40P");
+}
+
 TEST_F(Pendentes, EntradaSemPedidoAvisaTodosQueEsperamAPeca) {
   Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = null"));
   Executa(QStringLiteral("update OFI_PECA_PENDENTE set PEDIDO = null"));

@@ -739,6 +739,24 @@ TEST(PassagemImpostos, ICMSBaseSettledBySettings) {
   }
 }
 
+// The Minas Gerais import rule on an invoice of three items: the header's duty of 45.90 is the
+// whole invoice's, so the items' bases (40 % of their share by goods value) add up to 40 % of
+// it once, not once per item.
+TEST(PassagemImpostos, MinasGeraisImportBaseSharesTheHeaderDuty) {
+  ContextoImpostos C;
+  C.CalcBaseICMSLeiMG = true;
+  C.IMPOSTO_IMPORTACAO = 45.90;
+  ListaItens itens{Tributado(100, 12), Tributado(100, 12), Tributado(200, 12)};
+  for (RItemLista &i : itens) i.BaseICMS = 40;
+  TotaisImpostos t = IniciaTotais(C);
+  for (std::size_t i = 0; i < itens.size(); ++i) BlocoBaseICMS(C, itens, i, t);
+  // 45.90 x 1/4 x 40 % = 4.59; 45.90 x 1/2 x 40 % = 9.18
+  EXPECT_NEAR(itens[0].Vlr_Base_ICMS, 4.59, 1e-9);
+  EXPECT_NEAR(itens[1].Vlr_Base_ICMS, 4.59, 1e-9);
+  EXPECT_NEAR(itens[2].Vlr_Base_ICMS, 9.18, 1e-9);
+  EXPECT_NEAR(t.BaseICMS, 18.36, 1e-9);
+}
+
 // PIS and COFINS outros on the item's 18.00 of freight, insurance, charges and packaging: the
 // ICMS of the shares taken out (the item's own FSEE ICMS when it has one, else the shares'),
 // the deferred FSEE ICMS too, the imported goods' rates, and the cases where none is due.
