@@ -119,6 +119,10 @@ int TdmGeralServer::NroFeriados(const QString &DataIni, const QString &DataFim) 
   // cut would then fall on a day wholly inside the period and leave the last one counted in full.
   const TDateTime fimDoDia = std::floor(fim) + runtime::EncodeTime(23, 59, 59, 0);
   const int minutosDepois = int(std::llround((fimDoDia - fim) * 86400000.0) / 60000);
+  // The calendar is read by dates, so DataIni's day comes in whole: a lead of Sunday 15:00 would
+  // have the Sunday morning before it taken off its waiting time. That day counts from DataIni's
+  // time on.
+  const int minutosAntes = int(std::llround((ini - std::floor(ini)) * 86400000.0) / 60000);
   TSQLDataSet &ds = sdsConsultaLoc1;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   data::ClientDataSet &d = udmGeral::Abre(
@@ -129,7 +133,9 @@ int TdmGeralServer::NroFeriados(const QString &DataIni, const QString &DataFim) 
     if (d.Fields(0).AsString() == u"N") continue;
     if (semNacionais && d.Fields(1).AsString() == u"R") continue;
     minutos += 1440;
-    if (std::floor(d.Fields(2).AsDateTime()) == std::floor(fim)) minutos -= minutosDepois;
+    const TDateTime dia = std::floor(d.Fields(2).AsDateTime());
+    if (dia == std::floor(ini)) minutos -= minutosAntes;
+    if (dia == std::floor(fim)) minutos -= minutosDepois;
   }
   return minutos;
 }
