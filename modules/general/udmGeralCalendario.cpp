@@ -3,6 +3,7 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/callback/EnviaCallback.h"
@@ -132,10 +133,12 @@ int TdmGeralServer::NroFeriados(const QString &DataIni, const QString &DataFim) 
   for (d.First(); !d.Eof(); d.Next()) {
     if (d.Fields(0).AsString() == u"N") continue;
     if (semNacionais && d.Fields(1).AsString() == u"R") continue;
-    minutos += 1440;
     const TDateTime dia = std::floor(d.Fields(2).AsDateTime());
-    if (dia == std::floor(ini)) minutos -= minutosAntes;
-    if (dia == std::floor(fim)) minutos -= minutosDepois;
+    int doDia = 1440;
+    if (dia == std::floor(ini)) doDia -= minutosAntes;
+    if (dia == std::floor(fim)) doDia -= minutosDepois;
+    // A start later than the end on the same day leaves nothing of it, not a negative count.
+    minutos += std::max(doDia, 0);
   }
   return minutos;
 }

@@ -114,6 +114,7 @@ TEST_F(Calendario, MinutosDeFeriadosCortadosNoFimDoDiaDeProcessamento) {
       {D(2025, 6, 1), D(2025, 6, 8) + (14.5 * 60 + 0.5) / 1440, D(2025, 6, 9), 1440 - 870},
       // Both ends on the same day off: Sunday 15:00 to 17:00 (17:00 to 23:59:59 is 419).
       {D(2025, 6, 8), D(2025, 6, 8) + 15.0 / 24, D(2025, 6, 8) + 17.0 / 24, 1440 - 900 - 419},
+      {D(2025, 6, 8), D(2025, 6, 8) + 17.0 / 24, D(2025, 6, 8) + 15.0 / 24, 0},  // start after the end
       // A start on a working day with a time of day takes nothing off the days off after it.
       {D(2025, 6, 1), D(2025, 6, 6) + 0.5, D(2025, 6, 9), 2 * 1440},
   };
