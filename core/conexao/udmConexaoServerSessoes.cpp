@@ -44,7 +44,12 @@ void TdmConexaoServer::IncluiSessaoUsuario(int Usuario, const QString &pExeName)
     const QString id = sid + QStringLiteral("000") + QString::number(NumeroAleatorio());
     bool ok = false;
     const double numero = id.toDouble(&ok);
-    if (sid.isEmpty() || !ok) throw data::DataError(QStringLiteral("Identificador de sessão inválido: '%1'").arg(id));
+    if (sid.isEmpty() || !ok) {
+      // The session current until now was removed above: keeping its number would leave the
+      // timer renewing a row that is gone and report a session that no longer exists.
+      idSessaoAtiva = -1;
+      throw data::DataError(QStringLiteral("Identificador de sessão inválido: '%1'").arg(id));
+    }
     idSessaoAtiva = numero;
     idUsuario = Usuario;
     RemoveSessaoAtiva();

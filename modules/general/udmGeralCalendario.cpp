@@ -3,6 +3,7 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/callback/EnviaCallback.h"
@@ -119,6 +120,10 @@ int TdmGeralServer::NroFeriados(const QString &DataIni, const QString &DataFim) 
   // cut would then fall on a day wholly inside the period and leave the last one counted in full.
   const TDateTime fimDoDia = std::floor(fim) + runtime::EncodeTime(23, 59, 59, 0);
   const int minutosDepois = int(std::llround((fimDoDia - fim) * 86400000.0) / 60000);
+  // The calendar is read by dates, so DataIni's day comes in whole: a lead of Sunday 15:00 would
+  // have the Sunday morning before it taken off its waiting time. That day counts from DataIni's
+  // time on.
+  const int minutosAntes = int(std::llround((ini - std::floor(ini)) * 86400000.0) / 60000);
   TSQLDataSet &ds = sdsConsultaLoc1;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   data::ClientDataSet &d = udmGeral::Abre(
@@ -128,8 +133,12 @@ int TdmGeralServer::NroFeriados(const QString &DataIni, const QString &DataFim) 
   for (d.First(); !d.Eof(); d.Next()) {
     if (d.Fields(0).AsString() == u"N") continue;
     if (semNacionais && d.Fields(1).AsString() == u"R") continue;
-    minutos += 1440;
-    if (std::floor(d.Fields(2).AsDateTime()) == std::floor(fim)) minutos -= minutosDepois;
+    const TDateTime dia = std::floor(d.Fields(2).AsDateTime());
+    int doDia = 1440;
+    if (dia == std::floor(ini)) doDia -= minutosAntes;
+    if (dia == std::floor(fim)) doDia -= minutosDepois;
+    // A start later than the end on the same day leaves nothing of it, not a negative count.
+    minutos += std::max(doDia, 0);
   }
   return minutos;
 }

@@ -67,6 +67,19 @@ TEST_F(Sessoes, IdDoBancoNaoLidoNaoAbreSessao) {
   EXPECT_EQ(Linhas(), 2);
   EXPECT_EQ(dm.RetornaIDSessaoUsuario(), -1);
   EXPECT_FALSE(srv().tmrSessoes.isActive());
+
+  // A session already open is removed first: a failed second opening leaves none current, not
+  // the removed one kept alive by the timer.
+  srv().IncluiSessaoUsuario(7, QStringLiteral("qelvadi"));
+  ASSERT_GT(dm.RetornaIDSessaoUsuario(), 0);
+  ASSERT_EQ(Linhas(QStringLiteral("USUARIO = 7")), 1);
+  apl.SetBancoDados(QStringLiteral("ORACLE"));
+  EXPECT_THROW(srv().IncluiSessaoUsuario(7, QStringLiteral("qelvadi")), std::exception);
+  apl.SetBancoDados(QStringLiteral("INTERBASE"));
+  EXPECT_EQ(Linhas(QStringLiteral("USUARIO = 7")), 0);
+  EXPECT_EQ(dm.RetornaIDSessaoUsuario(), -1);
+  EXPECT_FALSE(srv().tmrSessoes.isActive());
+  EXPECT_EQ(Linhas(), 2);
 }
 
 TEST_F(Sessoes, UltimaSessaoLevaAsDoProgramaPrincipal) {

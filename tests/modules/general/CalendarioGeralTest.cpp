@@ -106,6 +106,17 @@ TEST_F(Calendario, MinutosDeFeriadosCortadosNoFimDoDiaDeProcessamento) {
       {D(2025, 6, 1), D(2025, 6, 8), D(2025, 6, 8) + 10.0 / 24, 1440 - 839},
       {D(2025, 6, 8), D(2025, 6, 7), D(2025, 6, 9) + 0.5, 2 * 1440},  // Saturday and Sunday, the processing date
       {D(2025, 6, 8), D(2025, 6, 14), D(2025, 6, 15) + 10.0 / 24, 1440 + 1440 - 839},
+      // DataIni's day counts from DataIni's time on: a contact of Sunday 15:00 read on Monday
+      // has only the nine hours of Sunday after it off, not the whole day (00:00 to 15:00 is 900
+      // whole minutes, 00:00 to 14:30:30 is 870).
+      {D(2025, 6, 1), D(2025, 6, 8) + 15.0 / 24, D(2025, 6, 9) + 10.0 / 24, 1440 - 900},
+      {D(2025, 6, 1), D(2025, 6, 7) + 15.0 / 24, D(2025, 6, 9) + 10.0 / 24, 1440 - 900 + 1440},
+      {D(2025, 6, 1), D(2025, 6, 8) + (14.5 * 60 + 0.5) / 1440, D(2025, 6, 9), 1440 - 870},
+      // Both ends on the same day off: Sunday 15:00 to 17:00 (17:00 to 23:59:59 is 419).
+      {D(2025, 6, 8), D(2025, 6, 8) + 15.0 / 24, D(2025, 6, 8) + 17.0 / 24, 1440 - 900 - 419},
+      {D(2025, 6, 8), D(2025, 6, 8) + 17.0 / 24, D(2025, 6, 8) + 15.0 / 24, 0},  // start after the end
+      // A start on a working day with a time of day takes nothing off the days off after it.
+      {D(2025, 6, 1), D(2025, 6, 6) + 0.5, D(2025, 6, 9), 2 * 1440},
   };
   for (const Caso &c : casos) {
     apl.SetDataProcessamento(c.processamento);
