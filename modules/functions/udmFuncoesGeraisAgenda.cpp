@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QScopeGuard>
 #include <QWidget>
 
@@ -69,6 +70,65 @@ TDatePicker *Data(QWidget *c) {
 
 bool MesmoMes(TDateTime a, TDateTime b) {
   return ZynUtils::Mes(a) == ZynUtils::Mes(b) && ZynUtils::Ano(a) == ZynUtils::Ano(b);
+}
+
+using DatasIniciais = QHash<const TDatePicker *, TDateTime>;
+
+void RolaDatas(QWidget *PForm, QWidget *PPai, const QString &Tipo, TDateTime DataAnt, const DatasIniciais &Fins) {
+  const TDateTime hoje = runtime::Date();
+  // Whole days from the reference day: the controls keep dates only, so a reference time of day
+  // moved them a day short (a day back when the process was saved earlier the same day).
+  const double D = hoje - runtime::DateOf(DataAnt);
+  // The elapsed months, counted from the reference date to today (positive going forward).
+  const int M = ZynUtils::DifMes(DataAnt, hoje);
+  const bool mudouMes = !MesmoMes(hoje, DataAnt);
+  const QList<QWidget *> controles = vc::ControlesDaArea(PPai);
+
+  for (QWidget *c : controles) {
+    if (TDatePicker *d = Data(c)) {
+      if (Tipo == u"AU") {
+        d->SetDate(d->Date() + D);
+      } else if (d->objectName().toUpper().contains(u"INI")) {
+        const TDateTime inicio = d->Date();
+        if (Tipo == u"ME") {
+          if (mudouMes) d->SetDate(ZynUtils::PrimeiroDiaMes(ZynUtils::SomaMes(inicio, M)));
+        } else if (Tipo == u"MD" || Tipo == u"AM" || Tipo == u"AD") {
+          QString nomeFim = d->objectName();
+          if (const qsizetype p = nomeFim.indexOf(u"Ini"); p >= 0) nomeFim.replace(p, 3, QStringLiteral("Fim"));
+          // The form pairs every start with its end; a start left alone keeps its date.
+          const TDatePicker *fim = PForm ? PForm->findChild<TDatePicker *>(nomeFim) : nullptr;
+          if (fim) {
+            const TDateTime E = Fins.value(fim, fim->Date()), E2 = E + D;
+            const int meses = ZynUtils::DifMes(E, E2);
+            if (Tipo == u"MD") {
+              // The same month of a later year is a new month too: by its number alone, a
+              // process run a year on kept last year's start under this year's end.
+              if (!MesmoMes(E2, E))
+                d->SetDate(ZynUtils::PrimeiroDiaMes(ZynUtils::SomaMes(inicio, meses)));
+            } else {
+              // The start follows the end by as many years as the end crosses: a process run two
+              // years later would otherwise report from the year before the end's.
+              const TDateTime novoFim = Tipo == u"AM" ? ZynUtils::UltimoDiaTdt(ZynUtils::SomaMes(E, meses)) : E2;
+              const int anos = ZynUtils::Ano(novoFim) - ZynUtils::Ano(E);
+              if (anos != 0) d->SetDate(ZynUtils::SomaAno(inicio, anos));
+            }
+          }
+        }
+      }
+    }
+    if (vc::EhContainer(c)) RolaDatas(PForm, c, Tipo, DataAnt, Fins);
+  }
+
+  if (Tipo == u"AU") return;
+  for (QWidget *c : controles) {
+    TDatePicker *d = Data(c);
+    if (!d || !d->objectName().toUpper().contains(u"FIM")) continue;
+    if (Tipo == u"ME" || Tipo == u"AM") {
+      if (mudouMes) d->SetDate(ZynUtils::UltimoDiaTdt(ZynUtils::SomaMes(d->Date(), M)));
+    } else if (Tipo == u"MD" || Tipo == u"AD" || Tipo == u"AC") {
+      d->SetDate(d->Date() + D);
+    }
+  }
 }
 
 }  // namespace
@@ -140,58 +200,11 @@ void TdmFuncoesGerais::RestauraAgenda(QWidget *PForm, QWidget *PPai, int Contado
 
 void TdmFuncoesGerais::AtualizaDatas(QWidget *PForm, QWidget *PPai, const QString &Tipo, TDateTime DataAnt) {
   if (DataAnt <= 0) return;
-  const TDateTime hoje = runtime::Date();
-  // Whole days from the reference day: the controls keep dates only, so a reference time of day
-  // moved them a day short (a day back when the process was saved earlier the same day).
-  const double D = hoje - runtime::DateOf(DataAnt);
-  // The elapsed months, counted from the reference date to today (positive going forward).
-  const int M = ZynUtils::DifMes(DataAnt, hoje);
-  const bool mudouMes = !MesmoMes(hoje, DataAnt);
-  const QList<QWidget *> controles = vc::ControlesDaArea(PPai);
-
-  for (QWidget *c : controles) {
-    if (TDatePicker *d = Data(c)) {
-      if (Tipo == u"AU") {
-        d->SetDate(d->Date() + D);
-      } else if (d->objectName().toUpper().contains(u"INI")) {
-        const TDateTime inicio = d->Date();
-        if (Tipo == u"ME") {
-          if (mudouMes) d->SetDate(ZynUtils::PrimeiroDiaMes(ZynUtils::SomaMes(inicio, M)));
-        } else if (Tipo == u"MD" || Tipo == u"AM" || Tipo == u"AD") {
-          QString nomeFim = d->objectName();
-          if (const qsizetype p = nomeFim.indexOf(u"Ini"); p >= 0) nomeFim.replace(p, 3, QStringLiteral("Fim"));
-          // The form pairs every start with its end; a start left alone keeps its date.
-          const TDatePicker *fim = PForm ? PForm->findChild<TDatePicker *>(nomeFim) : nullptr;
-          if (fim) {
-            const TDateTime E = fim->Date(), E2 = E + D;
-            const int meses = ZynUtils::DifMes(E, E2);
-            if (Tipo == u"MD") {
-              // The same month of a later year is a new month too: by its number alone, a
-              // process run a year on kept last year's start under this year's end.
-              if (!MesmoMes(E2, E))
-                d->SetDate(ZynUtils::PrimeiroDiaMes(ZynUtils::SomaMes(inicio, meses)));
-            } else {
-              // The start follows the end by as many years as the end crosses: a process run two
-              // years later would otherwise report from the year before the end's.
-              const TDateTime novoFim = Tipo == u"AM" ? ZynUtils::UltimoDiaTdt(ZynUtils::SomaMes(E, meses)) : E2;
-              const int anos = ZynUtils::Ano(novoFim) - ZynUtils::Ano(E);
-              if (anos != 0) d->SetDate(ZynUtils::SomaAno(inicio, anos));
-            }
-          }
-        }
-      }
-    }
-    if (vc::EhContainer(c)) AtualizaDatas(PForm, c, Tipo, DataAnt);
-  }
-
-  if (Tipo == u"AU") return;
-  for (QWidget *c : controles) {
-    TDatePicker *d = Data(c);
-    if (!d || !d->objectName().toUpper().contains(u"FIM")) continue;
-    if (Tipo == u"ME" || Tipo == u"AM") {
-      if (mudouMes) d->SetDate(ZynUtils::UltimoDiaTdt(ZynUtils::SomaMes(d->Date(), M)));
-    } else if (Tipo == u"MD" || Tipo == u"AD" || Tipo == u"AC") {
-      d->SetDate(d->Date() + D);
-    }
-  }
+  // A container is rolled, both passes, when the walk meets it: an end placed in a container
+  // met before its start would already have moved when the start reads it, and the start would
+  // count the elapsed days twice. Every start reads its end as it stood when the run began.
+  DatasIniciais fins;
+  if (PForm)
+    for (const TDatePicker *d : PForm->findChildren<TDatePicker *>()) fins.insert(d, d->Date());
+  RolaDatas(PForm, PPai, Tipo, DataAnt, fins);
 }

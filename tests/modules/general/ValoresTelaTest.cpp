@@ -329,6 +329,38 @@ TEST_F(ValoresTela, AtualizaDatasPorModo) {
   }
 }
 
+// The end sits in a container that the walk meets before its start: the container is rolled at
+// once, so the start must still read the end's date from before the run.
+TEST_F(ValoresTela, AtualizaDatasComOFimNumContainerAntesDoInicio) {
+  TdmFuncoesGerais funcoes;
+  const TDateTime hoje = runtime::Date();
+  QWidget form;
+  auto *area = Cria<QFrame>(&form, "pnl");
+  auto *gbx = Cria<QGroupBox>(area, "gbxFim");
+  auto *fim = Cria<DatePicker::TDatePicker>(gbx, "dtpDataFim");
+  auto *ini = Cria<DatePicker::TDatePicker>(area, "dtpDataIni");
+
+  struct Caso {
+    const char *tipo;
+    TDateTime dataAnt, ini, fim, iniEsperado, fimEsperado;
+  };
+  const Caso casos[] = {
+      // The end goes from 25 January to 4 February: the start follows it into February.
+      {"MD", hoje - 10, D(2026, 1, 1), D(2026, 1, 25), D(2026, 2, 1), D(2026, 2, 4)},
+      // The end crosses into 2026: the start goes one year on.
+      {"AD", hoje - 10, D(2025, 1, 1), D(2025, 12, 25), D(2026, 1, 1), D(2026, 1, 4)},
+      // The end stays in 2025 (the last day of December): the start keeps its year.
+      {"AM", ZynUtils::SomaMes(hoje, -1), D(2025, 1, 1), D(2025, 11, 30), D(2025, 1, 1), D(2025, 12, 31)},
+  };
+  for (const Caso &c : casos) {
+    ini->SetDate(c.ini);
+    fim->SetDate(c.fim);
+    funcoes.AtualizaDatas(&form, area, QString::fromLatin1(c.tipo), c.dataAnt);
+    EXPECT_EQ(ini->Date(), c.iniEsperado) << c.tipo << " " << runtime::DateToStr(ini->Date()).toStdString();
+    EXPECT_EQ(fim->Date(), c.fimEsperado) << c.tipo << " " << runtime::DateToStr(fim->Date()).toStdString();
+  }
+}
+
 // --- the period movement archive --------------------------------------------------------------
 
 TEST_F(ValoresTela, PrimeiroESegundoGDoPeriodo) {
