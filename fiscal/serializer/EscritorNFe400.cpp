@@ -397,6 +397,13 @@ void Escritor::GeraTotais() {
   tot.SetvST(V2(t.vST));
   tot.SetvFCPST(V2(t.vFCPST));
   tot.SetvFCPSTRet(V2(t.vFCPSTRet));
+  // The single-phase ICMS of fuels, each when some item has it.
+  if (Difere(t.qBCMono)) tot.SetqBCMono(V2(t.qBCMono));
+  if (Difere(t.vICMSMono)) tot.SetvICMSMono(V2(t.vICMSMono));
+  if (Difere(t.qBCMonoReten)) tot.SetqBCMonoReten(V2(t.qBCMonoReten));
+  if (Difere(t.vICMSMonoReten)) tot.SetvICMSMonoReten(V2(t.vICMSMonoReten));
+  if (Difere(t.qBCMonoRet)) tot.SetqBCMonoRet(V2(t.qBCMonoRet));
+  if (Difere(t.vICMSMonoRet)) tot.SetvICMSMonoRet(V2(t.vICMSMonoRet));
   tot.SetvProd(V2(t.vProd));
   tot.SetvFrete(V2(t.vFrete));
   tot.SetvSeg(V2(t.vSeg));

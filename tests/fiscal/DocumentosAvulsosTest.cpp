@@ -209,6 +209,11 @@ const Avulso kAvulsos[] = {
     // with their ST, a service with deduction and retained ISS, a returned IPI.
     {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
      "12345678000195", "98765432000198", 0, 0},
+    // A fuel distributor's sale under the single-phase ICMS: own tax (CST 02), own and withheld
+    // with the rate's reduction (15), a third deferred (53), withheld earlier (61), and the
+    // totals of each kind.
+    {"fixtures/nfe400/combustivel-monofasico.xml", tv400, "35250712345678000195550010000030011000030012", 3001,
+     11980.00, 4, "12345678000195", "98765432000198", 0, 0},
 };
 
 QString Texto(const Avulso &a) {
