@@ -365,6 +365,8 @@ void Escritor::GeraLocais() {
     if (!m.CodPais.isEmpty()) l.SetcPais(m.CodPais);
     if (!m.NomePais.isEmpty()) l.SetxPais(m.NomePais);
     if (!m.Telefone.isEmpty()) l.Setfone(m.Telefone);
+    // Only a document read holds the place's e-mail; left out, it was lost on the way back.
+    if (!m.Email.trimmed().isEmpty()) l.Setemail(m.Email.trimmed());
     if (!m.IE.isEmpty()) l.SetIE(m.IE);
   };
   if (!n.LocalRetirada.CpfCnpj.isEmpty()) local(inf.retirada(), n.LocalRetirada);

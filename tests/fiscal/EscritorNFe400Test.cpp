@@ -279,9 +279,11 @@ TEST(EscritorNFe400, DocumentoCabecalhoEPartes) {
            l->CEP = QStringLiteral(" 1001000 ");
          }
          n.LocalEntrega.CEP = QStringLiteral("01001-000");
+         n.LocalEntrega.Email = QStringLiteral(" entregas@example.com ");
        },
        {{"retirada/CPF", "12345678909"}, {"retirada/CEP", "01001000"}, {"entrega/CPF", "12345678909"},
-        {"entrega/CEP", "∅"}, {"entrega/xNome", "∅"}}},
+        {"entrega/CEP", "∅"}, {"entrega/xNome", "∅"}, {"retirada/email", "∅"},
+        {"entrega/email", "entregas@example.com"}}},
   });
 }
 

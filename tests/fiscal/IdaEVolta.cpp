@@ -31,9 +31,8 @@ const QStringList kDiferencasIntencionais = {
     QStringLiteral("^Destinatario\\.xNome "),
     QStringLiteral("^Destinatario\\.(TipoPessoa|CNPJCPF) "),
     // what the writer takes from elsewhere or leaves out: the delivery forecast under its freight
-    // rule, the places' e-mail, the purchase group (written from the document's xNEmp);
+    // rule, the purchase group (written from the document's xNEmp);
     QStringLiteral("^Identificacao\\.dtPrevEntrega "),
-    QStringLiteral("^Local(Retirada|Entrega)\\.Email "),
     QStringLiteral("^Compra\\."),
     // the card's integration type, which the writer writes "1" beside the acquirer's CNPJ;
     QStringLiteral("^Pag\\[\\d+\\]\\.card\\.tpIntegra "),
