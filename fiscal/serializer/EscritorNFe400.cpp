@@ -700,7 +700,13 @@ void Escritor::GeraInfAdic() {
 }
 
 void Escritor::GeraCompra() {
-  if (!n.xNEmp.isEmpty()) inf.compra().SetxNEmp(n.xNEmp);
+  // The commitment note the caller sets wins; a document read keeps its own purchase group in
+  // Compra, written back whole (its order and contract were lost on the way back).
+  const TCompra &c = n.Compra;
+  const QString nEmp = n.xNEmp.isEmpty() ? c.xNEmp.trimmed() : n.xNEmp;
+  if (!nEmp.isEmpty()) inf.compra().SetxNEmp(nEmp);
+  if (!c.xPed().trimmed().isEmpty()) inf.compra().SetxPed(c.xPed().trimmed());
+  if (!c.xCont.trimmed().isEmpty()) inf.compra().SetxCont(c.xCont.trimmed());
 }
 
 void Escritor::GeraRespTec() {

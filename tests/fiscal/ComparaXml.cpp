@@ -172,7 +172,7 @@ const Regra kRegras[] = {
     {"2.00 3.10 4.00", "^ide/(tpImp|dhCont|xJust)$", "valor imposto pelo escritor"},
     {"2.00 3.10 4.00", "^dest/xNome$", "nome fixo do destinatário em homologação"},
     {"2.00 3.10 4.00", "^dest/(CNPJ|CPF)$", "CNPJ fixo do destinatário em homologação"},
-    {"2.00 3.10 4.00", "^compra/", "compra escrita a partir de xNEmp"},
+    {"2.00 3.10", "^compra/", "compra não é lida pelos leitores 2.00 e 3.10"},
     {"2.00 3.10 4.00", "^infAdic/(obsCont|obsFisco)#(/|$)", "opções de impressão e registros escritos pelo escritor"},
     {"2.00 3.10 4.00", "(^|/)vTotTrib$", "vTotTrib não é lido"},
     {"2.00 3.10 4.00", "^transp/vol\\[\\d+\\]/", "o modelo guarda um só volume"},

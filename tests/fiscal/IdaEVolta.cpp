@@ -30,10 +30,8 @@ const QStringList kDiferencasIntencionais = {
     // the recipient in homologation: the fixed name, and a CPF replaced by the fixed CNPJ;
     QStringLiteral("^Destinatario\\.xNome "),
     QStringLiteral("^Destinatario\\.(TipoPessoa|CNPJCPF) "),
-    // what the writer takes from elsewhere or leaves out: the delivery forecast under its freight
-    // rule, the purchase group (written from the document's xNEmp);
+    // what the writer takes from elsewhere: the delivery forecast under its freight rule;
     QStringLiteral("^Identificacao\\.dtPrevEntrega "),
-    QStringLiteral("^Compra\\."),
     // the card's integration type, which the writer writes "1" beside the acquirer's CNPJ;
     QStringLiteral("^Pag\\[\\d+\\]\\.card\\.tpIntegra "),
     // the print options the reader turns into switches, which the writer carries only as ObsCont
