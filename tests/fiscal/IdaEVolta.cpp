@@ -191,10 +191,13 @@ QStringList DiferencasDoDocumento(const QString &xml) {
         padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.IPI\\.vIPI ").arg(i);
       ipi99 = ipi99 || (Tem(det, "IPITrib") && cst == u"99");
     }
-    // The 2.00 writer puts a service's situation from its tax amount.
+    // The 2.00 writer puts a service's situation from its tax amount, but for R and S.
     if (inf.versao() == u"2.00" && Tem(det, "cSitTrib")) {
       const IXMLISSQN iss = dets[i].imposto().ISSQN();
-      if (std::fabs(iss.vBC().toDouble()) > 0.001 || std::fabs(iss.vISSQN().toDouble()) > 0.001)
+      // The 4.00 binding read here has no cSitTrib: the code is taken from the item's text.
+      static const QRegularExpression rs(QStringLiteral("<(?:[\\w.-]+:)?cSitTrib>\\s*[RS]\\s*<"));
+      const bool derivada = !rs.match(det).hasMatch();
+      if (derivada && (std::fabs(iss.vBC().toDouble()) > 0.001 || std::fabs(iss.vISSQN().toDouble()) > 0.001))
         padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ISSQN\\.cSitTrib ").arg(i);
     }
     const IXMLICMS icms = dets[i].imposto().ICMS();
