@@ -134,6 +134,24 @@ class TIcms {
   double vBCEfet = 0;
   double pRedBCEfet = 0;
   double vICMSSubstituto = 0;
+  // Single-phase ICMS of fuels (CST 02, 15, 53 and 61): quantities and ad rem rates (money per
+  // unit) beside the values. Own tax, the tax withheld for later stages and its rate's
+  // reduction, the tax withheld earlier, and the deferred part of a CST 53 (with pDif above).
+  double qBCMono = 0;
+  double adRemICMS = 0;
+  double vICMSMono = 0;
+  double qBCMonoReten = 0;
+  double adRemICMSReten = 0;
+  double vICMSMonoReten = 0;
+  double pRedAdRem = 0;
+  QString motRedAdRem;
+  double qBCMonoRet = 0;
+  double adRemICMSRet = 0;
+  double vICMSMonoRet = 0;
+  double vICMSMonoOp = 0;
+  double vICMSMonoDif = 0;
+  double qBCMonoDif = 0;
+  double adRemICMSDif = 0;
 
  private:
   QString FCST;

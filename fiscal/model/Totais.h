@@ -34,6 +34,13 @@ class TTotalICMS {  // total/ICMSTot
   double vFCPST = 0;
   double vFCPSTRet = 0;
   double vBCFCPUFDest = 0;
+  // Single-phase ICMS of fuels: own, withheld for later stages, withheld earlier.
+  double qBCMono = 0;
+  double vICMSMono = 0;
+  double qBCMonoReten = 0;
+  double vICMSMonoReten = 0;
+  double qBCMonoRet = 0;
+  double vICMSMonoRet = 0;
 };
 
 class TTotalISSQN {  // total/ISSQNtot

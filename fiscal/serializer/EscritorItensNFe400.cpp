@@ -84,6 +84,33 @@ template <class G>
 void RunDesoneracaoComDeducao(const G &g, const TIcms &c) {
   if (RunDesoneracao(g, c) && !c.indDeduzDeson.isEmpty()) g.SetindDeduzDeson(c.indDeduzDeson);
 }
+// A quantity of the single-phase groups, which takes up to four decimals.
+bool HaQuantidade(double q) { return V4(std::fabs(q)) != QLatin1String("0.0000"); }
+
+// The own single-phase tax of ICMS02 and ICMS15: the quantity when given, the ad rem rate and
+// the value, both required.
+template <class G>
+void MonofasicoProprio(const G &g, const TIcms &c) {
+  if (HaQuantidade(c.qBCMono)) g.SetqBCMono(V4(c.qBCMono));
+  g.SetadRemICMS(V4(c.adRemICMS));
+  g.SetvICMSMono(V2(c.vICMSMono));
+}
+
+// ICMS53: every element is optional. The deferral pair goes together, and the tax due goes
+// beside the operation's tax even when deferral leaves it at zero.
+void MonofasicoDiferido(const IXMLICMS53 &g, const TIcms &c) {
+  if (HaQuantidade(c.qBCMono)) g.SetqBCMono(V4(c.qBCMono));
+  if (Difere(c.adRemICMS)) g.SetadRemICMS(V4(c.adRemICMS));
+  if (Difere(c.vICMSMonoOp)) g.SetvICMSMonoOp(V2(c.vICMSMonoOp));
+  if (Difere(c.pDif) || Difere(c.vICMSMonoDif)) {
+    g.SetpDif(V4(c.pDif));
+    g.SetvICMSMonoDif(V2(c.vICMSMonoDif));
+  }
+  if (Difere(c.vICMSMono) || Difere(c.vICMSMonoOp)) g.SetvICMSMono(V2(c.vICMSMono));
+  if (HaQuantidade(c.qBCMonoDif)) g.SetqBCMonoDif(V4(c.qBCMonoDif));
+  if (Difere(c.adRemICMSDif)) g.SetadRemICMSDif(V4(c.adRemICMSDif));
+}
+
 template <class G>
 void Efetivo(const G &g, const TIcms &c) {
   g.SetpRedBCEfet(V2(c.pRedBCEfet));
@@ -253,6 +280,32 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
       g.SetpFCP(V2(c.pFCP));
       g.SetvFCP(V2(c.vFCP));
     }
+  } else if (cst == u"02") {
+    IXMLICMS02 g = icms().ICMS02();
+    Cabecalho(g, c);
+    MonofasicoProprio(g, c);
+  } else if (cst == u"15") {
+    IXMLICMS15 g = icms().ICMS15();
+    Cabecalho(g, c);
+    MonofasicoProprio(g, c);
+    if (HaQuantidade(c.qBCMonoReten)) g.SetqBCMonoReten(V4(c.qBCMonoReten));
+    g.SetadRemICMSReten(V4(c.adRemICMSReten));
+    g.SetvICMSMonoReten(V2(c.vICMSMonoReten));
+    // The reduction of the ad rem rate and its reason stand or fall together.
+    if (Difere(c.pRedAdRem) || !c.motRedAdRem.isEmpty()) {
+      g.SetpRedAdRem(V2(c.pRedAdRem));
+      g.SetmotRedAdRem(c.motRedAdRem);
+    }
+  } else if (cst == u"53") {
+    IXMLICMS53 g = icms().ICMS53();
+    Cabecalho(g, c);
+    MonofasicoDiferido(g, c);
+  } else if (cst == u"61") {
+    IXMLICMS61 g = icms().ICMS61();
+    Cabecalho(g, c);
+    if (HaQuantidade(c.qBCMonoRet)) g.SetqBCMonoRet(V4(c.qBCMonoRet));
+    g.SetadRemICMSRet(V4(c.adRemICMSRet));
+    g.SetvICMSMonoRet(V2(c.vICMSMonoRet));
   } else if ((cst == u"10" || cst == u"90") && n.GeraICMSPART) {
     IXMLICMSPart g = icms().ICMSPart();
     Cabecalho(g, c);

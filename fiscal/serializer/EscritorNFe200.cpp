@@ -233,7 +233,9 @@ void Escritor::GeraItens() {
     escritor400::IPIeII([&imp] { return imp; }, p.Imposto, p.CFOP.startsWith(u'3'),
                         {static_cast<int>(i), servico, false}, erro);
     escritor400::PisCofins([&imp] { return imp; }, p.Imposto);
-    // A service's second pass: the situation follows the tax amount.
+    // A service's second pass: the situation follows the tax amount, but for a tax withheld (R)
+    // or paid by a substitute (S), which the amount does not tell (rewritten N, the retention
+    // was lost).
     const TISSQN &s = p.Imposto.ISSQN;
     if (NaoZero(s.vBC) || NaoZero(s.vISSQN)) {
       IXMLISSQN iss = imp.ISSQN();
@@ -242,7 +244,8 @@ void Escritor::GeraItens() {
       iss.SetvISSQN(V2(s.vISSQN));
       iss.SetcMunFG(Num("0000000", s.cMunFG));
       iss.SetcListServ(s.cListServ);
-      iss.SetcSitTrib(s.vISSQN != 0 ? QStringLiteral("N") : QStringLiteral("I"));
+      const bool retidoOuSubstituto = s.cSitTrib == u"R" || s.cSitTrib == u"S";
+      iss.SetcSitTrib(retidoOuSubstituto ? s.cSitTrib : s.vISSQN != 0 ? QStringLiteral("N") : QStringLiteral("I"));
     }
     if (!Branco(p.infAdProd())) det.SetinfAdProd(TTX(p.infAdProd(), QStringLiteral(".,%")));
   }

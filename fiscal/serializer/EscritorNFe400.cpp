@@ -365,6 +365,8 @@ void Escritor::GeraLocais() {
     if (!m.CodPais.isEmpty()) l.SetcPais(m.CodPais);
     if (!m.NomePais.isEmpty()) l.SetxPais(m.NomePais);
     if (!m.Telefone.isEmpty()) l.Setfone(m.Telefone);
+    // Only a document read holds the place's e-mail; left out, it was lost on the way back.
+    if (!m.Email.trimmed().isEmpty()) l.Setemail(m.Email.trimmed());
     if (!m.IE.isEmpty()) l.SetIE(m.IE);
   };
   if (!n.LocalRetirada.CpfCnpj.isEmpty()) local(inf.retirada(), n.LocalRetirada);
@@ -397,6 +399,13 @@ void Escritor::GeraTotais() {
   tot.SetvST(V2(t.vST));
   tot.SetvFCPST(V2(t.vFCPST));
   tot.SetvFCPSTRet(V2(t.vFCPSTRet));
+  // The single-phase ICMS of fuels, each when some item has it.
+  if (Difere(t.qBCMono)) tot.SetqBCMono(V2(t.qBCMono));
+  if (Difere(t.vICMSMono)) tot.SetvICMSMono(V2(t.vICMSMono));
+  if (Difere(t.qBCMonoReten)) tot.SetqBCMonoReten(V2(t.qBCMonoReten));
+  if (Difere(t.vICMSMonoReten)) tot.SetvICMSMonoReten(V2(t.vICMSMonoReten));
+  if (Difere(t.qBCMonoRet)) tot.SetqBCMonoRet(V2(t.qBCMonoRet));
+  if (Difere(t.vICMSMonoRet)) tot.SetvICMSMonoRet(V2(t.vICMSMonoRet));
   tot.SetvProd(V2(t.vProd));
   tot.SetvFrete(V2(t.vFrete));
   tot.SetvSeg(V2(t.vSeg));
@@ -695,7 +704,13 @@ void Escritor::GeraInfAdic() {
 }
 
 void Escritor::GeraCompra() {
-  if (!n.xNEmp.isEmpty()) inf.compra().SetxNEmp(n.xNEmp);
+  // The commitment note the caller sets wins; a document read keeps its own purchase group in
+  // Compra, written back whole (its order and contract were lost on the way back).
+  const TCompra &c = n.Compra;
+  const QString nEmp = n.xNEmp.isEmpty() ? c.xNEmp.trimmed() : n.xNEmp;
+  if (!nEmp.isEmpty()) inf.compra().SetxNEmp(nEmp);
+  if (!c.xPed().trimmed().isEmpty()) inf.compra().SetxPed(c.xPed().trimmed());
+  if (!c.xCont.trimmed().isEmpty()) inf.compra().SetxCont(c.xCont.trimmed());
 }
 
 void Escritor::GeraRespTec() {

@@ -49,6 +49,14 @@ void FCPSimples(const G &g, TIcms &m) {
   DEC(vFCPST);
 }
 
+// The own single-phase tax of ICMS02, ICMS15 and ICMS53.
+template <class G>
+void MonofasicoProprio(const G &g, TIcms &m) {
+  DEC(qBCMono);
+  DEC(adRemICMS);
+  DEC(vICMSMono);
+}
+
 // Every group is visited in a fixed order and read when its code is not blank, so in a document
 // that holds (against the layout) two groups the later one's values win.
 void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
@@ -182,12 +190,29 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     m.modBCST = ModBCST(g.modBCST());
     FCPSimples(g, m);
   }
-  // The single-phase fuel groups have no place in the model: only their code and origin, so
-  // that a writer refusing the item names the code.
-  CodigoICMS(Icms.ICMS02(), m);
-  CodigoICMS(Icms.ICMS15(), m);
-  CodigoICMS(Icms.ICMS53(), m);
-  CodigoICMS(Icms.ICMS61(), m);
+  // The single-phase groups of fuels.
+  if (const IXMLICMS02 g = Icms.ICMS02(); CodigoICMS(g, m)) MonofasicoProprio(g, m);
+  if (const IXMLICMS15 g = Icms.ICMS15(); CodigoICMS(g, m)) {
+    MonofasicoProprio(g, m);
+    DEC(qBCMonoReten);
+    DEC(adRemICMSReten);
+    DEC(vICMSMonoReten);
+    DEC(pRedAdRem);
+    m.motRedAdRem = g.motRedAdRem();
+  }
+  if (const IXMLICMS53 g = Icms.ICMS53(); CodigoICMS(g, m)) {
+    MonofasicoProprio(g, m);
+    DEC(vICMSMonoOp);
+    DEC(pDif);
+    DEC(vICMSMonoDif);
+    DEC(qBCMonoDif);
+    DEC(adRemICMSDif);
+  }
+  if (const IXMLICMS61 g = Icms.ICMS61(); CodigoICMS(g, m)) {
+    DEC(qBCMonoRet);
+    DEC(adRemICMSRet);
+    DEC(vICMSMonoRet);
+  }
   if (const IXMLICMSST g = Icms.ICMSST(); CodigoICMS(g, m)) {
     DEC(vBCSTRet);
     DEC(pST);

@@ -226,6 +226,12 @@ void TLeitorNFe400::LeTotais() {
   Nota.TotalICMS.vICMSUFDest = LeDecimal(icms.vICMSUFDest());
   Nota.TotalICMS.vICMSUFRemet = LeDecimal(icms.vICMSUFRemet());
   Nota.TotalICMS.vFCPSTRet = LeDecimal(icms.vFCPSTRet());
+  Nota.TotalICMS.qBCMono = LeDecimal(icms.qBCMono());
+  Nota.TotalICMS.vICMSMono = LeDecimal(icms.vICMSMono());
+  Nota.TotalICMS.qBCMonoReten = LeDecimal(icms.qBCMonoReten());
+  Nota.TotalICMS.vICMSMonoReten = LeDecimal(icms.vICMSMonoReten());
+  Nota.TotalICMS.qBCMonoRet = LeDecimal(icms.qBCMonoRet());
+  Nota.TotalICMS.vICMSMonoRet = LeDecimal(icms.vICMSMonoRet());
 
   leitura::LeTotalISSQN(total.ISSQNtot(), Nota.TotalISSQN);
 

@@ -152,8 +152,11 @@ bool AlgumIPI99(const Folhas_ &e) {
   return false;
 }
 
-// The 2.00 writer puts the ISSQN situation from the tax amount when the service has a value.
-bool ISSQNComValor(const Folhas_ &e, const QString &det) {
+// The 2.00 writer puts the ISSQN situation from the tax amount when the service has a value,
+// but for a tax withheld (R) or paid by a substitute (S), kept as read.
+bool SituacaoISSQNDerivada(const Folhas_ &e, const QString &det) {
+  const QString situacao = e.value(det + QStringLiteral("/imposto/ISSQN/cSitTrib"));
+  if (situacao == u"R" || situacao == u"S") return false;
   const auto valor = [&e, &det](const char *nome) {
     return std::fabs(e.value(det + QStringLiteral("/imposto/ISSQN/") + QLatin1String(nome)).toDouble()) > 0.001;
   };
@@ -172,8 +175,7 @@ const Regra kRegras[] = {
     {"2.00 3.10 4.00", "^ide/(tpImp|dhCont|xJust)$", "valor imposto pelo escritor"},
     {"2.00 3.10 4.00", "^dest/xNome$", "nome fixo do destinatário em homologação"},
     {"2.00 3.10 4.00", "^dest/(CNPJ|CPF)$", "CNPJ fixo do destinatário em homologação"},
-    {"2.00 3.10 4.00", "^(retirada|entrega)/email$", "e-mail dos locais não é escrito"},
-    {"2.00 3.10 4.00", "^compra/", "compra escrita a partir de xNEmp"},
+    {"2.00 3.10", "^compra/", "compra não é lida pelos leitores 2.00 e 3.10"},
     {"2.00 3.10 4.00", "^infAdic/(obsCont|obsFisco)#(/|$)", "opções de impressão e registros escritos pelo escritor"},
     {"2.00 3.10 4.00", "(^|/)vTotTrib$", "vTotTrib não é lido"},
     {"2.00 3.10 4.00", "^transp/vol\\[\\d+\\]/", "o modelo guarda um só volume"},
@@ -199,7 +201,7 @@ const Regra kRegras[] = {
     {"2.00", "^infAdic/procRef#/", "processo referenciado não é lido nem escrito em 2.00"},
     {"3.10", "^infAdic/procRef#/", "processo referenciado não é lido nem escrito em 3.10"},
     {"2.00", "^det#/imposto/ISSQN/cSitTrib$", "situação do ISSQN escrita N ou I pelo valor do imposto", nullptr, false,
-     ISSQNComValor},
+     SituacaoISSQNDerivada},
     {"2.00 3.10 4.00", "^det#/imposto/IPI/", "IPI de CST tributado sem valor (ou 05 fora da importação) não é escrito",
      nullptr, false, SemIPIEscrito},
     {"2.00 3.10 4.00", "^det#/imposto/IPI/IPITrib/vIPI$", "IPI de CST 99 escrito com valor 0.00", nullptr, false, IPI99},

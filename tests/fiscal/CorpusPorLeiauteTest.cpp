@@ -86,6 +86,44 @@ std::function<void(TNotaFiscalEletronica &)> ICMS(const char *cst) {
   };
 }
 
+// A fuel's single-phase ICMS under CST 02, 15, 53 or 61 (layout 4.00 alone has the groups): 15.3
+// litres of diesel at 1.0635 a litre, withheld at 1.2571, a third deferred; the totals to match.
+std::function<void(TNotaFiscalEletronica &)> Monofasico(const char *cst) {
+  return [cst](TNotaFiscalEletronica &n) {
+    const QString codigo = QString::fromLatin1(cst);
+    Item(n).cProdANP = QStringLiteral("820101004");
+    Item(n).descANP = QStringLiteral("OLEO DIESEL B S10");
+    TIcms &c = Item(n).Imposto.ICMS;
+    TTotalICMS &t = n.TotalICMS;
+    c.SetCST(codigo);
+    c.orig = QStringLiteral("0");
+    if (codigo == u"61") {
+      c.qBCMonoRet = t.qBCMonoRet = 15.3;
+      c.adRemICMSRet = 1.2571;
+      c.vICMSMonoRet = t.vICMSMonoRet = 19.23;
+      return;
+    }
+    c.qBCMono = t.qBCMono = 15.3;
+    c.adRemICMS = 1.0635;
+    c.vICMSMono = t.vICMSMono = 16.27;
+    if (codigo == u"15") {
+      c.qBCMonoReten = t.qBCMonoReten = 15.3;
+      c.adRemICMSReten = 1.2571;
+      c.vICMSMonoReten = t.vICMSMonoReten = 19.23;
+      c.pRedAdRem = 33.33;
+      c.motRedAdRem = QStringLiteral("9");
+    }
+    if (codigo == u"53") {
+      c.vICMSMonoOp = 16.27;
+      c.pDif = 100.0 / 3;
+      c.vICMSMonoDif = 5.42;
+      c.vICMSMono = t.vICMSMono = 10.85;
+      c.qBCMonoDif = 5.1;
+      c.adRemICMSDif = 1.0635;
+    }
+  };
+}
+
 // The item's ICMS of the simple national regime.
 std::function<void(TNotaFiscalEletronica &)> ICMSSN(const char *csosn) {
   return [csosn](TNotaFiscalEletronica &n) {
@@ -235,6 +273,10 @@ const std::vector<Documento> &Corpus() {
          Item(n).cProdANP = QStringLiteral("210203001");
          Item(n).descANP = QStringLiteral("GASOLINA C COMUM");
        }},
+      {"ICMS02 monofásico próprio", "4.00", Monofasico("02")},
+      {"ICMS15 monofásico com retenção e redução da taxa", "4.00", Monofasico("15")},
+      {"ICMS53 monofásico diferido", "4.00", Monofasico("53")},
+      {"ICMS61 monofásico cobrado antes", "4.00", Monofasico("61")},
       {"ICMSSN101", "4.00 3.10 2.00", ICMSSN("101")},
       {"ICMSSN102", "4.00 3.10 2.00", ICMSSN("102")},
       {"ICMSSN103", "4.00 3.10 2.00", ICMSSN("103")},

@@ -157,7 +157,8 @@ void Totais(Despejo &d, const TNotaFiscalEletronica &n) {
     F(t, vBC); F(t, vICMS); F(t, vICMSDeson); F(t, vBCST); F(t, vST); F(t, vFCPST); F(t, vProd);
     F(t, vFCP); F(t, vFrete); F(t, vSeg); F(t, vDesc); F(t, vII); F(t, vIPI); F(t, vIPIDevol);
     F(t, vPIS); F(t, vCOFINS); F(t, vOutro); F(t, vNF); F(t, vFCPUFDest); F(t, vICMSUFRemet);
-    F(t, vICMSUFDest); F(t, vFCPSTRet); F(t, vBCFCPUFDest);
+    F(t, vICMSUFDest); F(t, vFCPSTRet); F(t, vBCFCPUFDest); F(t, qBCMono); F(t, vICMSMono);
+    F(t, qBCMonoReten); F(t, vICMSMonoReten); F(t, qBCMonoRet); F(t, vICMSMonoRet);
   }
   {
     const TTotalISSQN &t = n.TotalISSQN;
@@ -261,7 +262,10 @@ void Icms(Despejo &d, const QString &p, const TIcms &i) {
   F(i, vICMSSTRet); F(i, pRedBCEfet); F(i, vBCEfet); F(i, pICMSEfet); F(i, vICMSEfet);
   F(i, vICMSSubstituto); F(i, pCredSN); F(i, vCredICMSSN); F(i, vICMSSTDest); F(i, vBCSTDest);
   F(i, pFCPDif); F(i, vFCPDif); F(i, vFCPEfet); F(i, vBCFCPSTRet); F(i, pFCPSTRet);
-  F(i, vFCPSTRet);
+  F(i, vFCPSTRet); F(i, qBCMono); F(i, adRemICMS); F(i, vICMSMono); F(i, qBCMonoReten);
+  F(i, adRemICMSReten); F(i, vICMSMonoReten); F(i, pRedAdRem); F(i, motRedAdRem);
+  F(i, qBCMonoRet); F(i, adRemICMSRet); F(i, vICMSMonoRet); F(i, vICMSMonoOp);
+  F(i, vICMSMonoDif); F(i, qBCMonoDif); F(i, adRemICMSDif);
 }
 
 void Reducao(Despejo &d, const QString &p, const TRed &r) {

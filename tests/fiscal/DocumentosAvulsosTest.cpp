@@ -44,10 +44,10 @@ QString ComGruposOpcionais(const QString &xml) {
       {"</dest>", "<retirada><CNPJ>11222333000262</CNPJ><xNome>DEPOSITO CAMPINEIRA</xNome><xLgr>RUA DO DEPOSITO</xLgr>"
                   "<nro>10</nro><xBairro>DISTRITO INDUSTRIAL</xBairro><cMun>3509502</cMun><xMun>CAMPINAS</xMun><UF>SP</UF>"
                   "<CEP>13069000</CEP><cPais>1058</cPais><xPais>BRASIL</xPais><fone>1932410000</fone>"
-                  "<IE>244123456120</IE></retirada><entrega><CNPJ>17155730000245</CNPJ><xNome>OFICINA SUL FILIAL</xNome>"
+                  "<email>deposito@example.com</email><IE>244123456120</IE></retirada><entrega><CNPJ>17155730000245</CNPJ><xNome>OFICINA SUL FILIAL</xNome>"
                   "<xLgr>RUA DA FILIAL</xLgr><nro>22</nro><xCpl>FUNDOS</xCpl><xBairro>SAVASSI</xBairro><cMun>3106200</cMun>"
                   "<xMun>BELO HORIZONTE</xMun><UF>MG</UF><CEP>30140000</CEP><cPais>1058</cPais><xPais>BRASIL</xPais>"
-                  "<fone>3132220000</fone><IE>0623079040162</IE></entrega>"},
+                  "<fone>3132220000</fone><email>filial@example.com</email><IE>0623079040162</IE></entrega>"},
       {"</transporta>", "<veicTransp><placa>ABC1D23</placa><UF>SP</UF><RNTC>12345678</RNTC></veicTransp>"
                         "<reboque><placa>XYZ9K87</placa><UF>SP</UF></reboque><reboque><placa>QWE4R56</placa><UF>SP</UF></reboque>"},
       {"</vol>", "<vol><qVol>1</qVol><esp>PALETE</esp><pesoL>100.000</pesoL><pesoB>110.000</pesoB></vol>"},
@@ -209,6 +209,11 @@ const Avulso kAvulsos[] = {
     // with their ST, a service with deduction and retained ISS, a returned IPI.
     {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
      "12345678000195", "98765432000198", 0, 0},
+    // A fuel distributor's sale under the single-phase ICMS: own tax (CST 02), own and withheld
+    // with the rate's reduction (15), a third deferred (53), withheld earlier (61), and the
+    // totals of each kind.
+    {"fixtures/nfe400/combustivel-monofasico.xml", tv400, "35250712345678000195550010000030011000030012", 3001,
+     11980.00, 4, "12345678000195", "98765432000198", 0, 0},
 };
 
 QString Texto(const Avulso &a) {

@@ -256,6 +256,113 @@ TEST(EscritorItensNFe400, ICMSDoRegimeNormal) {
       true);
 }
 
+// The single-phase ICMS of fuels: 15.3 litres at the ad rem rates of diesel (1.0635 a litre)
+// and of gasoline withheld (1.2571), whose products round (16.27155 and 19.23363).
+TEST(EscritorItensNFe400, ICMSMonofasicoDeCombustiveis) {
+  const auto proprio = [](TIcms &c) {
+    c.orig = QStringLiteral("0");
+    c.qBCMono = 15.3;
+    c.adRemICMS = 1.0635;
+    c.vICMSMono = 15.3 * 1.0635;
+  };
+  const auto retencao = [](TIcms &c) {
+    c.qBCMonoReten = 15.3;
+    c.adRemICMSReten = 1.2571;
+    c.vICMSMonoReten = 15.3 * 1.2571;
+  };
+  Executa({
+      {"CST 02",
+       [&](auto &n) {
+         Cst(n, "02");
+         proprio(Icms(n));
+       },
+       {{"ICMS02/orig", "0"}, {"ICMS02/CST", "02"}, {"ICMS02/qBCMono", "15.3000"}, {"ICMS02/adRemICMS", "1.0635"},
+        {"ICMS02/vICMSMono", "16.27"}}},
+      {"CST 02 sem quantidade: taxa e valor, que o leiaute exige, ainda que zero",
+       [](auto &n) { Cst(n, "02"); },
+       {{"ICMS02/qBCMono", kNada}, {"ICMS02/adRemICMS", "0.0000"}, {"ICMS02/vICMSMono", "0.00"}}},
+      {"CST 15 com retenção e redução da taxa",
+       [&](auto &n) {
+         Cst(n, "15");
+         proprio(Icms(n));
+         retencao(Icms(n));
+         Icms(n).pRedAdRem = 33.33;
+         Icms(n).motRedAdRem = QStringLiteral("1");
+       },
+       {{"ICMS15/vICMSMono", "16.27"}, {"ICMS15/qBCMonoReten", "15.3000"}, {"ICMS15/adRemICMSReten", "1.2571"},
+        {"ICMS15/vICMSMonoReten", "19.23"}, {"ICMS15/pRedAdRem", "33.33"}, {"ICMS15/motRedAdRem", "1"}}},
+      {"CST 15 sem redução",
+       [&](auto &n) {
+         Cst(n, "15");
+         proprio(Icms(n));
+         retencao(Icms(n));
+       },
+       {{"ICMS15/vICMSMonoReten", "19.23"}, {"ICMS15/pRedAdRem", kNada}, {"ICMS15/motRedAdRem", kNada}}},
+      {"CST 53 diferido por inteiro: o devido, zero, ao lado do da operação",
+       [&](auto &n) {
+         Cst(n, "53");
+         proprio(Icms(n));
+         TIcms &c = Icms(n);
+         c.vICMSMonoOp = c.vICMSMonoDif = c.vICMSMono;
+         c.vICMSMono = 0;
+         c.pDif = 100;
+         c.qBCMonoDif = 15.3;
+         c.adRemICMSDif = 1.0635;
+       },
+       {{"ICMS53/qBCMono", "15.3000"}, {"ICMS53/adRemICMS", "1.0635"}, {"ICMS53/vICMSMonoOp", "16.27"},
+        {"ICMS53/pDif", "100.0000"}, {"ICMS53/vICMSMonoDif", "16.27"}, {"ICMS53/vICMSMono", "0.00"},
+        {"ICMS53/qBCMonoDif", "15.3000"}, {"ICMS53/adRemICMSDif", "1.0635"}}},
+      {"CST 53 diferido em um terço",
+       [&](auto &n) {
+         Cst(n, "53");
+         proprio(Icms(n));
+         TIcms &c = Icms(n);
+         c.vICMSMonoOp = 16.27;
+         c.pDif = 100.0 / 3;
+         c.vICMSMonoDif = 5.42;
+         c.vICMSMono = 10.85;
+       },
+       {{"ICMS53/pDif", "33.3333"}, {"ICMS53/vICMSMonoDif", "5.42"}, {"ICMS53/vICMSMono", "10.85"},
+        {"ICMS53/qBCMonoDif", kNada}, {"ICMS53/adRemICMSDif", kNada}}},
+      {"CST 53 sem valores: só origem e código, todos os outros opcionais",
+       [](auto &n) { Cst(n, "53"); },
+       {{"ICMS53/CST", "53"}, {"ICMS53/qBCMono", kNada}, {"ICMS53/pDif", kNada}, {"ICMS53/vICMSMono", kNada}}},
+      {"CST 61 e os totais monofásicos",
+       [](auto &n) {
+         Cst(n, "61");
+         TIcms &c = Icms(n);
+         c.qBCMonoRet = 15.3;
+         c.adRemICMSRet = 1.2571;
+         c.vICMSMonoRet = 15.3 * 1.2571;
+         n.TotalICMS.qBCMonoRet = 15.3;
+         n.TotalICMS.vICMSMonoRet = 19.23;
+       },
+       {{"ICMS61/qBCMonoRet", "15.3000"}, {"ICMS61/adRemICMSRet", "1.2571"}, {"ICMS61/vICMSMonoRet", "19.23"},
+        {"ICMSTot/qBCMonoRet", "15.30"}, {"ICMSTot/vICMSMonoRet", "19.23"}, {"ICMSTot/qBCMono", kNada},
+        {"ICMSTot/vICMSMonoReten", kNada}}},
+      {"totais monofásicos de cada espécie",
+       [](auto &n) {
+         Cst(n, "00");
+         TTotalICMS &t = n.TotalICMS;
+         t.qBCMono = 100.0 / 3;
+         t.vICMSMono = 35.45;
+         t.qBCMonoReten = 45.9 / 3;
+         t.vICMSMonoReten = 19.23;
+         t.qBCMonoRet = 1;
+         t.vICMSMonoRet = 1.26;
+       },
+       {{"ICMSTot/qBCMono", "33.33"}, {"ICMSTot/vICMSMono", "35.45"}, {"ICMSTot/qBCMonoReten", "15.30"},
+        {"ICMSTot/vICMSMonoReten", "19.23"}, {"ICMSTot/qBCMonoRet", "1.00"}, {"ICMSTot/vICMSMonoRet", "1.26"}},
+       true, nullptr,
+       [](const TNotaFiscalEletronica &, const QString &xml) {
+         const QStringList filhos = Xp(xml).Filhos(QStringLiteral("ICMSTot"));
+         EXPECT_EQ(filhos.mid(filhos.indexOf(QStringLiteral("vFCPSTRet")), 8),
+                   QStringList({"vFCPSTRet", "qBCMono", "vICMSMono", "qBCMonoReten", "vICMSMonoReten", "qBCMonoRet",
+                                "vICMSMonoRet", "vProd"}));
+       }},
+  }, true);
+}
+
 TEST(EscritorItensNFe400, ICMSDoSimplesNacional) {
   Executa(
       {
@@ -386,7 +493,7 @@ TEST(EscritorItensNFe400, ICMSDoSimplesNacional) {
 TEST(EscritorItensNFe400, CSTSemGrupoEhErro) {
   const struct {
     const char *crt, *cst;
-  } casos[] = {{"3", "02"}, {"3", "61"}, {"3", "15"}, {"1", "203"}, {"1", "00"}, {"2", "40"}};
+  } casos[] = {{"3", "62"}, {"3", "16"}, {"1", "61"}, {"1", "203"}, {"1", "00"}, {"2", "40"}};
   for (const auto &c : casos) {
     SCOPED_TRACE(std::string(c.crt) + " " + c.cst);
     auto n = NotaBase();

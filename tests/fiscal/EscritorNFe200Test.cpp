@@ -582,6 +582,21 @@ TEST(EscritorNFe200, ItensServicoIPIIIPisCofins) {
          n.Produtos[0]->Imposto.ISSQN.vISSQN = 5;
        },
        {{"ISSQN/cSitTrib", "N"}, {"ISSQN/vISSQN", "5.00"}}},
+      {"serviço com ISS retido",
+       [](auto &n) {
+         n.Produtos[0]->Imposto.ISSQN.vBC = 100;
+         n.Produtos[0]->Imposto.ISSQN.vISSQN = 5;
+         n.Produtos[0]->Imposto.ISSQN.cListServ = QStringLiteral("1401");
+         n.Produtos[0]->Imposto.ISSQN.cSitTrib = QStringLiteral("R");
+       },
+       {{"ISSQN/cSitTrib", "R"}}},
+      {"serviço com ISS do substituto",
+       [](auto &n) {
+         n.Produtos[0]->Imposto.ISSQN.vBC = 100;
+         n.Produtos[0]->Imposto.ISSQN.cListServ = QStringLiteral("1401");
+         n.Produtos[0]->Imposto.ISSQN.cSitTrib = QStringLiteral("S");
+       },
+       {{"ISSQN/cSitTrib", "S"}}},
       {"base ínfima não faz serviço", [](auto &n) { n.Produtos[0]->Imposto.ISSQN.vBC = 0.0005; },
        {{"imposto/ISSQN", "∅"}, {"ICMS40/CST", "40"}}},
       {"IPI 50 sem valor", [](auto &n) { n.Produtos[0]->Imposto.IPI.SetCST(QStringLiteral("50")); },

@@ -279,9 +279,11 @@ TEST(EscritorNFe400, DocumentoCabecalhoEPartes) {
            l->CEP = QStringLiteral(" 1001000 ");
          }
          n.LocalEntrega.CEP = QStringLiteral("01001-000");
+         n.LocalEntrega.Email = QStringLiteral(" entregas@example.com ");
        },
        {{"retirada/CPF", "12345678909"}, {"retirada/CEP", "01001000"}, {"entrega/CPF", "12345678909"},
-        {"entrega/CEP", "∅"}, {"entrega/xNome", "∅"}}},
+        {"entrega/CEP", "∅"}, {"entrega/xNome", "∅"}, {"retirada/email", "∅"},
+        {"entrega/email", "entregas@example.com"}}},
   });
 }
 
@@ -770,7 +772,17 @@ TEST(EscritorNFe400, ReferenciasEGruposDeFechamento) {
          n.RespTecnico.CSRT = QStringLiteral("aGFzaGhhc2hoYXNoaGFzaGhhc2g=");
        },
        {{"compra/xNEmp", "2025NE000123"}, {"infRespTec/idCSRT", "01"},
-        {"infRespTec/hashCSRT", "aGFzaGhhc2hoYXNoaGFzaGhhc2g="}}},
+        {"infRespTec/hashCSRT", "aGFzaGhhc2hoYXNoaGFzaGhhc2g="}, {"compra/xPed", "∅"}, {"compra/xCont", "∅"}}},
+      {"compra de um documento lido: empenho, pedido e contrato",
+       [](auto &n) {
+         n.Compra.xNEmp = QStringLiteral("2025NE000777");
+         n.Compra.SetxPed(QStringLiteral("PED-45/90"));
+         n.Compra.xCont = QStringLiteral("CT-2025-3");
+       },
+       {{"compra/xNEmp", "2025NE000777"}, {"compra/xPed", "PED-45/90"}, {"compra/xCont", "CT-2025-3"}}},
+      {"compra só com o contrato",
+       [](auto &n) { n.Compra.xCont = QStringLiteral("CT-2025-3"); },
+       {{"compra/xNEmp", "∅"}, {"compra/xPed", "∅"}, {"compra/xCont", "CT-2025-3"}}},
       {"sem responsável técnico", [](auto &n) { n.RespTecnico = {}; },
        {{"infRespTec/CNPJ", ""}, {"infRespTec/xContato", ""}, {"infRespTec/email", ""}, {"infRespTec/fone", ""},
         {"infRespTec/idCSRT", "∅"}},

@@ -30,11 +30,8 @@ const QStringList kDiferencasIntencionais = {
     // the recipient in homologation: the fixed name, and a CPF replaced by the fixed CNPJ;
     QStringLiteral("^Destinatario\\.xNome "),
     QStringLiteral("^Destinatario\\.(TipoPessoa|CNPJCPF) "),
-    // what the writer takes from elsewhere or leaves out: the delivery forecast under its freight
-    // rule, the places' e-mail, the purchase group (written from the document's xNEmp);
+    // what the writer takes from elsewhere: the delivery forecast under its freight rule;
     QStringLiteral("^Identificacao\\.dtPrevEntrega "),
-    QStringLiteral("^Local(Retirada|Entrega)\\.Email "),
-    QStringLiteral("^Compra\\."),
     // the card's integration type, which the writer writes "1" beside the acquirer's CNPJ;
     QStringLiteral("^Pag\\[\\d+\\]\\.card\\.tpIntegra "),
     // the print options the reader turns into switches, which the writer carries only as ObsCont
@@ -194,10 +191,13 @@ QStringList DiferencasDoDocumento(const QString &xml) {
         padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.IPI\\.vIPI ").arg(i);
       ipi99 = ipi99 || (Tem(det, "IPITrib") && cst == u"99");
     }
-    // The 2.00 writer puts a service's situation from its tax amount.
+    // The 2.00 writer puts a service's situation from its tax amount, but for R and S.
     if (inf.versao() == u"2.00" && Tem(det, "cSitTrib")) {
       const IXMLISSQN iss = dets[i].imposto().ISSQN();
-      if (std::fabs(iss.vBC().toDouble()) > 0.001 || std::fabs(iss.vISSQN().toDouble()) > 0.001)
+      // The 4.00 binding read here has no cSitTrib: the code is taken from the item's text.
+      static const QRegularExpression rs(QStringLiteral("<(?:[\\w.-]+:)?cSitTrib>\\s*[RS]\\s*<"));
+      const bool derivada = !rs.match(det).hasMatch();
+      if (derivada && (std::fabs(iss.vBC().toDouble()) > 0.001 || std::fabs(iss.vISSQN().toDouble()) > 0.001))
         padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ISSQN\\.cSitTrib ").arg(i);
     }
     const IXMLICMS icms = dets[i].imposto().ICMS();

@@ -138,8 +138,6 @@ TEST(LeitorItensNFe400, GrupoICMS00ECodigos) {
            Caso{"<ICMS40><CST>400</CST></ICMS40>", "400"},
            Caso{"<ICMSSN102><CSOSN>102</CSOSN></ICMSSN102>", "102"},
            Caso{"<ICMS00><CST> \t</CST><vBC>5</vBC></ICMS00>", ""},
-           // The single-phase fuel groups: their code and nothing else, so that a writer that
-           // refuses the item names it.
            Caso{"<ICMS02><CST>02</CST><qBCMono>5</qBCMono></ICMS02>", "02"},
            Caso{"<ICMS15><CST>15</CST></ICMS15>", "15"},
            Caso{"<ICMS53><CST>53</CST></ICMS53>", "53"},
@@ -178,6 +176,62 @@ TEST(LeitorItensNFe400, GrupoICMS00ECodigos) {
   EXPECT_EQ(dois->produto().Imposto.ICMS.vBC, 0);
   EXPECT_EQ(dois->produto().Imposto.ICMS.pFCP, 0);  // ICMS90 reads its own fund, absent here
   EXPECT_EQ(dois->produto().Imposto.ICMS.vICMS, 7);
+}
+
+TEST(LeitorItensNFe400, ICMSMonofasicoDeCombustiveis) {
+  // Every element a figure of its own, so that one read into a neighbour's place shows.
+  const auto i02 = Icms("<ICMS02><orig>0</orig><CST>02</CST><qBCMono>15.3</qBCMono><adRemICMS>1.0635</adRemICMS>"
+                        "<vICMSMono>16.27</vICMSMono></ICMS02>");
+  const TIcms &a = i02->produto().Imposto.ICMS;
+  EXPECT_EQ(a.CST(), u"02");
+  EXPECT_EQ(a.orig, u"0");
+  EXPECT_EQ(a.qBCMono, 15.3);
+  EXPECT_EQ(a.adRemICMS, 1.0635);
+  EXPECT_EQ(a.vICMSMono, 16.27);
+
+  const auto i15 = Icms("<ICMS15><orig>1</orig><CST>15</CST><qBCMono>10</qBCMono><adRemICMS>1.22</adRemICMS>"
+                        "<vICMSMono>12.20</vICMSMono><qBCMonoReten>15.3</qBCMonoReten>"
+                        "<adRemICMSReten>1.2571</adRemICMSReten><vICMSMonoReten>19.23</vICMSMonoReten>"
+                        "<pRedAdRem>33.33</pRedAdRem><motRedAdRem>1</motRedAdRem></ICMS15>");
+  const TIcms &b = i15->produto().Imposto.ICMS;
+  EXPECT_EQ(b.CST(), u"15");
+  EXPECT_EQ(b.orig, u"1");
+  EXPECT_EQ(b.qBCMono, 10);
+  EXPECT_EQ(b.adRemICMS, 1.22);
+  EXPECT_EQ(b.vICMSMono, 12.2);
+  EXPECT_EQ(b.qBCMonoReten, 15.3);
+  EXPECT_EQ(b.adRemICMSReten, 1.2571);
+  EXPECT_EQ(b.vICMSMonoReten, 19.23);
+  EXPECT_EQ(b.pRedAdRem, 33.33);
+  EXPECT_EQ(b.motRedAdRem, u"1");
+
+  const auto i53 = Icms("<ICMS53><orig>0</orig><CST>53</CST><qBCMono>100</qBCMono><adRemICMS>1.0635</adRemICMS>"
+                        "<vICMSMonoOp>106.35</vICMSMonoOp><pDif>33.3333</pDif><vICMSMonoDif>35.45</vICMSMonoDif>"
+                        "<vICMSMono>70.90</vICMSMono><qBCMonoDif>33.3333</qBCMonoDif>"
+                        "<adRemICMSDif>1.0634</adRemICMSDif></ICMS53>");
+  const TIcms &c = i53->produto().Imposto.ICMS;
+  EXPECT_EQ(c.CST(), u"53");
+  EXPECT_EQ(c.qBCMono, 100);
+  EXPECT_EQ(c.adRemICMS, 1.0635);
+  EXPECT_EQ(c.vICMSMonoOp, 106.35);
+  EXPECT_EQ(c.pDif, 33.3333);
+  EXPECT_EQ(c.vICMSMonoDif, 35.45);
+  EXPECT_EQ(c.vICMSMono, 70.9);
+  EXPECT_EQ(c.qBCMonoDif, 33.3333);
+  EXPECT_EQ(c.adRemICMSDif, 1.0634);
+
+  const auto i61 = Icms("<ICMS61><orig>2</orig><CST>61</CST><qBCMonoRet>15.3</qBCMonoRet>"
+                        "<adRemICMSRet>1.2571</adRemICMSRet><vICMSMonoRet>19.23</vICMSMonoRet></ICMS61>");
+  const TIcms &d = i61->produto().Imposto.ICMS;
+  EXPECT_EQ(d.CST(), u"61");
+  EXPECT_EQ(d.orig, u"2");
+  EXPECT_EQ(d.qBCMonoRet, 15.3);
+  EXPECT_EQ(d.adRemICMSRet, 1.2571);
+  EXPECT_EQ(d.vICMSMonoRet, 19.23);
+  // Nothing of another group's: the own tax and the withheld for later stages stay empty.
+  EXPECT_EQ(d.qBCMono, 0);
+  EXPECT_EQ(d.vICMSMono, 0);
+  EXPECT_EQ(d.vICMSMonoReten, 0);
 }
 
 TEST(LeitorItensNFe400, BeneficioDaReducaoNoICMS51) {

@@ -354,6 +354,25 @@ TEST(LeitorNFe400, TotaisDaPartilhaEDoFundoRetido) {
   EXPECT_EQ(nota.TotalICMS.vNF, 10);
 }
 
+TEST(LeitorNFe400, TotaisDoICMSMonofasico) {
+  // Each pair its own figures, so that neighbours read into each other's place show.
+  TNotaFiscalEletronica nota;
+  Leitor leitor;
+  ASSERT_EQ(leitor.Le(Nfe("<total><ICMSTot><vFCPSTRet>0.00</vFCPSTRet><qBCMono>1000.50</qBCMono>"
+                          "<vICMSMono>1064.03</vICMSMono><qBCMonoReten>15.30</qBCMonoReten>"
+                          "<vICMSMonoReten>19.23</vICMSMonoReten><qBCMonoRet>33.33</qBCMonoRet>"
+                          "<vICMSMonoRet>41.90</vICMSMonoRet><vProd>45.90</vProd></ICMSTot></total>"),
+                      nota),
+            QString());
+  EXPECT_EQ(nota.TotalICMS.qBCMono, 1000.5);
+  EXPECT_EQ(nota.TotalICMS.vICMSMono, 1064.03);
+  EXPECT_EQ(nota.TotalICMS.qBCMonoReten, 15.3);
+  EXPECT_EQ(nota.TotalICMS.vICMSMonoReten, 19.23);
+  EXPECT_EQ(nota.TotalICMS.qBCMonoRet, 33.33);
+  EXPECT_EQ(nota.TotalICMS.vICMSMonoRet, 41.9);
+  EXPECT_EQ(nota.TotalICMS.vProd, 45.9);
+}
+
 TEST(LeitorNFe400, CadaTotalNoSeuCampo) {
   // Every total a value of its own, so that two neighbouring elements read into each other's
   // property show: the documents of the golden dumps leave most of these at 0.00.
