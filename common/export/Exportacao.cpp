@@ -618,7 +618,7 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
   // and on two cores they finished within 1.12x of saving the bytes alone. A thread per core ran
   // the same instructions (callgrind: equal within a thousandth) at twice the CPU on eight idle
   // cores, 0.338 s against 0.172 s on two, only to wait for the disk sooner. (Eight threads beat
-  // four by a fifth when a cell took some 480 instructions; it takes about 125 now.)
+  // four by a fifth when a cell took some 480 instructions; it takes about 108 now.)
   GravaLinhas(Tabela, f, Progresso, kTrabalhadoresCSV, [&](int Inicio, int Fim, QByteArray &Saida, TRascunho &r) {
     const qsizetype n = Fim - Inicio;
     if (colunas == 0) {
