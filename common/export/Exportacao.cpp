@@ -31,6 +31,7 @@
 #endif
 
 #include "platform/os/WriteFailure.h"
+#include "platform/runtime/QuoteCopy.h"
 #include "platform/runtime/Utf8.h"
 #include "platform/os/WholeFile.h"
 
@@ -84,8 +85,8 @@ inline char *Copia(char *d, const char *s, size_t n) {
 }
 
 // Bytes a source may be read and a destination written past what CopiaComFolga and
-// CopiaDobrandoAspas copy.
-constexpr qsizetype kFolga = 64;
+// runtime::CopyDoublingQuotes copy.
+constexpr qsizetype kFolga = runtime::kQuoteSlack;
 
 // n bytes from s to d, and the end of what was copied; where both have kFolga bytes to spare after
 // the n, a short value goes in one fixed-size move without choosing among sizes (a cell and a
@@ -99,64 +100,6 @@ inline char *CopiaComFolga(char *d, const char *s, size_t n) {
   else
     std::memcpy(d, s, n);
   return d + n;
-}
-
-// De..Ate copied to d with every '"' doubled; where the copy ends. Both have kFolga bytes to spare:
-// sixteen bytes a step are copied whole and compared with a quote at once, and where one is, the
-// copy goes on from past it with the quote written again (a text cell holds a few among dozens of
-// bytes: a search call per quote cost more than the bytes).
-char *CopiaDobrandoAspas(char *d, const char *De, const char *Ate) {
-#if defined(__SSE2__)
-  const __m128i aspa = _mm_set1_epi8('"');
-  const auto le = [](const char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
-  const auto poe = [](char *p, __m128i w) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), w); };
-  const auto aspasEm = [&](__m128i w) { return std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(w, aspa)))); };
-  // A text of 48 bytes at most (most cells) in one step: its bytes copied whole, then after each
-  // quote the quote once more and the bytes from it stored again one place further on (the bytes
-  // before it are in place; the quotes after it move by one). Reads and writes 48 bytes past the
-  // text at most.
-  static_assert(kFolga >= 48);
-  if (const size_t n = size_t(Ate - De); n <= 48) {
-    const __m128i a = le(De), b = le(De + 16), c = le(De + 32);
-    poe(d, a);
-    poe(d + 16, b);
-    poe(d + 32, c);
-    std::uint64_t aspas = (aspasEm(a) | aspasEm(b) << 16 | aspasEm(c) << 32) & ((std::uint64_t(1) << n) - 1);
-    for (; aspas; aspas &= aspas - 1) {
-      const auto k = size_t(std::countr_zero(aspas)) + 1;  // through the quote
-      d[k] = '"';
-      poe(d + k + 1, le(De + k));
-      poe(d + k + 17, le(De + k + 16));
-      poe(d + k + 33, le(De + k + 32));
-      ++d;
-    }
-    return d + n;
-  }
-  while (De < Ate) {
-    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(De));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), w);
-    const size_t resta = size_t(Ate - De);
-    auto aspas = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(w, aspa)));
-    if (resta < 16) aspas &= (1u << resta) - 1;
-    if (aspas == 0) {
-      const size_t passo = resta < 16 ? resta : 16;
-      De += passo;
-      d += passo;
-      continue;
-    }
-    const int k = std::countr_zero(aspas) + 1;  // through the quote
-    De += k;
-    d += k;
-    *d++ = '"';
-  }
-  return d;
-#else
-  for (const char *q; (q = static_cast<const char *>(std::memchr(De, '"', size_t(Ate - De)))); De = q + 1) {
-    d = Copia(d, De, size_t(q + 1 - De));
-    *d++ = '"';
-  }
-  return Copia(d, De, size_t(Ate - De));
-#endif
 }
 
 // The '"' from De to Ate. A run without any (numbers, dates, most texts) is passed over by the
@@ -648,6 +591,7 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
   };
   const auto comFolga = [](const QByteArray &t) { return TSeparador{t + QByteArray(kFolga, '\0'), size_t(t.size())}; };
   const TSeparador abreF = comFolga(abre), entreF = comFolga(entre), fechaF = comFolga(fecha);
+  const TTabelaExportacao::TLayoutLinhas layout{abre, entre, fecha, aspas};
   // One line: Valor(coluna, Saida) appends each value.
   const auto linha = [&](QByteArray &Saida, auto &&Valor) {
     if (colunas == 0) return void(Saida.append(fim));
@@ -661,9 +605,12 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
     Saida.append(fecha);
   };
   if (Opcoes.Titulos) linha(b, [&](int c, QByteArray &Saida) { runtime::AppendUtf8(Saida, Tabela.Titulo(c)); });
-  // A block is formatted column by column (one column's cells in a run, the way the table holds
-  // them) into the scratch, scanned once for quotes, and laid out in rows straight into its
-  // final place in Saida, sized once: no append per separator, no scan per value.
+  // A table that formats its values (a dataset's) writes each cell of a block straight into its
+  // line, each column's writer keeping what it repeats from row to row: some 108 instructions a
+  // cell where laying out the runs below took 120. Another table's block is formatted column by
+  // column (one column's cells in a run, the way the table holds them) into the scratch, scanned
+  // once for quotes, and laid out in rows straight into its final place in Saida, sized once: no
+  // append per separator, no scan per value.
   // A block of text is written many times faster than it is formatted, but the file is not done
   // before the disk has it: formatting only needs to keep ahead of the disk, and threads past that
   // wait for it, each costing CPU that buys no time. A 1M-row table's CSV (160 MB, whose bytes
@@ -671,13 +618,14 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
   // and on two cores they finished within 1.12x of saving the bytes alone. A thread per core ran
   // the same instructions (callgrind: equal within a thousandth) at twice the CPU on eight idle
   // cores, 0.338 s against 0.172 s on two, only to wait for the disk sooner. (Eight threads beat
-  // four by a fifth when a cell took some 480 instructions; it takes about 125 now.)
+  // four by a fifth when a cell took some 480 instructions; it takes about 108 now.)
   GravaLinhas(Tabela, f, Progresso, kTrabalhadoresCSV, [&](int Inicio, int Fim, QByteArray &Saida, TRascunho &r) {
     const qsizetype n = Fim - Inicio;
     if (colunas == 0) {
       for (qsizetype l = 0; l < n; ++l) Saida.append(fim);
       return;
     }
+    if (Tabela.AcrescentaLinhas(Inicio, Fim, layout, Saida)) return;
     CelulasDoBloco(Tabela, colunas, Inicio, Fim, r);
     const qsizetype total = r.Valores.size();
     r.Valores.append(kFolga, '\0');  // the last cell's room to spare
@@ -712,7 +660,7 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
     const qsizetype *const aspasDaColuna = r.Aspas.data();
     const auto valor = [&](const qsizetype *celula, int c, auto comAspas) {
       const char *de = v + celula[0], *fimCelula = v + celula[1];
-      d = comAspas && aspasDaColuna[c] ? CopiaDobrandoAspas(d, de, fimCelula)
+      d = comAspas && aspasDaColuna[c] ? runtime::CopyDoublingQuotes(d, de, fimCelula)
                                        : CopiaComFolga(d, de, size_t(fimCelula - de));
     };
     // The rows; comAspas: some column of the block holds a quote (without, no column is asked).

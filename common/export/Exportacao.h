@@ -4,13 +4,12 @@
 // the call) and writes to a temporary file beside the target, renamed over it only when all went
 // well, so a failed or cancelled export never leaves a half-written file in place of an older one.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringView>
 #include <functional>
 
 #include "platform/runtime/Exceptions.h"
-
-class QByteArray;
 
 namespace Exportacao {
 
@@ -33,6 +32,19 @@ class TTabelaExportacao {
   // end of Saida). The writers that format column by column call this one; a table that can
   // decide how a column is written once for many rows does so here.
   virtual void AcrescentaColuna(int coluna, int Inicio, int Fim, QByteArray &Saida, qsizetype *Inicios) const;
+  // The rows Inicio .. Fim - 1 appended to Saida as lines of every column's text: Abre before the
+  // first text, Entre between two, Fecha after the last, and every '"' of a text doubled when
+  // DobraAspas. False, with nothing appended, where the table does not write its rows itself: the
+  // writer then lays them out from AcrescentaColuna. A table that formats its values writes each
+  // cell straight into its line here, with no run of cells laid out again.
+  struct TLayoutLinhas {
+    QByteArray Abre, Entre, Fecha;
+    bool DobraAspas = false;
+  };
+  virtual bool AcrescentaLinhas(int /*Inicio*/, int /*Fim*/, const TLayoutLinhas & /*Layout*/,
+                                QByteArray & /*Saida*/) const {
+    return false;
+  }
   // Called once before the rows are read: true when AcrescentaTexto may then run on several
   // threads at once for different rows. The text writers then format blocks of rows in parallel
   // and write them in order.

@@ -1,6 +1,7 @@
 #include "common/export/TabelaDataSet.h"
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/RunText.h"
 
 namespace Exportacao {
 
@@ -32,11 +33,18 @@ void TTabelaDataSet::AcrescentaColuna(int coluna, int Inicio, int Fim, QByteArra
   ds_.AppendDisplayTexts(Saida, colunas_[size_t(coluna)].Campo, Inicio, Fim - Inicio, Inicios);
 }
 
-bool TTabelaDataSet::PreparaLeituraConcorrente() const {
+bool TTabelaDataSet::AcrescentaLinhas(int Inicio, int Fim, const TLayoutLinhas &Layout, QByteArray &Saida) const {
+  return ds_.AppendDisplayRows(Saida, Campos(), Inicio, Fim - Inicio,
+                               data::RowLayout{Layout.Abre, Layout.Entre, Layout.Fecha, Layout.DobraAspas});
+}
+
+bool TTabelaDataSet::PreparaLeituraConcorrente() const { return ds_.PrepareConcurrentDisplay(Campos()); }
+
+std::vector<int> TTabelaDataSet::Campos() const {
   std::vector<int> campos;
   campos.reserve(colunas_.size());
   for (const Coluna &c : colunas_) campos.push_back(c.Campo);
-  return ds_.PrepareConcurrentDisplay(campos);
+  return campos;
 }
 
 TTipoColuna TTabelaDataSet::Tipo(int coluna) const {

@@ -29,6 +29,7 @@ class TTabelaDataSet : public TTabelaExportacao {
   QString Texto(int linha, int coluna) const override;
   void AcrescentaTexto(int linha, int coluna, QByteArray &Saida) const override;
   void AcrescentaColuna(int coluna, int Inicio, int Fim, QByteArray &Saida, qsizetype *Inicios) const override;
+  bool AcrescentaLinhas(int Inicio, int Fim, const TLayoutLinhas &Layout, QByteArray &Saida) const override;
   bool PreparaLeituraConcorrente() const override;
   TTipoColuna Tipo(int coluna) const override;
   QString FormatoPlanilha(int coluna) const override;
@@ -36,6 +37,7 @@ class TTabelaDataSet : public TTabelaExportacao {
   double Valor(int linha, int coluna) const override;
 
  private:
+  std::vector<int> Campos() const;  // the columns' fields
   const data::ClientDataSet &ds_;
   std::vector<Coluna> colunas_;
 };

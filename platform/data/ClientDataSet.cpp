@@ -1954,6 +1954,45 @@ void ClientDataSet::AppendDisplayTexts(QByteArray &out, int field, int firstReco
   });
 }
 
+bool ClientDataSet::AppendDisplayRows(QByteArray &out, const std::vector<int> &fields, int firstRecord, int count,
+                                      const RowLayout &layout) const {
+  if (!Active() || state_ != DataSetState::Browse || fields.empty()) return false;
+  const detail::RowOrder &view = rows_->view;
+  if (firstRecord < 0 || count < 0 || count > ViewSize() - firstRecord) return false;
+  if (count == 0) return true;
+  const std::uint32_t first = view[size_t(firstRecord)];
+  if (!view.IsRun()) {  // an order written out may still hold the rows in turn
+    const std::uint32_t *rows = view.Data() + firstRecord;
+    std::uint32_t fora = 0;
+    for (int k = 0; k < count; ++k) fora |= rows[k] ^ (first + std::uint32_t(k));
+    if (fora != 0) return false;
+  }
+  // Each column's writer decided once; a field no writer serves has its texts of a piece of rows
+  // written by AppendDisplayTexts and laid out from there.
+  std::vector<std::optional<detail::RunText>> runs(fields.size());
+  std::vector<detail::RunText::RowColumn> columns(fields.size());
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const Field &f = *fields_.at(size_t(fields[i]));
+    const Column &c = *columns_[size_t(f.column_)];
+    columns[i].column = &c;
+    if (!f.OnGetText && !f.IsCalculated()) {
+      const runtime::FloatPattern *mask = IsNumericType(f.DataType()) && !f.DisplayFormat.isEmpty()
+                                              ? &NumberMask(f.DisplayFormat, f.pattern_, f.patternFormat_)
+                                              : nullptr;
+      runs[i] = detail::RunText::For(f.DataType(), f.Scale(), f.DisplayFormat, mask);
+    }
+    if (runs[i]) columns[i].run = &*runs[i];
+    const int field = fields[i];
+    columns[i].prepare = [this, field, first, firstRecord](QByteArray &o, std::uint32_t row, int n,
+                                                           qsizetype *starts) {
+      AppendDisplayTexts(o, field, firstRecord + int(row - first), n, starts);
+    };
+  }
+  runtime::ByteWriter w(out);
+  detail::RunText::WriteRows(w, columns, first, count, layout);
+  return true;
+}
+
 bool ClientDataSet::PrepareConcurrentDisplay(const std::vector<int> &fields) const {
   if (state_ != DataSetState::Browse) return false;
   for (const int i : fields) {

@@ -29,6 +29,7 @@ namespace data {
 class ClientDataSet;
 class Provider;
 class Statement;
+struct RowLayout;
 namespace detail {
 class ApplyAccess;
 class LoadAccess;
@@ -371,6 +372,12 @@ class ClientDataSet {
   // the last at out.size()). The field's format and type are looked at once for the run, which is
   // how writers that go column by column (exports) spend their time on the values alone.
   void AppendDisplayTexts(QByteArray &out, int field, int firstRecord, int count, qsizetype *starts) const;
+  // The display texts of these fields for `count` records from firstRecord on, a line each, laid out
+  // as `layout` says, appended to out: each cell written straight into its line. False, with
+  // nothing written, where the records are not the stored rows in turn (an index, a filter, an
+  // edit), for which AppendDisplayTexts serves.
+  bool AppendDisplayRows(QByteArray &out, const std::vector<int> &fields, int firstRecord, int count,
+                         const RowLayout &layout) const;
   // Whether AppendDisplayTextAt of these fields may run on several threads at once while nothing
   // changes the dataset: only stored fields drawn without OnGetText, outside an edit. When it
   // may, the fields' number masks are read here, so that the readers only look them up.

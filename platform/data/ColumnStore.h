@@ -237,6 +237,10 @@ class TextArena {
   // Where a text of r.len bytes, neither large nor empty, lies in the chunks: Get without its
   // questions, for a writer of many texts that asked them of the whole run at once.
   const char *InChunk(Ref r) const { return chunks_[r.pos >> Blocks::kLargeShift] + (r.pos & (Blocks::kLargeBytes - 1)); }
+  // Whether n bytes past that text still lie in its chunk: a writer may read them with it.
+  static bool RoomAfter(Ref r, size_t n) {
+    return (r.pos & (Blocks::kLargeBytes - 1)) + r.len + n <= Blocks::SizeOf(r.pos >> Blocks::kLargeShift);
+  }
   void Clear() {
     chunks_.Clear();
     large_.clear();

@@ -5,12 +5,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "platform/data/RowBuffer.h"
 #include "platform/runtime/DigitLanes.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FormatSettings.h"
+#include "platform/runtime/QuoteCopy.h"
 
 namespace data::detail {
 
@@ -182,6 +186,16 @@ struct LineBuffer {
   std::uint32_t inicioDoMinuto = 0xF0000000u;
 };
 
+// A text of the column through w: bytes stored as they came checked as UTF-8 (valid: the column's
+// texts all are), a large text moved whole.
+void WriteText(ByteWriter &w, const Column &c, TextArena::Ref r, bool valid) {
+  const std::string_view t = c.Text(r);
+  if (!valid && !runtime::IsPlainUtf8(t)) return runtime::AppendUtf8Checked(w, t);
+  char *d = w.Room(qsizetype(t.size()));
+  CopyText(d, t.data(), t.size());
+  w.Advance(d + t.size());
+}
+
 }  // namespace
 
 std::optional<RunText> RunText::For(FieldType type, int scale, const QString &format, const runtime::FloatPattern *mask) {
@@ -266,25 +280,22 @@ void RunText::Write(ByteWriter &w, const std::int32_t *v, const std::uint8_t *nu
   }
 }
 
-template <class I>
-void RunText::WriteIntegers(ByteWriter &w, const I *v, const std::uint8_t *nulls, int n, qsizetype *starts) const {
-  RunRoom room(w, 48, n);
-  // Below 10^8 the digits above the last two are kept while they repeat (ids and counts in turn):
-  // only the last pair is written then, from the pairs' table (one digit below ten). From 10^8
-  // the digits above the last eight are kept likewise, and the last eight written.
+// Below 10^8 the digits above the last two are kept while they repeat (ids and counts in turn):
+// only the last pair is written then, from the pairs' table (one digit below ten). From 10^8 the
+// digits above the last eight are kept likewise, and the last eight written.
+struct RunText::IntegerCells {
+  static constexpr bool kSlow = false;
   std::uint32_t centAnterior = 0;
   char cent[16] = {};
   int nCent = 0;
   std::uint64_t altoAnterior = 0;
   char alto[40];
   int nAlto = 0;
-  for (int i = 0; i < n; ++i) {
-    starts[i] = room.Offset();
-    if (nulls && nulls[i]) continue;
-    char *p = room.p;
+  template <class I>
+  [[gnu::always_inline]] char *Cell(char *p, I x) {
     *p = '-';
-    p += v[i] < 0;
-    const std::uint64_t a = Magnitude(v[i]);
+    p += x < 0;
+    const std::uint64_t a = Magnitude(x);
     if (a < 100000000) {
       const auto b = std::uint32_t(a), q = b / 100;
       if (q != centAnterior) {
@@ -296,8 +307,7 @@ void RunText::WriteIntegers(ByteWriter &w, const I *v, const std::uint8_t *nulls
       p += nCent;
       const int um = b < 10;
       std::memcpy(p, runtime::kDigitPairs + 2 * (b - q * 100) + um, 2);
-      room.p = p + 2 - um;
-      continue;
+      return p + 2 - um;
     }
     const std::uint64_t topo = a / 100000000;
     if (topo != altoAnterior) {  // never 0 here, as the first is
@@ -308,67 +318,97 @@ void RunText::WriteIntegers(ByteWriter &w, const I *v, const std::uint8_t *nulls
     std::memcpy(p, alto, 16);  // at most twelve digits: 2^64 / 10^8
     p += nAlto;
     runtime::PutEightDigits(p, std::uint32_t(a - topo * 100000000));
-    room.p = p + 8;
+    return p + 8;
+  }
+};
+
+template <class I>
+void RunText::WriteIntegers(ByteWriter &w, const I *v, const std::uint8_t *nulls, int n, qsizetype *starts) const {
+  IntegerCells cells;
+  WriteCells(w, cells, 48, v, nulls, n, starts);
+}
+
+// A run's cells through `cells`, each of perCell bytes at most. Where Cells::kSlow, a cell that
+// Cell gives back (null) goes through the field's own road.
+template <class Cells, class V>
+void RunText::WriteCells(ByteWriter &w, Cells &cells, qsizetype perCell, const V *v, const std::uint8_t *nulls, int n,
+                         qsizetype *starts) const {
+  RunRoom room(w, perCell, n);
+  for (int i = 0; i < n; ++i) {
+    starts[i] = room.Offset();
+    if (nulls && nulls[i]) continue;
+    if constexpr (Cells::kSlow) {
+      if (char *p = cells.Cell(room.p, v[i]))
+        room.p = p;
+      else
+        room.Through([&](ByteWriter &o) { Slow(o, v[i]); }, n - i);
+    } else {
+      room.p = cells.Cell(room.p, v[i]);
+    }
   }
 }
+
+// A decimal: the integer digits, and the decimals without the zeros that end them.
+[[gnu::always_inline]] inline char *RunText::ScaledCell(char *p, std::int64_t x) const {
+  const int scale = scale_;
+  // Below this every digit fits one word of eight, the decimals' and a zero before them.
+  const std::uint64_t umaPalavra = scale < 8 ? 100000000 : 0;
+  *p = '-';
+  p += x < 0;
+  const std::uint64_t a = Magnitude(x);
+  if (a < umaPalavra) {
+    // The digits' count and the decimals' ending zeros read from the word itself.
+    const std::uint64_t d = runtime::EightDigitValuesFast(std::uint32_t(a));
+    const std::uint64_t texto = d | 0x3030303030303030ull;
+    char t[16];
+    std::memcpy(t, &texto, 8);
+    const int nInt = std::max(8 - runtime::ZerosFirst(d), scale + 1) - scale;
+    std::memcpy(p, t + 8 - scale - nInt, 8);
+    p += nInt;
+    const int nFrac = scale - std::min(runtime::ZerosLast(d), scale);
+    if (nFrac > 0) {
+      std::memcpy(p, decimal_, 4);
+      p += decimalBytes_;
+      std::memcpy(p, t + 8 - scale, 8);
+      p += nFrac;
+    }
+    return p;
+  }
+  // Every digit in one pass, a zero before the decimals at least: the integer's, then the
+  // decimals' without the zeros that end them.
+  const int total = std::max(runtime::DecimalDigits(a), scale + 1), nInt = total - scale;
+  char t[48];
+  runtime::PutDigitsFixed(t, a, total);
+  std::memcpy(p, t, 24);
+  p += nInt;
+  const char *f = t + nInt;
+  int nFrac = scale;
+  while (nFrac > 0 && f[nFrac - 1] == '0') --nFrac;
+  if (nFrac > 0) {
+    std::memcpy(p, decimal_, 4);
+    p += decimalBytes_;
+    std::memcpy(p, f, 24);
+    p += nFrac;
+  }
+  return p;
+}
+
+struct RunText::ScaledCells {
+  static constexpr bool kSlow = false;
+  const RunText &r;
+  [[gnu::always_inline]] char *Cell(char *p, std::int64_t x) const { return r.ScaledCell(p, x); }
+};
 
 void RunText::Write(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nulls, int n, qsizetype *starts) const {
   if (kind_ == Kind::Masked) return WriteMasked(w, v, nulls, n, starts);
   if (kind_ == Kind::Day) return WriteDays(w, v, nulls, n, starts);
   if (kind_ == Kind::Integer) return WriteIntegers(w, v, nulls, n, starts);
-  RunRoom room(w, 48, n);
-  // A decimal: the integer digits, and the decimals without the zeros that end them.
-  const int scale = scale_;
-  // Below this every digit fits one word of eight, the decimals' and a zero before them.
-  const std::uint64_t umaPalavra = scale < 8 ? 100000000 : 0;
-  for (int i = 0; i < n; ++i) {
-    starts[i] = room.Offset();
-    if (nulls && nulls[i]) continue;
-    char *p = room.p;
-    *p = '-';
-    p += v[i] < 0;
-    if (Magnitude(v[i]) < umaPalavra) {
-      // The digits' count and the decimals' ending zeros read from the word itself.
-      const std::uint64_t d = runtime::EightDigitValuesFast(std::uint32_t(Magnitude(v[i])));
-      const std::uint64_t texto = d | 0x3030303030303030ull;
-      char t[16];
-      std::memcpy(t, &texto, 8);
-      const int nInt = std::max(8 - runtime::ZerosFirst(d), scale + 1) - scale;
-      std::memcpy(p, t + 8 - scale - nInt, 8);
-      p += nInt;
-      const int nFrac = scale - std::min(runtime::ZerosLast(d), scale);
-      if (nFrac > 0) {
-        std::memcpy(p, decimal_, 4);
-        p += decimalBytes_;
-        std::memcpy(p, t + 8 - scale, 8);
-        p += nFrac;
-      }
-      room.p = p;
-      continue;
-    }
-    // Every digit in one pass, a zero before the decimals at least: the integer's, then the
-    // decimals' without the zeros that end them.
-    const std::uint64_t a = Magnitude(v[i]);
-    const int total = std::max(runtime::DecimalDigits(a), scale + 1), nInt = total - scale;
-    char t[48];
-    runtime::PutDigitsFixed(t, a, total);
-    std::memcpy(p, t, 24);
-    p += nInt;
-    const char *f = t + nInt;
-    int nFrac = scale;
-    while (nFrac > 0 && f[nFrac - 1] == '0') --nFrac;
-    if (nFrac > 0) {
-      std::memcpy(p, decimal_, 4);
-      p += decimalBytes_;
-      std::memcpy(p, f, 24);
-      p += nFrac;
-    }
-    room.p = p;
-  }
+  ScaledCells cells{*this};
+  WriteCells(w, cells, 48, v, nulls, n, starts);
 }
 
-void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nulls, int n,
-                          qsizetype *starts) const {
+struct RunText::MaskedCells {
+  static constexpr bool kSlow = true;
   // The three sections' layouts read out once, where the loop reaches them without a question.
   struct Secao {
     bool plana = false, menos = false, todas = false;
@@ -377,30 +417,29 @@ void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8
     std::uint64_t limite = 0;
     std::uint64_t umaPalavra = 0;  // below it, the road of one word (zero always, where it has one)
   } secoes[3];
-  for (int k = 0; k < 3; ++k) {
-    if (!plain_[k]) continue;
-    const auto &pl = *plain_[k];
-    Secao &s = secoes[k];
-    s.plana = true;
-    s.menos = pl.minus;
-    s.todas = maskAllDecimals_[k];
-    s.obrigInt = pl.mandatoryInt;
-    s.obrigDec = pl.mandatoryDec;
-    s.milBytes = pl.thousandsBytes;
-    s.virgulaBytes = pl.decimalBytes;
-    std::memcpy(s.mil, pl.thousands, 4);
-    std::memcpy(s.virgula, pl.decimal, 4);
-    s.limite = maskLimit_[k];
-    if (scale_ < 8 && pl.thousandsBytes <= 1)
-      s.umaPalavra = std::max<std::uint64_t>(std::min<std::uint64_t>(s.limite, 100000000), k == 2);
+  std::uint64_t escala;
+  int scale;
+  explicit MaskedCells(const RunText &r) : escala(kPow10[r.scale_]), scale(r.scale_) {
+    for (int k = 0; k < 3; ++k) {
+      if (!r.plain_[k]) continue;
+      const auto &pl = *r.plain_[k];
+      Secao &s = secoes[k];
+      s.plana = true;
+      s.menos = pl.minus;
+      s.todas = r.maskAllDecimals_[k];
+      s.obrigInt = pl.mandatoryInt;
+      s.obrigDec = pl.mandatoryDec;
+      s.milBytes = pl.thousandsBytes;
+      s.virgulaBytes = pl.decimalBytes;
+      std::memcpy(s.mil, pl.thousands, 4);
+      std::memcpy(s.virgula, pl.decimal, 4);
+      s.limite = r.maskLimit_[k];
+      if (r.scale_ < 8 && pl.thousandsBytes <= 1)
+        s.umaPalavra = std::max<std::uint64_t>(std::min<std::uint64_t>(s.limite, 100000000), k == 2);
+    }
   }
-  RunRoom room(w, maskRoom_, n);
-  const std::uint64_t escala = kPow10[scale_];
-  const int scale = scale_;
-  for (int i = 0; i < n; ++i) {
-    starts[i] = room.Offset();
-    if (nulls && nulls[i]) continue;
-    const std::int64_t x = v[i];
+  // The cell's text at p; null where the value takes the mask's own road.
+  [[gnu::always_inline]] char *Cell(char *p0, const std::int64_t x) const {
     const Secao &s = secoes[x == 0 ? 2 : x < 0 ? 1 : 0];
     const std::uint64_t a = Magnitude(x);
     if (a < s.umaPalavra) {
@@ -410,7 +449,7 @@ void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8
       const int places = std::max(u.digitos - scale, s.obrigInt);
       if (places + scale <= 8) {
         u.Zeros();
-        char *p = room.p;
+        char *p = p0;
         *p = '-';
         p += s.menos;
         if (s.milBytes == 0) {
@@ -437,16 +476,12 @@ void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8
           std::memcpy(p, u.fim, 16);
           p += k;
         }
-        room.p = p;
-        continue;
+        return p;
       }
     }
     // The mask's own road where its section is not plain, and where the integer digits and the
     // mask's decimals pass fifteen (there the double's digits are the text's).
-    if (!s.plana || (x != 0 && a >= s.limite)) {
-      room.Through([&](ByteWriter &o) { mask_->AppendScaled(o, x, scale); }, n - i);
-      continue;
-    }
+    if (!s.plana || (x != 0 && a >= s.limite)) return nullptr;
     // Every digit the text takes, in one pass: the integer places (zeros first where the mask asks
     // for more places than the value has), then the decimals, then zeros for the mask's last '0's.
     const int nInt = a >= escala ? runtime::DecimalDigits(a) - scale : 0;
@@ -460,7 +495,7 @@ void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8
       runtime::PutDigitsFixed(t, a, total);
     }
     std::memset(t + total, '0', 16);
-    char *p = room.p;
+    char *p = p0;
     *p = '-';
     p += s.menos;
     if (places > 0) {
@@ -495,44 +530,45 @@ void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8
       std::memcpy(p, f, 16);
       p += k;
     }
-    room.p = p;
+    return p;
   }
-}
+};
 
-template <class I>
-void RunText::WriteDays(ByteWriter &w, const I *v, const std::uint8_t *nulls, int n,
-                        qsizetype *starts) const {
-  // A date alone is at midnight: its time's places (a pattern may show them) hold midnight's digits,
-  // and the line ends where the pattern leaves a midnight's time out.
-  LineBuffer linha(line_);
-  linha.Time(0);
-  const int tamanho = line_.cut >= 0 ? line_.cut : line_.size;
-  RunRoom room(w, runtime::DateTimePattern::Line::kSize, n);
-  for (int i = 0; i < n; ++i) {
-    starts[i] = room.Offset();
-    if (nulls && nulls[i]) continue;
-    linha.Date(v[i]);
-    std::memcpy(room.p, linha.b, runtime::DateTimePattern::Line::kSize);
-    room.p += tamanho;
-  }
-}
-
-void RunText::WriteStamps(ByteWriter &w, const double *v, const std::uint8_t *nulls, int n,
+void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nulls, int n,
                           qsizetype *starts) const {
-  LineBuffer linha(line_);
-  RunRoom room(w, runtime::DateTimePattern::Line::kSize, n);
-  constexpr std::uint32_t kMsDia = 86400000;
-  const int tamanho = line_.size, meiaNoite = line_.cut >= 0 ? line_.cut : line_.size;
-  for (int i = 0; i < n; ++i) {
-    starts[i] = room.Offset();
-    if (nulls && nulls[i]) continue;
-    const double x = v[i];
-    // Before 30/12/1899 (the time counts back from the day) and near the end of the range the
-    // pattern's own road.
-    if (!(x >= 0 && x < 2958465.0)) {
-      room.Through([&](ByteWriter &o) { date_->Append(o, AoMilissegundo(x)); }, n - i);
-      continue;
-    }
+  const MaskedCells cells(*this);
+  WriteCells(w, cells, maskRoom_, v, nulls, n, starts);
+}
+
+void RunText::Slow(ByteWriter &w, std::int64_t x) const { mask_->AppendScaled(w, x, scale_); }
+
+// A date alone is at midnight: its time's places (a pattern may show them) hold midnight's digits,
+// and the line ends where the pattern leaves a midnight's time out.
+struct RunText::DayCells {
+  static constexpr bool kSlow = false;
+  LineBuffer linha;
+  int tamanho;
+  explicit DayCells(const RunText &r) : linha(r.line_), tamanho(r.line_.cut >= 0 ? r.line_.cut : r.line_.size) {
+    linha.Time(0);
+  }
+  [[gnu::always_inline]] char *Cell(char *p, std::int64_t dia) {
+    linha.Date(dia);
+    std::memcpy(p, linha.b, runtime::DateTimePattern::Line::kSize);
+    return p + tamanho;
+  }
+};
+
+struct RunText::StampCells {
+  static constexpr bool kSlow = true;
+  LineBuffer linha;
+  int tamanho, meiaNoite;
+  explicit StampCells(const RunText &r)
+      : linha(r.line_), tamanho(r.line_.size), meiaNoite(r.line_.cut >= 0 ? r.line_.cut : r.line_.size) {}
+  // The cell's text at p; null before 30/12/1899 (the time counts back from the day) and near the
+  // end of the range, where the pattern's own road writes it.
+  [[gnu::always_inline]] char *Cell(char *p, double x) {
+    constexpr std::uint32_t kMsDia = 86400000;
+    if (!(x >= 0 && x < 2958465.0)) return nullptr;
     // AoMilissegundo in whole numbers: the day, and the time's ten-thousandths rounded, then
     // taken to the millisecond below. A time that rounds up to a whole day is the next midnight.
     // The ten-thousandths are below 2^52 here, where RoundHalfAway truncates and compares.
@@ -546,22 +582,38 @@ void RunText::WriteStamps(ByteWriter &w, const double *v, const std::uint8_t *nu
     }
     linha.Date(dia);
     linha.Time(ms);
-    std::memcpy(room.p, linha.b, runtime::DateTimePattern::Line::kSize);
-    room.p += ms == 0 ? meiaNoite : tamanho;
+    std::memcpy(p, linha.b, runtime::DateTimePattern::Line::kSize);
+    return p + (ms == 0 ? meiaNoite : tamanho);
   }
+};
+
+template <class I>
+void RunText::WriteDays(ByteWriter &w, const I *v, const std::uint8_t *nulls, int n,
+                        qsizetype *starts) const {
+  DayCells cells(*this);
+  WriteCells(w, cells, runtime::DateTimePattern::Line::kSize, v, nulls, n, starts);
+}
+
+void RunText::WriteStamps(ByteWriter &w, const double *v, const std::uint8_t *nulls, int n,
+                          qsizetype *starts) const {
+  StampCells cells(*this);
+  WriteCells(w, cells, runtime::DateTimePattern::Line::kSize, v, nulls, n, starts);
+}
+
+void RunText::Slow(ByteWriter &w, double x) const {
+  if (kind_ == Kind::Stamp) return date_->Append(w, AoMilissegundo(x));
+  // A text with an exponent, or not a number.
+  runtime::AppendFloatToStrF(w, x, runtime::TFloatFormat::ffGeneral, 15, 0, runtime::DefaultFormatSettings());
 }
 
 void RunText::Write(ByteWriter &w, const double *v, const std::uint8_t *nulls, int n, qsizetype *starts) const {
   if (kind_ == Kind::Stamp) return WriteStamps(w, v, nulls, n, starts);
   const runtime::FloatToStrWriter &f = *float_;
   RunRoom room(w, runtime::FloatToStrWriter::kRoom, n);
-  const auto &fs = runtime::DefaultFormatSettings();
   for (int i = 0; i < n; ++i) {
     i += f.WriteRun(room.p, v + i, nulls ? nulls + i : nullptr, n - i, room.Offset(), starts + i);
     if (i == n) break;
-    // A text with an exponent, or not a number.
-    room.Through([&](ByteWriter &o) { runtime::AppendFloatToStrF(o, v[i], runtime::TFloatFormat::ffGeneral, 15, 0, fs); },
-                 n - i);
+    room.Through([&](ByteWriter &o) { Slow(o, v[i]); }, n - i);
   }
 }
 
@@ -603,14 +655,276 @@ void RunText::Write(ByteWriter &w, const Column &c, const TextArena::Ref *v, con
   for (int i = 0; i < n; ++i) {
     starts[i] = w.Size();
     if (nulls && nulls[i]) continue;
-    const std::string_view t = c.Text(v[i]);
-    if (!valida && !runtime::IsPlainUtf8(t)) {
-      runtime::AppendUtf8Checked(w, t);
-      continue;
+    WriteText(w, c, v[i], valida);
+  }
+}
+
+}  // namespace data::detail
+
+namespace data::detail {
+
+bool RunText::CellsMayHoldQuote() const {
+  const auto tem = [](const char *b, size_t n) { return std::memchr(b, '"', n) != nullptr; };
+  if (tem(decimal_, size_t(decimalBytes_))) return true;
+  if (kind_ == Kind::Masked)
+    for (const auto &pl : plain_)
+      if (pl && (tem(pl->thousands, size_t(pl->thousandsBytes)) || tem(pl->decimal, size_t(pl->decimalBytes))))
+        return true;
+  if (kind_ == Kind::Day || kind_ == Kind::Stamp) return tem(line_.text, size_t(line_.size));
+  return kind_ == Kind::Text;
+}
+
+// One column of the rows being written: its writer's road and state, and the cells of the piece
+// of rows at hand.
+struct RunText::RowCursor {
+  static constexpr int kPiece = 256;  // rows read at a time from every column
+  // Text: texts of the column copied as they are (TextQuoted: their quotes doubled); Prepared: the
+  // texts of a field no writer here serves, or whose texts can hold a quote to double, written a
+  // piece of rows at a time by the column's own road and copied from there.
+  enum class Road : std::uint8_t {
+    Int32, Int64, Scaled, Masked, Day32, Day64, Stamp, Text, TextQuoted, Prepared, PreparedQuoted
+  };
+  Road road = Road::Prepared;
+  qsizetype room = 0;  // bytes a cell's text takes at most, not counting a text's own
+  const RowColumn *source = nullptr;
+  const RunText *run = nullptr;
+  const std::int32_t *i32 = nullptr;
+  const std::int64_t *i64 = nullptr;
+  const double *f64 = nullptr;
+  const TextArena::Ref *refs = nullptr;
+  const std::uint8_t *nulls = nullptr;
+  IntegerCells ints;
+  std::optional<MaskedCells> masked;
+  std::optional<DayCells> days;
+  std::optional<StampCells> stamps;
+  // Values of a narrower storage widened, nulls read out, a prepared column's texts.
+  std::int64_t wide[kPiece];
+  double reals[kPiece];
+  std::uint8_t nullFlags[kPiece];
+  QByteArray prepared;
+  qsizetype starts[kPiece + 1];
+
+  RowCursor(const RowColumn &c, bool doubleQuotes) : source(&c), run(c.run) {
+    const RunText *r = c.run;
+    const bool texto = r && r->kind_ == Kind::Text && c.column->TextsValid();
+    // Bytes stored as they came are checked as the column's run checks them, and doubles are
+    // written by their run's own loop: a call for each cell, with its constants loaded again, cost
+    // more than the copy.
+    if (!r || (doubleQuotes && !texto && r->CellsMayHoldQuote()) || (r->kind_ == Kind::Text && !texto) ||
+        r->kind_ == Kind::Float) {
+      road = doubleQuotes && (!r || r->CellsMayHoldQuote()) ? Road::PreparedQuoted : Road::Prepared;
+      return;
     }
-    char *d = w.Room(qsizetype(t.size()));
-    CopyText(d, t.data(), t.size());
-    w.Advance(d + t.size());
+    const Storage s = c.column->StorageKind();
+    switch (r->kind_) {
+      case Kind::Integer: road = s == Storage::I32 ? Road::Int32 : Road::Int64; room = 48; break;
+      case Kind::Scaled: road = Road::Scaled; room = 48; break;
+      case Kind::Masked: road = Road::Masked; room = r->maskRoom_; masked.emplace(*r); break;
+      case Kind::Day:
+        road = s == Storage::I32 ? Road::Day32 : Road::Day64;
+        room = runtime::DateTimePattern::Line::kSize;
+        days.emplace(*r);
+        break;
+      case Kind::Stamp: road = Road::Stamp; room = runtime::DateTimePattern::Line::kSize; stamps.emplace(*r); break;
+      case Kind::Float: break;  // prepared, above
+      case Kind::Text: road = doubleQuotes ? Road::TextQuoted : Road::Text; break;
+    }
+  }
+  bool Prepares() const { return road == Road::Prepared || road == Road::PreparedQuoted; }
+  // How many rows from `row` on (at most n) lie in one piece of this column's storage.
+  int Span(std::uint32_t row, int n) const {
+    if (Prepares()) return n;
+    size_t k = 0;
+    switch (source->column->StorageKind()) {
+      case Storage::I32: source->column->Cells<std::int32_t>(row, k); break;
+      case Storage::I64: source->column->Cells<std::int64_t>(row, k); break;
+      case Storage::F64: source->column->Cells<double>(row, k); break;
+      case Storage::Text: source->column->Cells<TextArena::Ref>(row, k); break;
+      default: return n;  // widened below, a piece at a time
+    }
+    return int(std::min<size_t>(size_t(n), k));
+  }
+  // The cells of rows row .. row + n - 1 (n within Span); the bytes their texts take at most.
+  qsizetype Load(std::uint32_t row, int n) {
+    const Column &c = *source->column;
+    nulls = nullptr;
+    if (Prepares()) {
+      prepared.resize(0);
+      source->prepare(prepared, row, n, starts);
+      starts[n] = prepared.size();
+      return starts[n];
+    }
+    if (c.AnyNull(row, row + size_t(n))) {
+      for (int k = 0; k < n; ++k) nullFlags[k] = c.IsNull(row + std::uint32_t(k));
+      nulls = nullFlags;
+    }
+    size_t k = 0;
+    const Storage s = c.StorageKind();
+    if (road == Road::Text || road == Road::TextQuoted) {
+      refs = c.Cells<TextArena::Ref>(row, k);
+      std::uint64_t total = 0;
+      for (int i = 0; i < n; ++i) total += TextArena::IsLarge(refs[i]) ? 0 : refs[i].len;
+      return qsizetype(total);
+    }
+    const bool reais = road == Road::Stamp;
+    if (s == Storage::I32 && (road == Road::Int32 || road == Road::Day32)) {
+      i32 = c.Cells<std::int32_t>(row, k);
+    } else if (s == Storage::I64 && !reais) {
+      i64 = c.Cells<std::int64_t>(row, k);
+    } else if (s == Storage::F64 && reais) {
+      f64 = c.Cells<double>(row, k);
+    } else if (reais) {  // another storage, widened
+      for (int i = 0; i < n; ++i) reals[i] = c.Float(row + std::uint32_t(i));
+      f64 = reals;
+    } else {
+      for (int i = 0; i < n; ++i) wide[i] = c.Int(row + std::uint32_t(i));
+      i64 = wide;
+    }
+    return 0;
+  }
+};
+
+void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, std::uint32_t firstRow, int n,
+                        const RowLayout &layout) {
+  // The layout's pieces, each stored in one 16-byte move where it fits (a quote, a separator).
+  struct Piece {
+    char b[16] = {};
+    const char *bytes;
+    qsizetype size;
+    explicit Piece(const QByteArray &t) : bytes(t.constData()), size(t.size()) {
+      std::memcpy(b, t.constData(), size_t(std::min<qsizetype>(size, 16)));
+    }
+    [[gnu::always_inline]] char *Put(char *p) const {
+      if (size <= 16)
+        std::memcpy(p, b, 16);
+      else
+        std::memcpy(p, bytes, size_t(size));
+      return p + size;
+    }
+  };
+  const Piece first(layout.first), between(layout.between), last(layout.last);
+  const bool dobra = layout.doubleQuotes;
+  const int ncols = int(columns.size());
+  std::vector<RowCursor> cur;
+  cur.reserve(columns.size());
+  qsizetype porLinha = first.size + last.size + qsizetype(std::max(ncols - 1, 0)) * between.size + 16;
+  for (const RowColumn &c : columns) porLinha += cur.emplace_back(c, dobra).room;
+  for (int i = 0; i < n;) {
+    const std::uint32_t row = firstRow + std::uint32_t(i);
+    int k = std::min(n - i, RowCursor::kPiece);
+    for (const RowCursor &c : cur) k = c.Span(row, k);
+    qsizetype textos = 0;
+    bool nulos = false;
+    for (RowCursor &c : cur) {
+      textos += c.Load(row, k);
+      nulos |= c.nulls != nullptr;
+    }
+    const qsizetype limite = qsizetype(k) * porLinha + textos * (dobra ? 2 : 1) + 2 * runtime::kQuoteSlack;
+    char *cursor = w.Room(limite);
+    // A cell that a writer gives back, and a large text: through the writer's own road into w, and
+    // room taken again for what is left.
+    // Where the cell ends and where it begins.
+    const auto devagar = [&](char *at, auto &&escreve) -> std::pair<char *, char *> {
+      w.Advance(at);
+      const qsizetype desde = w.Size();
+      escreve(w);
+      char *fim = w.Room(limite);
+      return {fim, fim - (w.Size() - desde)};
+    };
+    // The rows of the piece; comNulos: some column of it has nulls (without, none is asked);
+    // separadorCurto: the separator goes in one 16-byte move.
+    const auto linhas = [&](auto comNulos, auto separadorCurto) {
+      // Held in registers: the char stores below could otherwise change them for the compiler.
+      RowCursor *const colunas = cur.data(), *const fim = colunas + ncols;
+      const qsizetype nEntre = between.size;
+      std::uint64_t entre[2];
+      std::memcpy(entre, between.b, 16);
+      // The output's cursor a local of this loop: one the other code reaches would be stored and
+      // read again around every byte written.
+      char *p = cursor;
+      for (int r = 0; r < k; ++r) {
+        p = first.Put(p);
+        // Each cell and a separator after it; the last separator gives way to the line's end.
+        for (RowCursor *x = colunas; x != fim; ++x) {
+          if (comNulos && x->nulls && x->nulls[r]) {
+          } else switch (x->road) {
+            case RowCursor::Road::Int32: p = x->ints.Cell(p, x->i32[r]); break;
+            case RowCursor::Road::Int64: p = x->ints.Cell(p, x->i64[r]); break;
+            case RowCursor::Road::Scaled: p = x->run->ScaledCell(p, x->i64[r]); break;
+            case RowCursor::Road::Masked:
+              if (char *q = x->masked->Cell(p, x->i64[r]))
+                p = q;
+              else
+                p = devagar(p, [&](ByteWriter &o) { x->run->Slow(o, x->i64[r]); }).first;
+              break;
+            case RowCursor::Road::Day32: p = x->days->Cell(p, x->i32[r]); break;
+            case RowCursor::Road::Day64: p = x->days->Cell(p, x->i64[r]); break;
+            case RowCursor::Road::Stamp:
+              if (char *q = x->stamps->Cell(p, x->f64[r]))
+                p = q;
+              else
+                p = devagar(p, [&](ByteWriter &o) { x->run->Slow(o, x->f64[r]); }).first;
+              break;
+            case RowCursor::Road::Text:
+            case RowCursor::Road::TextQuoted: {
+              const TextArena::Ref t = x->refs[r];
+              char *inicio = p;
+              if (t.len == 0) break;
+              if (!TextArena::IsLarge(t)) {
+                const char *de = x->source->column->Texts().InChunk(t);
+                // Read past its end in one step where its chunk goes on, else copied as it is.
+                if (x->road == RowCursor::Road::TextQuoted && TextArena::RoomAfter(t, runtime::kQuoteSlack)) {
+                  p = runtime::CopyDoublingQuotes(p, de, de + t.len);
+                  break;
+                }
+                CopyText(p, de, t.len);
+                p += t.len;
+              } else {
+                std::tie(p, inicio) = devagar(p, [&](ByteWriter &o) { WriteText(o, *x->source->column, t, true); });
+                // A large text's quotes may take more than the room taken for the piece's rows.
+                const qsizetype feito = p - inicio;
+                w.Advance(p);
+                p = w.Room(2 * feito + limite);
+                inicio = p - feito;
+              }
+              if (x->road == RowCursor::Road::TextQuoted) p = runtime::DoubleQuotesInPlace(inicio, p);
+              break;
+            }
+            case RowCursor::Road::Prepared:
+            case RowCursor::Road::PreparedQuoted: {
+              const qsizetype de = x->starts[r], ate = x->starts[r + 1];
+              char *inicio = p;
+              CopyText(p, x->prepared.constData() + de, size_t(ate - de));
+              p += ate - de;
+              if (x->road == RowCursor::Road::PreparedQuoted) p = runtime::DoubleQuotesInPlace(inicio, p);
+              break;
+            }
+#if defined(__GNUC__)
+            default: __builtin_unreachable();  // every road is above: no bound check before the jump
+#endif
+          }
+          if constexpr (separadorCurto) {
+            std::memcpy(p, entre, 16);
+            p += nEntre;
+          } else {
+            p = between.Put(p);
+          }
+        }
+        p = last.Put(p - nEntre);
+      }
+      cursor = p;
+    };
+    const bool curto = between.size <= 16;
+    if (nulos && curto)
+      linhas(std::true_type(), std::true_type());
+    else if (curto)
+      linhas(std::false_type(), std::true_type());
+    else if (nulos)
+      linhas(std::true_type(), std::false_type());
+    else
+      linhas(std::false_type(), std::false_type());
+    w.Advance(cursor);
+    i += k;
   }
 }
 

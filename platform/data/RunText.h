@@ -8,13 +8,26 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/data/ColumnStore.h"
 #include "platform/data/FieldType.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Utf8.h"
+
+namespace data {
+
+// The bytes the texts of a row are laid between (a CSV's quotes, separators and line end): before
+// the first, between two, after the last. With doubleQuotes every '"' a text holds goes out twice.
+struct RowLayout {
+  QByteArray first, between, last;
+  bool doubleQuotes = false;
+};
+
+}  // namespace data
 
 namespace data::detail {
 
@@ -42,8 +55,38 @@ class RunText {
   void Write(runtime::ByteWriter &w, const Column &c, const TextArena::Ref *v, const std::uint8_t *nulls, int n,
              qsizetype *starts) const;
 
+  // One column of rows written row by row: its writer (null where its texts come from Prepare) and
+  // its stored cells. Prepare(out, row, n, starts) appends the texts of the stored rows row ..
+  // row + n - 1 as AppendDisplayTexts does, for a field no writer here serves.
+  struct RowColumn {
+    const RunText *run = nullptr;
+    const Column *column = nullptr;
+    std::function<void(QByteArray &out, std::uint32_t row, int n, qsizetype *starts)> prepare;
+  };
+  // The stored rows firstRow .. firstRow + n - 1, each a line of its columns' texts laid out as
+  // `layout` says, written straight into w: each cell by its column's writer, which keeps what it
+  // repeats (digits, a date's line) from one row to the next, with no run of cells between.
+  static void WriteRows(runtime::ByteWriter &w, const std::vector<RowColumn> &columns, std::uint32_t firstRow, int n,
+                        const RowLayout &layout);
+
  private:
   enum class Kind : std::uint8_t { Integer, Scaled, Masked, Day, Stamp, Float, Text };
+  // What the writer of each kind keeps between its cells, and how it writes one cell.
+  struct IntegerCells;
+  struct ScaledCells;
+  struct MaskedCells;
+  struct DayCells;
+  struct StampCells;
+  struct RowCursor;
+  char *ScaledCell(char *p, std::int64_t x) const;
+  template <class Cells, class V>
+  void WriteCells(runtime::ByteWriter &w, Cells &cells, qsizetype perCell, const V *v, const std::uint8_t *nulls, int n,
+                  qsizetype *starts) const;
+  // A value that the writers' cells give back (null): the text through the field's own road.
+  void Slow(runtime::ByteWriter &w, std::int64_t x) const;
+  void Slow(runtime::ByteWriter &w, double x) const;
+  // Whether a text written by a cell above can hold a '"' (a separator or a pattern's literal).
+  bool CellsMayHoldQuote() const;
   void WriteMasked(runtime::ByteWriter &w, const std::int64_t *v, const std::uint8_t *nulls, int n,
                    qsizetype *starts) const;
   template <class I>

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -178,8 +179,15 @@ TEST(Exportacao, CSVIgualAoGoldenELidoDeVoltaComoEscrito) {
 // each value as UTF-8, in quotes with inner quotes doubled when asked, the separator between
 // values, the line end after each line, the captions first when asked, the mark first when asked.
 // Every kind of value (numbers with and without a mask, dates, moments, texts with quotes, nulls,
-// empty texts) for every option, on a table written by one thread and on one written in blocks.
+// empty texts) for every option, on a table written by one thread and on one written in blocks,
+// each line's cells written straight into it and laid out from the columns' runs.
 TEST(Exportacao, CSVDeUmDataSetSegueARegraEmCadaOpcao) {
+  // The same dataset, its rows laid out from each column's run of texts.
+  class TPorColunas : public TTabelaDataSet {
+   public:
+    using TTabelaDataSet::TTabelaDataSet;
+    bool AcrescentaLinhas(int, int, const TLayoutLinhas &, QByteArray &) const override { return false; }
+  };
   using data::FieldType;
   const auto dados = [](int linhas) {
     auto ds = std::make_unique<data::ClientDataSet>();
@@ -191,6 +199,10 @@ TEST(Exportacao, CSVDeUmDataSetSegueARegraEmCadaOpcao) {
     ds->AddField(QStringLiteral("DATA"), FieldType::Date);
     ds->AddField(QStringLiteral("MOMENTO"), FieldType::DateTime);
     ds->AddField(QStringLiteral("SIGLA"), FieldType::FixedChar, 2);
+    ds->AddField(QStringLiteral("PRECO"), FieldType::BCD, 4);
+    ds->AddField(QStringLiteral("TOTAL"), FieldType::BCD, 2).DisplayFormat = QStringLiteral("###,###,##0.00");
+    ds->AddField(QStringLiteral("SALDO"), FieldType::Currency);
+    ds->AddField(QStringLiteral("ATIVO"), FieldType::Boolean);
     ds->CreateDataSet();
     const QString nomes[] = {QStringLiteral("Concessionária \"São João\" "), QStringLiteral("\""),
                              QStringLiteral("\"\"início e fim\""), QString(), QStringLiteral("linha 1\r\nlinha 2; €😀"),
@@ -198,21 +210,32 @@ TEST(Exportacao, CSVDeUmDataSetSegueARegraEmCadaOpcao) {
                              // a quote with more than 32 bytes after it, within the 48 copied in one step
                              QStringLiteral("\"Aspa no início, mais de trinta bytes"),
                              // past those 48 bytes, quotes on both sides of them
-                             QStringLiteral("Observação \"longa\", além dos \"quarenta e oito\" bytes: \"\"fim\"")};
+                             QStringLiteral("Observação \"longa\", além dos \"quarenta e oito\" bytes: \"\"fim\""),
+                             // a quote as the last of 48 bytes and as the first past them
+                             QString(47, u'a') + u'"', QString(48, u'b') + u'"'};
+    // A text of a megabyte with quotes at both ends and at the edges of 16, 48 and 64 bytes.
+    QString mega(1 << 20, u'x');
+    for (const int i : {0, 15, 16, 47, 48, 63, 64, (1 << 20) - 1}) mega[i] = u'"';
     for (int i = 0; i < linhas; ++i) {
       ds->Append();
-      ds->FieldByName(QStringLiteral("CODIGO")).SetAsInteger(i - 3);
-      if (i % 7) ds->FieldByName(QStringLiteral("GRANDE")).SetAsLargeInt(qint64(i) * 1000000007LL);
+      if (i % 13 != 12) ds->FieldByName(QStringLiteral("CODIGO")).SetAsInteger(i - 3);
+      if (i % 7) ds->FieldByName(QStringLiteral("GRANDE")).SetAsLargeInt(i == 1 ? std::numeric_limits<qint64>::min() : qint64(i) * 1000000007LL);
       if (i % 5) ds->FieldByName(QStringLiteral("VALOR")).SetAsFloat((i * 37 - 1000) / 100.0 + 0.005);
-      if (i % 3) ds->FieldByName(QStringLiteral("TAXA")).SetAsFloat(i / 7.0);
+      if (i % 3) ds->FieldByName(QStringLiteral("TAXA")).SetAsFloat(i % 9 == 1 ? -0.0 : i / 7.0);
+      if (i % 10) ds->FieldByName(QStringLiteral("PRECO")).SetAsString(QString::number((i * 7 - 3000) / 10000.0, 'f', 4).replace(u'.', u','));
+      if (i % 9) ds->FieldByName(QStringLiteral("TOTAL")).SetAsString(QString::number((i * 37 - 20000) / 100.0, 'f', 2).replace(u'.', u','));
+      if (i % 8) ds->FieldByName(QStringLiteral("SALDO")).SetAsFloat(i * 45.9 / 3);
+      if (i % 12) ds->FieldByName(QStringLiteral("ATIVO")).SetAsBoolean(i % 2);
       // Rows 8192 to 12287 hold no quote at all: blocks of them are laid out without asking a column.
       const bool semAspas = i / 4096 == 2;
       // Rows 12288 to 16383 hold names of quotes alone: their blocks' runs are thousands of quotes
       // in a row, more than a count kept per byte holds.
       const bool soAspas = i / 4096 == 3;
       if (i % 11)
-        ds->FieldByName(QStringLiteral("NOME")).SetAsString(soAspas ? QString(34, u'"')
-                                                                    : nomes[semAspas ? 3 : i % 8] + QString::number(i));
+        ds->FieldByName(QStringLiteral("NOME")).SetAsString(i == 2    ? mega
+                                                            : soAspas ? QString(34, u'"')
+                                                                      : nomes[semAspas ? 3 : i % std::size(nomes)] +
+                                                                            QString::number(i));
       if (i % 4) ds->FieldByName(QStringLiteral("DATA")).SetAsDateTime(runtime::EncodeDate(2015, 1, 1) + i % 3650);
       if (i % 6)
         ds->FieldByName(QStringLiteral("MOMENTO")).SetAsDateTime(runtime::EncodeDateTime(2024, 3, 1, 0, 0, 0) + i / 86400.0);
@@ -247,18 +270,29 @@ TEST(Exportacao, CSVDeUmDataSetSegueARegraEmCadaOpcao) {
   TOpcoesCSV outros;
   outros.Separador = u'§';
   outros.FimLinha = QStringLiteral("\r");
-  const std::pair<const char *, TOpcoesCSV> opcoes[] = {
-      {"default", {}}, {"no quotes", semAspas}, {"mark, no captions", marcaSemTitulos}, {"other separator", outros}};
+  TOpcoesCSV fimLongo;  // a line end past the sixteen bytes a separator is stored in
+  fimLongo.FimLinha = QStringLiteral("\r\n-- fim da linha --\r\n");
+  const std::pair<const char *, TOpcoesCSV> opcoes[] = {{"default", {}},
+                                                        {"no quotes", semAspas},
+                                                        {"mark, no captions", marcaSemTitulos},
+                                                        {"other separator", outros},
+                                                        {"long line end", fimLongo}};
   QTemporaryDir dir;
   const QString arquivo = dir.filePath(QStringLiteral("saida.csv"));
-  for (const int linhas : {0, 300, 5 * 4096 + 77}) {
+  // No row, one, a few blocks of the one-thread road, a last block of one row, and more.
+  for (const int linhas : {0, 1, 300, 4 * 4096 + 1, 5 * 4096 + 77}) {
     const auto ds = dados(linhas);
     const TTabelaDataSet tabela(*ds);
+    const TPorColunas porColunas(*ds);
     for (const auto &[nome, o] : opcoes) {
-      GravaCSV(tabela, arquivo, o);
-      const QByteArray esperado = regra(tabela, o), escrito = Le(arquivo);
-      EXPECT_EQ(escrito.size(), esperado.size()) << nome << ", " << linhas << " rows";
-      EXPECT_TRUE(escrito == esperado) << nome << ", " << linhas << " rows";
+      const QByteArray esperado = regra(tabela, o);
+      for (const TTabelaDataSet *t : {static_cast<const TTabelaDataSet *>(&tabela), static_cast<const TTabelaDataSet *>(&porColunas)}) {
+        const char *caminho = t == &tabela ? "row by row" : "from the columns' runs";
+        GravaCSV(*t, arquivo, o);
+        const QByteArray escrito = Le(arquivo);
+        EXPECT_EQ(escrito.size(), esperado.size()) << nome << ", " << linhas << " rows, " << caminho;
+        EXPECT_TRUE(escrito == esperado) << nome << ", " << linhas << " rows, " << caminho;
+      }
     }
   }
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/RunText.h"
 #include "platform/data/ColumnStore.h"
 #include "platform/data/ExactValue.h"
 #include "platform/data/Params.h"
@@ -69,6 +70,34 @@ void ConfereTrecho(const ClientDataSet &ds, int campo, int primeiro, int quantos
     esperado += sozinho.size();
   }
   EXPECT_EQ(bloco.size(), esperado);
+}
+
+// The records primeiro .. primeiro + quantos - 1 as lines of every field by AppendDisplayRows, in
+// quotes (each '"' doubled) and without, against the texts of the cells one by one laid out the
+// same way.
+void ConfereLinhas(const ClientDataSet &ds, int primeiro, int quantos) {
+  SCOPED_TRACE(QStringLiteral("rows from %1, %2 records").arg(primeiro).arg(quantos).toStdString());
+  std::vector<int> campos;
+  for (int c = 0; c < ds.FieldCount(); ++c) campos.push_back(c);
+  const RowLayout layouts[] = {{"\"", "\";\"", "\"\r\n", true}, {{}, "|", "\n", false},
+                               {"<<", QByteArray(20, '-'), QByteArray("\xC2\xA7" "fim de uma linha longa\n"), true}};
+  for (const RowLayout &layout : layouts) {
+    QByteArray linhas("antes;");
+    ASSERT_TRUE(ds.AppendDisplayRows(linhas, campos, primeiro, quantos, layout));
+    QByteArray esperado("antes;");
+    for (int r = primeiro; r < primeiro + quantos; ++r) {
+      esperado += layout.first;
+      for (int c = 0; c < ds.FieldCount(); ++c) {
+        if (c) esperado += layout.between;
+        QByteArray t;
+        ds.AppendDisplayTextAt(t, r, c);
+        esperado += layout.doubleQuotes ? t.replace("\"", "\"\"") : t;
+      }
+      esperado += layout.last;
+    }
+    EXPECT_EQ(linhas.size(), esperado.size());
+    EXPECT_TRUE(linhas == esperado) << layout.between.constData();
+  }
 }
 
 // A dataset's columns cut their middle blocks from an arena of its own: a few thousand rows take
@@ -489,8 +518,16 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
     ConfereTrecho(ds, k, 0, kRegistros);
     ConfereTrecho(ds, k, 3, 100);
   }
+  // The same texts written row by row, a cell of each field after the other.
+  for (const auto &[primeiro, quantos] : std::vector<std::pair<int, int>>{{0, kRegistros}, {3, 100}, {kRegistros - 1, 1}})
+    ConfereLinhas(ds, primeiro, quantos);
   ds.SetIndexFieldNames(QStringLiteral("ORDEM"));  // rows no longer in turn: gathered
   for (int k = 0; k < tipos; ++k) ConfereTrecho(ds, k, 0, kRegistros);
+  {
+    QByteArray nada;
+    EXPECT_FALSE(ds.AppendDisplayRows(nada, {0, 1}, 0, kRegistros, RowLayout{{}, ";", "\n", false}));
+    EXPECT_TRUE(nada.isEmpty());
+  }
   ds.SetIndexFieldNames(QString());
 
   // Some texts as they read, worked out by hand.
