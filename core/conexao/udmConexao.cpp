@@ -435,6 +435,11 @@ const std::vector<std::pair<QString, QString>> &VisoesSemSegredos() {
 
 namespace {
 
+// The growth of the database cannot be read: the query runs on unwatched, and the log says why.
+void AvisaSemVigia(const std::exception &e) {
+  qWarning("Crescimento do banco de dados não vigiado durante a consulta: %s", qPrintable(data::ErrorText(e)));
+}
+
 // While a query file's statement runs, the database's allocated size, read from an attachment of
 // its own: a statement that has grown it past LimiteBytes since Inicio (the size as it started)
 // is stopped through Para, as Esc stops it; with true, its link is cut as well, two seconds on.
@@ -464,9 +469,6 @@ class VigiaCrescimento {
     std::unique_lock trava(trava_);
     return !acorda_.wait_for(trava, Tempo, [this] { return fim_; });
   }
-  static void Avisa(const std::exception &e) {
-    qWarning("Crescimento do banco de dados não vigiado durante a consulta: %s", qPrintable(data::ErrorText(e)));
-  }
   void Vigia() {
     if (!Espera(kPrimeiraOlhada)) return;
     std::unique_ptr<data::Connection> con;
@@ -474,14 +476,14 @@ class VigiaCrescimento {
       con = data::CreateConnection(params_);
       con->Open();
     } catch (const std::exception &e) {
-      Avisa(e);
+      AvisaSemVigia(e);
       return;
     }
     for (;;) {
       try {
         if (con->AllocatedBytes().value_or(inicio_) - inicio_ > limite_) break;
       } catch (const std::exception &e) {
-        Avisa(e);
+        AvisaSemVigia(e);
         return;
       }
       if (!Espera(kIntervalo)) return;
@@ -634,7 +636,7 @@ void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
       try {
         inicio = con.AllocatedBytes();
       } catch (const std::exception &e) {
-        qWarning("Crescimento do banco de dados não vigiado durante a consulta: %s", qPrintable(data::ErrorText(e)));
+        AvisaSemVigia(e);
       }
       if (inicio)
         vigia.emplace(con.ParametrosMotor(), *inicio, qint64(crescimento) * 1024 * 1024,
