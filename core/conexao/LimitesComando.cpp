@@ -166,6 +166,20 @@ data::ClientDataSet::LoadLimits LimitesResultado() {
           std::size_t(Valor<int>("LIMITE_RESULTADO_CELULA_MB", kCelulaMB)) * kMB};
 }
 
+// A read-only statement may still fill the database file: a blob it builds (a chain of || over
+// blobs) takes pages that stay taken after the rollback, and no bound on the text tells how big
+// it gets. No real read-only query grows the file by this much; the demo's query of 1,999 joins
+// over one 32 KB blob took it from 15 MB to 2.4 GB in 200 s.
+constexpr int kCrescimentoMB = 256;
+
+int LimiteCrescimentoMB() { return Valor<int>("LIMITE_SQL_CRESCIMENTO_MB", kCrescimentoMB, 0); }
+
+QString MensagemCrescimento(int LimiteMB) {
+  return QStringLiteral("A consulta foi interrompida: o banco de dados cresceu mais de %1 MB durante a leitura "
+                        "(LIMITE_SQL_CRESCIMENTO_MB em qelvadi.conf, seção [Instalacao]).")
+      .arg(Numero(LimiteMB));
+}
+
 QString MensagemResultado(const data::LoadLimitError &Erro) {
   const QString limite = Numero(qint64(Erro.Limit() / kMB));
   const QString fim = QStringLiteral(" Nada foi exportado. Restrinja a consulta (menos linhas, colunas ou um período menor).");

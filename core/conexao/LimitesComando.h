@@ -71,6 +71,14 @@ data::ClientDataSet::LoadLimits LimitesResultado();
 // The message for a load refused by those bounds (the limits of Erro in megabytes).
 QString MensagemResultado(const data::LoadLimitError &Erro);
 
+// How many megabytes the database may grow while a query file's statement runs
+// (LIMITE_SQL_CRESCIMENTO_MB, default 256); 0 lets it grow unwatched. A value missing, not a
+// whole number or negative keeps the default.
+int LimiteCrescimentoMB();
+
+// The message for a statement stopped because the database grew past LimiteMB while it ran.
+QString MensagemCrescimento(int LimiteMB);
+
 // Empty when SQL keeps every bound; otherwise the message for the user, naming the first bound it
 // passes (in the order of TLimites), the statement's figure and the limit. Refused as well, with
 // a message of their own: a text the engine of Dialeto would not read (an unterminated literal,

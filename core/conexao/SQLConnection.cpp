@@ -90,6 +90,8 @@ void TSQLConnection::CancelOperation() {
 bool TSQLConnection::CanCancel() const { return motor_ && motor_->CanCancel(); }
 bool TSQLConnection::DropServerLink() { return motor_ && motor_->DropServerLink(); }
 
+std::optional<std::int64_t> TSQLConnection::AllocatedBytes() { return Motor().AllocatedBytes(); }
+
 std::unique_ptr<data::Statement> TSQLConnection::Prepare(const QString &sql, bool namedParams) {
   if (OnTrace) OnTrace(sql);
   return Motor().Prepare(sql, namedParams);

@@ -59,6 +59,7 @@ class TSQLConnection : public data::Connection {
   void CancelOperation() override;
   bool CanCancel() const override;
   bool DropServerLink() override;
+  std::optional<std::int64_t> AllocatedBytes() override;
 
   // A separate session with the same settings and trace (outside this one's transaction), opened
   // and given the kind's after-connect statements. Raises like Open, or when one of those fails.

@@ -7,7 +7,11 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QtGlobal>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <optional>
+#include <thread>
 
 #include "common/zynutils/Processo.h"
 #include "core/aplicacao/Aplicacao.h"
@@ -429,13 +433,106 @@ const std::vector<std::pair<QString, QString>> &VisoesSemSegredos() {
 
 }  // namespace
 
+namespace {
+
+// The growth of the database cannot be read: the query runs on unwatched, and the log says why.
+void AvisaSemVigia(const std::exception &e) {
+  qWarning("Crescimento do banco de dados não vigiado durante a consulta: %s", qPrintable(data::ErrorText(e)));
+}
+
+// While a query file's statement runs, the database's allocated size, read from an attachment of
+// its own: a statement that has grown it past LimiteBytes since Inicio (the size as it started)
+// is stopped through Para, as Esc stops it; with true, its link is cut as well, two seconds on.
+// The first look comes a second in, so that the short queries a user runs all day open no
+// second attachment and wake no thread.
+class VigiaCrescimento {
+ public:
+  static constexpr auto kPrimeiraOlhada = std::chrono::seconds(1);
+  static constexpr auto kIntervalo = std::chrono::milliseconds(250);
+  static constexpr auto kInsiste = std::chrono::milliseconds(100);
+  static constexpr auto kEsperaParada = std::chrono::seconds(2);
+
+  VigiaCrescimento(data::ConnectionParams Params, qint64 Inicio, qint64 LimiteBytes, std::function<bool(bool)> Para)
+      : params_(std::move(Params)), inicio_(Inicio), limite_(LimiteBytes), para_(std::move(Para)), fio_([this] { Vigia(); }) {}
+  ~VigiaCrescimento() {
+    {
+      const std::lock_guard trava(trava_);
+      fim_ = true;
+    }
+    acorda_.notify_all();
+    fio_.join();
+  }
+
+ private:
+  // False when the statement ended first.
+  bool Espera(std::chrono::milliseconds Tempo) {
+    std::unique_lock trava(trava_);
+    return !acorda_.wait_for(trava, Tempo, [this] { return fim_; });
+  }
+  void Vigia() {
+    if (!Espera(kPrimeiraOlhada)) return;
+    std::unique_ptr<data::Connection> con;
+    try {
+      con = data::CreateConnection(params_);
+      con->Open();
+    } catch (const std::exception &e) {
+      AvisaSemVigia(e);
+      return;
+    }
+    for (;;) {
+      try {
+        if (con->AllocatedBytes().value_or(inicio_) - inicio_ > limite_) break;
+      } catch (const std::exception &e) {
+        AvisaSemVigia(e);
+        return;
+      }
+      if (!Espera(kIntervalo)) return;
+    }
+    con.reset();
+    // The engine looks for the request only at some points of its work: it is made again until
+    // the statement ends, and past the wait its link to a server is cut.
+    const auto pedido = std::chrono::steady_clock::now();
+    bool cortada = false;
+    while (para_(false)) {
+      if (!cortada && std::chrono::steady_clock::now() - pedido >= kEsperaParada) {
+        para_(true);
+        cortada = true;
+      }
+      if (!Espera(kInsiste)) return;
+    }
+  }
+
+  const data::ConnectionParams params_;
+  const qint64 inicio_, limite_;
+  const std::function<bool(bool)> para_;
+  std::mutex trava_;
+  std::condition_variable acorda_;
+  bool fim_ = false;
+  std::thread fio_;  // last: it starts once the rest is in place
+};
+
+}  // namespace
+
+bool TdmConexao::ParaPorCrescimento(bool CortaLigacao) {
+  const std::lock_guard trava(cancelamento_);
+  if (!emExecucao_) return false;
+  cresceuDemais_ = cancelamentoPedido_ = true;
+  if (CortaLigacao) {
+    if (emExecucao_->DropServerLink()) ligacaoCortada_ = true;
+  } else {
+    emExecucao_->CancelOperation();
+  }
+  return true;
+}
+
 void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
   // However the run ends, a request to stop it ends with it.
   const auto encerra = qScopeGuard([this] {
     const std::lock_guard trava(cancelamento_);
     consultaCancelada_ = cancelamentoPedido_;
-    cancelavel_ = cancelamentoPedido_ = false;
+    cancelavel_ = cancelamentoPedido_ = cresceuDemais_ = false;
   });
+  const int crescimento = LimitesComando::LimiteCrescimentoMB();
   // One query and nothing after it: the statement goes to the server as it is, and some servers
   // run every statement of a batch. Read, here and by the bounds, as the engine that runs it
   // reads it.
@@ -530,11 +627,27 @@ void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
     const auto limites = DataSet.GetLoadLimits();
     DataSet.SetLoadLimits(LimitesComando::LimitesResultado());
     const auto soltaLimites = qScopeGuard([&] { DataSet.SetLoadLimits(limites); });
+    // Stopped before the rollback, so that the rollback is not what it stops.
+    std::optional<VigiaCrescimento> vigia;
+    if (crescimento > 0) {
+      // The size as the statement starts, from its own attachment: a call that costs no more than
+      // a short query can see.
+      std::optional<std::int64_t> inicio;
+      try {
+        inicio = con.AllocatedBytes();
+      } catch (const std::exception &e) {
+        AvisaSemVigia(e);
+      }
+      if (inicio)
+        vigia.emplace(con.ParametrosMotor(), *inicio, qint64(crescimento) * 1024 * 1024,
+                      [this](bool Corta) { return ParaPorCrescimento(Corta); });
+    }
     DataSet.Open();
   } catch (const data::LoadLimitError &e) {
     throw LimitesComando::EResultadoExcedeLimite(LimitesComando::MensagemResultado(e));
   } catch (const std::exception &e) {
     perdida = data::IsConnectionLost(e);
+    if (ConsultaCresceuDemais()) throw LimitesComando::EComandoExcedeLimite(LimitesComando::MensagemCrescimento(crescimento));
     throw;
   }
 }
@@ -562,6 +675,11 @@ bool TdmConexao::AbandonaConsulta() {
   if (!cancelavel_ || !emExecucao_ || !emExecucao_->DropServerLink()) return false;
   ligacaoCortada_ = true;
   return true;
+}
+
+bool TdmConexao::ConsultaCresceuDemais() const {
+  const std::lock_guard trava(cancelamento_);
+  return cresceuDemais_;
 }
 
 bool TdmConexao::ConsultaCancelada() const {

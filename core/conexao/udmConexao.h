@@ -130,6 +130,8 @@ class TdmConexao : public TModuloCliente {
   void CancelaConsulta();
   void InsisteCancelamento();
   bool ConsultaCancelada() const;
+  // The running statement was stopped because the database grew past LIMITE_SQL_CRESCIMENTO_MB.
+  bool ConsultaCresceuDemais() const;
   bool AbandonaConsulta();
   // The connection for those statements: the shared one, or one of its own as UsuarioConsulta
   // (opened on first use with the shared connection's settings).
@@ -154,6 +156,9 @@ class TdmConexao : public TModuloCliente {
   data::Connection *emExecucao_ = nullptr;  // AbreSomenteLeitura's, while its statement runs
   bool cancelavel_ = false, cancelamentoPedido_ = false, consultaCancelada_ = false;
   bool ligacaoCortada_ = false;  // AbandonaConsulta cut the running statement's link
+  bool cresceuDemais_ = false;   // the database grew past its bound while the statement ran
+  // Asks the running statement to stop as Esc does, for the growth watcher; false once it ended.
+  bool ParaPorCrescimento(bool CortaLigacao);
 };
 
 namespace udmConexao {

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -216,6 +217,10 @@ class Connection {
   // use and is closed by its owner. The server may go on with the statement. False, doing nothing,
   // where there is no such link (an engine inside this process).
   virtual bool DropServerLink() { return false; }
+  // The bytes the database holds allocated (its pages in use and free), as the engine counts them;
+  // none where the driver cannot tell. A call of its own to the engine, answered while another
+  // attachment runs a statement.
+  virtual std::optional<std::int64_t> AllocatedBytes() { return std::nullopt; }
 
  protected:
   explicit Connection(ConnectionParams params) : params_(std::move(params)) {}

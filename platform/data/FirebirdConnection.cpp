@@ -1018,6 +1018,38 @@ bool FirebirdConnection::DropServerLink() {
   return true;
 }
 
+std::optional<std::int64_t> FirebirdConnection::AllocatedBytes() {
+  if (!att_) return std::nullopt;
+  IAttachment *a = nullptr;
+  {
+    std::lock_guard lock(att_->attMutex);
+    a = att_->att;
+    if (a) a->addRef();
+  }
+  if (!a) return std::nullopt;
+  const unsigned char items[] = {isc_info_allocation, isc_info_page_size, isc_info_end};
+  unsigned char res[64] = {};
+  CheckStatusWrapper &st = Status();
+  a->getInfo(&st, sizeof items, items, sizeof res, res);
+  a->release();
+  if (Failed(st)) throw MakeError(st, {});
+  // Each answer: its item, a two-byte length and a little-endian integer of that length.
+  std::int64_t paginas = -1, tamanho = -1;
+  for (const unsigned char *p = res; p + 3 <= res + sizeof res && *p != isc_info_end;) {
+    const unsigned char item = *p;
+    const int n = p[1] | (p[2] << 8);
+    p += 3;
+    if (n > 8 || p + n > res + sizeof res) break;
+    std::int64_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = (v << 8) | p[i];
+    if (item == isc_info_allocation) paginas = v;
+    else if (item == isc_info_page_size) tamanho = v;
+    p += n;
+  }
+  if (paginas < 0 || tamanho <= 0) return std::nullopt;
+  return paginas * tamanho;
+}
+
 void FirebirdConnection::CreateDatabase(bool forcedWrites) {
   if (IsOpen()) Close();
   QString path = params_.database;

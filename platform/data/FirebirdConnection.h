@@ -37,6 +37,7 @@ class FirebirdConnection : public Connection {
   void CancelOperation() override;  // IAttachment::cancelOperation
   bool CanCancel() const override { return true; }
   bool DropServerLink() override;  // IAttachment::cancelOperation(fb_cancel_abort), servers only
+  std::optional<std::int64_t> AllocatedBytes() override;  // isc_info_allocation * isc_info_page_size
 
   // Creates a new, empty database file (UTF8, dialect 3, page size 8192). The connection is
   // left open on it. Fails when the file exists. Without forced writes the engine leaves

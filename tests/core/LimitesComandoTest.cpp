@@ -8,6 +8,11 @@
 // CASE of 15,000 WHEN branches crashes it while preparing (10,000 as the statement is freed), and
 // so do 20 CASE blocks of 900 branches each inside the one before: it chains the branches. MOD of
 // -9223372036854775808 by -1 kills the process as it runs.
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <atomic>
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "core/conexao/LimitesComando.h"
@@ -379,3 +384,116 @@ TEST(LimitesComando, ValoresDaInstalacao) {
 }
 
 }  // namespace
+
+namespace {
+// A read-only query that builds blobs in the database file: for each of 400 rows, forty joins
+// over a blob of 8,000 characters (6.9 MB of blobs a row, 2.8 GB in all, none of them freed
+// before the transaction ends).
+const QString kConsultaQueCresce =
+    QStringLiteral("with recursive N (I) as (select 1 from RDB$DATABASE union all select I + 1 from N where I < 400) "
+                   "select max(char_length(B") +
+    QStringLiteral(" || B").repeated(40) +
+    QStringLiteral(")) as TAMANHO from N cross join (select cast(lpad('', 8000, 'x') as blob sub_type text) as B "
+                   "from RDB$DATABASE) as X");
+
+qint64 TamanhoDoArquivo(const QString &Caminho) { return QFileInfo(Caminho).size(); }
+
+// Warnings of the run, as the log gets them.
+QStringList gAvisos;
+void GuardaAviso(QtMsgType, const QMessageLogContext &, const QString &m) { gAvisos << m; }
+}  // namespace
+
+// Past LIMITE_SQL_CRESCIMENTO_MB the statement is stopped and the message names the setting; the
+// file stops growing near the bound, and the connection serves the next query.
+TEST_F(ConexaoBanco, ConsultaQueFazOBancoCrescerEInterrompida) {
+  qputenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB", "8");
+  const qint64 antes = TamanhoDoArquivo(db.Path());
+  dm.cdsAux.SetCommandText(kConsultaQueCresce);
+  try {
+    dm.AbreSomenteLeitura(dm.cdsAux);
+    ADD_FAILURE() << "a consulta terminou";
+  } catch (const LimitesComando::EComandoExcedeLimite &e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("A consulta foi interrompida: o banco de dados cresceu mais de 8 MB durante a "
+                                          "leitura (LIMITE_SQL_CRESCIMENTO_MB em qelvadi.conf, seção [Instalacao])."));
+  }
+  qunsetenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB");
+  EXPECT_FALSE(dm.ConsultaCresceuDemais()) << "cleared for the next run";
+  // The first look comes a second in, and an embedded engine grows the file by some hundred MB
+  // in that second on a fast disk; the whole query takes 2.8 GB.
+  EXPECT_LT(TamanhoDoArquivo(db.Path()) - antes, qint64(1024) * 1024 * 1024);
+  dm.cdsAux.Close();
+  dm.cdsAux.SetCommandText(QStringLiteral("select 2 from RDB$DATABASE"));
+  dm.AbreSomenteLeitura(dm.cdsAux);
+  EXPECT_EQ(dm.cdsAux.Fields(0).AsInteger(), 2);
+}
+
+// A query that ends before the watcher's first look leaves no trace of it: nothing logged, and
+// the same result.
+TEST_F(ConexaoBanco, ConsultaCurtaNaoChamaAVigiaDoCrescimento) {
+  qputenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB", "8");
+  const auto volta = qScopeGuard([] { qunsetenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB"); });
+  gAvisos.clear();
+  const QtMessageHandler anterior = qInstallMessageHandler(GuardaAviso);
+  const auto devolve = qScopeGuard([anterior] { qInstallMessageHandler(anterior); });
+  for (int i = 0; i < 3; ++i) {
+    dm.cdsAux.SetCommandText(QStringLiteral("select 2 from RDB$DATABASE"));
+    ASSERT_NO_THROW(dm.AbreSomenteLeitura(dm.cdsAux));
+    EXPECT_EQ(dm.cdsAux.Fields(0).AsInteger(), 2);
+    dm.cdsAux.Close();
+  }
+  EXPECT_TRUE(gAvisos.isEmpty()) << gAvisos.join(u'\n').toStdString();
+}
+
+// Esc while the watcher stops the same statement: one stop, said as the growth's.
+TEST_F(ConexaoBanco, EscEVigiaDoCrescimentoJuntos) {
+  qputenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB", "8");
+  const auto volta = qScopeGuard([] { qunsetenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB"); });
+  dm.cdsAux.SetCommandText(kConsultaQueCresce);
+  dm.PreparaCancelamento();
+  std::atomic<bool> fim{false};
+  std::thread esc([&] {
+    while (!fim && !dm.ConsultaCresceuDemais()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    dm.CancelaConsulta();
+  });
+  try {
+    dm.AbreSomenteLeitura(dm.cdsAux);
+    ADD_FAILURE() << "a consulta terminou";
+  } catch (const LimitesComando::EComandoExcedeLimite &e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("LIMITE_SQL_CRESCIMENTO_MB"))) << e.Message().toStdString();
+  }
+  fim = true;
+  esc.join();
+  EXPECT_TRUE(dm.ConsultaCancelada());
+  dm.cdsAux.Close();
+  dm.cdsAux.SetCommandText(QStringLiteral("select 2 from RDB$DATABASE"));
+  ASSERT_NO_THROW(dm.AbreSomenteLeitura(dm.cdsAux));
+  EXPECT_FALSE(dm.ConsultaCancelada());
+}
+
+// 0 lets the database grow unwatched; negative or not a number keeps the default.
+TEST(LimitesComando, LimiteDeCrescimentoDaInstalacao) {
+  const struct {
+    const char *valor;
+    int esperado;
+  } casos[] = {{"", 256}, {"8", 8}, {"0", 0}, {"-5", 256}, {"muito", 256}, {"12MB", 256}, {" 64 ", 64}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.valor);
+    qputenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB", c.valor);
+    EXPECT_EQ(LimitesComando::LimiteCrescimentoMB(), c.esperado);
+  }
+  qunsetenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB");
+  EXPECT_EQ(LimitesComando::MensagemCrescimento(1024),
+            QStringLiteral("A consulta foi interrompida: o banco de dados cresceu mais de 1.024 MB durante a leitura "
+                           "(LIMITE_SQL_CRESCIMENTO_MB em qelvadi.conf, seção [Instalacao])."));
+}
+
+// With the watcher off a growing query is not stopped by it (the query here ends by itself).
+TEST_F(ConexaoBanco, VigiaDoCrescimentoDesligadaComZero) {
+  qputenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB", "0");
+  const auto volta = qScopeGuard([] { qunsetenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB"); });
+  dm.cdsAux.SetCommandText(QStringLiteral("select char_length(B") + QStringLiteral(" || B").repeated(40) +
+                           QStringLiteral(") from (select cast(lpad('', 8000, 'x') as blob sub_type text) as B from "
+                                          "RDB$DATABASE) as X"));
+  ASSERT_NO_THROW(dm.AbreSomenteLeitura(dm.cdsAux));
+  EXPECT_EQ(dm.cdsAux.Fields(0).AsInteger(), 41 * 8000);
+}
