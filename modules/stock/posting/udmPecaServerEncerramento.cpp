@@ -311,7 +311,8 @@ void TdmPecaServer::AcertaEstoqueItem(int Empresa, int Revenda, int ItemEstoque,
 
 void TdmPecaServer::ChegadaPendentes(TPostagem &P, const std::vector<TLinha> &Itens) {
   // One call per dealership, part and order: each call is given the total of all their lines,
-  // so a second call would hand the same arrival out again.
+  // so a second call would hand the same arrival out again. The total is of that dealership's
+  // order alone: an order of another dealership under the same number is not this arrival.
   std::set<std::tuple<int, int, QString>> vistos;
   for (const TLinha &l : Itens) {
     const QVariant revendaPedido = Valor(l, "REVENDA_PEDIDO"), pedido = Valor(l, "PEDIDO");
@@ -323,9 +324,10 @@ void TdmPecaServer::ChegadaPendentes(TPostagem &P, const std::vector<TLinha> &It
         P.Con, sqlTrNF03_,
         QStringLiteral("select coalesce(sum(QUANTIDADE), 0) QTD from FAT_MOVIMENTO_ITEM where EMPRESA = %1 and REVENDA = "
                        "%2 and NUMERO_NOTA_FISCAL = %3 and SERIE_NOTA_FISCAL = %4 and TIPO_TRANSACAO = %5 and CONTADOR "
-                       "= %6 and ITEM_ESTOQUE = %7 and PEDIDO = %8")
+                       "= %6 and ITEM_ESTOQUE = %7 and PEDIDO = %8 and REVENDA_PEDIDO = %9")
             .arg(QString::number(P.Empresa), QString::number(Valor(l, "REVENDA").toInt()), Num(P.Nota), Txt(P.Serie),
-                 Txt(P.Tipo), QString::number(P.Contador), QString::number(item), Txt(pedido.toString())));
+                 Txt(P.Tipo), QString::number(P.Contador), QString::number(item), Txt(pedido.toString()),
+                 QString::number(revendaPedido.toInt())));
     AtualizaItemPendente(P.Empresa, revendaPedido.toInt(), item, pedido.toString(), Valor(soma, "QTD").toDouble(),
                          P.ComprometePendente);
   }

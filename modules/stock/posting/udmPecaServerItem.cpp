@@ -12,6 +12,7 @@ namespace {
 
 using postagem::Liga;
 using postagem::Num;
+using postagem::RevendaDoPedido;
 using postagem::Valor;
 using postagem::Txt;
 
@@ -31,16 +32,22 @@ void TdmPecaServer::FinalizaItem(TPostagem &P, const TLinha &Linha, int Item) {
   if (P.TipoLetra != u'E') return;
   const double recebidoAntes = RecebePedido(P, Linha, Item);
   // Lines come ordered by part and order: the second line of one part and order was distributed
-  // and notified with the first (the distribution sums the quantity of both).
+  // and notified with the first (the distribution sums the quantity of both). Order numbers are
+  // each dealership's own: a line of another dealership's order of the same number is its own
+  // order, distributed with its own lines.
   const int itemLinha = Valor(Linha, "ITEM_ESTOQUE").toInt();
   const QString pedido = Valor(Linha, "PEDIDO").toString();
-  const bool repete = P.HaAnterior && P.ItemAnterior == itemLinha && P.PedidoAnterior == pedido;
+  TAtendidos atendidos;
+  const bool transferencia = P.SubtipoLetra == u'T';
+  atendidos.Coluna = transferencia ? QStringLiteral("REVENDA") : QStringLiteral("REVENDA_PEDIDO");
+  atendidos.Revenda = transferencia || pedido.trimmed().isEmpty() ? P.Revenda : RevendaDoPedido(Linha);
+  const bool repete = P.HaAnterior && P.ItemAnterior == itemLinha && P.PedidoAnterior == pedido &&
+                      P.RevendaAnterior == atendidos.Revenda;
   P.HaAnterior = true;
   P.ItemAnterior = itemLinha;
   P.PedidoAnterior = pedido;
+  P.RevendaAnterior = atendidos.Revenda;
   if (repete || P.Operacao != u"N") return;
-  TAtendidos atendidos;
-  atendidos.Coluna = P.SubtipoLetra == u'T' ? QStringLiteral("REVENDA") : QStringLiteral("REVENDA_PEDIDO");
   if (!pedido.trimmed().isEmpty()) {
     atendidos.Pedidos = Txt(pedido);
     DistribuiPendentes(P, Linha, Item, recebidoAntes, atendidos);

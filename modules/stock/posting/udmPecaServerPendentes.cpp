@@ -56,8 +56,7 @@ double TdmPecaServer::RecebePedido(TPostagem &P, const TLinha &Linha, int Item) 
   data::Connection &C = P.Con;
   const QString pedido = Valor(Linha, "PEDIDO").toString();
   if (pedido.trimmed().isEmpty()) return 0;
-  const int revendaPedido = Valor(Linha, "REVENDA_PEDIDO").toString().isEmpty() ? Valor(Linha, "REVENDA").toInt()
-                                                                                : Valor(Linha, "REVENDA_PEDIDO").toInt();
+  const int revendaPedido = postagem::RevendaDoPedido(Linha);
   const int itemLinha = Valor(Linha, "ITEM_ESTOQUE").toInt();
   const double qtd = Valor(Linha, "QUANTIDADE").toDouble();
   const QString q = Num(qtd);
@@ -123,12 +122,13 @@ double TdmPecaServer::RecebePedido(TPostagem &P, const TLinha &Linha, int Item) 
     }
   }
 
-  // The order line's receipt.
+  // The order line's receipt. What the order received before is that of the order's own
+  // dealership: another dealership's order of the same number received for other attendances.
   const TLinha antes = Consulta(C, sqlTrNF03_,
                                 QStringLiteral("select coalesce(sum(QTDE_BAIXADA), 0) BAIXADA from PEC_ITEM_PEDIDO where "
                                                "EMPRESA = %1 and REVENDA = %2 and PEDIDO = %3 and ITEM_ESTOQUE = %4 and "
                                                "SITUACAO <> '9'")
-                                    .arg(QString::number(P.Empresa), QString::number(P.Revenda), Txt(pedido),
+                                    .arg(QString::number(P.Empresa), QString::number(revendaPedido), Txt(pedido),
                                          QString::number(Item)));
   const double recebidoAntes = Valor(antes, "BAIXADA").toDouble();
   const QString linhaNota =
@@ -182,14 +182,20 @@ void TdmPecaServer::DistribuiPendentes(TPostagem &P, const TLinha &Linha, int It
                                        TAtendidos &A) {
   data::Connection &C = P.Con;
   const QString pedido = Valor(Linha, "PEDIDO").toString();
+  // The invoice's lines of this order only: a line of another dealership's order of the same
+  // number is distributed with that order. A transfer's lines all go to the invoice's dealership.
+  const QString daRevendaDoPedido =
+      A.Coluna == u"REVENDA" ? QString()
+                             : QStringLiteral(" and coalesce(REVENDA_PEDIDO, REVENDA) = %1").arg(A.Revenda);
   const TLinha soma = Consulta(C, sqlTrNF03_,
                                QStringLiteral("select coalesce(sum(QUANTIDADE), 0) QTD from FAT_MOVIMENTO_ITEM where ") +
                                    P.Chave() +
                                    QStringLiteral(" and ITEM_ESTOQUE = %1 and PEDIDO = %2")
-                                       .arg(QString::number(Valor(Linha, "ITEM_ESTOQUE").toInt()), Txt(pedido)));
+                                       .arg(QString::number(Valor(Linha, "ITEM_ESTOQUE").toInt()), Txt(pedido)) +
+                                   daRevendaDoPedido);
   const double nota = Valor(soma, "QTD").toDouble();
   const QString doPedido = QStringLiteral(" where EMPRESA = %1 and %2 = %3 and ITEM_ESTOQUE = %4 and PEDIDO in (%5)")
-                               .arg(QString::number(P.Empresa), A.Coluna, QString::number(P.Revenda),
+                               .arg(QString::number(P.Empresa), A.Coluna, QString::number(A.Revenda),
                                     QString::number(Item), A.Pedidos);
   const QString esperando = QStringLiteral(
       " and (STATUS_PROVIDENCIA in ('0', '2', '3', '6') or (STATUS_PROVIDENCIA = '1' and REVENDA_PEDIDO <> REVENDA))");
@@ -260,7 +266,7 @@ void TdmPecaServer::DistribuiPendentes(TPostagem &P, const TLinha &Linha, int It
                                        "OPP.CONTATO where OPP.EMPRESA = %1 and OPP.%2 = %3 and OPP.ITEM_ESTOQUE = %4 and "
                                        "OPP.PEDIDO in (%5) and OPP.STATUS_PROVIDENCIA in ('0', '2', '3', '6') order by "
                                        "CC.DTA_CONTATO, OPP.CONTATO")
-                            .arg(QString::number(P.Empresa), A.Coluna, QString::number(P.Revenda),
+                            .arg(QString::number(P.Empresa), A.Coluna, QString::number(A.Revenda),
                                  QString::number(Item), A.Pedidos),
                         false);
     st->Execute();
@@ -354,7 +360,7 @@ void TdmPecaServer::AvisaPendentes(TPostagem &P, const TLinha &Linha, int Item, 
                            "join OFI_PECA_PENDENTE OPP on OPP.USUARIO_SOLICITANTE = GUR.USUARIO and OPP.%4 = "
                            "GUR.REVENDA where GUR.EMPRESA = %1 and GUR.NOTIFICACAO_PECA = 'S' and OPP.EMPRESA = %1 and "
                            "OPP.%4 = %2 and OPP.ITEM_ESTOQUE = %5 and OPP.PEDIDO in (%3)")
-                .arg(QString::number(P.Empresa), QString::number(P.Revenda), A.Pedidos, A.Coluna,
+                .arg(QString::number(P.Empresa), QString::number(A.Revenda), A.Pedidos, A.Coluna,
                      QString::number(Item));
     }
     if (!sql.isEmpty()) {
@@ -380,7 +386,7 @@ void TdmPecaServer::AvisaPendentes(TPostagem &P, const TLinha &Linha, int Item, 
   // The attendances to notify.
   // The part is bound (":ITEM"), so the notice keeps one statement text across the items.
   const QString pendentes = QStringLiteral(" from OFI_PECA_PENDENTE where EMPRESA = %1 and %2 = %3 and ITEM_ESTOQUE = :ITEM")
-                                .arg(QString::number(P.Empresa), A.Coluna, QString::number(P.Revenda));
+                                .arg(QString::number(P.Empresa), A.Coluna, QString::number(A.Revenda));
   auto de = [&](const char *Tipo, const QStringList &Contatos, const QStringList &Pedidos) {
     return QStringLiteral("select distinct CONTATO, '%1' TOTAL_PARCIAL, PEDIDO, OBSERVACAO")
                .arg(QString::fromLatin1(Tipo)) +

@@ -62,6 +62,12 @@ inline QVariant Valor(const std::map<QString, QVariant> &Linha, const char *Colu
   auto it = Linha.find(QString::fromLatin1(Coluna));
   return it == Linha.end() ? QVariant() : it->second;
 }
+// The dealership whose order an entry line receives: its REVENDA_PEDIDO, or the line's own
+// dealership when it names none. Order numbers are each dealership's own.
+inline int RevendaDoPedido(const std::map<QString, QVariant> &Linha) {
+  const QVariant revendaPedido = Valor(Linha, "REVENDA_PEDIDO");
+  return revendaPedido.toString().isEmpty() ? Valor(Linha, "REVENDA").toInt() : revendaPedido.toInt();
+}
 }  // namespace postagem
 using postagem::Num;
 using postagem::Txt;
@@ -114,6 +120,7 @@ struct TdmPecaServer::TPostagem {
   // The item and order handled just before, to distribute and notify an order once per part.
   bool HaAnterior = false;
   int ItemAnterior = 0;
+  int RevendaAnterior = 0;
   QString PedidoAnterior;
   // A cancelled or deleted invoice: what each part's stock still moves back by the invoice's
   // lines, found at its first line (the month replayed without the invoice: an exit taken beyond
@@ -181,5 +188,6 @@ struct TdmPecaServer::TPostagem {
 struct TdmPecaServer::TAtendidos {
   QString Pedidos;  // the item's order, quoted; empty without an order
   QString Coluna;   // dealership column of the pending parts: REVENDA for a transfer, else REVENDA_PEDIDO
+  int Revenda = 0;  // its value: the invoice's dealership for a transfer, else the order's
   QStringList ContatosTotal, PedidosTotal, ContatosParcial, PedidosParcial;
 };

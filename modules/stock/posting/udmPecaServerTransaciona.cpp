@@ -381,7 +381,9 @@ void TdmPecaServer::GravaRegistrosCapa(TPostagem &P) {
   }
 }
 
-// The working item set, copied so that the loop's statements run while it is walked.
+// The working item set, copied so that the loop's statements run while it is walked. The lines
+// of one part and order come together, those of each dealership's order of that number apart:
+// each order is distributed once, at its first line.
 std::vector<TdmPecaServer::TLinha> TdmPecaServer::LeItensNota(TPostagem &P) {
   return ConsultaTodas(P.Con, sqlTrNF02_, QStringLiteral(
                      "select FMI.ORDEM, FMI.ITEM_ESTOQUE, FMI.ITEM_ESTOQUE_RECEB_TRANSF, FMI.PEDIDO, "
@@ -392,7 +394,7 @@ std::vector<TdmPecaServer::TLinha> TdmPecaServer::LeItensNota(TPostagem &P) {
                      "FMI.VAL_IPI, FMI.VALOR_ICMSRET_ARECOLHER, FMI.VAL_FRETE_PF, FMI.VAL_PIS, FMI.VAL_COFINS, "
                      "FF.ATUALIZA_DEMANDA, FF.ATUALIZA_DEMANDA_TRANSF from FAT_MOVIMENTO_ITEM "
                      "FMI left join FAT_TIPO_TRANSACAO FF on FF.TIPO_TRANSACAO = FMI.TIPO_TRANSACAO where ") +
-                 P.Chave(QStringLiteral("FMI")) + QStringLiteral(" order by FMI.ITEM_ESTOQUE, FMI.PEDIDO"));
+                 P.Chave(QStringLiteral("FMI")) + QStringLiteral(" order by FMI.ITEM_ESTOQUE, FMI.PEDIDO, FMI.REVENDA_PEDIDO"));
 }
 
 // The boutique document of a boutique contact, before its lines.

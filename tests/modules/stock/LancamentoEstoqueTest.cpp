@@ -2351,6 +2351,63 @@ TEST_F(Pendentes, ChegadaUmaVezPorRevendaPecaEPedido) {
             QStringList({"41 4", "42 1"}));
 }
 
+// Dealerships 2 and 3 each ordered part 10 under the number P1, and one invoice brings both
+// orders: counter attendance 41 of dealership 2 waits on its order, attendance 45 of dealership 3
+// on the other. Each order is distributed, counted against what it received before and handed to
+// its attendance with its own line only; the other order's line is not that order's arrival.
+TEST_F(Pendentes, PedidosDeMesmoNumeroDeDuasRevendasNaMesmaNota) {
+  apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
+  Executa(QStringLiteral("delete from OFI_PECA_PENDENTE where CONTATO in (42, 43)"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, QUANTIDADE, "
+                         "STATUS_PROVIDENCIA, PEDIDO, REVENDA_PEDIDO) values (1, 3, 10, 45, 1, 4, '3', 'P1', 3)"));
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, DTA_CONTATO, CLIENTE) values (1, 3, 45, "
+                         "'2026-11-01', 500)"));
+  Executa(QStringLiteral("update CAC_CONTATO set ORIGEM = 'P', SITUACAO = 'A'"));
+  Executa(QStringLiteral("insert into PEC_ITEM_PEDIDO (EMPRESA, REVENDA, PEDIDO, ITEM_ESTOQUE, QTDE_PEDIDA, QTDE_BAIXADA, "
+                         "SITUACAO) values (1, 3, 'P1', 10, 30, 0, '0')"));
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, QTD_COMPROMETIDA, "
+                         "QTD_NEGOCIACAO) values (1, 3, 10, 0, 0, 0)"));
+  for (const char *r : {"1, 2", "1, 3"})
+    Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (%1, 'S')")
+                .arg(QString::fromLatin1(r)));
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, CONFERENCIA, PEDIDO, "
+                         "REVENDA_PEDIDO) values (1, 2, 100, 'U', 'E01', 1, 2, 10, 0, 5, 'N', 'P1', 3)"));
+  struct Caso {
+    double nota2, espera41, recebido2, nota3, espera45;
+    const char *status;
+    QStringList comprometido;
+  } casos[] = {
+      // 4 serve 41 in full. Dealership 2's order had received 3 before, no concern of 45: its 2
+      // serve it in part and reach it as 2.
+      {4, 4, 3, 2, 4, "41:7 45:6", {"41 4", "45 2"}},
+      // 2 serve 41 in part, delivered as 2 of its 4; 4 serve 45's 2 in full.
+      {2, 4, 0, 4, 2, "41:6 45:7", {"41 2", "45 2"}},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '3', DTA_ULT_ALT = null, QTDE_ENTREGUE = "
+                           "null, QUANTIDADE = iif(CONTATO = 41, %1, %2)")
+                .arg(c.espera41)
+                .arg(c.espera45));
+    Executa(QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_BAIXADA = iif(REVENDA = 2, %1, 0), SITUACAO = '0'")
+                .arg(c.recebido2));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = iif(REVENDA_PEDIDO = 2, %1, %2)")
+                .arg(c.nota2)
+                .arg(c.nota3));
+    Executa(QStringLiteral("delete from PEC_PECA_BALCAO"));
+    for (const char *linha : {"2, 41", "3, 45"})
+      Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, "
+                             "QUANTIDADE, QTDE_COMPROMETIDA, COMPROMETIDO) values (1, %1, 10, 0, 9, 0, 'N')")
+                  .arg(QString::fromLatin1(linha)));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Status(), QString::fromLatin1(c.status)) << c.nota2 << " " << c.nota3;
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select ATENDE_BALCAO || ' ' || cast(QTDE_COMPROMETIDA as integer) from "
+                                            "PEC_PECA_BALCAO order by ATENDE_BALCAO")),
+              c.comprometido)
+        << c.nota2 << " " << c.nota3;
+  }
+}
+
 // Invoice 100 (4) serves counter attendance 41, invoice 101 (3) serves 42, both of order P1.
 // Deleting 101 gives back 42, the part it served, not 41, the first of the order and part. A
 // part that records no invoice (served before they were kept) is found as before: the first one.
