@@ -1,5 +1,8 @@
 #include "common/imagem/Imagem.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QBuffer>
 #include <QIODevice>
 #include <QImage>
@@ -40,13 +43,20 @@ bool RedimensionaImagem(QIODevice &Entrada, QIODevice &Saida, int Largura, int A
   alvo.fill(graphics::ToQColor(Fundo).rgb());
   QPainter pintor(&alvo);
   pintor.setCompositionMode(QPainter::CompositionMode_Source);  // opaque: nothing blends
+  // An image larger than the box is reduced by one factor on both sides, so that it fits whole,
+  // and then placed like a smaller one: stretched to the box, a portrait photo went into the
+  // blob squashed, its proportions lost with the original. The box keeps its size either way.
+  QImage desenho = imagem;
   if (imagem.width() > Largura || imagem.height() > Altura) {
-    pintor.drawImage(0, 0, graphics::ResampleLanczos3(imagem, Largura, Altura));
-  } else {
-    // Integer division floors here: both sides are never negative.
-    const int esquerda = (Largura - imagem.width()) / 2, topo = (Altura - imagem.height()) / 2;
-    pintor.drawImage(esquerda, topo, imagem.convertToFormat(QImage::Format_RGB32));
+    const double fator = std::min(static_cast<double>(Largura) / imagem.width(),
+                                  static_cast<double>(Altura) / imagem.height());
+    const int l = std::max(1, std::min(static_cast<int>(std::lround(imagem.width() * fator)), Largura));
+    const int a = std::max(1, std::min(static_cast<int>(std::lround(imagem.height() * fator)), Altura));
+    desenho = graphics::ResampleLanczos3(imagem, l, a);
   }
+  // Integer division floors here: both sides are never negative.
+  const int esquerda = (Largura - desenho.width()) / 2, topo = (Altura - desenho.height()) / 2;
+  pintor.drawImage(esquerda, topo, desenho.convertToFormat(QImage::Format_RGB32));
   pintor.end();
 
   QImageWriter escritor(&Saida, "JPEG");

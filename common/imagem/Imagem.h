@@ -18,8 +18,8 @@ TTipoImagem IdentificaTipoImagem(QIODevice &Stream);
 
 // Reads an image of the kind Tipo (tiNenhum: told from its bytes) from Entrada and writes to
 // Saida a Largura x Altura JPEG (quality 80) on the background Fundo: an image larger than the box
-// in either direction is stretched over the whole box (the aspect ratio is not kept), a smaller
-// one is centred at its own size (offsets rounded down). False, with nothing written, when the
+// in either direction is reduced, keeping its proportions, until it fits whole, and then, like a
+// smaller one at its own size, centred on the background (offsets rounded down). False, with nothing written, when the
 // kind is not recognised; an image that cannot be decoded raises runtime::Exception.
 bool RedimensionaImagem(QIODevice &Entrada, QIODevice &Saida, int Largura, int Altura, graphics::TColor Fundo,
                         TTipoImagem Tipo = tiNenhum);

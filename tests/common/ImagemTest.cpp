@@ -1,5 +1,5 @@
 // The image routines: kinds told by their signatures without moving the stream, and images fitted
-// into a box (centred, stretched, copied, a GIF decoded), read back with QImage.
+// into a box (centred, reduced in proportion, copied, a GIF decoded), read back with QImage.
 #include "common/imagem/Imagem.h"
 
 #include <gtest/gtest.h>
@@ -100,20 +100,53 @@ TEST(Imagem, MenorQueACaixaFicaCentradaSobreOFundo) {
   EXPECT_LT(qGray(p.pixel(10, 15)), 128);
 }
 
-TEST(Imagem, MaiorQueACaixaEsticaSemManterAProporcao) {
-  // 400 x 100, left half red and right half green: both halves fill the 200 x 200 box.
+TEST(Imagem, MaiorQueACaixaReduzidaNaProporcaoECentrada) {
+  // 400 x 100, left half red and right half green, into 200 x 200: 200 x 50 at (0, 75), the
+  // background above and below; stretched over the box it came out four times as tall.
   QImage img = Solida(400, 100, Qt::red);
   QPainter(&img).fillRect(200, 0, 200, 100, Qt::green);
   const QImage r = Redimensiona(Codifica(img, "PNG"), 200, 200, graphics::clWhite);
   ASSERT_EQ(r.size(), QSize(200, 200));
-  for (int y : {2, 100, 197}) {
+  for (int y : {78, 100, 121}) {
     EXPECT_TRUE(Perto(r.pixel(5, y), Qt::red)) << y;
     EXPECT_TRUE(Perto(r.pixel(195, y), Qt::green)) << y;
   }
-  // Only one side too big is enough to stretch: 300 x 10 into 200 x 200 fills it.
-  const QImage t = Redimensiona(Codifica(Solida(300, 10, Qt::blue), "PNG"), 200, 200, graphics::clWhite);
-  EXPECT_TRUE(Perto(t.pixel(100, 5), Qt::blue));
-  EXPECT_TRUE(Perto(t.pixel(100, 195), Qt::blue));
+  for (int y : {2, 71, 128, 197}) {
+    EXPECT_TRUE(Perto(r.pixel(5, y), Qt::white)) << y;
+    EXPECT_TRUE(Perto(r.pixel(195, y), Qt::white)) << y;
+  }
+
+  // Worked by hand: factor min(box / side) on both sides, rounded to whole pixels, never below 1,
+  // offsets rounded down.
+  struct {
+    int largura, altura, caixaL, caixaA;
+    QRect ocupado;  // where the image lands
+  } casos[] = {
+      {100, 400, 200, 200, QRect(75, 0, 50, 200)},   // portrait: narrowed, centred across
+      {300, 10, 200, 200, QRect(0, 96, 200, 7)},     // one side too big is enough: 6.67 rows round to 7
+      {300, 200, 150, 150, QRect(0, 25, 150, 100)},  // both too big, the wider one rules
+      {2000, 1500, 300, 300, QRect(0, 37, 300, 225)},
+  };
+  for (const auto &c : casos) {
+    const QImage t = Redimensiona(Codifica(Solida(c.largura, c.altura, Qt::blue), "PNG"), c.caixaL, c.caixaA,
+                                  graphics::clWhite);
+    ASSERT_EQ(t.size(), QSize(c.caixaL, c.caixaA)) << c.largura << "x" << c.altura;
+    const QRect o = c.ocupado;
+    EXPECT_TRUE(Perto(t.pixel(o.center()), Qt::blue)) << c.largura << "x" << c.altura;
+    // Two pixels inside each edge of the image, two outside where there is background.
+    if (o.width() > 4) {
+      EXPECT_TRUE(Perto(t.pixel(o.left() + 2, o.center().y()), Qt::blue)) << c.largura;
+      EXPECT_TRUE(Perto(t.pixel(o.right() - 2, o.center().y()), Qt::blue)) << c.largura;
+    }
+    if (o.height() > 4) {
+      EXPECT_TRUE(Perto(t.pixel(o.center().x(), o.top() + 2), Qt::blue)) << c.largura;
+      EXPECT_TRUE(Perto(t.pixel(o.center().x(), o.bottom() - 2), Qt::blue)) << c.largura;
+    }
+    if (o.left() >= 3) EXPECT_TRUE(Perto(t.pixel(o.left() - 3, o.center().y()), Qt::white)) << c.largura;
+    if (o.right() + 3 < c.caixaL) EXPECT_TRUE(Perto(t.pixel(o.right() + 3, o.center().y()), Qt::white)) << c.largura;
+    if (o.top() >= 3) EXPECT_TRUE(Perto(t.pixel(o.center().x(), o.top() - 3), Qt::white)) << c.largura;
+    if (o.bottom() + 3 < c.caixaA) EXPECT_TRUE(Perto(t.pixel(o.center().x(), o.bottom() + 3), Qt::white)) << c.largura;
+  }
 }
 
 TEST(Imagem, DoMesmoTamanhoECopiadaEGifEDecodificado) {
