@@ -519,7 +519,18 @@ RItemLista TConsolidacao::NovoItem(const TOperacaoItem &Operacao, const TDadosIt
   r.Base_ICMS_Aux_Outros = r.VlrBase_ICMS_Aux_Outros = F(it, "BASE_ICMS_AUX_OUTROS");
   r.Valor_ICMS_Aux_Outros = F(it, "VALOR_ICMS_AUX_OUTROS");
   r.Aliq_ICMS_Aux_Outros = F(it, "ALIQ_ICMS_AUX_OUTROS");
+  ICMSForaDaNotaDeOutraConsolidacao(r);
   return r;
+}
+
+// An item whose ICMS stays off the invoice, already consolidated, holds in its aux-outros the
+// ICMS that run moved there, its own rate cleared. The tax pass adds the ICMS to the aux-outros
+// again: started from those, recording the invoice a second time doubled the base.
+void TConsolidacao::ICMSForaDaNotaDeOutraConsolidacao(RItemLista &r) {
+  data::ClientDataSet &it = s_.cdsItens;
+  if (!r.CalculaICMSNaogravaNaNF || S(it, "CALCULADO") != u"S") return;
+  if (r.AliqICMS == 0) r.AliqICMS = r.Aliq_ICMS_Aux_Outros;
+  r.Base_ICMS_Aux_Outros = r.VlrBase_ICMS_Aux_Outros = r.Valor_ICMS_Aux_Outros = r.Aliq_ICMS_Aux_Outros = 0;
 }
 
 // PIS and COFINS rates: the item's, the import rate, or the dealership's with the NCM reference.

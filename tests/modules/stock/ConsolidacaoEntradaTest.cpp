@@ -216,6 +216,29 @@ TEST_F(ConsolidacaoEntrada, DevolucaoDeVenda) {
   EXPECT_TRUE(cb.textos.isEmpty());
 }
 
+// ICMS computed but kept off the invoice goes to the aux-outros. Recording the invoice again runs
+// the consolidation over what an earlier run wrote (one that records or not), and must give the
+// same figures: the items' bases 95.41, 381.64, 477.05 after the 45.90 of header discount (4.59,
+// 18.36, 22.95 by their share of the goods), 18 % of each kept off the invoice.
+TEST_F(ConsolidacaoEntrada, ICMSForaDaNotaConsolidadoDeNovo) {
+  Executa(QStringLiteral("update FAT_CODFISCAL_OPERACAO set CALCULAICMS_NAOGRAVA_NANF = 'S' where "
+                         "CODFISCAL_OPERACAO = 1102"));
+  Executa(kCapa.arg("VALDESCONTO = 45.90, VAL_BASE_ICMS = 0, VAL_ICMS = 0"));
+  const std::vector<ColunaItens> esperados = {
+      {"BASE_ICMS_AUX_OUTROS", {95.41, 381.64, 477.05}}, {"VALOR_ICMS_AUX_OUTROS", {17.17, 68.70, 85.87}},
+      {"ALIQ_ICMS_AUX_OUTROS", {18, 18, 18}},           {"BASE_ICMS", {0, 0, 0}},
+      {"VAL_ICMS", {0, 0, 0}},                           {"VAL_OUTROS", {95.41, 381.64, 477.05}}};
+  for (const bool gravar : {true, true, false, true}) {
+    SCOPED_TRACE(gravar);
+    ParametrosIniciais();
+    p.GravarDados = gravar;
+    ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+    ConfereItens(1001, esperados);
+    EXPECT_NEAR(Capa(1001, "BASE_ICMS_AUX_OUTROS"), 954.10, 1e-9);
+    EXPECT_NEAR(Capa(1001, "VALOR_ICMS_AUX_OUTROS"), 171.74, 1e-9);
+  }
+}
+
 TEST_F(ConsolidacaoEntrada, SimplesNacionalComCreditoEFretePagoPeloComprador) {
   ASSERT_TRUE(Roda(1005)) << cb.textos.join(u'\n').toStdString();
   EXPECT_EQ(Campo(&RItemLista::Vlr_FretePF), (V{833, 2500}));
