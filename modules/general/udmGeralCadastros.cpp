@@ -463,7 +463,7 @@ void TdmGeral::cdsRevendaAfterPost(data::ClientDataSet &DataSet) {
   ServicosGerais::AplicaComLog(DataSet, [&] {
     if (ecommerce)
       passo(QStringLiteral("Não foi possível marcar a alteração de preços do e-commerce: "),
-            [this] { AtualizaDataAlteracaoEcommerce(); });
+            [&] { AtualizaDataAlteracaoEcommerce(empresa, revenda); });
     if (apl.Sistema() != u"NFE")
       passo(QStringLiteral("Não foi possível vincular a revenda às informações executivas: "),
             [&] { LimpaRevendaEIS(empresa, revenda, iPbEmpresaEIS, iPbRevendaEIS); });
@@ -525,10 +525,10 @@ void TdmGeral::AtualizaRevendaEIS(int E, int R, int EE, int ER) {
   cdsRevendaEIS.Post();
 }
 
-void TdmGeral::AtualizaDataAlteracaoEcommerce() {
+void TdmGeral::AtualizaDataAlteracaoEcommerce(int Empresa, int Revenda) {
   TAplicacao &apl = ContextoAplicacao();
   TdmConexao &con = Conexao();
-  const QString e = N(apl.Empresa()), r = N(apl.Revenda());
+  const QString e = N(Empresa == -1 ? apl.Empresa() : Empresa), r = N(Revenda == -1 ? apl.Revenda() : Revenda);
   // Only the parts the dealership holds are stamped: a part integrated for the dealership but
   // without its dealership row is not priced there.
   const QString comandos[] = {

@@ -548,6 +548,44 @@ TEST_F(EmpresasRevendas, ReplicacaoCopiaOs306ParametrosSoParaQuemTemARevenda) {
   EXPECT_EQ(Lista(QStringLiteral("select TIPO_MARCA from GER_REVENDA where EMPRESA = 2")), destino[colunas.indexOf(QStringLiteral("TIPO_MARCA"))].toString());
 }
 
+// The stamp goes to the dealership whose pricing changed, also when it is not the one logged in:
+// dealership 1 repriced from dealership 2 leaves dealership 2's parts and groups alone.
+TEST_F(EmpresasRevendas, PrecificacaoDoEcommerceCarimbaADaRevendaEditada) {
+  ExecutaVarios({
+      "insert into GER_REVENDA (EMPRESA, REVENDA, CNPJ, EMPRESA_REVENDA_MATRIZ) values (1, 2, '11222333000262', 'N')",
+      "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE) values (1, 1)",
+      "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE) values (1, 2)",
+      "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE) values (1, 3)",
+      "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE) values (1, 1, 1)",
+      "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE) values (1, 1, 3)",
+      "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE) values (1, 2, 2)",
+      "insert into PEC_ITENS_INTEGRADOS (EMPRESA, REVENDA, ITEM_ESTOQUE, INTEGRADO) values (1, 1, 1, 'S')",
+      "insert into PEC_ITENS_INTEGRADOS (EMPRESA, REVENDA, ITEM_ESTOQUE, INTEGRADO) values (1, 1, 3, 'S')",
+      "insert into PEC_ITENS_INTEGRADOS (EMPRESA, REVENDA, ITEM_ESTOQUE, INTEGRADO) values (1, 2, 2, 'S')",
+      "insert into PEC_GRUPOS_INTEGRADOS (EMPRESA, REVENDA, GRUPO) values (1, 1, 1)",
+      "insert into PEC_GRUPOS_INTEGRADOS (EMPRESA, REVENDA, GRUPO) values (1, 2, 1)",
+  });
+  apl.SetRevenda(2);
+  rev().Open();
+  const auto reprecifica = [this](int Revenda, double Coeficiente) {
+    ASSERT_TRUE(rev().Locate(QStringLiteral("REVENDA"), Revenda));
+    rev().Edit();
+    rev().FieldByName(QStringLiteral("COEF_PADRAO_QUORCOMMERCE")).SetAsFloat(Coeficiente);
+    rev().Post();
+  };
+  const auto carimbados = [this] {
+    return Lista(QStringLiteral("select ITEM_ESTOQUE from PEC_ITEM_ESTOQUE where DTA_ALTER_PRECO_ECOMMERCE is not "
+                                "null order by ITEM_ESTOQUE")) +
+           u'|' +
+           Lista(QStringLiteral("select REVENDA from PEC_GRUPOS_INTEGRADOS where DTA_ALTERACAO is not null order by "
+                                "REVENDA"));
+  };
+  reprecifica(1, 1.25);
+  EXPECT_EQ(carimbados(), QStringLiteral("1 3|1"));
+  reprecifica(2, 1.4);
+  EXPECT_EQ(carimbados(), QStringLiteral("1 2 3|1 2"));
+}
+
 TEST_F(EmpresasRevendas, PrecificacaoDoEcommerceCarimbaOsIntegrados) {
   ExecutaVarios({
       "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE) values (1, 1)",
@@ -579,11 +617,13 @@ TEST_F(EmpresasRevendas, PrecificacaoDoEcommerceCarimbaOsIntegrados) {
       "insert into PEC_KITS_INTEGRADOS (EMPRESA, REVENDA, KIT, INTEGRADO) values (2, 2, 1, 'S')",
       "insert into PEC_GRUPOS_INTEGRADOS (EMPRESA, REVENDA, GRUPO) values (1, 2, 1)",
       "insert into PEC_GRUPOS_INTEGRADOS (EMPRESA, REVENDA, GRUPO) values (1, 3, 1)",
+      "insert into GER_REVENDA (EMPRESA, REVENDA, CNPJ, EMPRESA_REVENDA_MATRIZ) values (1, 2, '11222333000262', 'N')",
   });
   apl.SetRevenda(2);
   // The stamp takes the processing date, not the server's (with the hour shift).
   apl.SetDataProcessamento(runtime::EncodeDate(2020, 1, 15));
   rev().Open();
+  ASSERT_TRUE(rev().Locate(QStringLiteral("REVENDA"), 2));
   rev().Edit();
   rev().SetFieldValues(QStringLiteral("RAZAO_SOCIAL"), QStringLiteral("sem preço"));
   rev().Post();
