@@ -1082,11 +1082,20 @@ void TdmIntegracaoFinanceiraServer::CalculaParcelasCartao() {
     dPvAjusteValorTitulo = (liquido - parcela * parcelas) / 100.0;
     return;
   }
+  // A share rounded up may leave the instalment that takes the remainder below zero when the
+  // amount is small for so many instalments (0.16 in 10 rounds to 0.02, and the other nine take
+  // 0.18): the card would owe the dealer. The share is then cut to the cent, so the remainder's
+  // instalment takes what the others leave, never less than they do.
+  const auto parcelaDe = [&](double total) {
+    const double p = arredonda(total / parcelas);
+    if (total < 0 || total - p * (parcelas - 1) > -0.005) return p;
+    return static_cast<double>(std::llround(total * 100.0) / parcelas) / 100.0;
+  };
   dPvTotalTaxaAdm = arredonda(valor * Taxa / 100.0);
   const double taxaDescontada = descontaNoPagamento ? 0 : dPvTotalTaxaAdm;
-  dPvParcelaTaxaAdm = arredonda(dPvTotalTaxaAdm / parcelas);
+  dPvParcelaTaxaAdm = parcelaDe(dPvTotalTaxaAdm);
   dPvAjusteTaxaAdm = arredonda(dPvTotalTaxaAdm - dPvParcelaTaxaAdm * parcelas);
-  dPvValorParcela = arredonda((valor - taxaDescontada) / parcelas);
+  dPvValorParcela = parcelaDe(valor - taxaDescontada);
   dPvAjusteValorTitulo = arredonda((valor - taxaDescontada) - dPvValorParcela * parcelas);
 }
 

@@ -26,6 +26,17 @@ TEST(GeradorSimulacao, AMesmaSementeDaOMesmoCenario) {
   EXPECT_EQ(x.Clientes[0].Documento, y.Clientes[0].Documento);
 }
 
+// A customer's CPF is drawn with leading zeros, but never all of them: 000.000.000-00 names no
+// one, and the NF-e writers refuse a recipient named by it.
+TEST(GeradorSimulacao, NenhumDocumentoSoDeZeros) {
+  for (std::uint64_t semente = 1; semente <= 3000; ++semente) {
+    simulacao::Sorte s(semente);
+    const simulacao::Cenario c = simulacao::Gera(s);
+    for (const simulacao::Pessoa &p : c.Clientes + c.Fornecedores)
+      EXPECT_NE(p.Documento.count(u'0'), p.Documento.size()) << "semente " << semente << " " << p.Nome.toStdString();
+  }
+}
+
 class MesSimulado : public ::testing::TestWithParam<int> {};
 
 // Every seed runs its month at full size (eight days of five operations) with every road open:

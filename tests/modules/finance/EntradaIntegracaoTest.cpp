@@ -430,6 +430,48 @@ TEST_F(EntradaIntegracao, CartaoCortadoGuardaOCentavoNoResto) {
   }
 }
 
+// A small amount in many instalments: a share rounded up would leave the instalment that takes
+// the remainder below zero (0.16 in 10 at 0.02 each gives -0.02), so the share is cut and that
+// instalment takes the rest. Where the rounded share leaves it at 0 or above, nothing changes.
+TEST_F(EntradaIntegracao, CartaoNaoDeixaParcelaNegativa) {
+  Nota(93, 54, "S1");
+  semente->Banco(11, {{"TIPO_ARREDONDAMENTO", "A"}, {"AREDONDAR_NA_PRIMEIRA_PARCELA", "S"}});
+  semente->Banco(12, {{"TIPO_ARREDONDAMENTO", "P"}, {"AREDONDAR_NA_PRIMEIRA_PARCELA", "S"}});
+  semente->Banco(14, {{"TIPO_ARREDONDAMENTO", "P"}, {"AREDONDAR_NA_PRIMEIRA_PARCELA", "N"}});
+  struct Caso {
+    int banco;
+    double valor, taxa;
+    int parcelas;
+    double totalTaxa, parcelaTaxa, ajusteTaxa, parcela, ajuste;
+  } casos[] = {
+      // Fee 0.0057 -> 0.01; 0.16 / 10 = 0.016 would go to 0.02: 0.07 and nine of 0.01.
+      {12, 0.17, 3.33, 10, 0.01, 0, 0.01, 0.01, 0.06},
+      {14, 0.17, 3.33, 10, 0.01, 0, 0.01, 0.01, 0.06},
+      // 0.035 goes to the even 0.04, and 9 x 0.04 is more than 0.35.
+      {11, 0.35, 0, 10, 0, 0, 0, 0.03, 0.05},
+      {12, 0.35, 0, 10, 0, 0, 0, 0.03, 0.05},
+      // The fee alone: 0.1665 -> 0.17, whose tenth would go to 0.02; the titles 4.83 -> 0.48.
+      {12, 5.00, 3.33, 10, 0.17, 0.01, 0.07, 0.48, 0.03},
+      // 101.00 / 200 = 0.505 -> 0.51, and 199 x 0.51 = 101.49; 2.00 / 255 -> 0.01, 254 x 0.01 = 2.54.
+      {12, 101.00, 0, 200, 0, 0, 0, 0.50, 1.00},
+      {12, 2.00, 0, 255, 0, 0, 0, 0, 2.00},
+      // Unchanged: 0.019 -> 0.02 leaves 0.01 to the remainder's instalment, 0.018 leaves it 0.00;
+      // 45.90 / 3 is even, and 1000.00 in 7 rounds down.
+      {12, 0.19, 0, 10, 0, 0, 0, 0.02, -0.01},
+      {12, 0.18, 0, 10, 0, 0, 0, 0.02, -0.02},
+      {12, 45.90, 0, 3, 0, 0, 0, 15.30, 0},
+      {11, 1000.00, 0, 7, 0, 0, 0, 142.86, -0.02},
+  };
+  int contador = 1;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(testing::Message() << "banco " << c.banco << " valor " << c.valor << " taxa " << c.taxa << " em "
+                                    << c.parcelas);
+    CalculaCartao(93, contador++, c.banco, c.valor, c.taxa, c.parcelas);
+    EXPECT_NEAR(fin->dPvTotalTaxaAdm, c.totalTaxa, 1e-9);
+    ConfereCartao(c.parcelaTaxa, c.ajusteTaxa, c.parcela, c.ajuste, c.banco == 14 ? c.parcelas : 1);
+  }
+}
+
 TEST_F(EntradaIntegracao, PortariaSoParaOficinaEVeiculosNumeradaPorOperacao) {
   semente->Linha(QStringLiteral("GER_DEPARTAMENTO"), {{"DEPARTAMENTO", 4}, {"IDENTIFICACAO", "V"}});
   semente->Linha(QStringLiteral("GER_DEPARTAMENTO"), {{"DEPARTAMENTO", 5}, {"IDENTIFICACAO", "P"}});

@@ -113,8 +113,11 @@ Cenario Gera(Sorte &S, bool PrecoDoCusto) {
     Pessoa p;
     p.Codigo = ++codigo;
     p.Nome = kNomes[i % kNomes.size()] + (i >= kNomes.size() ? QStringLiteral(" II") : QString());
-    // Leading zeros in the first document numbers.
-    p.Documento = ComDigitosCPF(QStringLiteral("%1").arg(S.Entre(0, i < 2 ? 999 : 999999999), 9, 10, QLatin1Char('0')));
+    // Leading zeros in the first document numbers, but never only zeros: 000.000.000-00 is no
+    // one's CPF, and the NF-e writers rightly refuse a recipient named by it. A draw of 0 is
+    // taken as 1, so the other seeds keep their customers.
+    p.Documento = ComDigitosCPF(
+        QStringLiteral("%1").arg(std::max(1, S.Entre(0, i < 2 ? 999 : 999999999)), 9, 10, QLatin1Char('0')));
     c.Clientes << p;
   }
   for (int i = 0; i < 4; ++i) {
