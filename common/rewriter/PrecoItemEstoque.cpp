@@ -249,13 +249,17 @@ QString SubstituiPrecoItemEstoque(const QString &SQL, int Revenda, bool ComParam
     }
   }
 
-  if (!Contem(s, u" PEC_ITEM_ESTOQUE") || (Contem(s, u":") && !ComParametros) ||
-      Contem(s, u" PEC_TABELA_PRECO_ITEM PTP ") || Contem(s, u" PEC_TABELA_PRECO_ITEM ZZY "))
+  if (!Contem(s, u" PEC_ITEM_ESTOQUE") || Contem(s, u" PEC_TABELA_PRECO_ITEM PTP ") ||
+      Contem(s, u" PEC_TABELA_PRECO_ITEM ZZY "))
     return SQL;
 
   // Literals, quoted names and comments are hidden from the rules: a price name or a line break
   // written inside a text is data, and comes back as it was.
   Mascara mascara(s);
+  // Only a ":" in the statement's own code marks a parameter. One inside a literal (a date with
+  // its time of day), a quoted name or a comment left every price of the statement at the
+  // item's own column, with no sign that the dealership's price table was passed over.
+  if (Contem(s, u":") && !ComParametros) return SQL;
   JuntaLinhas(s);
 
   JuntaBrancosAntesDosPrecos(s);

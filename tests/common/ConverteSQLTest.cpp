@@ -435,6 +435,30 @@ TEST(SubstituiPrecoItemEstoque, QuandoNaoTrabalha) {
     EXPECT_EQ(SubstituiPrecoItemEstoque(sql, 1, false), sql);
   EXPECT_NE(SubstituiPrecoItemEstoque(comParametro, 1, true), comParametro);
 
+  // A ":" inside a literal, a quoted name or a comment (a time of day) is no parameter marker: the
+  // price still comes from the dealership's table, and the text around it comes back as written.
+  const QString x = MontaSubSelectPrecoItem(QStringLiteral("PRECO_A_VISTA"), QStringLiteral("I"), 1);
+  const struct {
+    const char *antes, *depois;
+  } comDoisPontos[] = {
+      {"SELECT I.PRECO_A_VISTA FROM PEC_ITEM_ESTOQUE I WHERE I.DTA_ALTERACAO >= '2025-06-06 10:30:00'",
+       " FROM PEC_ITEM_ESTOQUE I WHERE I.DTA_ALTERACAO >= '2025-06-06 10:30:00'"},
+      {"SELECT I.PRECO_A_VISTA FROM PEC_ITEM_ESTOQUE I WHERE I.OBS = 'a:b' /* c:d */",
+       " FROM PEC_ITEM_ESTOQUE I WHERE I.OBS = 'a:b' /* c:d */"},
+      {"SELECT I.PRECO_A_VISTA \"Preco:1\" FROM PEC_ITEM_ESTOQUE I", nullptr},
+  };
+  for (const auto &c : comDoisPontos) {
+    const QString sql = QString::fromLatin1(c.antes);
+    const QString esperado =
+        c.depois ? QStringLiteral("SELECT ") + x + QString::fromLatin1(c.depois) : QString();
+    if (c.depois) EXPECT_EQ(SubstituiPrecoItemEstoque(sql, 1, false), esperado) << c.antes;
+    else EXPECT_NE(SubstituiPrecoItemEstoque(sql, 1, false), sql) << c.antes;
+  }
+  // One ":" outside them is a parameter, however many sit inside.
+  const QString parametroELiteral =
+      QStringLiteral("SELECT I.PRECO_A_VISTA FROM PEC_ITEM_ESTOQUE I WHERE I.OBS = '10:30' AND I.ITEM_ESTOQUE = :ITEM");
+  EXPECT_EQ(SubstituiPrecoItemEstoque(parametroELiteral, 1, false), parametroELiteral);
+
   // The inserted expression holds " PEC_TABELA_PRECO_ITEM ZZY ", so a second run changes nothing.
   for (const char *sql : {"SELECT I.PRECO_PUBLICO_ATUAL, I.PRECO_GARANTIA, PRECO_A_VISTA FROM PEC_ITEM_ESTOQUE I",
                           "SELECT PRECO_ALTERNATIVO * 2 FROM PEC_ITEM_ESTOQUE GROUP BY PRECO_ALTERNATIVO"}) {
