@@ -261,7 +261,8 @@ QString TdmFuncoesGerais::MontaSQLQtdPecasTerceiros(int pEmpresa, const QString 
         QStringLiteral(" left join FAT_CLIENTE FC on FC.CLIENTE = FMC.CLIENTE") +
         EmpresaRevendas(QStringLiteral("FMC"), pEmpresa, F) + F.condicaoTabela +
         QStringLiteral(" and FMC.STATUS = 'F' and FTT.TIPO = 'S' and FMC.INTEGRACAO_LIVRO_FISCAL = 'S'") + Condicao +
-        (pDataFinal.isEmpty() ? QString() : QStringLiteral(" and FMC.DTA_ENTRADA_SAIDA < ") + F.dataFinal) +
+        // Sent on the final day is still with the party when the period closes.
+        (pDataFinal.isEmpty() ? QString() : QStringLiteral(" and FMC.DTA_ENTRADA_SAIDA < ") + F.depoisDoFinal) +
         QStringLiteral(" and not exists (select 1 from OFI_PECA_OS POS2 where POS2.EMPRESA = FMC.EMPRESA and "
                        "POS2.REVENDA = FMC.REVENDA and POS2.CONTATO_NF_REMESSA = FMC.CONTATO) and not exists (select 1 "
                        "from FAT_MOVIMENTO_CAPA FMX where FMX.FATOPERACAO_ORIGINAL = FMC.FATOPERACAO)") +

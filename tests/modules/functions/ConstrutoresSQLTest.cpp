@@ -840,6 +840,16 @@ TEST_F(ConstrutoresPecas, PecasNossasEmPoderDeTerceiros) {
               b.fora)
         << b.remessa << " " << b.retorno;
   }
+  // A note of a type the stock ignores, sent on the final day at any hour, is out when February
+  // closes; one of the next day's midnight is not.
+  for (const auto &[saida, fora] : {std::pair{"2025-02-28 00:00:00", true}, std::pair{"2025-02-28 10:30:00", true},
+                                    std::pair{"2025-02-28 23:59:59", true}, std::pair{"2025-03-01 00:00:00", false}}) {
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '%1' where NUMERO_NOTA_FISCAL = 12")
+                .arg(QString::fromLatin1(saida)));
+    EXPECT_EQ(terceiros(QStringLiteral("CAST('2025-02-01' AS DATE)"), fevereiro, false).contains(QStringLiteral("|V09|3|")),
+              fora)
+        << saida;
+  }
   EXPECT_THROW(f->MontaSQLQtdPecasTerceiros(1, "2", 0, "'2025-02-01'", "sysdate", {}, {}, {}, {}, 2025, 2, false, 0, 0,
                                             {}),
                ESQLValorInvalido);
