@@ -115,15 +115,16 @@ bool ModoNormal(VerificadorDiferencas &V, const ContextoTotaisCabecalho &C, List
     Campos[S("VALOR_ICMS_AUX_OUTROS")] = T.AuxOutrosICMS;
   }
 
-  if (!C.PAjustarDiferencas) return true;
   RItemLista &maiorICMS = Itens[T.MaiorICMS];
-  if (!ReacaoPadrao(V, S("Valor do ICMS"), sim, T.ICMS + T.ICMSFSEE, C.ICMSInformado, aplica, [&](double d) {
+  if (C.PAjustarDiferencas &&
+      !ReacaoPadrao(V, S("Valor do ICMS"), sim, T.ICMS + T.ICMSFSEE, C.ICMSInformado, aplica, [&](double d) {
         maiorICMS.Vlr_ICMS += ZynUtils::ArredondaSimples(0, d * 100);
         T.ICMS += d;
         return EmReais(maiorICMS.Vlr_ICMS);
       }))
     return false;
-  if (!ReacaoPadrao(V, S("Base do ICMS"), sim, T.BaseICMS + T.BaseFSEE, C.BaseICMSInformada, aplica, [&](double d) {
+  if (C.PAjustarDiferencas &&
+      !ReacaoPadrao(V, S("Base do ICMS"), sim, T.BaseICMS + T.BaseFSEE, C.BaseICMSInformada, aplica, [&](double d) {
         maiorICMS.Vlr_Base_ICMS += d;
         T.BaseICMS += d;
         return maiorICMS.Vlr_Base_ICMS;
@@ -132,7 +133,10 @@ bool ModoNormal(VerificadorDiferencas &V, const ContextoTotaisCabecalho &C, List
   if (C.ICMSOperacaoPropria) {
     // The own-operation ICMS joins the other items' ICMS, as when printing: put in its place, an
     // invoice that also has ordinary taxed items would lose their base and ICMS from the header
-    // right after both were checked against the informed values.
+    // right after both were checked against the informed values. Written whether or not the
+    // differences are adjusted: the totals below leave these fields alone on such an invoice, so
+    // without it the header would keep the typed base and ICMS and count the own operation's base
+    // as other.
     Campos[S("VAL_BASE_ICMS")] = Simples(T.BaseICMS) + T.AuxOutrosBase;
     T.Outros -= C.SomaIPIBaseICMS && !C.UltimoAntecipado ? T.AuxOutrosBase - C.TOT_IPI : T.AuxOutrosBase;
     Campos[S("VAL_ICMS")] = Simples(T.ICMS) + Simples(T.AuxOutrosICMS);

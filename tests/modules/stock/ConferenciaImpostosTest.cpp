@@ -250,10 +250,15 @@ TEST(ConferenciaImpostos, HeaderTotalsInDirectAndNormalModes) {
 }
 
 // An invoice with an ordinary taxed item beside one that records the own operation's ICMS: the
-// header holds both ICMS, whether printed (no check) or checked and adjusted.
+// header holds both ICMS, whether printed (no check), checked and adjusted, or checked without
+// adjusting the ICMS (the header then takes the item totals as it does without such an item).
 TEST(ConferenciaImpostos, OwnOperationICMSJoinsTheOrdinaryItemsInBothModes) {
-  for (bool imprime : {true, false}) {
-    SCOPED_TRACE(imprime ? "impressa" : "conferida");
+  const struct {
+    const char *caso;
+    bool imprime, ajusta;
+  } casos[] = {{"impressa", true, true}, {"conferida", false, true}, {"conferida sem ajuste", false, false}};
+  for (const auto &[caso, imprime, ajusta] : casos) {
+    SCOPED_TRACE(caso);
     Totais k;
     k.itens = {RItemLista{}, RItemLista{}};
     k.itens[0].Vlr_ICMS = 3673;  // hundredths
@@ -269,10 +274,11 @@ TEST(ConferenciaImpostos, OwnOperationICMSJoinsTheOrdinaryItemsInBothModes) {
     k.t.Outros = 150;
     ContextoTotaisCabecalho C;
     C.ImprimeNota = imprime;
-    C.PAjustarDiferencas = true;
+    C.PAjustarDiferencas = ajusta;
     C.ICMSOperacaoPropria = true;
-    C.ICMSInformado = 36.73;
-    C.BaseICMSInformada = 306.1;
+    // Without adjusting, the informed values are not checked: ones that differ change nothing.
+    C.ICMSInformado = ajusta ? 36.73 : 20;
+    C.BaseICMSInformada = ajusta ? 306.1 : 200;
     C.BASE_ICMS_AUX_OUTROS = 45.9;
     C.VALOR_ICMS_AUX_OUTROS = 5.508;
     k.Roda(C);
