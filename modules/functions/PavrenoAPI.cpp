@@ -181,9 +181,12 @@ void TPavrenoAPI::TrataRespostaMovimento(const QString &Resposta) {
           lstErros << msg;
           continue;
         }
+        // An item's line is the one that opens with its own CPF: a plain "contains" would also take the
+        // line of a CPF it is a prefix of (111 in 1112), or every line for an item with no CPF at all.
+        const QString abertura = *cpf + QStringLiteral(": ");
         bool juntou = false;
         for (QString &linha : lstErros)
-          if (linha.contains(*cpf)) {
+          if (linha.startsWith(abertura)) {
             linha += QStringLiteral(", ") + msg;
             juntou = true;
           }

@@ -289,3 +289,20 @@ TEST_F(Pavreno, CPFLidoComoNumeroVoltaAosOnzeDigitos) {
     EXPECT_EQ(TPavrenoAPI::CPFRegistro(m), QString::fromLatin1(cpf)) << usuario;
   }
 }
+
+// Validation messages go to the line of their own item's CPF only: not to the line of a CPF that
+// merely begins with it, and an item with no CPF does not spill onto every other line.
+TEST_F(Pavreno, ErrosDeCadaItemFicamNaLinhaDoSeuCPF) {
+  data::ClientDataSet m(QStringLiteral("cdsLote"));
+  m.FieldDefs().Add(QStringLiteral("USUARIO"), data::FieldType::String, 20);
+  m.FieldDefs().Add(QStringLiteral("CPF"), data::FieldType::String, 14);
+  m.CreateDataSet();
+  for (const char *cpf : {"1112", "111", "", "111"}) m.AppendRecord({QString(), QString::fromLatin1(cpf)});
+  resposta = Corpo(R"({"errors":{"itensMovimento[0].cpf":["A"],"itensMovimento[1].valor":["B"],)"
+                   R"("itensMovimento[2].cpf":["C"],"itensMovimento[0].valor":["D"],"itensMovimento[3].verba":["E"]}})");
+  TPavrenoAPI cliente;
+  EXPECT_FALSE(cliente.ImportarMovimento(QStringLiteral("LOTE1"), &m));
+  const QStringList esperado = {QStringLiteral("CPF: 1112: \"A\", \"D\""), QStringLiteral("CPF: 111: \"B\", \"E\""),
+                                QStringLiteral("CPF: : \"C\"")};
+  EXPECT_EQ(cliente.Erros(), esperado);
+}
