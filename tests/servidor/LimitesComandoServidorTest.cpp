@@ -137,4 +137,31 @@ TEST(LimitesComandoServidor, ComandoMedidoComoOMotorORecebe) {
   EXPECT_FALSE(QFile::exists(csv));
 }
 
+// A read-only query that builds blobs passes every bound on its text, and grew a server's database
+// by gigabytes that stay taken after the rollback: past LIMITE_SQL_CRESCIMENTO_MB the desktop
+// stops it, says so, exports nothing, and the server goes on with its file grown little.
+TEST(LimitesComandoServidor, ConsultaQueFazOBancoCrescerEInterrompida) {
+  testsupport::InstalacaoServidor inst;
+  inst.Grava(QStringLiteral("qelvadi.conf"), "[Instalacao]\nSENHA_FIREBIRD_PADRAO=" + inst.servidor.Senha().toUtf8() +
+                                                  "\nLIMITE_SQL_CRESCIMENTO_MB=8\n");
+  const QString csv = inst.pasta.filePath(QStringLiteral("saida.csv"));
+  const QString tamanho = QStringLiteral("select MON$PAGES * MON$PAGE_SIZE from MON$DATABASE");
+  const long long antes = inst.Numero(tamanho);
+  // For each of 400 rows forty joins over a blob of 8,000 characters: 2.8 GB in all.
+  const QString sql =
+      QStringLiteral("with recursive N (I) as (select 1 from RDB$DATABASE union all select I + 1 from N where I < 400) "
+                     "select max(char_length(B") +
+      QStringLiteral(" || B").repeated(40) +
+      QStringLiteral(")) as TAMANHO from N cross join (select cast(lpad('', 8000, 'x') as blob sub_type text) as B "
+                     "from RDB$DATABASE) as X");
+  const Execucao r = ExportaArquivo(inst, sql, csv);
+  EXPECT_EQ(r.codigo, 1);
+  EXPECT_EQ(r.saida, QStringLiteral("mtError: A consulta foi interrompida: o banco de dados cresceu mais de 8 MB durante a "
+                                    "leitura (LIMITE_SQL_CRESCIMENTO_MB em qelvadi.conf, seção [Instalacao]).\n"));
+  EXPECT_FALSE(QFile::exists(csv));
+  EXPECT_EQ(inst.Numero(QStringLiteral("select 7 from RDB$DATABASE")), 7);
+  // The first look comes a second in; the whole query would take 2.8 GB.
+  EXPECT_LT(inst.Numero(tamanho) - antes, 1024LL * 1024 * 1024);
+}
+
 }  // namespace
