@@ -273,5 +273,7 @@ TEST(ColumnStore, PrimeiroBlocoDoMeioVemDoHeapZerado) {
   for (size_t i = 0; i < Blocks::kMiddleBytes; ++i) naoZerados += primeiro[i] != 0;
   EXPECT_EQ(naoZerados, 0u);
   blocos.Clear();
-  EXPECT_LT(mallinfo2().uordblks, usadosAntes + Blocks::kSmallBytes);
+  // The 64 KiB block goes back to the heap; the small one may wait in the thread's cache, which
+  // the heap still counts as in use.
+  EXPECT_LT(mallinfo2().uordblks, usadosAntes + Blocks::kMiddleBytes / 2);
 }
