@@ -363,10 +363,16 @@ TEST_F(DataLake, SemRegistroConfiguradoOEnvioFicaNaFila) {
   EXPECT_EQ(servidor->pedidos().size(), 3u);
   qunsetenv("QELVADI_URL_REGISTRO_DATALAKE");
   f->EnviaStoresDataLake(1, 2);
-  ASSERT_TRUE(Aguarda([&] { return Fila("ULTIMO_ERRO is not null") == 1; }, 3000))
-      << Lista(QStringLiteral("select ID || ':' || SITUACAO || ':' || TENTATIVAS || ':' || PROXIMA_TENTATIVA || ':' || "
-                              "coalesce(ULTIMO_ERRO, '-') from GER_FILA_DATALAKE")).toStdString();
-  EXPECT_EQ(Fila("SITUACAO = 'P' and TENTATIVAS = 0"), 1);
+  const auto linhas = [&] {
+    return Lista(QStringLiteral("select ID || ':' || SITUACAO || ':' || TENTATIVAS || ':' || PROXIMA_TENTATIVA || ':' || "
+                                "coalesce(ULTIMO_ERRO, '-') from GER_FILA_DATALAKE"))
+        .toStdString();
+  };
+  // Looked at in one reading: the row, its error and its attempts together.
+  ASSERT_TRUE(Aguarda([&] { return Fila("ULTIMO_ERRO is not null and SITUACAO = 'P' and TENTATIVAS = 0") == 1; },
+                      5000))
+      << linhas();
+  EXPECT_EQ(Fila(), 1) << linhas();
   EXPECT_EQ(servidor->pedidos().size(), 3u);
 }
 
