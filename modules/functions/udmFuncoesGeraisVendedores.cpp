@@ -180,7 +180,10 @@ bool TdmFuncoesGeraisServer::ManutencaoVendedorNota(const QString &TipoOperacao,
       return true;
     }
     if (operacao == u"DELETE") {
+      // A seller who is not on the invoice under the kind asked has no row to delete: nothing
+      // changes, and no deletion is reported, as an update of such a seller reports none.
       if (tipo == u"A" && agregado) {
+        if (!existe("A", Vendedor)) return false;
         Executa(sdsAux,
                 QStringLiteral("delete from FAT_NOTAS_VENDEDOR where") + nota.Condicao() +
                     QStringLiteral("and VENDEDOR = :V and TIPO_VENDEDOR = 'A'"),
@@ -192,6 +195,7 @@ bool TdmFuncoesGeraisServer::ManutencaoVendedorNota(const QString &TipoOperacao,
                  QStringLiteral("[Erro 2354] O vendedor normal não pode ser excluído se existirem vendedores agregados"));
         return false;
       }
+      if (!vendedorNaNota) return false;
       Executa(sdsAux, QStringLiteral("delete from FAT_NOTAS_VENDEDOR where") + nota.Condicao() + QStringLiteral("and VENDEDOR = :V"),
               nota, {{"V", Vendedor}});
       if (!existe("N", -1) && !existe("A", -1))

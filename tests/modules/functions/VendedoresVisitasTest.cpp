@@ -98,6 +98,17 @@ TEST_F(VendedoresVisitas, VendedoresDaNota) {
   EXPECT_FALSE(s.ExisteVendedorTipo(1, 2, 77, "1", "V01", 1, "X", -1));
   EXPECT_FALSE(Manutencao("MERGE", 10, "N"));
 
+  // Deleting a seller who is not on the invoice under the kind given removes nothing: no success
+  // reported, no message, every row still there.
+  EXPECT_TRUE(Manutencao("INSERT", 14, ""));
+  cb.textos.clear();
+  const std::pair<int, const char *> semLinha[] = {{10, "A"}, {13, "A"}, {11, "a"}};
+  for (const auto &[vendedor, tipo] : semLinha) EXPECT_FALSE(Manutencao("DELETE", vendedor, tipo)) << vendedor << tipo;
+  EXPECT_EQ(Vendedores(), "10N 12A 14A");
+  EXPECT_TRUE(cb.textos.isEmpty());
+  EXPECT_TRUE(Manutencao("DELETE", 14, "A"));
+  EXPECT_EQ(Vendedores(), "10N 12A");
+
   cb.textos.clear();
   EXPECT_FALSE(Manutencao("DELETE", 10, ""));  // the normal one while an aggregated exists
   EXPECT_EQ(cb.textos, QStringList{QStringLiteral(
@@ -110,6 +121,10 @@ TEST_F(VendedoresVisitas, VendedoresDaNota) {
   EXPECT_EQ(cb.textos, QStringList{QStringLiteral("mtError#$#[Erro 2355] Observe que a nota fiscal não possui mais "
                                                   "nenhum vendedor. \nNotas fiscais sem vendedor podem afetar a "
                                                   "emissão de vários relatórios!")});
+  // The invoice has no seller left: deleting one again deletes nothing and warns of nothing.
+  cb.textos.clear();
+  EXPECT_FALSE(Manutencao("DELETE", 10, "N"));
+  EXPECT_TRUE(cb.textos.isEmpty());
   Executa(QStringLiteral("insert into FAT_NOTAS_VENDEDOR (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
                          "TIPO_TRANSACAO, CONTADOR, VENDEDOR, TIPO_VENDEDOR) values (1, 2, 77, '1', 'V01', 1, 20, null)"));
   EXPECT_TRUE(s.ExisteVendedorTipo(1, 2, 77, "1", "V01", 1, "N", 20));  // a null kind is normal
