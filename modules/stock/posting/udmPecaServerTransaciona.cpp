@@ -1014,7 +1014,6 @@ void TdmPecaServer::MovimentaTransito(TPostagem &P, const TItemPostagem &I) {
 void TdmPecaServer::LiberaRecompraPedido(TPostagem &P, const TItemPostagem &I) {
   data::Connection &C = P.Con;
   const int item = I.Item;
-  const double qtd = I.Qtd;
   const QString &q = I.Q;
   const bool origemS = P.OrigemContato == u"S";
   if ((P.SubtipoLetra == u'D' && origemS && P.RecompraGM) || (origemS && P.RecompraMBB) || (origemS && P.PedidoCUM)) {
@@ -1033,32 +1032,63 @@ void TdmPecaServer::LiberaRecompraPedido(TPostagem &P, const TItemPostagem &I) {
                     .arg(P.RecompraGM ? QStringLiteral("GMC_RECOMPRA") : QStringLiteral("MBB_RECOMPRA"), nulo,
                          P.ChaveSaida()));
       } else {
-        const QString daLinha = P.ChaveSaida() + QStringLiteral(" and coalesce(ITEM_SUBSTITUTO_CUMMINS, "
-                                                                "ITEM_ESTOQUE_CUMMINS) = %1").arg(item);
-        const TLinha ped = Consulta(C, sqlTrNF03_,
-                                    QStringLiteral("select QUANTIDADE_BO, QTD_ATENDIDA, SITUACAO_ITEM, PEDIDO from ") +
-                                        P.TabelaCUM + QStringLiteral(" where ") + daLinha);
-        auto pv = [&](const char *c) {
-          auto it = ped.find(QString::fromLatin1(c));
-          return it == ped.end() ? QVariant() : it->second;
-        };
-        const long long atendidaAntes = static_cast<long long>(pv("QTD_ATENDIDA").toDouble());
-        // What the order line attended never falls below none: an exit of more units than the line
-        // records (2.6 taken as 3 from 2, or half a unit read as none) gives back what it holds.
-        const long long atendida =
-            std::max(0LL, atendidaAntes - static_cast<long long>(std::floor(qtd + 0.5)));
-        QString sit = pv("QUANTIDADE_BO").toDouble() <= 0 ? QStringLiteral("SITUACAO_ITEM = 'S'")
-                                                         : QStringLiteral("SITUACAO_ITEM = 'B'");
-        if (pv("QUANTIDADE_BO").toDouble() > 0 && pv("SITUACAO_ITEM").toString() != u"N")
-          sit += QStringLiteral(", QTD_SELECAO = coalesce(QTD_SELECAO, 0) + %1").arg(atendidaAntes);
-        Executa(C, sqlTrNF03_,
-                QStringLiteral("UPDATE %1 SET NUMERO_NOTA_SAIDA = null, SERIE_NOTA_SAIDA = '', TIPO_TRANSACAO_SAIDA "
-                               "= '', CONTADOR_SAIDA = 0, ORDEM_NOTA_SAIDA = 0, QTD_ATENDIDA = %2, "
-                               "ROMANEIO_AUTO_GERADO = null, CONTATO_ROMANEIO = null, ROMANEIO = null, %3 where %4")
-                    .arg(P.TabelaCUM, QString::number(atendida), sit, daLinha));
-        if (P.ProcessoCummins) AtualizaPedidoCumpas(P.Empresa, P.Revenda, pv("PEDIDO").toString());
+        LiberaLinhasPedidoCUM(P, I);
       }
     }
+  }
+}
+
+// The order lines a cancelled exit line gives back. The invoice may carry the item on more than
+// one line, and one line may have been served by more than one order line: each order line comes
+// back with its own attended quantity, selection and order, never with another's. The invoice
+// line's order lines are those that record its place on the invoice; where none does, as many of
+// the item's order lines that record none (in order) as the line's quantity covers, so that the
+// next line of the same item still finds its own.
+void TdmPecaServer::LiberaLinhasPedidoCUM(TPostagem &P, const TItemPostagem &I) {
+  data::Connection &C = P.Con;
+  const QString doItem = P.ChaveSaida() + QStringLiteral(" and coalesce(ITEM_SUBSTITUTO_CUMMINS, "
+                                                         "ITEM_ESTOQUE_CUMMINS) = %1").arg(I.Item);
+  const std::vector<TLinha> linhas =
+      ConsultaTodas(C, sqlTrNF03_,
+                    QStringLiteral("select PEDIDO, ITEM, QUANTIDADE_BO, QTD_ATENDIDA, SITUACAO_ITEM, ORDEM_NOTA_SAIDA "
+                                   "from ") +
+                        P.TabelaCUM + QStringLiteral(" where ") + doItem + QStringLiteral(" order by PEDIDO, ITEM"));
+  const auto ordemDe = [](const TLinha &L) { return postagem::Valor(L, "ORDEM_NOTA_SAIDA").toInt(); };
+  const int ordem = I.Valor("ORDEM").toInt();
+  std::vector<const TLinha *> daLinha;
+  for (const TLinha &l : linhas)
+    if (ordem > 0 && ordemDe(l) == ordem) daLinha.push_back(&l);
+  const bool registradas = !daLinha.empty();
+  if (!registradas) {
+    for (const TLinha &l : linhas)
+      if (ordemDe(l) == 0) daLinha.push_back(&l);
+    if (daLinha.empty())
+      for (const TLinha &l : linhas) daLinha.push_back(&l);
+  }
+  // The exit's units rounded to whole ones, taken from the order lines in turn.
+  long long resta = static_cast<long long>(std::floor(I.Qtd + 0.5));
+  bool primeira = true;
+  for (const TLinha *l : daLinha) {
+    if (!registradas && !primeira && resta <= 0) break;
+    primeira = false;
+    const auto v = [l](const char *c) { return postagem::Valor(*l, c); };
+    const long long atendidaAntes = static_cast<long long>(v("QTD_ATENDIDA").toDouble());
+    // What the order line attended never falls below none: an exit of more units than the line
+    // records (2.6 taken as 3 from 2, or half a unit read as none) gives back what it holds.
+    const long long atendida = std::max(0LL, atendidaAntes - resta);
+    resta -= atendidaAntes - atendida;
+    QString sit = v("QUANTIDADE_BO").toDouble() <= 0 ? QStringLiteral("SITUACAO_ITEM = 'S'")
+                                                     : QStringLiteral("SITUACAO_ITEM = 'B'");
+    if (v("QUANTIDADE_BO").toDouble() > 0 && v("SITUACAO_ITEM").toString() != u"N")
+      sit += QStringLiteral(", QTD_SELECAO = coalesce(QTD_SELECAO, 0) + %1").arg(atendidaAntes);
+    Executa(C, sqlTrNF03_,
+            QStringLiteral("UPDATE %1 SET NUMERO_NOTA_SAIDA = null, SERIE_NOTA_SAIDA = '', TIPO_TRANSACAO_SAIDA "
+                           "= '', CONTADOR_SAIDA = 0, ORDEM_NOTA_SAIDA = 0, QTD_ATENDIDA = %2, "
+                           "ROMANEIO_AUTO_GERADO = null, CONTATO_ROMANEIO = null, ROMANEIO = null, %3 where %4 and "
+                           "PEDIDO = %5 and ITEM = %6")
+                .arg(P.TabelaCUM, QString::number(atendida), sit, doItem,
+                     QString::number(v("PEDIDO").toLongLong()), QString::number(v("ITEM").toLongLong())));
+    if (P.ProcessoCummins) AtualizaPedidoCumpas(P.Empresa, P.Revenda, v("PEDIDO").toString());
   }
 }
 

@@ -832,6 +832,61 @@ TEST_F(Lancamento, CancelamentoCumminsNaoDeixaAtendidaNegativa) {
   }
 }
 
+// An exit may carry the item on two lines, or one line served by two order lines. Cancelled, each
+// order line comes back with its own attended quantity and selection: the one that records the
+// invoice line it served, else as many of the item's order lines, in order, as the invoice line's
+// quantity covers. Every order line is back-ordered (1) and held 0 or 1 in selection before.
+TEST_F(Lancamento, CancelamentoCumminsDevolveCadaLinhaDoPedido) {
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM) values (1, 2, 5, 'S')"));
+  struct Linha {
+    int pedido, ordemNota;  // ordemNota 0: the order line records no invoice line
+    double atendida, selecao;
+  };
+  struct Caso {
+    const char *nome;
+    std::vector<double> linhasNota;  // quantity of invoice lines 1, 2, ...
+    std::vector<Linha> pedido;
+    const char *depois;              // PEDIDO ATENDIDA SELECAO SITUACAO of each order line
+  } casos[] = {
+      {"each order line records its invoice line", {2, 3}, {{9, 2, 3, 0}, {12, 1, 2, 1}}, "9 0 3 B|12 0 3 B"},
+      {"one invoice line from two order lines", {5}, {{9, 0, 2, 0}, {12, 0, 3, 1}}, "9 0 2 B|12 0 4 B"},
+      {"two invoice lines, order lines unrecorded", {2, 3}, {{9, 0, 2, 0}, {12, 0, 3, 1}}, "9 0 2 B|12 0 4 B"},
+  };
+  int nota = 400;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    ++nota;
+    Executa(QStringLiteral("delete from CUM_PARTNET"));
+    Nota(nota, "S01", c.linhasNota[0], 100, 100, 0);
+    for (size_t i = 1; i < c.linhasNota.size(); ++i)
+      Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                             "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, "
+                             "VAL_CUSTO_MEDIO_SEM_ICMSRET, VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, CONFERENCIA) values "
+                             "(1, 2, %1, 'U', 'S01', 1, %2, 10, %3, 100, 100, 50, 6, 'N')")
+                  .arg(nota)
+                  .arg(i + 1)
+                  .arg(c.linhasNota[i]));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 5 where NUMERO_NOTA_FISCAL = %1").arg(nota));
+    for (const Linha &l : c.pedido)
+      Executa(QStringLiteral("insert into CUM_PARTNET (EMPRESA, REVENDA, PEDIDO, ITEM, ITEM_ESTOQUE_CUMMINS, "
+                             "QUANTIDADE_BO, QTD_ATENDIDA, QTD_SELECAO, SITUACAO_ITEM, NUMERO_NOTA_SAIDA, "
+                             "SERIE_NOTA_SAIDA, TIPO_TRANSACAO_SAIDA, CONTADOR_SAIDA, ORDEM_NOTA_SAIDA) values (1, 2, "
+                             "%1, 1, 10, 1, %2, %3, 'A', %4, 'U', 'S01', 1, %5)")
+                  .arg(l.pedido)
+                  .arg(l.atendida)
+                  .arg(l.selecao)
+                  .arg(nota)
+                  .arg(l.ordemNota ? QString::number(l.ordemNota) : QStringLiteral("null")));
+    ASSERT_EQ(Posta(nota, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select PEDIDO || ' ' || cast(QTD_ATENDIDA as integer) || ' ' || "
+                                            "cast(QTD_SELECAO as integer) || ' ' || SITUACAO_ITEM from CUM_PARTNET "
+                                            "order by PEDIDO"))
+                  .join(u'|'),
+              QString::fromLatin1(c.depois));
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from CUM_PARTNET where NUMERO_NOTA_SAIDA is not null")).toInt(), 0);
+  }
+}
+
 // A cancelled return of buy-back goods gives its buy-back line back and moves the conference
 // column by its quantity: the GM line keeps 0 in its exit counter and order, the MBB line clears
 // them. A return whose contact is not of origin "S" releases nothing.
