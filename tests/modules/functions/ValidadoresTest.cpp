@@ -142,6 +142,12 @@ TEST(AnonimizacaoLGPD, MascarasPorTipoEGrupoDeMarca) {
       {"123.456.789-01", tcaCPF, leap, "123.***.789-**"},
       // A CPF kept as bare digits hides the same digits as the formatted one, never its check digits.
       {"12345678901", tcaCPF, leap, "123.***.789-**"},
+      // Nor when it comes with the blanks of a fixed-width column, half formatted, or without
+      // the leading zero a number drops.
+      {"12345678901   ", tcaCPF, leap, "123.***.789-**"},
+      {" 123.456.789-01 ", tcaCPF, leap, "123.***.789-**"},
+      {"123456789-01", tcaCPF, leap, "123.***.789-**"},
+      {"1234567890", tcaCPF, leap, "012.***.678-**"},
       {"12.345.678/0001-90", tcaCPF, leap, "12.3***678/0**1-90"},
       {"123.456.789-01", tcaCPF, vwA, "XXX.XXX.X89-01"},
       {"123.456.789-01", tcaCPF, ford, "123.456.789-01"},
