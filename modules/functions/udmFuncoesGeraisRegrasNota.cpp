@@ -49,12 +49,11 @@ QString TdmFuncoesGerais::ObtemTransacoesNaoConsiderar() {
                            apl.Empresa(), apl.Revenda())
           .Valor()
           .toString();
+  // Every code of the list counts: a second blank between two codes, or one before the first, is
+  // no end of the list (the codes after it were taken as moving stock).
   QStringList codigos;
-  for (int i = 1;; ++i) {
-    const QString campo = ZynUtils::ExtraiCampo(parametro, i, QLatin1Char(' '));
-    if (campo.isEmpty()) break;
+  for (const QString &campo : parametro.split(QLatin1Char(' '), Qt::SkipEmptyParts))
     codigos << runtime::QuotedStr(campo);
-  }
   return codigos.join(QLatin1Char(','));
 }
 

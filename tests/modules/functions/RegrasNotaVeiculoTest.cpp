@@ -78,8 +78,15 @@ TEST(RegrasFuncoesTexto, NumeroDaNotaValoresRTCCamposECategorias) {
 
 TEST_F(RegrasFuncoes, TransacoesQueOEstoqueIgnoraEOrigemAutorizada) {
   Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, TRANSACOES_NAO_MOVIMENTA) values (1, 2, "
-                         "'V01 V02  X9')"));
-  EXPECT_EQ(f->ObtemTransacoesNaoConsiderar(), "'V01','V02'");  // up to the first empty field
+                         "'V01 V02')"));
+  EXPECT_EQ(f->ObtemTransacoesNaoConsiderar(), "'V01','V02'");
+  // Extra blanks end nothing: every code typed is left out of the stock.
+  const std::pair<const char *, const char *> listas[] = {
+      {"V01 V02  X9", "'V01','V02','X9'"}, {" V01", "'V01'"}, {"V01   ", "'V01'"}, {"   ", ""}};
+  for (const auto &[lista, codigos] : listas) {
+    Executa(QStringLiteral("update PEC_PARAMETRO set TRANSACOES_NAO_MOVIMENTA = '%1'").arg(QString::fromLatin1(lista)));
+    EXPECT_EQ(f->ObtemTransacoesNaoConsiderar(), QString::fromLatin1(codigos)) << lista;
+  }
   Executa(QStringLiteral("update PEC_PARAMETRO set TRANSACOES_NAO_MOVIMENTA = null"));
   EXPECT_EQ(f->ObtemTransacoesNaoConsiderar(), "");
 
