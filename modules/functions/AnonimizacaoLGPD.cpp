@@ -70,10 +70,14 @@ QString RetornaAnonimizado(const QString &sPbInformacao, TTipoCampoAnonimizacao 
         return r.left(3) + Vezes(6, u'*') + r.right(2);
       }
       if (g.leap) {
-        // The positions are those of a formatted CPF: a CPF kept as bare digits is formatted
-        // first, or the mask would show its check digits and hide only three of the others.
-        const bool soDigitos = v.size() == 11 && std::all_of(v.cbegin(), v.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-        QString r = soDigitos ? Validadores::FormataCNPJCPF(v) : v;
+        // The positions are those of a formatted CPF: a CPF kept otherwise (bare digits, blanks
+        // of a fixed-width column around it, half formatted, or a number that lost its leading
+        // zero) is formatted first, or the mask would show its check digits and hide only three of
+        // the others.
+        const QString digitos = Sem(v, QStringLiteral(".-/ "));
+        const bool cpf = digitos.size() <= 11 &&
+                         std::all_of(digitos.cbegin(), digitos.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        QString r = cpf ? Validadores::FormataCNPJCPF(digitos) : v;
         for (qsizetype p : {5, 6, 7, 13, 14})
           if (p <= r.size()) r[p - 1] = u'*';
         return r;

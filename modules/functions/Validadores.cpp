@@ -142,16 +142,15 @@ QString FormataCNPJCPF(const QString &sPfCNPJCPF) {
   if (texto.isEmpty()) return {};
   // Counted without the blanks around it: a CPF read from a fixed-width column is still a CPF.
   if (texto.size() > 11) {
-    // Wider than the 15-digit form (already formatted, or digits to spare): as it came, since
-    // cutting it to 15 dropped the check digits of a formatted CNPJ.
-    if (texto.size() > 15) return texto;
+    // Already formatted, or wider than the 15-digit form: as it came. Cutting it to 15 dropped the
+    // check digits of a formatted CNPJ, and padding it put a zero before a formatted CPF
+    // (123.456.789-01 became 0123.456.789-01, no document at all).
+    if (texto.size() > 15 || texto.contains(u'.')) return texto;
     QString r = ZynUtils::PreencheTexto(texto, 15, true, u'0');
-    if (!r.contains(u'.')) {
-      r.insert(3, u'.');
-      r.insert(7, u'.');
-      r.insert(11, u'/');
-      r.insert(16, u'-');
-    }
+    r.insert(3, u'.');
+    r.insert(7, u'.');
+    r.insert(11, u'/');
+    r.insert(16, u'-');
     return r;
   }
   QString r = ZynUtils::PreencheTexto(texto, 11, true, u'0');

@@ -49,12 +49,11 @@ QString TdmFuncoesGerais::ObtemTransacoesNaoConsiderar() {
                            apl.Empresa(), apl.Revenda())
           .Valor()
           .toString();
+  // Every code of the list counts: a second blank between two codes, or one before the first, is
+  // no end of the list (the codes after it were taken as moving stock).
   QStringList codigos;
-  for (int i = 1;; ++i) {
-    const QString campo = ZynUtils::ExtraiCampo(parametro, i, QLatin1Char(' '));
-    if (campo.isEmpty()) break;
+  for (const QString &campo : parametro.split(QLatin1Char(' '), Qt::SkipEmptyParts))
     codigos << runtime::QuotedStr(campo);
-  }
   return codigos.join(QLatin1Char(','));
 }
 
@@ -222,6 +221,8 @@ void TdmFuncoesGerais::VerificaAtendemintosBalcaoPendentes(const QString &sPCaix
   TDateTime dataCaixa = 0;
   if (!ZynUtils::LeDataSQL(sPDataCaixa, dataCaixa)) throw ZynUtils::ESQLValorInvalido(sPDataCaixa);
 
+  // An attendance is stamped with the time it was opened: the register's day takes the whole day,
+  // or only attendances opened at midnight would give their reservations back.
   TAplicacao &apl = ContextoAplicacao();
   TdmConexao &dm = udmConexao::Conexao();
   std::unique_ptr<data::ClientDataSet> pendentes;
@@ -235,12 +236,14 @@ void TdmFuncoesGerais::VerificaAtendemintosBalcaoPendentes(const QString &sPCaix
             "PBB.REVENDA_NOTA_FISCAL_E, PBB.NUMERO_NOTA_FISCAL_E, PBB.SERIE_NOTA_FISCAL_E, PBB.TIPO_TRANSACAO_E, "
             "PBB.CONTADOR_E, PBB.ORDEM_ITEM_NF_E, PBB.ITEM_ESTOQUE, PBB.QUANTIDADE from FAT_FRENTE_CAIXA FFC, "
             "CAC_CONTATO CC, PEC_PECA_BALCAO PBB where CC.EMPRESA = :E and CC.REVENDA = :R and PBB.EMPRESA = :E and "
-            "PBB.REVENDA = :R and FFC.EMPRESA = :E and FFC.REVENDA = :R and CC.DTA_CONTATO = :DATA and "
+            "PBB.REVENDA = :R and FFC.EMPRESA = :E and FFC.REVENDA = :R and CC.DTA_CONTATO >= :DATA and "
+            "CC.DTA_CONTATO < :DIA_SEGUINTE and "
             "PBB.ATENDE_BALCAO = CC.CONTATO and PBB.SITUACAO = 'N' and PBB.NUMERO_NOTA_FISCAL_E is not null and "
             "FFC.CAIXA = :CAIXA"),
         {{"E", apl.Empresa()},
          {"R", apl.Revenda()},
          UConsultaValor::ParamDataHora("DATA", dataCaixa),
+         UConsultaValor::ParamDataHora("DIA_SEGUINTE", dataCaixa + 1),
          {"CAIXA", QVariant(caixa), data::FieldType::LargeInt}});
     // Kept apart: the reads below reuse the module's datasets.
     if (!ZynUtils::CopiaDataSet(pendentes, d))

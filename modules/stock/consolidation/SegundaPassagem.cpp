@@ -21,9 +21,10 @@ PisCofins CalculaPisCofinsEntrada(const EntradaPisCofins &E) {
   PisCofins r{E.BaseGravada, E.ValorGravado};
   const bool mantem = E.RotaInformada && E.MantemGravada && E.BaseGravada > 0;
   if (!mantem) {
-    // The base percentage enters the base and, once more, the value.
+    // The base percentage reduces the base once; the rate then applies to that reduced base, as in
+    // the item tax pass (a half base taken again in the value left half the tax owed).
     r.Base = ImpostoPisCofins(100, E.Base, E.RotaInformada ? 0 : E.Acrescimo, E.PctBase);
-    r.Valor = ImpostoPisCofins(E.PctBase, r.Base, 0, E.Aliquota);
+    r.Valor = ImpostoPisCofins(100, r.Base, 0, E.Aliquota);
   }
   if (r.Base <= 0.001) r = {};
   return r;

@@ -75,11 +75,16 @@ void TdmPecaServer::PrecosUltimaCompra(TPostagem &P, const TLinha &, int Item) {
     const QString preco = base + QStringLiteral(" + (") + base + QStringLiteral(" * ") + TextoMargem(margem) +
                           QStringLiteral("/100)");
     if (ctx_.Contexto().Revenda() == 1 || Valor(g, "PRECO_REVENDA").toString() != u"S") {
+      // A second line of the part (two orders) prices it again, but the previous price stays the
+      // one before this invoice: shifted again, it became the price the first line had just set.
+      const bool primeira = P.Repreciadas.insert(Item).second;
       Executa(C, sqlTrNF03_,
-              QStringLiteral("update PEC_ITEM_ESTOQUE set DTA_PRECO_ANTER = DTA_PRECO_ATUAL, PRECO_PUBLICO_ANTER = "
-                             "PRECO_PUBLICO_ATUAL, DTA_PRECO_ATUAL = %1, PRECO_A_VISTA = %2, PRECO_PUBLICO_ATUAL = %2 "
-                             "where EMPRESA = %3 and ITEM_ESTOQUE = %4")
-                  .arg(P.SqlDataDocumento, preco, QString::number(P.Empresa), QString::number(Item)));
+              QStringLiteral("update PEC_ITEM_ESTOQUE set %5DTA_PRECO_ATUAL = %1, PRECO_A_VISTA = %2, "
+                             "PRECO_PUBLICO_ATUAL = %2 where EMPRESA = %3 and ITEM_ESTOQUE = %4")
+                  .arg(P.SqlDataDocumento, preco, QString::number(P.Empresa), QString::number(Item),
+                       primeira ? QStringLiteral("DTA_PRECO_ANTER = DTA_PRECO_ATUAL, PRECO_PUBLICO_ANTER = "
+                                                 "PRECO_PUBLICO_ATUAL, ")
+                                : QString()));
     } else {
       const int tabelas[] = {TabelaPrecoRevenda(P, QStringLiteral("PRECO_PUBLICO_ATUAL"), QStringLiteral("PRECO_PUBLICO_")),
                              TabelaPrecoRevenda(P, QStringLiteral("PRECO_A_VISTA"), QStringLiteral("PRECO_A_VISTA_"))};

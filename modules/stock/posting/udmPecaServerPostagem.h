@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QStringList>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "common/zynutils/SqlBuilders.h"
@@ -137,6 +138,9 @@ struct TdmPecaServer::TPostagem {
     double Quantidade = 0, Liquido = 0, Custo = 0;
   };
   std::map<int, TDaNota> DaNota;
+  // The parts whose own prices this posting has already set: what they were before the invoice
+  // is shifted to the previous price once.
+  std::set<int> Repreciadas;
 
   QString Chave(const QString &Alias = {}) const {
     const QString a = Alias.isEmpty() ? QString() : Alias + QLatin1Char('.');

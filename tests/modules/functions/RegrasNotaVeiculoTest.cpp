@@ -78,8 +78,15 @@ TEST(RegrasFuncoesTexto, NumeroDaNotaValoresRTCCamposECategorias) {
 
 TEST_F(RegrasFuncoes, TransacoesQueOEstoqueIgnoraEOrigemAutorizada) {
   Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, TRANSACOES_NAO_MOVIMENTA) values (1, 2, "
-                         "'V01 V02  X9')"));
-  EXPECT_EQ(f->ObtemTransacoesNaoConsiderar(), "'V01','V02'");  // up to the first empty field
+                         "'V01 V02')"));
+  EXPECT_EQ(f->ObtemTransacoesNaoConsiderar(), "'V01','V02'");
+  // Extra blanks end nothing: every code typed is left out of the stock.
+  const std::pair<const char *, const char *> listas[] = {
+      {"V01 V02  X9", "'V01','V02','X9'"}, {" V01", "'V01'"}, {"V01   ", "'V01'"}, {"   ", ""}};
+  for (const auto &[lista, codigos] : listas) {
+    Executa(QStringLiteral("update PEC_PARAMETRO set TRANSACOES_NAO_MOVIMENTA = '%1'").arg(QString::fromLatin1(lista)));
+    EXPECT_EQ(f->ObtemTransacoesNaoConsiderar(), QString::fromLatin1(codigos)) << lista;
+  }
   Executa(QStringLiteral("update PEC_PARAMETRO set TRANSACOES_NAO_MOVIMENTA = null"));
   EXPECT_EQ(f->ObtemTransacoesNaoConsiderar(), "");
 
@@ -273,6 +280,51 @@ TEST_F(RegrasFuncoes, FechamentoDoCaixaDevolveReservasEGuardaAQueFalhou) {
   EXPECT_THROW(f->VerificaAtendemintosBalcaoPendentes(QStringLiteral("5"), QStringLiteral("'02/06/2025' or 1=1")),
                ESQLValorInvalido);
   EXPECT_EQ(Le(QStringLiteral("select count(*) from PEC_PECA_BALCAO")).toInt(), 2);
+}
+
+// Attendances are stamped with the time they were opened: the register's day gives back the
+// reservations of all its attendances, whatever the hour, and none of the days around it.
+TEST_F(RegrasFuncoes, FechamentoDoCaixaTomaODiaInteiroDosAtendimentos) {
+  ExecutaVarios({
+      "insert into FAT_FRENTE_CAIXA (EMPRESA, REVENDA, CAIXA) values (1, 2, 5)",
+      "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, DTA_CONTATO) values (1, 2, 201, '2025-06-02 09:15:00')",
+      "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, DTA_CONTATO) values (1, 2, 202, '2025-06-02 16:40:30')",
+      "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, DTA_CONTATO) values (1, 2, 203, '2025-06-01 23:59:59')",
+      "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, DTA_CONTATO) values (1, 2, 204, '2025-06-03 00:00:00')",
+      "insert into PEC_PECA_DUAS_TRIBUTACOES (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+      "TIPO_TRANSACAO, CONTADOR, ORDEM_ITEM_NF, QTDE_SALDO) values (1, 2, 800, '1', 'E01', 1, 1, 10)",
+      "insert into PEC_PECA_DUAS_TRIBUTACOES (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+      "TIPO_TRANSACAO, CONTADOR, ORDEM_ITEM_NF, QTDE_SALDO) values (1, 2, 800, '1', 'E01', 1, 2, 20)",
+      // The morning attendance holds two lines, one from each entry line.
+      "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, SITUACAO, ITEM_ESTOQUE, QUANTIDADE, "
+      "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
+      "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 201, 'N', 1, 1.25, 1, 2, 800, '1', 'E01', 1, 1)",
+      "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, SITUACAO, ITEM_ESTOQUE, QUANTIDADE, "
+      "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
+      "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 201, 'N', 2, 3, 1, 2, 800, '1', 'E01', 1, 2)",
+      "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, SITUACAO, ITEM_ESTOQUE, QUANTIDADE, "
+      "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
+      "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 202, 'N', 1, 0.5, 1, 2, 800, '1', 'E01', 1, 1)",
+      "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, SITUACAO, ITEM_ESTOQUE, QUANTIDADE, "
+      "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
+      "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 203, 'N', 1, 7, 1, 2, 800, '1', 'E01', 1, 1)",
+      "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, SITUACAO, ITEM_ESTOQUE, QUANTIDADE, "
+      "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
+      "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 204, 'N', 2, 9, 1, 2, 800, '1', 'E01', 1, 2)",
+  });
+  for (const char *dia : {"02/06/2025", "CAST('2025-06-02' AS DATE)"}) {
+    SCOPED_TRACE(dia);
+    f->VerificaAtendemintosBalcaoPendentes(QStringLiteral("5"), QString::fromLatin1(dia));
+    // 10 + 1.25 + 0.5 and 20 + 3, once: the second call finds nothing left to give back.
+    EXPECT_EQ(Le(QStringLiteral("select list(ORDEM_ITEM_NF || '=' || QTDE_SALDO, ' ') from (select * from "
+                                "PEC_PECA_DUAS_TRIBUTACOES order by ORDEM_ITEM_NF)"))
+                  .toString(),
+              "1=11.7500 2=23.0000");
+    EXPECT_EQ(Le(QStringLiteral("select list(ATENDE_BALCAO, ' ') from (select ATENDE_BALCAO from PEC_PECA_BALCAO "
+                                "order by 1)"))
+                  .toString(),
+              "203 204");
+  }
 }
 
 // --- vehicle, workshop and brand rules ---------------------------------------------------------

@@ -97,7 +97,9 @@ TEST(Validadores, FormatosEStrippers) {
       // Wider than the 15-digit form: nothing is cut.
       {"1234567890123456", "1234567890123456"},     {"12.345.678/0001-95", "12.345.678/0001-95"},
       {" 012.345.678/0001-95 ", "012.345.678/0001-95"}, {"012.345.678/0001-95", "012.345.678/0001-95"},
-      {"123.456.789-01", "0123.456.789-01"},  // more than 11 characters: the wide form, padded
+      // Already formatted: no zero goes before it, whatever its width.
+      {"123.456.789-01", "123.456.789-01"}, {" 123.456.789-01 ", "123.456.789-01"},
+      {"12.345.678/0001", "12.345.678/0001"},
       // A CPF read from a fixed-width column comes with blanks around it: still a CPF.
       {"12345678901   ", "123.456.789-01"}, {" 12345678901", "123.456.789-01"}, {"123   ", "000.000.001-23"},
       {" 12345678000195 ", "012.345.678/0001-95"},
@@ -140,6 +142,12 @@ TEST(AnonimizacaoLGPD, MascarasPorTipoEGrupoDeMarca) {
       {"123.456.789-01", tcaCPF, leap, "123.***.789-**"},
       // A CPF kept as bare digits hides the same digits as the formatted one, never its check digits.
       {"12345678901", tcaCPF, leap, "123.***.789-**"},
+      // Nor when it comes with the blanks of a fixed-width column, half formatted, or without
+      // the leading zero a number drops.
+      {"12345678901   ", tcaCPF, leap, "123.***.789-**"},
+      {" 123.456.789-01 ", tcaCPF, leap, "123.***.789-**"},
+      {"123456789-01", tcaCPF, leap, "123.***.789-**"},
+      {"1234567890", tcaCPF, leap, "012.***.678-**"},
       {"12.345.678/0001-90", tcaCPF, leap, "12.3***678/0**1-90"},
       {"123.456.789-01", tcaCPF, vwA, "XXX.XXX.X89-01"},
       {"123.456.789-01", tcaCPF, ford, "123.456.789-01"},

@@ -1126,7 +1126,8 @@ TEST_F(ConsolidacaoEntrada, ItensECabecalhoDosOutrosModelos) {
         {"VAL_CUSTO_MEDIO", {363, 181.50, 81.67}}},
        {{"VAL_ICMS_RETIDO", 54}, {"VAL_BASE_ICM_RETIDO", 300}, {"VAL_PIS", 11.38}, {"VAL_COFINS", 52.44},
         {"TOT_CUSTO_MEDIO", 626.17}, {"TOT_NOTA_FISCAL", 689.99}}},
-      // The import's PIS/COFINS: the base percentage in the base and once more in the value (item 3).
+      // The import's PIS/COFINS: the base percentage reduces the base once, and the rate applies to
+      // that base (item 3: 2.1 % of 100.00, as the item tax pass has it, not of half of it).
       {1003,
        "E03",
        [](TParametros &) {},
@@ -1135,10 +1136,10 @@ TEST_F(ConsolidacaoEntrada, ItensECabecalhoDosOutrosModelos) {
         {"BASE_ICMS", {349.22, 582.03, 220.57}},
         {"ALIQUOTA_ICMS", {4, 4, 4}},
         {"BASE_PIS", {300, 500, 100}},
-        {"VAL_PIS", {6.30, 10.50, 1.05}},
-        {"VAL_COFINS", {28.95, 48.25, 4.83}},
+        {"VAL_PIS", {6.30, 10.50, 2.10}},
+        {"VAL_COFINS", {28.95, 48.25, 9.65}},
         {"VAL_CUSTO_MEDIO", {300, 500, 200}}},
-       {{"VAL_PIS", 17.85}, {"VAL_COFINS", 82.03}, {"TOT_CUSTO_MEDIO", 1000}, {"TOT_NOTA_FISCAL", 1099.88}}},
+       {{"VAL_PIS", 18.90}, {"VAL_COFINS", 86.85}, {"TOT_CUSTO_MEDIO", 1000}, {"TOT_NOTA_FISCAL", 1105.75}}},
       // A return keeps the PIS it was entered with; with no base the rate goes. Its items carry no
       // cost of their own, so theirs is worked out, the recoverable PIS out of it.
       {1004,

@@ -1608,6 +1608,27 @@ TEST_F(Precos, UltimaCompraEUltimaEntradaSaoDaNotaInteira) {
   }
 }
 
+// Two lines of the part in one entry each price it, the last line's price standing; the previous
+// price stays the one the part had before the invoice, not the price the first line had just set.
+TEST_F(Precos, DuasLinhasDaPecaGuardamOPrecoAnteriorANota) {
+  // The first line: 5 units, cost 150 (30.00 a unit, 36.00 with 20 %). The second: 3 units at
+  // 45.90, cost 45.90 (15.30 a unit, 18.36 with 20 %).
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, "
+                         "VAL_CUSTO_MEDIO_SEM_ICMSRET, VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, CONFERENCIA, "
+                         "VAL_TOTAL_NOTA_ITEM, VAL_DESCONTO, PEDIDO) values (1, 2, 100, 'U', 'E01', 1, 2, 10, 3, 45.90, "
+                         "45.90, 0, 0, 'N', 45.90, 0, 'B')"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'A' where ORDEM = 1"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Peca(), "18.36 18.36 50.00 2026-12-10 2026-01-01");
+  // A later entry of one line shifts this invoice's price to the previous one, as always.
+  Executa(QStringLiteral("delete from FAT_MOVIMENTO_ITEM where ORDEM = 2"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_DOCUMENTO = '2026-12-20'"));
+  ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Peca(), "36.00 36.00 18.36 2026-12-20 2026-12-10");
+}
+
 // The unit net price is rounded to the cent with halves away from zero on the decimal quotient:
 // 0.58 / 4 and 2.90 / 4 are halves whose doubles lie just below (0.14499999999999999), and went
 // down a cent into the last purchase and the price.

@@ -17,8 +17,12 @@ TEST(SegundaPassagem, PisCofinsOnTheRecalculatedBase) {
     double base, valor;
   } casos[] = {
       {"full base", {false, false, 0, 0, 1000, 0, 100, 1.65}, 1000, 16.50},
-      // The base percentage enters the base and once more the value: 1.65 % of 50 % of 500.00.
-      {"half base", {false, false, 0, 0, 1000, 0, 50, 1.65}, 500, 4.13},
+      // The base percentage reduces the base once: 1.65 % of the 500.00 of base, as the item tax
+      // pass has it; taken again in the value it gave 4.13.
+      {"half base", {false, false, 0, 0, 1000, 0, 50, 1.65}, 500, 8.25},
+      // 45.90 at a third of its base: 15.30 of base, 0.25 of PIS (0.08 with the third taken twice).
+      {"a third of an uneven value", {false, false, 0, 0, 45.90, 0, 100.0 / 3, 1.65}, 15.30, 0.25},
+      {"a third with IPI added", {false, false, 0, 0, 45.90, 4.59, 100.0 / 3, 1.65}, 16.83, 0.28},
       {"IPI added to the computed base", {false, false, 0, 0, 1000, 50, 100, 1.65}, 1050, 17.33},
       {"informed route leaves the addition out", {true, false, 0, 0, 1000, 50, 100, 1.65}, 1000, 16.50},
       {"informed base kept as stored", {true, true, 300, 4.95, 1000, 0, 100, 1.65}, 300, 4.95},
