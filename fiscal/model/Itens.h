@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 #include "fiscal/model/Tipos.h"
 #include "platform/runtime/DateTime.h"
@@ -45,7 +46,18 @@ class TVeiculos {  // prod/veicProd; weights, power and displacement are texts
   QString FxCor;
 };
 
-class TDI {  // prod/DI with its single adi
+class TAdicao {  // one adi of a DI
+ public:
+  int nAdicao = 0;
+  int nSeqAdic = 0;
+  QString cFabricante;
+  double vDescDI = 0;
+  QString nDraw;
+};
+
+// prod/DI: the declaration with its first adi in the fields below, as every caller has known it;
+// a document's further additions follow in OutrasAdicoes, in their order.
+class TDI {
  public:
   QString cExportador;
   QString xLocDesemb;
@@ -62,6 +74,8 @@ class TDI {  // prod/DI with its single adi
   QString tpViaTransp;
   double vAFRMM = 0;
   QString UFTerceiro;
+  QString nDraw;  // of the first adi
+  std::vector<TAdicao> OutrasAdicoes;
 };
 
 class TCombustivel {
@@ -445,7 +459,8 @@ class TProduto {  // det/prod and the item-level groups
   void SetinfAdProd(const QString &Valor);  // cleaned, ".", "," and "%" kept
   double vItem = 0;
   TVeiculos veicProd;
-  TDI DI;
+  TDI DI;  // the first declaration
+  std::vector<TDI> OutrasDI;  // the declarations after the first, in the document's order
   QString nFCI;
   int indTot = 0;
   QString indBemMovelUsado;

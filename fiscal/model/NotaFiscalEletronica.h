@@ -43,6 +43,8 @@ class TNotaFiscalEletronica {
   TLista<TProduto> Produtos;
   TProtocolo Protocolo;
   TLista<TObsCont> ObsCont;
+  // The obsCont entries of other programs, as read: written after this system's own, in order.
+  TLista<TObsCont> ObsContDeOutros;
   // Program options that travel in the "OBSZYN" obsCont entry.
   bool ImpValDesc = false;     // VDESC
   bool ImpTotDesc = false;     // TDESC
@@ -54,6 +56,9 @@ class TNotaFiscalEletronica {
   bool ImpDtHrSaida = false;   // IDHSAIDA
   QString ImpCRT = QStringLiteral("N");  // IMPCRT
   QString RegDpec;             // travels in the "REGDPEC" obsCont entry
+  // Set by the readers: an item's IPI of CST 99 is written with the amount it holds, and the
+  // IPI total as held, where an invoice built here writes "0.00" for such an item.
+  bool IPIComoLido = false;
   TLista<TautXML> AutXML;
   TLista<TTPag> Pag;
   TLista<TInfIntermed> InfIntermed;

@@ -3,6 +3,8 @@
 // each totals class and one TFrete; instalments and payment details sit in its lists.
 
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 #include "fiscal/model/Tipos.h"
 #include "platform/runtime/DateTime.h"
@@ -98,7 +100,20 @@ class TTotalIBSCBSTot {  // total/IBSCBSTot and total/vNFTot
   double vCBSEstCred = 0;
 };
 
-// transp: one carrier, one vehicle and one volume line.
+// One transp/vol after the first.
+class TVolume {
+ public:
+  int qVol = 0;
+  QString esp;
+  QString marca;
+  QString nVol;
+  double pesoL = 0;
+  double pesoB = 0;
+  QStringList Lacres;  // nLacre of each lacres, in order
+};
+
+// transp: one carrier and one vehicle; the first volume line in its own fields, as the invoice
+// builders fill it, and a document's further volumes in OutrosVolumes.
 class TFrete {
  public:
   double pesoL = 0;
@@ -131,6 +146,8 @@ class TFrete {
   void SetxNome(const QString &Valor);  // cleaned
   TModalidadeFrete modFrete = pcEmitente;
   TTipoPessoa TipoPessoa = tpPessoaJuridica;
+  QStringList Lacres;  // the first volume's seals
+  std::vector<TVolume> OutrosVolumes;
 
  private:
   QString FxMun, FxEnder, FCNPFCPF, FIE, FxNome;

@@ -103,6 +103,7 @@ bool TNFeSerializer::XMLToNota(const QString &Xml, TNotaFiscalEletronica &Nota, 
     XMLToNotaV200(Xml);
     if (marca("1.10")) FNota->Versao = tv110;
   }
+  FNota->IPIComoLido = true;
   try {
     FNota->GeraChave();
   } catch (const runtime::Exception &) {

@@ -52,8 +52,7 @@ void Escritor::GeraItens() {
     IXMLDet det = inf.det().Add();
     det.SetnItem(Int(static_cast<int>(i) + 1));
     GeraProduto(det.prod(), p);
-    if (escritor400::DISemAdicao(p.DI)) erro += escritor400::ErroDISemAdicao(static_cast<int>(i));
-    erro += escritor400::ErroDatasDI(p.DI, static_cast<int>(i));
+    erro += escritor400::ErrosDI(p, static_cast<int>(i), true);
     GeraImpostos(det, p, static_cast<int>(i));
     if (!p.infAdProd().trimmed().isEmpty())
       det.SetinfAdProd(TTX(p.infAdProd(), QStringLiteral(",.%")));
@@ -82,9 +81,9 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   if (EmCentavos(p.vOutro)) prod.SetvOutro(V2(p.vOutro));
   prod.SetindTot(Int(p.indTot));
   // An issuer known by its CPF has no emit/CNPJ to read back (reading would make an empty one).
-  escritor400::DeclaracaoImportacao(prod, p.DI,
-                                    escritor400::EmitentePorCPF(n.Emitente) ? n.Emitente.CNPJ() : inf.emit().CNPJ(),
-                                    inf.emit().enderEmit().UF());
+  escritor400::DeclaracoesImportacao(prod, p,
+                                     escritor400::EmitentePorCPF(n.Emitente) ? n.Emitente.CNPJ() : inf.emit().CNPJ(),
+                                     inf.emit().enderEmit().UF());
   if (!p.xPed().isEmpty()) prod.SetxPed(p.xPed());
   if (!p.nItemPed.isEmpty()) prod.SetnItemPed(p.nItemPed);
   if (!p.nFCI.isEmpty()) prod.SetnFCI(p.nFCI);
@@ -113,7 +112,7 @@ void Escritor::GeraImpostos(const IXMLDet &det, const TProduto &p, int Indice) {
   }
 
   // A service may carry an IPI in this layout, not an II.
-  escritor400::IPIeII([&det] { return det.imposto(); }, t, importacao, {Indice, servico, true}, erro);
+  escritor400::IPIeII([&det] { return det.imposto(); }, t, importacao, {Indice, servico, true, n.IPIComoLido}, erro);
 
   if (servico) {
     IXMLISSQN iss = det.imposto().ISSQN();

@@ -140,7 +140,7 @@ void Escritor::GeraItens() {
 
 void Escritor::GeraItem(const IXMLDet &det, const TProduto &p, int i) {
   GeraProduto(det.prod(), p);
-  erro += ErroDatasDI(p.DI, i);
+  erro += ErrosDI(p, i, false);
   if (!(n.GeraTagsReforma && n.Modalidade == u"F")) {
     IXMLImposto imp = det.imposto();
     const TISSQN &iss = p.Imposto.ISSQN;
@@ -220,7 +220,7 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   if (p.indBemMovelUsado == u"1") prod.SetindBemMovelUsado(p.indBemMovelUsado);
 
   // emit's CNPJ as written; an issuer under a CPF has none to read (reading would make one).
-  DeclaracaoImportacao(prod, p.DI, EmitentePorCPF() ? n.Emitente.CNPJ() : inf.emit().CNPJ(),
+  DeclaracoesImportacao(prod, p, EmitentePorCPF() ? n.Emitente.CNPJ() : inf.emit().CNPJ(),
                        inf.emit().enderEmit().UF());
   if (!p.xPed().isEmpty()) prod.SetxPed(p.xPed());
   if (!runtime::Trim(p.nItemPed).isEmpty()) prod.SetnItemPed(p.nItemPed);
@@ -523,7 +523,7 @@ void Escritor::GeraIPI(const IXMLImposto &imp, const TProduto &p) {
     t.SetCST(cst);
     t.SetvBC(V2(ipi.vBC));
     t.SetpIPI(V2(ipi.pIPI));
-    t.SetvIPI(cst == u"99" ? QStringLiteral("0.00") : V2(ipi.vIPI));
+    t.SetvIPI(ValorIPI(ipi, n.IPIComoLido));
   } else {
     g.IPINT().SetCST(cst);
   }

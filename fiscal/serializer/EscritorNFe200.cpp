@@ -224,14 +224,13 @@ void Escritor::GeraItens() {
     IXMLDet det = inf.det().Add();
     det.SetnItem(Int(static_cast<int>(i) + 1));
     GeraProduto(det.prod(), p);
-    if (escritor400::DISemAdicao(p.DI)) erro += escritor400::ErroDISemAdicao(static_cast<int>(i));
-    erro += escritor400::ErroDatasDI(p.DI, static_cast<int>(i));
+    erro += escritor400::ErrosDI(p, static_cast<int>(i), true);
 
     IXMLImposto imp = det.imposto();
     const bool servico = GeraICMS(imp, p, static_cast<int>(i));
     // The layout's service branch has room for neither IPI nor II.
     escritor400::IPIeII([&imp] { return imp; }, p.Imposto, p.CFOP.startsWith(u'3'),
-                        {static_cast<int>(i), servico, false}, erro);
+                        {static_cast<int>(i), servico, false, n.IPIComoLido}, erro);
     escritor400::PisCofins([&imp] { return imp; }, p.Imposto);
     // A service's second pass: the situation follows the tax amount, but for a tax withheld (R)
     // or paid by a substitute (S), which the amount does not tell (rewritten N, the retention
@@ -272,21 +271,7 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   if (EmCentavos(p.vOutro)) prod.SetvOutro(V2(p.vOutro));
   prod.SetindTot(Int(p.indTot));
 
-  const TDI &di = p.DI;
-  if (escritor400::DIEscrita(di)) {
-    IXMLDI g = prod.DI().Add();
-    g.SetnDI(di.nDI);
-    g.SetdDI(Data(di.dDI));
-    g.SetxLocDesemb(TTX(di.xLocDesemb));
-    g.SetUFDesemb(di.UFDesemb);
-    g.SetdDesemb(Data(di.dDesemb));
-    g.SetcExportador(di.cExportador);
-    IXMLAdi adi = g.adi().Add();
-    adi.SetnAdicao(Int(di.nAdicao));
-    adi.SetnSeqAdic(Int(di.nSeqAdic));
-    adi.SetcFabricante(di.cFabricante);
-    if (EmCentavos(di.vDescDI)) adi.SetvDescDI(V2(di.vDescDI));
-  }
+  escritor400::DeclaracoesImportacao(prod, p);
   // The layout puts the FCI number after the order reference (the binding declares it before).
   prod.SetxPed(p.xPed());
   prod.SetnItemPed(p.nItemPed);
@@ -483,24 +468,30 @@ void Escritor::GeraCobranca() { escritor400::Duplicatas(inf, n); }
 void Escritor::GeraInfAdic() {
   try {
     // An export keeps its group, and a DPEC registration its infAdic, without any text.
-    if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont.empty() || !n.RegDpec.isEmpty()) {
+    if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont.empty() || !n.RegDpec.isEmpty() ||
+        !n.ObsContDeOutros.empty() || !n.ObsFisco.empty()) {
       IXMLInfAdic adic = inf.infAdic();
       adic.SetinfAdFisco(TTX(n.infAdFisco()));
       adic.SetinfCpl(TTX(n.infCpl()));
-      // 2.00 has room for one obsCont: every entry, payments included, goes into the options.
+      // This system's one obsCont: every entry, payments included, goes into the options; the
+      // entries of other programs follow it.
       if (!n.ObsCont.empty()) {
         QString opcoes;
         for (const auto &o : n.ObsCont) opcoes += o->xCampo + u'=' + TTX(o->xTexto) + u';';
         opcoes.chop(1);
-        IXMLObsCont obs = adic.obsCont();
+        IXMLObsCont obs = adic.obsCont().Add();
         obs.SetxCampo(QStringLiteral("OBSZYN"));
         obs.SetxTexto(opcoes);
       }
+      escritor400::Observacoes(adic.obsCont(), n.ObsContDeOutros, adic.obsCont().Count(), QStringLiteral("obsCont"),
+                               erro);
       if (!n.RegDpec.isEmpty()) {
-        IXMLObsFisco obs = adic.obsFisco();
+        IXMLObsFisco obs = adic.obsFisco().Add();
         obs.SetxCampo(QStringLiteral("REGDPEC"));
         obs.SetxTexto(n.RegDpec);
       }
+      escritor400::Observacoes(adic.obsFisco(), n.ObsFisco, adic.obsFisco().Count(), QStringLiteral("obsFisco"),
+                               erro);
     }
     if (!n.Exporta.UFEmbarq.isEmpty() || !n.Exporta.xLocEmbarq.isEmpty()) {
       IXMLExporta exp = inf.exporta();

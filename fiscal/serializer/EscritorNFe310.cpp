@@ -274,7 +274,8 @@ void Escritor::GeraPagamentos() {
 void Escritor::GeraInfAdic() {
   try {
     // An export keeps its group, and a DPEC registration its infAdic, without any text.
-    if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont.empty() || !n.RegDpec.isEmpty())
+    if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont.empty() || !n.RegDpec.isEmpty() ||
+        !n.ObsContDeOutros.empty() || !n.ObsFisco.empty())
       GeraObservacoes();
     // infAdic comes before exporta in the schema.
     escritor400::Exportacao(inf, n);
@@ -316,6 +317,8 @@ void Escritor::GeraObservacoes() {
     obs.SetxCampo(QStringLiteral("REGDPEC"));
     obs.SetxTexto(n.RegDpec);
   }
+  escritor400::Observacoes(adic.obsCont(), n.ObsContDeOutros, adic.obsCont().Count(), QStringLiteral("obsCont"), erro);
+  escritor400::Observacoes(adic.obsFisco(), n.ObsFisco, 0, QStringLiteral("obsFisco"), erro);
 }
 
 void Escritor::GeraCompra() {

@@ -645,7 +645,7 @@ void Escritor::GeraInfAdic() {
     // An export invoice keeps its export group, and the fiscal observations and the DPEC
     // registration their infAdic, even without any additional text.
     if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont.empty() || !n.NProc.isEmpty() ||
-        !n.ObsFisco.empty() || !n.RegDpec.isEmpty()) {
+        !n.ObsFisco.empty() || !n.RegDpec.isEmpty() || !n.ObsContDeOutros.empty()) {
       IXMLInfAdic adic = inf.infAdic();
       if (!n.infAdFisco().isEmpty()) adic.SetinfAdFisco(ZynUtils::TrataTextoXML(n.infAdFisco(), QString(), true));
       if (!n.infCpl().isEmpty()) adic.SetinfCpl(TTX(n.infCpl()));
@@ -680,11 +680,8 @@ void Escritor::GeraInfAdic() {
         obs.SetxCampo(QStringLiteral("REGDPEC"));
         obs.SetxTexto(n.RegDpec);
       }
-      for (const auto &o : n.ObsFisco) {
-        IXMLObsFisco obs = adic.obsFisco().Add();
-        obs.SetxCampo(o->xCampo);
-        obs.SetxTexto(o->xTexto);
-      }
+      Observacoes(adic.obsCont(), n.ObsContDeOutros, adic.obsCont().Count(), QStringLiteral("obsCont"), erro);
+      Observacoes(adic.obsFisco(), n.ObsFisco, 0, QStringLiteral("obsFisco"), erro);
       // A process number the element holds (up to 60 characters) goes whole: cut at 55, a valid
       // one was sent as two and read back as its last piece. A longer text is spread over
       // several, 55 characters each.

@@ -105,6 +105,25 @@ void RetencoesEDescontosISSTot(const G &iss, const TTotalISSQN &s) {
 // the DPEC registration take their places, so that the ten the layouts take are never passed.
 inline int LinhasDePagamento(bool ComOpcoes, bool ComDpec) { return std::min(9, 10 - ComOpcoes - ComDpec); }
 
+// The entries of a list (ObsContDeOutros, ObsFisco) after the Escritas already in the group, up
+// to the ten the layouts take. Those left out make the document an error, the text still
+// written: an eleventh entry makes a document the schema refuses.
+template <class L, class O>
+void Observacoes(const L &Grupo, const TLista<O> &Entradas, int Escritas, const QString &Nome, QString &Erro) {
+  int fora = 0;
+  for (const auto &o : Entradas) {
+    if (Escritas >= 10) {
+      ++fora;
+      continue;
+    }
+    auto e = Grupo.Add();
+    e.SetxCampo(o->xCampo);
+    e.SetxTexto(o->xTexto);
+    ++Escritas;
+  }
+  if (fora > 0) Erro += QStringLiteral("\n\r%1 %2 além das 10 do leiaute não escritos").arg(fora).arg(Nome);
+}
+
 // The contingency justification that ide/xJust carries.
 extern const QString kJustificativaContingencia;
 // The written NFe text corrected: the "-" placeholders emptied, a zero pMVAST dropped, and for
@@ -148,8 +167,21 @@ void RetencoesTributos(const G &Grupo, const TTotalRetencaoTributos &r) {
   if (NaoZero(r.vRetPrev)) ret.SetvRetPrev(V2(r.vRetPrev));
 }
 
+// One vol from a TFrete (its first volume) or a TVolume, which name the same fields; each seal
+// in its lacres, in order.
+template <class G, class V>
+void Volume(const G &vol, const V &v) {
+  if (v.qVol > 0) vol.SetqVol(Num("##############0", v.qVol));
+  if (!v.esp.isEmpty()) vol.Setesp(TTX(v.esp));
+  if (!v.marca.isEmpty()) vol.Setmarca(TTX(v.marca));
+  if (!v.nVol.isEmpty()) vol.SetnVol(v.nVol);
+  if (v.pesoL > 0) vol.SetpesoL(Num("0.000", v.pesoL));
+  if (v.pesoB > 0) vol.SetpesoB(Num("0.000", v.pesoB));
+  for (const QString &lacre : v.Lacres) vol.lacres().Add().SetnLacre(lacre);
+}
+
 // What follows modFrete in transp: the carrier, its retained ICMS (unless ComRetencao is false),
-// its vehicle and one volume.
+// its vehicle and its volumes.
 template <class T>
 void Transportador(const T &transp, const TFrete &f, bool ComRetencao = true) {
   if (!f.CNPFCPF().isEmpty() || !f.xNome().isEmpty() || !f.xEnder().isEmpty() || !f.xMun().isEmpty() ||
@@ -183,31 +215,42 @@ void Transportador(const T &transp, const TFrete &f, bool ComRetencao = true) {
     if (!f.UFPlaca.isEmpty()) v.SetUF(f.UFPlaca);
     if (!f.RNTC.isEmpty()) v.SetRNTC(f.RNTC);
   }
+  // The first volume when it says anything, or when others follow it and would take its place.
   if (f.qVol > 0 || !f.esp.isEmpty() || !f.marca.isEmpty() || !f.nVol.isEmpty() || f.pesoL > 0 ||
-      f.pesoB > 0) {
-    auto vol = transp.vol().Add();
-    if (f.qVol > 0) vol.SetqVol(Num("##############0", f.qVol));
-    if (!f.esp.isEmpty()) vol.Setesp(TTX(f.esp));
-    if (!f.marca.isEmpty()) vol.Setmarca(TTX(f.marca));
-    if (!f.nVol.isEmpty()) vol.SetnVol(f.nVol);
-    if (f.pesoL > 0) vol.SetpesoL(Num("0.000", f.pesoL));
-    if (f.pesoB > 0) vol.SetpesoB(Num("0.000", f.pesoB));
+      f.pesoB > 0 || !f.Lacres.isEmpty() || !f.OutrosVolumes.empty())
+    Volume(transp.vol().Add(), f);
+  for (const TVolume &v : f.OutrosVolumes) Volume(transp.vol().Add(), v);
+}
+
+// One adi from a TDI (its first addition) or a TAdicao, which name the same fields. Layouts 3.10
+// and 4.00 leave out a number of 0, refused there (an import declared by DUIMP numbers no
+// additions); 2.00 requires one and writes it whatever it is.
+template <class G, class A>
+void Adicao(const G &adi, const A &a) {
+  constexpr bool temDrawback = requires { adi.SetnDraw(QString()); };
+  if (a.nAdicao > 0 || !temDrawback) adi.SetnAdicao(Int(a.nAdicao));
+  adi.SetnSeqAdic(Int(a.nSeqAdic));
+  adi.SetcFabricante(a.cFabricante);
+  if (EmCentavos(a.vDescDI)) adi.SetvDescDI(V2(a.vDescDI));
+  if constexpr (temDrawback) {
+    if (!a.nDraw.isEmpty()) adi.SetnDraw(a.nDraw);
   }
 }
 
-// One import declaration with its one addition, when its number, place and UF are known; the
-// importer named is the issuer itself (CNPJ and UF as written in emit).
+// One import declaration with its additions in order, when its number, place and UF are known;
+// from 3.10 on the importer named is the issuer itself (CNPJ and UF as written in emit).
 inline bool DIEscrita(const TDI &di) { return !di.nDI.isEmpty() && !di.xLocDesemb.isEmpty() && !di.UFDesemb.isEmpty(); }
 
 template <class P>
 void DeclaracaoImportacao(const P &prod, const TDI &di, const QString &CNPJ, const QString &UF) {
-  if (DIEscrita(di)) {
-    auto d = prod.DI().Add();
-    d.SetnDI(di.nDI);
-    d.SetdDI(Data(di.dDI));
-    d.SetxLocDesemb(TTX(di.xLocDesemb));
-    d.SetUFDesemb(di.UFDesemb);
-    d.SetdDesemb(Data(di.dDesemb));
+  if (!DIEscrita(di)) return;
+  auto d = prod.DI().Add();
+  d.SetnDI(di.nDI);
+  d.SetdDI(Data(di.dDI));
+  d.SetxLocDesemb(TTX(di.xLocDesemb));
+  d.SetUFDesemb(di.UFDesemb);
+  d.SetdDesemb(Data(di.dDesemb));
+  if constexpr (requires { d.SettpViaTransp(QString()); }) {
     d.SettpViaTransp(di.tpViaTransp);
     if (d.tpViaTransp() == u"1") d.SetvAFRMM(V2(di.vAFRMM));
     // The way of import the model says (1 own account, 2 on behalf of, 3 to order); an import
@@ -216,30 +259,43 @@ void DeclaracaoImportacao(const P &prod, const TDI &di, const QString &CNPJ, con
     d.SettpIntermedio(tp == u"1" || tp == u"2" || tp == u"3" ? tp : QStringLiteral("3"));
     d.SetCNPJ(CNPJ);
     d.SetUFTerceiro(UF);
-    d.SetcExportador(di.cExportador);
-    auto adi = d.adi().Add();
-    // Optional, and refused as 0: an import declared by DUIMP numbers no additions.
-    if (di.nAdicao > 0) adi.SetnAdicao(Int(di.nAdicao));
-    adi.SetnSeqAdic(Int(di.nSeqAdic));
-    adi.SetcFabricante(di.cFabricante);
-    if (EmCentavos(di.vDescDI)) adi.SetvDescDI(V2(di.vDescDI));
   }
+  d.SetcExportador(di.cExportador);
+  Adicao(d.adi().Add(), di);
+  for (const TAdicao &a : di.OutrasAdicoes) Adicao(d.adi().Add(), a);
 }
 
-// A declaration that DeclaracaoImportacao writes whose addition has no number: 4.00 leaves
-// nAdicao out (a DUIMP numbers none), while 2.00 and 3.10 require one from 1, so there the item
-// is an error, the text still written, instead of a success the schema refuses. Item from 0.
-inline bool DISemAdicao(const TDI &di) { return DIEscrita(di) && di.nAdicao <= 0; }
-inline QString ErroDISemAdicao(int Item) {
-  return QStringLiteral("\n\rItem %1: DI sem número de adição (nAdicao) neste leiaute").arg(Item + 1);
+// Every declaration of the item, in order.
+template <class P>
+void DeclaracoesImportacao(const P &prod, const TProduto &p, const QString &CNPJ = {}, const QString &UF = {}) {
+  DeclaracaoImportacao(prod, p.DI, CNPJ, UF);
+  for (const TDI &di : p.OutrasDI) DeclaracaoImportacao(prod, di, CNPJ, UF);
 }
 
-// A declaration written whose dates were never set carries the zero of the model's dates,
-// 1899-12-30, which no layout accepts: the item is an error, the text still written, and not a
-// success the authority refuses. Empty when the item is sound. Item from 0.
-inline QString ErroDatasDI(const TDI &di, int Item) {
-  if (!DIEscrita(di) || (di.dDI >= 1 && di.dDesemb >= 1)) return {};
-  return QStringLiteral("\n\rItem %1: DI sem data de registro (dDI) ou de desembaraço (dDesemb)").arg(Item + 1);
+// The errors of the item's declarations, once each for the item. A declaration written whose
+// addition has no number: 4.00 leaves nAdicao out (a DUIMP numbers none), while 2.00 and 3.10
+// require one from 1, so there (NumeroObrigatorio) the item is an error, the text still written,
+// instead of a success the schema refuses. A declaration written whose dates were never set
+// carries the zero of the model's dates, 1899-12-30, which no layout accepts: the item is an
+// error, the text still written, and not a success the authority refuses. Empty when the item is
+// sound. Item from 0.
+inline QString ErrosDI(const TProduto &p, int Item, bool NumeroObrigatorio) {
+  bool semNumero = false, semData = false;
+  const auto confere = [&](const TDI &di) {
+    if (!DIEscrita(di)) return;
+    const auto semNumeroNa = [](const TAdicao &a) { return a.nAdicao <= 0; };
+    semNumero = semNumero || di.nAdicao <= 0 ||
+                std::any_of(di.OutrasAdicoes.begin(), di.OutrasAdicoes.end(), semNumeroNa);
+    semData = semData || di.dDI < 1 || di.dDesemb < 1;
+  };
+  confere(p.DI);
+  for (const TDI &di : p.OutrasDI) confere(di);
+  QString erro;
+  if (NumeroObrigatorio && semNumero)
+    erro += QStringLiteral("\n\rItem %1: DI sem número de adição (nAdicao) neste leiaute").arg(Item + 1);
+  if (semData)
+    erro += QStringLiteral("\n\rItem %1: DI sem data de registro (dDI) ou de desembaraço (dDesemb)").arg(Item + 1);
+  return erro;
 }
 
 // A recipient of this country written with no CNPJ or CPF (the model pads an empty one with
@@ -412,9 +468,15 @@ bool RunDesoneracao(const G &g, const TIcms &c) {
   return true;
 }
 
+// The amount of an item's IPITrib: "0.00" under CST 99 for the invoices this system builds, the
+// amount held for a document read (its issuer's, which its total adds up).
+inline QString ValorIPI(const TIPI &ipi, bool ComoLido) {
+  return ipi.CST() == u"99" && !ComoLido ? QStringLiteral("0.00") : V2(ipi.vIPI);
+}
+
 // The IPI group of the older layouts with its subgroup: IPITrib for a taxed CST, IPINT otherwise.
 template <class G>
-void GrupoIPI(const G &g, const TIPI &ipi, const QString &cst, bool Tributado) {
+void GrupoIPI(const G &g, const TIPI &ipi, const QString &cst, bool Tributado, bool ComoLido) {
   if (!ipi.clEnq.isEmpty()) g.SetclEnq(ipi.clEnq);
   if (!ipi.CNPJProd.isEmpty()) g.SetCNPJProd(ipi.CNPJProd);
   if (!ipi.cSelo.isEmpty()) g.SetcSelo(ipi.cSelo);
@@ -425,7 +487,7 @@ void GrupoIPI(const G &g, const TIPI &ipi, const QString &cst, bool Tributado) {
     trib.SetCST(cst);
     trib.SetvBC(V2(ipi.vBC));
     trib.SetpIPI(V2(ipi.pIPI));
-    trib.SetvIPI(cst == u"99" ? QStringLiteral("0.00") : V2(ipi.vIPI));
+    trib.SetvIPI(ValorIPI(ipi, ComoLido));
   } else {
     g.IPINT().SetCST(cst);
   }
@@ -463,6 +525,7 @@ struct TItemIPI {
   int Indice = 0;
   bool Servico = false;
   bool IPINoServico = true;
+  bool ComoLido = false;  // TNotaFiscalEletronica::IPIComoLido
 };
 
 // An item's IPI, then its II: IPI when its CST has an amount, the item is an import, or the CST
@@ -490,7 +553,7 @@ void IPIeII(const F &Imposto, const TImposto &t, bool Importacao, const TItemIPI
       Erro += cst.trimmed().isEmpty() ? QStringLiteral("\n\rItem %1: IPI sem CST").arg(numero)
                                       : QStringLiteral("\n\rItem %1: CST %2 sem grupo de IPI").arg(numero).arg(cst);
     } else {
-      GrupoIPI(Imposto().IPI(), ipi, cst, tributado);
+      GrupoIPI(Imposto().IPI(), ipi, cst, tributado, Item.ComoLido);
     }
   }
   if (t.II.vII != 0 || Importacao) {
@@ -611,18 +674,21 @@ void PisCofins(const F &Imposto, const TImposto &t) {
   if (SubstituicaoEscrita(t.CofinsST)) BaseDaSubstituicao(Imposto().COFINSST(), t.CofinsST);
 }
 
-// The invoice's IPI total: an item of IPI CST "99" writes its IPI as "0.00", so when such items
-// are the only ones with IPI the total is "0.00" too. An item of another CST with IPI keeps the
-// total, which the items' IPI must add up to.
+// The invoice's IPI total, which must be the sum of what the items write. A document read keeps
+// its own, TotalICMS.vIPI. An invoice this system builds with an item of IPI CST "99", written
+// "0.00", has the sum of the other items' IPITrib amounts ("0.00" when they have none): the
+// model's total may hold the CST 99 amounts, and copied it made the authority refuse the invoice.
+// Without such an item it is TotalICMS.vIPI.
 inline QString TotalIPI(const TNotaFiscalEletronica &n) {
-  bool cst99 = false, outroComIPI = false;
+  if (n.IPIComoLido) return V2(n.TotalICMS.vIPI);
+  bool cst99 = false;
+  double soma = 0;
   for (const auto &p : n.Produtos) {
-    if (p->Imposto.IPI.CST() == u"99")
-      cst99 = true;
-    else if (Positivo(p->Imposto.IPI.vIPI))
-      outroComIPI = true;
+    const QString cst = p->Imposto.IPI.CST();
+    cst99 = cst99 || cst == u"99";
+    if (cst == u"00" || cst == u"49" || cst == u"50") soma += V2(p->Imposto.IPI.vIPI).toDouble();
   }
-  return cst99 && !outroComIPI ? QStringLiteral("0.00") : V2(n.TotalICMS.vIPI);
+  return cst99 ? V2(soma) : V2(n.TotalICMS.vIPI);
 }
 
 // total of the 2.00 and 3.10 writers: ICMSTot (vIPI by TotalIPI; the

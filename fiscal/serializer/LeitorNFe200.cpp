@@ -153,15 +153,30 @@ class TLeitorNFe200 {
     Nota.Exporta.xLocEmbarq = exporta.xLocEmbarq();
   }
 
-  // 2.00 holds one obsCont and one obsFisco: the options and the DPEC registration.
+  // The first obsCont holds the options and the first obsFisco the DPEC registration, when it is
+  // named so or the document is in DPEC contingency (older documents). Every other entry is
+  // another program's, kept as read.
   void LeInfAdic() {
     const IXMLInfAdic adic = InfNFe().infAdic();
     IniciaInfAdic(adic, Nota);
-    const IXMLObsCont obs = adic.obsCont();
-    if (obs.xCampo() != u"OBSZYN") Nota.ImpTotDesc = true;
-    const QString opcoes = obs.xTexto();
-    Nota.RegDpec = adic.obsFisco().xTexto();
-    AplicaOpcoes(Nota, opcoes);
+    const IXMLObsContList obs = adic.obsCont();
+    const QString campo = obs.Count() > 0 ? obs.Items(0).xCampo() : QString();
+    if (campo != u"OBSZYN") Nota.ImpTotDesc = true;
+    const QString opcoes = obs.Count() > 0 ? obs.Items(0).xTexto() : QString();
+    const size_t antes = Nota.ObsContDeOutros.size();
+    for (int n = 0, total = obs.Count(); n < total; ++n)
+      if (n > 0 || campo != u"OBSZYN")
+        GuardaObservacao(Nota.ObsContDeOutros, obs.Items(n).xCampo(), obs.Items(n).xTexto());
+    const IXMLObsFiscoList fisco = adic.obsFisco();
+    Nota.RegDpec.clear();
+    for (int n = 0, total = fisco.Count(); n < total; ++n) {
+      const IXMLObsFisco o = fisco.Items(n);
+      if (n == 0 && (o.xCampo() == u"REGDPEC" || Nota.Identificacao.tpEmis == feDPEC))
+        Nota.RegDpec = o.xTexto();
+      else
+        GuardaObservacao(Nota.ObsFisco, o.xCampo(), o.xTexto());
+    }
+    AplicaOpcoesDeEntrada(Nota, opcoes, obs.Count() > 0 && campo != u"OBSZYN" ? qsizetype(antes) : -1);
   }
 
  private:

@@ -85,11 +85,12 @@ class TLeitorNFe310 {
         m.vICMSUFDest = LeDecimal(g.vICMSUFDest());
         m.vICMSUFRemet = LeDecimal(g.vICMSUFRemet());
       }
-      const IXMLProd prod = det.prod();
-      if (prod.DI().Count() == 0) return;
-      const IXMLDI di = prod.DI().Items(0);
-      Produto.DI.tpViaTransp = di.tpViaTransp();
-      Produto.DI.vAFRMM = LeDecimal(di.vAFRMM());
+      const IXMLDIList dis = det.prod().DI();
+      for (int i = 0, total = dis.Count(); i < total; ++i) {
+        TDI &m = i == 0 ? Produto.DI : Produto.OutrasDI[size_t(i - 1)];
+        m.tpViaTransp = dis.Items(i).tpViaTransp();
+        m.vAFRMM = LeDecimal(dis.Items(i).vAFRMM());
+      }
     });
   }
 
@@ -125,6 +126,7 @@ class TLeitorNFe310 {
     QString opcoes;
     const IXMLObsContList obs = adic.obsCont();
     const int quantas = obs.Count();
+    const size_t antes = Nota.ObsContDeOutros.size();
     if (quantas > 0) {
       const IXMLObsCont primeira = obs.Items(0);
       const bool pagamento = primeira.xCampo().startsWith(QStringLiteral("PAG"));
@@ -138,16 +140,35 @@ class TLeitorNFe310 {
           Nota.RegDpec = o.xTexto();
         }
       }
+      bool regdpecNaSegunda = false;
       if (quantas >= 2) {
         const IXMLObsCont segunda = obs.Items(1);
         const QString campo = segunda.xCampo();
         marcada = marcada || campo == u"OBSZYN";
-        // A payment entry is never the DPEC registration.
-        if (!temRegdpec && !campo.startsWith(QStringLiteral("PAG"))) Nota.RegDpec = segunda.xTexto();
+        // A payment entry is never the DPEC registration, nor is another program's entry outside
+        // a DPEC contingency.
+        regdpecNaSegunda = !temRegdpec && !campo.startsWith(QStringLiteral("PAG")) &&
+                           (campo == u"OBSZYN" || Nota.Identificacao.tpEmis == feDPEC);
+        if (regdpecNaSegunda) Nota.RegDpec = segunda.xTexto();
       }
       if (!marcada) Nota.ImpTotDesc = true;
+      // Every entry of another program kept as read; the first, unless its text gives options
+      // (this system's own under an older name), is seen to below.
+      for (int n = 0; n < quantas; ++n) {
+        const IXMLObsCont o = obs.Items(n);
+        const QString campo = o.xCampo();
+        if (campo == u"OBSZYN" || campo == u"REGDPEC" || campo.startsWith(QStringLiteral("PAG")) ||
+            (n == 1 && regdpecNaSegunda))
+          continue;
+        GuardaObservacao(Nota.ObsContDeOutros, campo, o.xTexto());
+      }
     }
-    AplicaOpcoes(Nota, opcoes);
+    const bool primeiraGuardada = Nota.ObsContDeOutros.size() > antes && quantas > 0 &&
+                                  Nota.ObsContDeOutros[antes]->xCampo == obs.Items(0).xCampo();
+    AplicaOpcoesDeEntrada(Nota, opcoes, primeiraGuardada ? qsizetype(antes) : -1);
+    const IXMLObsFiscoList fisco = adic.obsFisco();
+    for (int n = 0, total = fisco.Count(); n < total; ++n)
+      GuardaObservacao(Nota.ObsFisco, fisco.Items(n).xCampo(), fisco.Items(n).xTexto());
   }
 
  private:

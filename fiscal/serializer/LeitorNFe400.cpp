@@ -281,22 +281,26 @@ void TLeitorNFe400::LeInfAdic() {
   // The options travel in the entry named OBSZYN and the DPEC registration in REGDPEC; the
   // writer puts REGDPEC after OBSZYN, so it must not take the options' place. Documents written
   // before those names existed keep the positional rules: the last entry that is not a payment
-  // text holds the options, the second entry the registration.
+  // text holds the options, the second entry the registration (of a DPEC contingency only).
   // Written by the writer from ObsFisco: unread, they were lost on the way back.
   const IXMLObsFiscoList fisco = adic.obsFisco();
-  for (int n = 0, total = fisco.Count(); n < total; ++n) {
-    auto o = std::make_unique<TObsFisco>();
-    o->xCampo = fisco.Items(n).xCampo();
-    o->xTexto = fisco.Items(n).xTexto();
-    Nota.ObsFisco.push_back(std::move(o));
-  }
+  for (int n = 0, total = fisco.Count(); n < total; ++n)
+    leitura::GuardaObservacao(Nota.ObsFisco, fisco.Items(n).xCampo(), fisco.Items(n).xTexto());
 
   QString opcoes;
+  qsizetype origem = -1;  // where the entry the options came from was kept in ObsContDeOutros
   const IXMLObsContList obs = adic.obsCont();
   const int quantas = obs.Count();
   if (quantas > 0) {
     bool temObszyn = false, temRegdpec = false;
     QString ultima, regdpec;  // ultima: the last entry of no known name
+    qsizetype indiceUltima = -1;  // where it was kept
+    // The registration of an older document stands in its second entry, only in a DPEC
+    // contingency: elsewhere that entry is another program's, kept with the others.
+    bool algumRegdpec = false;
+    for (int n = 0; n < quantas; ++n) algumRegdpec = algumRegdpec || obs.Items(n).xCampo() == u"REGDPEC";
+    const bool regdpecNaSegunda =
+        !algumRegdpec && Nota.Identificacao.tpEmis == feDPEC && adic.obsFisco().Count() >= 2 && quantas >= 2;
     for (int n = 0; n < quantas; ++n) {
       const IXMLObsCont o = obs.Items(n);
       const QString campo = o.xCampo();
@@ -313,24 +317,38 @@ void TLeitorNFe400::LeInfAdic() {
         Nota.ObsCont.push_back(std::move(entrada));
       } else {
         ultima = o.xTexto();
+        // Another program's entry: kept as read, whether or not its text gives the options of
+        // an older document.
+        indiceUltima = -1;
+        if (n != 1 || !regdpecNaSegunda) {
+          leitura::GuardaObservacao(Nota.ObsContDeOutros, campo, o.xTexto());
+          indiceUltima = qsizetype(Nota.ObsContDeOutros.size()) - 1;
+        }
       }
     }
     if (!temObszyn) {
       opcoes = ultima;
+      origem = indiceUltima;
       Nota.ImpTotDesc = true;
     }
     if (temRegdpec)
       Nota.RegDpec = regdpec;
-    else if (adic.obsFisco().Count() >= 2 && quantas >= 2)
+    else if (regdpecNaSegunda)
       Nota.RegDpec = obs.Items(1).xTexto();
   }
 
   if (opcoes.isEmpty()) return;
+  bool algumaOpcao = false;
   for (const QString &campo : opcoes.split(u';')) {
     const qsizetype igual = campo.indexOf(u'=');
     if (igual < 0) continue;
-    leitura::AplicaOpcao(Nota, campo.left(igual), campo.mid(igual + 1).section(u'=', 0, 0));
+    const bool conhecida = leitura::AplicaOpcao(Nota, campo.left(igual), campo.mid(igual + 1).section(u'=', 0, 0));
+    algumaOpcao = algumaOpcao || conhecida;
   }
+  // Options from an entry of no known name: it is this system's own under an older name, which
+  // the writer writes as OBSZYN, and no other program's.
+  if (algumaOpcao && origem >= 0 && size_t(origem) < Nota.ObsContDeOutros.size())
+    Nota.ObsContDeOutros.erase(Nota.ObsContDeOutros.begin() + origem);
 }
 
 void TLeitorNFe400::LeCompra() {

@@ -91,6 +91,13 @@ void AplicaOpcoes(TNotaFiscalEletronica &Nota, const QString &Opcoes) {
     AplicaOpcao(Nota, campo.section(u'=', 0, 0), campo.section(u'=', 1, 1));
 }
 
+void AplicaOpcoesDeEntrada(TNotaFiscalEletronica &Nota, const QString &Opcoes, qsizetype Indice) {
+  const size_t antes = Nota.ObsCont.size();
+  AplicaOpcoes(Nota, Opcoes);
+  if (Nota.ObsCont.size() > antes && Indice >= 0 && size_t(Indice) < Nota.ObsContDeOutros.size())
+    Nota.ObsContDeOutros.erase(Nota.ObsContDeOutros.begin() + Indice);
+}
+
 TModalidadeFrete ModalidadeFrete(const QString &c) {
   static const QHash<QString, TModalidadeFrete> tabela = {
       {QStringLiteral("0"), pcEmitente},         {QStringLiteral("1"), pcDestinatario},

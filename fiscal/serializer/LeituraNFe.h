@@ -43,6 +43,10 @@ bool AplicaOpcao(TNotaFiscalEletronica &Nota, const QString &Chave, const QStrin
 // Every ";" piece of an options text in turn: its key before the first "=", its value up to the
 // next one; a piece without "=" is a key with an empty value. A key that repeats wins last.
 void AplicaOpcoes(TNotaFiscalEletronica &Nota, const QString &Opcoes);
+// AplicaOpcoes, for options taken from an entry of no known name that was kept in
+// ObsContDeOutros at Indice (-1: none): when they give an option, the entry is this system's
+// options under an older name, which the writers write as OBSZYN, and leaves the kept ones.
+void AplicaOpcoesDeEntrada(TNotaFiscalEletronica &Nota, const QString &Opcoes, qsizetype Indice);
 // modFrete of 2.00 and 4.00: "0" to "4", anything else no freight.
 TModalidadeFrete ModalidadeFrete(const QString &c);
 // The text as the readers parse it: every CR LF + blank gone (wherever it stands), and
@@ -225,6 +229,19 @@ void LeRetencoes(const G &ret, TTotalRetencaoTributos &r) {
   r.vRetPrev = LeDecimal(ret.vRetPrev());
 }
 
+// One vol into a TFrete (its first volume) or a TVolume, which name the same fields.
+template <class G, class V>
+void LeVolume(const G &vol, V &v) {
+  v.qVol = LeInteiro(vol.qVol());
+  v.esp = vol.esp();
+  v.marca = vol.marca();
+  v.nVol = vol.nVol();
+  v.pesoL = LeDecimal(vol.pesoL());
+  v.pesoB = LeDecimal(vol.pesoB());
+  const auto lacres = vol.lacres();
+  for (int i = 0, total = lacres.Count(); i < total; ++i) v.Lacres << lacres.Items(i).nLacre();
+}
+
 // transp but its modFrete, whose codes differ between layouts.
 template <class G>
 void LeTransporte(const G &transp, TFrete &f) {
@@ -255,15 +272,15 @@ void LeTransporte(const G &transp, TFrete &f) {
   f.UFPlaca = veic.UF();
   f.RNTC = veic.RNTC();
 
+  // The first volume in the transport's own fields, the others after it, each with its seals.
   const auto vols = transp.vol();
-  if (vols.Count() > 0) {
-    const auto vol = vols.Items(0);
-    f.qVol = LeInteiro(vol.qVol());
-    f.esp = vol.esp();
-    f.marca = vol.marca();
-    f.nVol = vol.nVol();
-    f.pesoL = LeDecimal(vol.pesoL());
-    f.pesoB = LeDecimal(vol.pesoB());
+  for (int i = 0, total = vols.Count(); i < total; ++i) {
+    if (i == 0) {
+      LeVolume(vols.Items(i), f);
+    } else {
+      f.OutrosVolumes.emplace_back();
+      LeVolume(vols.Items(i), f.OutrosVolumes.back());
+    }
   }
 }
 
@@ -298,6 +315,15 @@ void IniciaInfAdic(const G &adic, TNotaFiscalEletronica &Nota) {
   Nota.ImpCRT = QStringLiteral("N");
 }
 
+// An entry of obsCont or obsFisco kept as read, in the list given.
+template <class O>
+void GuardaObservacao(TLista<O> &Lista, const QString &Campo, const QString &Texto) {
+  auto o = std::make_unique<O>();
+  o->xCampo = Campo;
+  o->xTexto = Texto;
+  Lista.push_back(std::move(o));
+}
+
 // ---- items
 
 template <class G>
@@ -327,7 +353,18 @@ void LeProduto(const G &g, TProduto &m) {
   m.nItemPed = g.nItemPed();
 }
 
-// Only the first DI and its first adi; a DI without adi fails the reading.
+// One adi into a TDI (its first addition) or a TAdicao, which name the same fields.
+template <class G, class A>
+void LeAdicao(const G &adi, A &a) {
+  a.nAdicao = LeInteiro(adi.nAdicao());
+  a.nSeqAdic = LeInteiro(adi.nSeqAdic());
+  a.cFabricante = adi.cFabricante();
+  a.vDescDI = LeDecimal(adi.vDescDI());
+  // The drawback act, where the layout has it (2.00 has none).
+  if constexpr (requires { adi.nDraw(); }) a.nDraw = adi.nDraw();
+}
+
+// One DI with every adi in order; a DI without adi fails the reading.
 template <class G>
 void LeImportacao(const G &g, TDI &m) {
   m.nDI = g.nDI();
@@ -338,11 +375,12 @@ void LeImportacao(const G &g, TDI &m) {
   m.cExportador = g.cExportador();
   // The way of import, which the writers write back from the model (2.00 has none).
   if constexpr (requires { g.tpIntermedio(); }) m.tpIntermedio = g.tpIntermedio();
-  const auto adi = g.adi().Items(0);
-  m.nAdicao = LeInteiro(adi.nAdicao());
-  m.nSeqAdic = LeInteiro(adi.nSeqAdic());
-  m.cFabricante = adi.cFabricante();
-  m.vDescDI = LeDecimal(adi.vDescDI());
+  const auto adis = g.adi();
+  LeAdicao(adis.Items(0), m);
+  for (int i = 1, total = adis.Count(); i < total; ++i) {
+    m.OutrasAdicoes.emplace_back();
+    LeAdicao(adis.Items(i), m.OutrasAdicoes.back());
+  }
 }
 
 template <class G>
@@ -379,12 +417,20 @@ void LeVeiculo(const G &g, TVeiculos &m) {
   m.tpRest = LeInteiro(g.tpRest());
 }
 
-// The goods of an item: prod, the first import declaration, the vehicle (read whether or not
+// The goods of an item: prod, its import declarations, the vehicle (read whether or not
 // the item has one: absent, tpOp becomes toOutros) and the fuel code when there is one.
 template <class G>
 void LeMercadoria(const G &prod, TProduto &Produto) {
   LeProduto(prod, Produto);
-  if (prod.DI().Count() > 0) LeImportacao(prod.DI().Items(0), Produto.DI);
+  const auto dis = prod.DI();
+  for (int i = 0, total = dis.Count(); i < total; ++i) {
+    if (i == 0) {
+      LeImportacao(dis.Items(i), Produto.DI);
+    } else {
+      Produto.OutrasDI.emplace_back();
+      LeImportacao(dis.Items(i), Produto.OutrasDI.back());
+    }
+  }
   Produto.nFCI = prod.nFCI();
   LeVeiculo(prod.veicProd(), Produto.veicProd);
   if (const auto comb = prod.comb(); !comb.cProdANP().isEmpty()) {

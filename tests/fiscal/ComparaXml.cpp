@@ -93,8 +93,8 @@ struct Regra {
   // The rule holds only where both texts are the same whole number (a code the model keeps as a
   // number comes back without its leading zeros).
   bool SoMesmoNumero = false;
-  // When given, the rule holds only for a path under an item (det, det[2], ...) that it accepts,
-  // told by the input's leaves and the item's prefix.
+  // When given, the rule holds only for a path under an item (det, det[2], ...) or an obsCont
+  // entry that it accepts, told by the input's leaves and the item's or the entry's prefix.
   bool (*NoItem)(const Folhas_ &Entrada, const QString &Det) = nullptr;
 };
 
@@ -141,15 +141,9 @@ bool SemIPIEscrito(const Folhas_ &e, const QString &det) {
                      e.value(det + QStringLiteral("/prod/CFOP")));
 }
 
-// The item's IPI is taxed under CST 99, whose amount the writers put as 0.00.
-bool IPI99(const Folhas_ &e, const QString &det) {
-  return e.value(det + QStringLiteral("/imposto/IPI/IPITrib/CST")) == u"99";
-}
-
-bool AlgumIPI99(const Folhas_ &e) {
-  for (auto it = e.cbegin(); it != e.cend(); ++it)
-    if (it.key().endsWith(QLatin1String("/imposto/IPI/IPITrib/CST")) && it.value() == u"99") return true;
-  return false;
+// The obsCont entry is this system's options, which the writer writes again from the keys it knows.
+bool EntradaDeOpcoes(const Folhas_ &e, const QString &obs) {
+  return e.value(obs + QStringLiteral("/@xCampo")) == u"OBSZYN";
 }
 
 // The 2.00 writer puts the ISSQN situation from the tax amount when the service has a value,
@@ -176,10 +170,9 @@ const Regra kRegras[] = {
     {"2.00 3.10 4.00", "^dest/xNome$", "nome fixo do destinatário em homologação"},
     {"2.00 3.10 4.00", "^dest/(CNPJ|CPF)$", "CNPJ fixo do destinatário em homologação"},
     {"2.00 3.10", "^compra/", "compra não é lida pelos leitores 2.00 e 3.10"},
-    {"2.00 3.10 4.00", "^infAdic/(obsCont|obsFisco)#(/|$)", "opções de impressão e registros escritos pelo escritor"},
+    {"2.00 3.10 4.00", "^infAdic/obsCont#/xTexto$", "opções de impressão reescritas só com as chaves conhecidas",
+     nullptr, false, EntradaDeOpcoes},
     {"2.00 3.10 4.00", "(^|/)vTotTrib$", "vTotTrib não é lido"},
-    {"2.00 3.10 4.00", "^transp/vol\\[\\d+\\]/", "o modelo guarda um só volume"},
-    {"2.00 3.10 4.00", "^transp/vol#/lacres#/", "o modelo não guarda lacres"},
     {"2.00 3.10 4.00", "^det#/imposto/ICMS/ICMSSN20[12]/modBCST$", "modalidade ST do SN201/SN202 escrita a partir de modBC (quatro códigos)"},
     {"2.00 3.10", "^det#/imposto/ICMS/ICMSSN20[12]/(pMVAST|pRedBCST)$", "MVA e redução da ST do SN201/SN202 não são lidas"},
     {"2.00 3.10", "^cobr/fat/", "fatura não é escrita (só as duplicatas)"},
@@ -204,8 +197,6 @@ const Regra kRegras[] = {
      SituacaoISSQNDerivada},
     {"2.00 3.10 4.00", "^det#/imposto/IPI/", "IPI de CST tributado sem valor (ou 05 fora da importação) não é escrito",
      nullptr, false, SemIPIEscrito},
-    {"2.00 3.10 4.00", "^det#/imposto/IPI/IPITrib/vIPI$", "IPI de CST 99 escrito com valor 0.00", nullptr, false, IPI99},
-    {"2.00 3.10", "^total/ICMSTot/vIPI$", "total do IPI escrito 0.00 quando algum item tem IPI de CST 99", AlgumIPI99},
     {"3.10", "^pag#/", "a NF-e 3.10 não escreve pag (só a NFC-e)", NFe55},
     {"3.10 4.00", "^total/ISSQNtot/dCompet$", "data da prestação escrita a partir de dhEmi"},
     {"4.00", "^cobr/(dup#|fat)/", "duplicatas e fatura pela regra das parcelas a prazo"},
@@ -230,9 +221,7 @@ const Regra kRegras[] = {
     {"4.00", "^det#/prod/(cBarra|cBarraTrib|indEscala|CNPJFab|cBenef|tpCredPresIBSZFM|NVE#|nRECOPI)$",
      "não lido pelo leitor 4.00"},
     {"4.00", "^det#/prod/(detExport|rastro|infProdNFF|infProdEmb|med|arma)#/", "não lido pelo leitor 4.00"},
-    {"2.00 3.10 4.00", "^det#/prod/DI\\[\\d+\\]/|^det#/prod/DI/adi\\[\\d+\\]/|^det#/prod/DI/(CPF|adi/nDraw)$",
-     "o leitor lê só a primeira DI e a sua primeira adição"},
-    {"3.10 4.00", "^det#/prod/DI/(CNPJ|UFTerceiro)$", "importação escrita com o CNPJ e a UF do emitente"},
+    {"3.10 4.00", "^det#/prod/DI#/(CNPJ|CPF|UFTerceiro)$", "importação escrita com o CNPJ e a UF do emitente"},
     {"4.00", "^det#/prod/gCred\\[\\d+\\]/", "o leitor 4.00 lê só o primeiro crédito presumido"},
     {"4.00", "^det#/(obsItem|DFeReferenciado)/", "não lido pelo leitor 4.00"},
     {"4.00", "^det#/imposto/ICMS/ICMSST/", "repasse de ST de item que não é combustível listado escrito em ICMS60",
@@ -276,7 +265,7 @@ QString Motivo(const Diferenca &d, const QString &versao, const Folhas_ &entrada
         (!r.SoMesmoNumero || MesmoNumero(d.Antes, d.Depois)) &&
         padroes[i].match(d.Caminho).hasMatch()) {
       if (r.NoItem) {
-        static const QRegularExpression item(QStringLiteral("^det(\\[\\d+\\])?(?=/)"));
+        static const QRegularExpression item(QStringLiteral("^(det|infAdic/obsCont)(\\[\\d+\\])?(?=/)"));
         const QRegularExpressionMatch m = item.match(d.Caminho);
         if (!m.hasMatch() || !r.NoItem(entrada, m.captured(0))) continue;
       }

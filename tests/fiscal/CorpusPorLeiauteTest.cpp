@@ -4,9 +4,11 @@
 // by design, model and text alike.
 //
 // What the writers have no place for is not in the corpus: medicines and weapons (the model keeps
-// neither), more than one DI or addition (the model keeps one of each), ICMSPart and ICMSST in 2.00
+// neither), ICMSPart and ICMSST in 2.00
 // and 3.10 (written as their CST's group), payments in 2.00 and in a 3.10 NF-e.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <QStringList>
 
@@ -327,6 +329,92 @@ const std::vector<Documento> &Corpus() {
          p.Imposto.IPI.pIPI = 5;
          p.Imposto.IPI.vIPI = 5;
        }},
+      {"importação com três DI, a primeira de duas adições", "4.00 3.10 2.00",
+       [](auto &n) {
+         TProduto &p = Item(n);
+         p.CFOP = QStringLiteral("3102");
+         const auto declaracao = [](TDI &di, const char *numero, int adicao) {
+           di.nDI = QString::fromLatin1(numero);
+           di.dDI = di.dDesemb = runtime::EncodeDate(2025, 2, 1);
+           di.xLocDesemb = QStringLiteral("Santos");
+           di.UFDesemb = QStringLiteral("SP");
+           di.tpViaTransp = QStringLiteral("4");
+           di.cExportador = QStringLiteral("EXP-%1").arg(adicao);
+           di.nAdicao = adicao;
+           di.nSeqAdic = 1;
+           di.cFabricante = QStringLiteral("FAB-%1").arg(adicao);
+         };
+         declaracao(p.DI, "0012345678", 1);
+         p.DI.vDescDI = 45.9 / 3;
+         TAdicao &a = p.DI.OutrasAdicoes.emplace_back();
+         a.nAdicao = 2;
+         a.nSeqAdic = 1;
+         a.cFabricante = QStringLiteral("FAB-1B");
+         a.vDescDI = 100.0 / 3;
+         declaracao(p.OutrasDI.emplace_back(), "0012345679", 3);
+         declaracao(p.OutrasDI.emplace_back(), "0012345680", 4);
+         // The drawback act of an addition, which 2.00 does not have.
+         if (n.Versao != tv200)
+           p.OutrasDI.back().OutrasAdicoes.push_back(
+               TAdicao{5, 2, QStringLiteral("FAB-5"), 0, QStringLiteral("20250000001")});
+         p.Imposto.IPI.SetCST(QStringLiteral("50"));
+       }},
+      {"três volumes, dois com lacres", "4.00 3.10 2.00",
+       [](auto &n) {
+         TFrete &f = n.Frete;
+         f.qVol = 2;
+         f.esp = QStringLiteral("CAIXA");
+         f.pesoL = 45.9 / 3;
+         f.pesoB = 16;
+         f.Lacres = {QStringLiteral("L-1"), QStringLiteral("L-2")};
+         TVolume &v = f.OutrosVolumes.emplace_back();
+         v.qVol = 1;
+         v.esp = QStringLiteral("PALETE");
+         v.marca = QStringLiteral("ACME");
+         v.nVol = QStringLiteral("3/3");
+         v.pesoB = 100.0 / 3;
+         TVolume &w = f.OutrosVolumes.emplace_back();
+         w.qVol = 4;
+         w.Lacres = {QStringLiteral("L-3")};
+       }},
+      {"IPI de CST 99 com valor ao lado de um de CST 50", "4.00 3.10 2.00",
+       [](auto &n) {
+         TIPI &a = Item(n).Imposto.IPI;
+         a.SetCST(QStringLiteral("99"));
+         a.cEnq = QStringLiteral("999");
+         a.vBC = 100;
+         a.pIPI = 15.3;
+         a.vIPI = 15.3;
+         TProduto &p = NovoItem(n);
+         p.vUnCom = p.vUnTrib = p.vProd = 45.9;
+         TIPI &b = p.Imposto.IPI;
+         b.SetCST(QStringLiteral("50"));
+         b.cEnq = QStringLiteral("999");
+         b.vBC = 45.9;
+         b.pIPI = 10;
+         b.vIPI = 4.59;
+         if (n.Versao != tv400) p.cEAN = p.cEANTrib = QString();
+         // The model's total holds both amounts; the invoice writes the CST 99 one as 0.00.
+         n.TotalICMS.vProd += 45.9;
+         n.TotalICMS.vIPI = 19.89;
+         n.TotalICMS.vNF += 45.9 + 4.59;
+       }},
+      {"observações de outros programas ao lado das opções", "4.00 3.10 2.00",
+       [](auto &n) {
+         TObsCont &opcao = Novo(n.ObsCont);
+         opcao.xCampo = QStringLiteral("PDESC");
+         opcao.xTexto = QStringLiteral("S");
+         for (const char *campo : {"VENDEDOR", "PLACA", "KM"}) {
+           TObsCont &o = Novo(n.ObsContDeOutros);
+           o.xCampo = QString::fromLatin1(campo);
+           o.xTexto = QStringLiteral("Texto de %1").arg(o.xCampo);
+         }
+         for (const char *campo : {"BENEFICIO", "REGIME"}) {
+           TObsFisco &o = Novo(n.ObsFisco);
+           o.xCampo = QString::fromLatin1(campo);
+           o.xTexto = QStringLiteral("Fisco %1").arg(o.xCampo);
+         }
+       }},
       {"serviço com ISSQN", "4.00 3.10 2.00", Servico},
       {"serviço com ISS retido, descontos e códigos do município", "4.00 3.10",
        [](auto &n) {
@@ -502,6 +590,72 @@ TEST(CorpusPorLeiaute, CadaGrupoValidaEVoltaIgual) {
       for (const comparaxml::Diferenca &dif : v.Xml.Outras) outras << dif.Texto();
       EXPECT_EQ(outras, QStringList()) << e.xml.toStdString();
     }
+}
+
+// The mixed invoice of the corpus, built here: the CST 99 item writes its IPI as 0.00, and the
+// total is the items' sum, 4.59, not the model's 19.89 that counts the CST 99 amount (the
+// authority refuses a total other than the items'). Read back and written again, the document
+// keeps its values.
+TEST(CorpusPorLeiaute, IPIDeCST99TotalEhASomaDosItens) {
+  const auto misto = std::find_if(Corpus().begin(), Corpus().end(), [](const Documento &d) {
+    return QString::fromUtf8(d.nome).startsWith(QStringLiteral("IPI de CST 99"));
+  });
+  ASSERT_NE(misto, Corpus().end());
+  for (const char *leiaute : {"4.00", "3.10", "2.00"}) {
+    SCOPED_TRACE(leiaute);
+    auto n = NotaBase();
+    n->Versao = VersaoDe(QString::fromLatin1(leiaute));
+    if (n->Versao != tv400)
+      for (auto &p : n->Produtos) p->cEAN = p->cEANTrib = QString();
+    misto->ajusta(*n);
+    const Escrito e = Escreve(*n, true);
+    ASSERT_TRUE(e.ok) << e.erro.toStdString();
+    const Xp xp(e.xml);
+    EXPECT_EQ(xp(QStringLiteral("det[1]/imposto/IPI/IPITrib/vIPI")), QStringLiteral("0.00"));
+    EXPECT_EQ(xp(QStringLiteral("det[2]/imposto/IPI/IPITrib/vIPI")), QStringLiteral("4.59"));
+    EXPECT_EQ(xp(QStringLiteral("total/ICMSTot/vIPI")), QStringLiteral("4.59"));
+  }
+}
+
+// Ten obsCont and ten obsFisco at most: this system's options entry and ten entries of other
+// programs leave the last of these out, and so does an eleventh fiscal observation. The document
+// is an error that says how many were left out, and its text, with ten of each, is one the schema
+// takes.
+TEST(CorpusPorLeiaute, ObservacoesAlemDeDezSaoErro) {
+  if (!Cert().Erro.isEmpty()) GTEST_SKIP() << Cert().Erro.toStdString();
+  for (const char *leiaute : {"4.00", "3.10", "2.00"}) {
+    SCOPED_TRACE(leiaute);
+    const QString esquema = QStringLiteral("nfe_v%1.xsd").arg(QLatin1String(leiaute));
+    if (esquemas::PastaOuPula(esquema).isEmpty()) return;
+    auto n = NotaBase();
+    n->Versao = VersaoDe(QString::fromLatin1(leiaute));
+    if (n->Versao != tv400)
+      for (auto &p : n->Produtos) p->cEAN = p->cEANTrib = QString();
+    TObsCont &opcao = Novo(n->ObsCont);
+    opcao.xCampo = QStringLiteral("TDESC");
+    opcao.xTexto = QStringLiteral("S");
+    for (int i = 1; i <= 10; ++i) {
+      TObsCont &o = Novo(n->ObsContDeOutros);
+      o.xCampo = QStringLiteral("C%1").arg(i);
+      o.xTexto = QStringLiteral("T%1").arg(i);
+    }
+    for (int i = 1; i <= 11; ++i) {
+      TObsFisco &o = Novo(n->ObsFisco);
+      o.xCampo = QStringLiteral("F%1").arg(i);
+      o.xTexto = QStringLiteral("T%1").arg(i);
+    }
+    const Escrito e = Escreve(*n, true);
+    EXPECT_FALSE(e.ok);
+    EXPECT_EQ(e.erro, QStringLiteral("\n\r1 obsCont além das 10 do leiaute não escritos"
+                                     "\n\r1 obsFisco além das 10 do leiaute não escritos"));
+    EXPECT_EQ(AssinaEValida(e.xml, nullptr, esquema), QString());
+    const Xp xp(e.xml);
+    EXPECT_EQ(xp.Conta(QStringLiteral("infAdic/obsCont")), 10);
+    EXPECT_EQ(xp(QStringLiteral("infAdic/obsCont[1]/@xCampo")), QStringLiteral("OBSZYN"));
+    EXPECT_EQ(xp(QStringLiteral("infAdic/obsCont[10]/@xCampo")), QStringLiteral("C9"));
+    EXPECT_EQ(xp.Conta(QStringLiteral("infAdic/obsFisco")), 10);
+    EXPECT_EQ(xp(QStringLiteral("infAdic/obsFisco[10]/@xCampo")), QStringLiteral("F10"));
+  }
 }
 
 }  // namespace

@@ -186,6 +186,20 @@ void Totais(Despejo &d, const TNotaFiscalEletronica &n) {
   }
 }
 
+void Adicao(Despejo &d, const QString &p, const TAdicao &a) {
+  F(a, nAdicao); F(a, nSeqAdic); F(a, cFabricante); F(a, vDescDI); F(a, nDraw);
+}
+
+// A declaration; its drawback act and further additions only when there are any.
+void Importacao(Despejo &d, const QString &p, const TDI &i) {
+  F(i, nDI); DT(i, dDI); F(i, xLocDesemb); F(i, UFDesemb); DT(i, dDesemb); F(i, cExportador);
+  F(i, nAdicao); F(i, nSeqAdic); F(i, cFabricante); F(i, vDescDI); F(i, CNPJ); F(i, tpIntermedio);
+  F(i, tpViaTransp); F(i, vAFRMM); F(i, UFTerceiro);
+  if (!i.nDraw.isEmpty()) F(i, nDraw);
+  for (size_t k = 0; k < i.OutrasAdicoes.size(); ++k)
+    Adicao(d, p + QStringLiteral("OutrasAdicoes[%1].").arg(k), i.OutrasAdicoes[k]);
+}
+
 void Frete(Despejo &d, const TFrete &f) {
   const QString p = QStringLiteral("Frete.");
   d.E(p + "modFrete", f.modFrete, kFrete);
@@ -194,6 +208,15 @@ void Frete(Despejo &d, const TFrete &f) {
   F(f, vServ); F(f, vBCRet); F(f, pICMSRet); F(f, vICMSRet); F(f, CFOP); F(f, cMunFG);
   F(f, placa); F(f, UFPlaca); F(f, RNTC);
   F(f, qVol); F(f, esp); F(f, marca); F(f, nVol); F(f, pesoL); F(f, pesoB);
+  // The seals and the further volumes only when there are any: the documents without them keep
+  // their lines.
+  for (qsizetype i = 0; i < f.Lacres.size(); ++i) d.C(p + QStringLiteral("Lacres[%1]").arg(i), f.Lacres[i]);
+  for (size_t i = 0; i < f.OutrosVolumes.size(); ++i) {
+    const TVolume &v = f.OutrosVolumes[i];
+    const QString p = QStringLiteral("Frete.OutrosVolumes[%1].").arg(i);
+    F(v, qVol); F(v, esp); F(v, marca); F(v, nVol); F(v, pesoL); F(v, pesoB);
+    for (qsizetype j = 0; j < v.Lacres.size(); ++j) d.C(p + QStringLiteral("Lacres[%1]").arg(j), v.Lacres[j]);
+  }
 }
 
 void Fechamento(Despejo &d, TNotaFiscalEletronica &n) {
@@ -207,6 +230,10 @@ void Fechamento(Despejo &d, TNotaFiscalEletronica &n) {
   for (size_t i = 0; i < n.ObsCont.size(); ++i) {
     const QString p = QStringLiteral("ObsCont[%1].").arg(i);
     F((*n.ObsCont[i]), xCampo); F((*n.ObsCont[i]), xTexto);
+  }
+  for (size_t i = 0; i < n.ObsContDeOutros.size(); ++i) {
+    const QString p = QStringLiteral("ObsContDeOutros[%1].").arg(i);
+    F((*n.ObsContDeOutros[i]), xCampo); F((*n.ObsContDeOutros[i]), xTexto);
   }
   for (size_t i = 0; i < n.ObsFisco.size(); ++i) {
     const QString p = QStringLiteral("ObsFisco[%1].").arg(i);
@@ -378,11 +405,9 @@ void Produto(Despejo &d, const QString &base, const TProduto &r) {
   F(v, nSerie); F(v, tpComb); F(v, nMotor); F(v, CMKG); F(v, dist); F(v, anoMod); F(v, anoFab);
   F(v, tpPint); F(v, tpVeic); F(v, espVeic); F(v, VIN); F(v, condVeic); F(v, cMod);
   F(v, cCorDENATRAN); F(v, lota); F(v, tpRest); F(v, RENAVAM);
-  p = base + "DI.";
-  const TDI &i = r.DI;
-  F(i, nDI); DT(i, dDI); F(i, xLocDesemb); F(i, UFDesemb); DT(i, dDesemb); F(i, cExportador);
-  F(i, nAdicao); F(i, nSeqAdic); F(i, cFabricante); F(i, vDescDI); F(i, CNPJ); F(i, tpIntermedio);
-  F(i, tpViaTransp); F(i, vAFRMM); F(i, UFTerceiro);
+  Importacao(d, base + "DI.", r.DI);
+  for (size_t k = 0; k < r.OutrasDI.size(); ++k)
+    Importacao(d, base + QStringLiteral("OutrasDI[%1].").arg(k), r.OutrasDI[k]);
   Imposto(d, base + "Imposto.", r.Imposto);
 }
 

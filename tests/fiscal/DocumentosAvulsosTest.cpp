@@ -33,9 +33,9 @@ QString Prefixado(const QString &xml) {
                            QStringLiteral("xmlns:nfe=\"http://www.portalfiscal.inf.br/nfe\""));
 }
 
-// The optional groups that no reader or writer of the chain carries, each where the schema puts
-// it: the tax office's issue, pickup and delivery places, a second volume, trailers, a payment's
-// date and payer, fiscal observations, sugar cane, the NFF request and farm inputs.
+// Optional groups each where the schema puts it: the tax office's issue, pickup and delivery
+// places, a second volume, trailers, a payment's date and payer, a fiscal observation, sugar
+// cane, the NFF request and farm inputs.
 QString ComGruposOpcionais(const QString &xml) {
   const std::pair<const char *, const char *> insercoes[] = {
       {"</emit>", "<avulsa><CNPJ>46377222000129</CNPJ><xOrgao>SECRETARIA DA FAZENDA</xOrgao><matr>123456</matr>"
@@ -124,6 +124,26 @@ QString RepasseComPartilha(const QString &xml) {
                               "<vICMSUFDest>36.00</vICMSUFDest><vICMSUFRemet>0.00</vICMSUFRemet></ICMSUFDest>");
 }
 
+// A second DI of two additions, the first carrying a drawback act, after the third item's one; a
+// second volume with its own seals; the first item's IPI taxed under CST 99, with its amount.
+QString ImportacoesVolumesEIPI99(const QString &xml) {
+  QString t = xml;
+  t.replace(QStringLiteral("<cFabricante>FAB-78</cFabricante></adi></DI>"),
+            QStringLiteral("<cFabricante>FAB-78</cFabricante><nDraw>20250000001</nDraw></adi></DI>"
+                           "<DI><nDI>2501234568</nDI><dDI>2025-02-21</dDI><xLocDesemb>PARANAGUA</xLocDesemb>"
+                           "<UFDesemb>PR</UFDesemb><dDesemb>2025-02-26</dDesemb><tpViaTransp>4</tpViaTransp>"
+                           "<tpIntermedio>1</tpIntermedio><cExportador>EXP-DE-02</cExportador><adi><nAdicao>1</nAdicao>"
+                           "<nSeqAdic>1</nSeqAdic><cFabricante>FAB-80</cFabricante><vDescDI>15.30</vDescDI></adi>"
+                           "<adi><nAdicao>2</nAdicao><nSeqAdic>1</nSeqAdic><cFabricante>FAB-81</cFabricante></adi></DI>"));
+  t.replace(QStringLiteral("</lacres></vol>"),
+            QStringLiteral("</lacres></vol><vol><qVol>1</qVol><esp>PALETE</esp><nVol>3/3</nVol><pesoB>40.000</pesoB>"
+                           "<lacres><nLacre>L-0003</nLacre></lacres><lacres><nLacre>L-0004</nLacre></lacres>"
+                           "<lacres><nLacre>L-0005</nLacre></lacres></vol>"));
+  t.replace(QStringLiteral("<IPITrib><CST>50</CST><vBC>148.49</vBC>"),
+            QStringLiteral("<IPITrib><CST>99</CST><vBC>148.49</vBC>"));
+  return t;
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -147,6 +167,9 @@ const Avulso kAvulsos[] = {
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, IsentoComInscricaoMunicipal,
      "isento com inscrição municipal"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, ImportacoesVolumesEIPI99,
+     "duas DI, volumes com lacres e IPI de CST 99"},
     {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
      "11222333000181", "00000000000", 2, 3},
     {"fixtures/nfe400/nfce-troco.xml", tv400, "35250512345678000195650010000000071000000077", 7, 199.90, 1,
@@ -276,4 +299,55 @@ TEST(DocumentosAvulsos, IdaEVoltaPeloCaminhoDoNfe) {
     // What the chain drops on purpose is told apart, never lost from sight.
     EXPECT_FALSE(v.Xml.Intencionais.isEmpty());
   }
+}
+
+// Every declaration with every addition, every volume with its seals and another program's
+// entry, in the document's order, and a CST 99 IPI with its amount; the first declaration and
+// volume in the fields every caller knows.
+TEST(DocumentosAvulsos, LidasTodasAsDeclaracoesVolumesEObservacoes) {
+  TNotaFiscalEletronica nota;
+  QString erro;
+  ASSERT_TRUE(idaevolta::LeNFe(ImportacoesVolumesEIPI99(despejo::LeFixture(
+                                   QStringLiteral("fixtures/nfe400/autopecas-interestadual.xml"))),
+                               nota, erro))
+      << erro.toStdString();
+  ASSERT_EQ(nota.Produtos.size(), 3u);
+  const TProduto &p = *nota.Produtos[2];
+  EXPECT_EQ(p.DI.nDI, u"2501234567");
+  EXPECT_EQ(p.DI.cFabricante, u"FAB-77");
+  EXPECT_EQ(p.DI.nDraw, u"");
+  ASSERT_EQ(p.DI.OutrasAdicoes.size(), 1u);
+  EXPECT_EQ(p.DI.OutrasAdicoes[0].nSeqAdic, 2);
+  EXPECT_EQ(p.DI.OutrasAdicoes[0].cFabricante, u"FAB-78");
+  EXPECT_EQ(p.DI.OutrasAdicoes[0].nDraw, u"20250000001");
+  ASSERT_EQ(p.OutrasDI.size(), 1u);
+  const TDI &segunda = p.OutrasDI[0];
+  EXPECT_EQ(segunda.nDI, u"2501234568");
+  EXPECT_EQ(segunda.xLocDesemb, u"PARANAGUA");
+  EXPECT_EQ(segunda.UFDesemb, u"PR");
+  EXPECT_EQ(segunda.cExportador, u"EXP-DE-02");
+  EXPECT_EQ(segunda.tpIntermedio, u"1");
+  EXPECT_EQ(segunda.cFabricante, u"FAB-80");
+  EXPECT_DOUBLE_EQ(segunda.vDescDI, 15.30);
+  ASSERT_EQ(segunda.OutrasAdicoes.size(), 1u);
+  EXPECT_EQ(segunda.OutrasAdicoes[0].nAdicao, 2);
+  EXPECT_EQ(segunda.OutrasAdicoes[0].cFabricante, u"FAB-81");
+
+  const TFrete &f = nota.Frete;
+  EXPECT_EQ(f.qVol, 3);
+  EXPECT_EQ(f.nVol, u"1/3");
+  EXPECT_EQ(f.Lacres, QStringList({"L-0001", "L-0002"}));
+  ASSERT_EQ(f.OutrosVolumes.size(), 1u);
+  EXPECT_EQ(f.OutrosVolumes[0].qVol, 1);
+  EXPECT_EQ(f.OutrosVolumes[0].esp, u"PALETE");
+  EXPECT_EQ(f.OutrosVolumes[0].nVol, u"3/3");
+  EXPECT_DOUBLE_EQ(f.OutrosVolumes[0].pesoB, 40);
+  EXPECT_EQ(f.OutrosVolumes[0].Lacres, QStringList({"L-0003", "L-0004", "L-0005"}));
+
+  ASSERT_EQ(nota.ObsContDeOutros.size(), 1u);
+  EXPECT_EQ(nota.ObsContDeOutros[0]->xCampo, u"VENDEDOR");
+  EXPECT_EQ(nota.ObsContDeOutros[0]->xTexto, u"CARLOS");
+
+  EXPECT_EQ(nota.Produtos[0]->Imposto.IPI.CST(), u"99");
+  EXPECT_DOUBLE_EQ(nota.Produtos[0]->Imposto.IPI.vIPI, 7.42);
 }

@@ -353,6 +353,8 @@ TEST(EscritorNFe400, TotaisETransporte) {
          n.TotalICMS.vIPI = 12.34;
        },
        {{"ICMSTot/vIPI", "0.00"}}},
+      // Beside an item of CST 99, written 0.00, the total is what the other items write (5.00),
+      // not the model's total, which the authority would find differing from the items'.
       {"IPI de CST 99 e de outro",
        [](auto &n) {
          n.Produtos[0]->Imposto.IPI.SetCST(QStringLiteral("99"));
@@ -365,7 +367,7 @@ TEST(EscritorNFe400, TotaisETransporte) {
          p.Imposto.IPI.vIPI = 5;
          n.TotalICMS.vIPI = 12.34;
        },
-       {{"ICMSTot/vIPI", "12.34"}, {"det[2]/@nItem", "2"}}},
+       {{"ICMSTot/vIPI", "5.00"}, {"det[2]/@nItem", "2"}}},
       {"serviços",
        [](auto &n) {
          n.TotalISSQN.vServ = 50;

@@ -200,8 +200,8 @@ TEST(FerramentasNFe, DiferencasPorConstrucaoDosLeiautesAnteriores) {
       {"IE do destinatário em homologação", "2.00",
        QStringLiteral("<ide><tpAmb>2</tpAmb></ide><dest><IE>77889900</IE></dest>"),
        QStringLiteral("<ide><tpAmb>2</tpAmb></ide><dest><IE></IE></dest>"), true},
-      // The IPI the writers leave out (a taxed CST without amount, 05 outside an import) and the
-      // amount of CST 99, item by item; the 2.00 and 3.10 total of an invoice with such an item.
+      // The IPI the writers leave out (a taxed CST without amount, 05 outside an import), item by
+      // item; a CST 99 amount or total changed is no longer the writers' doing.
       {"IPI 49 sem valor perdido", "3.10", ipi.arg("5102", trib.arg("49", "0.00"), "5.00"),
        ipi.arg("5102", QString(), "5.00"), true},
       {"IPI 05 de venda perdido", "2.00", ipi.arg("5102", "<IPINT><CST>05</CST></IPINT>", "5.00"),
@@ -211,12 +211,12 @@ TEST(FerramentasNFe, DiferencasPorConstrucaoDosLeiautesAnteriores) {
       {"IPI 49 com valor perdido", "3.10", ipi.arg("5102", trib.arg("49", "1.00"), "5.00"),
        ipi.arg("5102", QString(), "5.00"), false},
       {"IPI 99 escrito 0.00", "2.00", ipi.arg("5102", trib.arg("99", "7.00"), "5.00"),
-       ipi.arg("5102", trib.arg("99", "0.00"), "5.00"), true},
+       ipi.arg("5102", trib.arg("99", "0.00"), "5.00"), false},
       {"IPI 50 do outro item escrito 0.00", "2.00", ipi.arg("5102", trib.arg("99", "7.00"), "5.00"),
        ipi.arg("5102", trib.arg("99", "7.00"), "0.00"), false},
       {"total do IPI 0.00 com item de CST 99", "3.10",
        ipi.arg("5102", trib.arg("99", "7.00"), "5.00") + "<total><ICMSTot><vIPI>5.00</vIPI></ICMSTot></total>",
-       ipi.arg("5102", trib.arg("99", "7.00"), "5.00") + "<total><ICMSTot><vIPI>0.00</vIPI></ICMSTot></total>", true},
+       ipi.arg("5102", trib.arg("99", "7.00"), "5.00") + "<total><ICMSTot><vIPI>0.00</vIPI></ICMSTot></total>", false},
       {"total do IPI 0.00 sem item de CST 99", "3.10",
        ipi.arg("5102", trib.arg("50", "7.00"), "5.00") + "<total><ICMSTot><vIPI>12.00</vIPI></ICMSTot></total>",
        ipi.arg("5102", trib.arg("50", "7.00"), "5.00") + "<total><ICMSTot><vIPI>0.00</vIPI></ICMSTot></total>", false},

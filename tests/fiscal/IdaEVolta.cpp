@@ -147,9 +147,13 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
     if (Tem(det, "DI")) {
       // The way and the AFRMM of a sea import: left out by the reader, written by the writer
       // (the AFRMM as 0.00 when the model has none).
-      const IXMLDI di = dets[i].prod().DI()[0];
-      n.Produtos[i]->DI.tpViaTransp = di.tpViaTransp();
-      n.Produtos[i]->DI.vAFRMM = di.vAFRMM().toDouble();
+      const IXMLDIList dis = dets[i].prod().DI();
+      TProduto &p = *n.Produtos[i];
+      for (int k = 0; k < dis.Count() && size_t(k) <= p.OutrasDI.size(); ++k) {
+        TDI &di = k == 0 ? p.DI : p.OutrasDI[size_t(k - 1)];
+        di.tpViaTransp = dis[k].tpViaTransp();
+        di.vAFRMM = dis[k].vAFRMM().toDouble();
+      }
     }
     t.IND_GIBSCBS = Tem(det, "gIBSCBS");
     t.IND_GDIF = Tem(det, "gDif");
@@ -176,20 +180,15 @@ QStringList DiferencasDoDocumento(const QString &xml) {
   QStringList padroes;
   // The 2.00 writer leaves the recipient's IE empty in homologation.
   if (inf.versao() == u"2.00" && inf.ide().tpAmb() == u"2") padroes << QStringLiteral("^Destinatario\\.IE ");
-  bool ipi99 = false;
   for (int i = 0; i < dets.Count(); ++i) {
     const QString det = dets[i].XML();
-    // The IPI the writers leave out, and the amount of CST 99, which they write as 0.00 (2.00
-    // and 3.10 put the total so as well).
+    // The IPI the writers leave out.
     if (Tem(det, "IPI")) {
       const IXMLTIpi ipi = dets[i].imposto().IPI();
       const QString cst = Tem(det, "IPITrib") ? ipi.IPITrib().CST() : ipi.IPINT().CST();
       const QString vIPI = Tem(det, "IPITrib") ? ipi.IPITrib().vIPI() : QString();
       if (!comparaxml::IPIEscrito(cst, vIPI, dets[i].prod().CFOP()))
         padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.IPI\\.").arg(i);
-      else if (Tem(det, "IPITrib") && cst == u"99")
-        padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.IPI\\.vIPI ").arg(i);
-      ipi99 = ipi99 || (Tem(det, "IPITrib") && cst == u"99");
     }
     // The 2.00 writer puts a service's situation from its tax amount, but for R and S.
     if (inf.versao() == u"2.00" && Tem(det, "cSitTrib")) {
@@ -221,7 +220,6 @@ QStringList DiferencasDoDocumento(const QString &xml) {
         !Tem(det, "ICMSUFDest"))
       padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMSUFDest\\.(vBCUFDest|vICMSUFDest) ").arg(i);
   }
-  if (anterior && ipi99) padroes << QStringLiteral("^TotalICMS\\.vIPI ");
   return padroes;
 }
 

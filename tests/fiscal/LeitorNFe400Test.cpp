@@ -483,28 +483,41 @@ TEST(LeitorNFe400, OpcoesDoPrograma) {
     bool perDesc, valDesc, totDesc;
     const char *impCRT;
     const char *regDpec;
+    const char *outros;  // the entries kept as another program's, likewise
+    QString ide = QString();
   };
+  const QString dpec = QStringLiteral("<ide><tpEmis>4</tpEmis></ide>");
   const Caso casos[] = {
       {"pagamentos e opcoes",
        obs("PAG1", "a") + obs("PAG2", "b") + obs("OBSZYN", "PDESC=S;VDESC=N;IMPCRT=S"),
-       "PAG1=a|PAG2=b|PDESC=S|VDESC=N|IMPCRT=S", true, false, false, "S", ""},
+       "PAG1=a|PAG2=b|PDESC=S|VDESC=N|IMPCRT=S", true, false, false, "S", "", ""},
       // The writer puts REGDPEC after OBSZYN: the options stay those of OBSZYN.
       {"opcoes e DPEC", obs("OBSZYN", "PDESC=S;TDESC=S") + obs("REGDPEC", "135250000000099") + fisco,
-       "PDESC=S|TDESC=S", true, false, true, "N", "135250000000099"},
-      {"sem OBSZYN", obs("Vendedor", "Joao"), "", false, false, true, "N", ""},
-      {"sem obsCont", QString(), "", false, false, false, "N", ""},
-      // Older documents: the last entry of no known name holds the options, the second the DPEC.
+       "PDESC=S|TDESC=S", true, false, true, "N", "135250000000099", ""},
+      {"sem OBSZYN", obs("Vendedor", "Joao"), "", false, false, true, "N", "", "Vendedor=Joao"},
+      {"sem obsCont", QString(), "", false, false, false, "N", "", ""},
+      // Older documents: the last entry of no known name holds the options, the second the
+      // registration of a DPEC contingency; the others are another program's.
       {"documento antigo", obs("X", "PDESC=S") + obs("Y", "VDESC=S=N;SEMIPI") + fisco,
-       "VDESC=S", false, true, true, "N", "VDESC=S=N;SEMIPI"},
+       "VDESC=S", false, true, true, "N", "VDESC=S=N;SEMIPI", "X=PDESC=S", dpec},
+      // Outside a DPEC contingency the second entry is no registration; the one whose text gives
+      // the options is this system's.
+      {"documento antigo sem DPEC", obs("X", "PDESC=S") + obs("Y", "VDESC=S=N;SEMIPI") + fisco,
+       "VDESC=S", false, true, true, "N", "", "X=PDESC=S"},
+      {"outros programas sem DPEC", obs("Vendedor", "Joao") + obs("Placa", "ABC1234") + obs("KM", "1200") + fisco,
+       "", false, false, true, "N", "", "Vendedor=Joao|Placa=ABC1234|KM=1200"},
       {"um obsCont e dois obsFisco", obs("OBSZYN", "IMPCRT=X") + fisco, "IMPCRT=X", false, false,
-       false, "X", ""},
+       false, "X", "", ""},
   };
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.nome);
     TNotaFiscalEletronica nota;
     Leitor leitor;
-    ASSERT_EQ(leitor.Le(Nfe(QStringLiteral("<infAdic>") + c.infAdic + QStringLiteral("</infAdic>")), nota),
+    ASSERT_EQ(leitor.Le(Nfe(c.ide + QStringLiteral("<infAdic>") + c.infAdic + QStringLiteral("</infAdic>")), nota),
               QString());
+    QStringList outros;
+    for (const auto &o : nota.ObsContDeOutros) outros << o->xCampo + u'=' + o->xTexto;
+    EXPECT_EQ(outros.join(u'|'), QLatin1String(c.outros));
     QStringList entradas;
     for (const auto &o : nota.ObsCont) entradas << o->xCampo + u'=' + o->xTexto;
     EXPECT_EQ(entradas.join(u'|'), c.obsCont);

@@ -81,17 +81,19 @@ TEST(Nfe200, SomeMembersAreWrittenWhateverTheValue) {
     IXMLForDiaList l = p.NFe().infNFe().cana().forDia();
     return l.Count() ? l[0] : l.Add();
   };
+  // The first of a list: added when there is none.
+  const auto primeiro = [](auto l) { return l.Count() ? l[0] : l.Add(); };
   const std::pair<Escreve, QString> casos[] = {
       {[&](auto p, auto v) { det(p).SetnItem(v); }, "<NFe><infNFe><det nItem=\"\"/></infNFe></NFe>"},
       {[&](auto p, auto v) { det(p).SetinfAdProd(v); },
        "<NFe><infNFe><det><infAdProd></infAdProd></det></infNFe></NFe>"},
       {[](auto p, auto v) { p.NFe().infNFe().transp().transporta().SetIE(v); },
        "<NFe><infNFe><transp><transporta><IE></IE></transporta></transp></infNFe></NFe>"},
-      {[](auto p, auto v) { p.NFe().infNFe().infAdic().obsCont().SetxTexto(v); },
+      {[&](auto p, auto v) { primeiro(p.NFe().infNFe().infAdic().obsCont()).SetxTexto(v); },
        "<NFe><infNFe><infAdic><obsCont><xTexto></xTexto></obsCont></infAdic></infNFe></NFe>"},
-      {[](auto p, auto v) { p.NFe().infNFe().infAdic().obsCont().SetxCampo(v); },
+      {[&](auto p, auto v) { primeiro(p.NFe().infNFe().infAdic().obsCont()).SetxCampo(v); },
        "<NFe><infNFe><infAdic><obsCont xCampo=\"\"/></infAdic></infNFe></NFe>"},
-      {[](auto p, auto v) { p.NFe().infNFe().infAdic().obsFisco().SetxCampo(v); },
+      {[&](auto p, auto v) { primeiro(p.NFe().infNFe().infAdic().obsFisco()).SetxCampo(v); },
        "<NFe><infNFe><infAdic><obsFisco xCampo=\"\"/></infAdic></infNFe></NFe>"},
       {[&](auto p, auto v) { dia(p).Setdia(v); },
        "<NFe><infNFe><cana><forDia dia=\"\"/></cana></infNFe></NFe>"},
@@ -121,7 +123,7 @@ TEST(Nfe200, SomeMembersAreWrittenWhateverTheValue) {
   }
   // Their neighbours keep the rule.
   IXMLTNfeProc proc = NewnfeProc();
-  proc.NFe().infNFe().infAdic().obsFisco().SetxTexto("");
+  proc.NFe().infNFe().infAdic().obsFisco().Add().SetxTexto("");
   proc.NFe().infNFe().infAdic().SetinfCpl("obs");
   proc.NFe().infNFe().infAdic().SetinfCpl("");
   EXPECT_EQ(Sem(proc.XML()),
@@ -154,14 +156,16 @@ TEST(Nfe200, ElementsStandInTheOrderTheyWereFirstTouched) {
   EXPECT_EQ(Sem(proc.XML()), "<nfeProc versao=\"\"/>");
 }
 
-TEST(Nfe200, ObservationsAndDeductionAreSingleGroups) {
+TEST(Nfe200, ObservationsAreListsAndDeductionASingleGroup) {
   auto doc = LoadXMLText(
       "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe><infAdic>"
       "<obsCont xCampo=\"A\"><xTexto>1</xTexto></obsCont><obsCont xCampo=\"B\"><xTexto>2"
       "</xTexto></obsCont><obsCont xCampo=\"C\"><xTexto>3</xTexto></obsCont></infAdic>"
       "<cana><deduc><xDed>d1</xDed></deduc><deduc><xDed>d2</xDed></deduc></cana></infNFe></NFe>");
   IXMLInfNFe inf = GetNFe(doc).infNFe();
-  IXMLObsCont obs = inf.infAdic().obsCont();
+  ASSERT_EQ(inf.infAdic().obsCont().Count(), 3);
+  EXPECT_EQ(inf.infAdic().obsCont()[2].xCampo(), "C");
+  IXMLObsCont obs = inf.infAdic().obsCont()[0];
   EXPECT_EQ(obs.xCampo(), "A");
   obs.SetxTexto("novo");
   EXPECT_EQ(inf.cana().deduc().xDed(), "d1");
@@ -216,8 +220,6 @@ TEST(Nfe200, DeclarationAgreesWithThePublishedSchema) {
        "nFCI stands where the interface declared it, after the import declarations"},
       {"IXMLImposto", esquemas::Desvio::Ausente, "vTotTrib", "the item's total of taxes is not bound"},
       {"IXMLICMSTot", esquemas::Desvio::Ausente, "vTotTrib", "nor the document's"},
-      {"IXMLInfAdic", esquemas::Desvio::Unico, "obsCont obsFisco",
-       "only the first observation of each kind is reached"},
       {"IXMLCana", esquemas::Desvio::Unico, "deduc", "only the first deduction is reached"},
       {"IXMLTNFe", esquemas::Desvio::NoNamespaceDoPai, "Signature",
        "the signature is bound in the invoice namespace, not in XML-DSig's"},
