@@ -59,9 +59,12 @@ void TcxMoedaEdit::SetEditValue(const QVariant &v) {
 void TcxMoedaEdit::SetValue(double v) { SetEditValue(v); }
 
 void TcxMoedaEdit::KeyPress(QChar k) {
+  // A read-only amount is only shown: Escape (often pressed to close the screen), the calculator
+  // and Delete would otherwise zero or replace it, and the bound table object with it.
+  if (isReadOnly()) return;
   const bool digito = k >= u'0' && k <= u'9';
   const bool retrocesso = k == u'\b';
-  if ((retrocesso || k == u'.' || digito) && !isReadOnly()) {
+  if (retrocesso || k == u'.' || digito) {
     if (digito && hasSelectedText() && selectedText() == text()) {
       SetValue(0);
       CaretNoFim();
@@ -119,6 +122,7 @@ void TcxMoedaEdit::keyPressEvent(QKeyEvent *e) {
     case Qt::Key_Backspace: KeyPress(u'\b'); return;
     case Qt::Key_Escape: KeyPress(QChar(27)); return;
     case Qt::Key_Delete:
+      if (isReadOnly()) return;
       SetValue(0);
       CaretNoFim();
       return;

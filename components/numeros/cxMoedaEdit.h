@@ -3,7 +3,7 @@
 // register (1, 2, 3, 4, 5 shows 123,45), the amount always has two decimals, thousands dots and,
 // with MostrarSimboloMoeda, "R$ ". "." flips the sign when AceitaNegativo; Escape and Delete zero
 // the amount; an operator key opens the calculator with that key already pressed. Other
-// characters, pastes and drops are refused. TabelaORM is a reference the binding component manages.
+// characters, pastes and drops are refused. A read-only edit changes by no key at all. TabelaORM is a reference the binding component manages.
 
 #include <QLineEdit>
 #include <QVariant>

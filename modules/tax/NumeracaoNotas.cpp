@@ -178,8 +178,15 @@ bool TdmGeralNotasServer::ExisteNFMesmaNumeracaoSerieFornecedor(
                     {{"CLIENTE", QVariant(fornecedor), data::FieldType::LargeInt}});
   if (documento.isNull()) return false;
   // Every customer code sharing the document; the list holds only integers read from the database.
+  // A document left at zero (or blank) is no document: every supplier registered without one
+  // would share it, and another's invoice would pass for this one's; only its own code counts.
   QStringList codigos;
-  {
+  const QString texto = documento.toString().trimmed();
+  bool numero = false;
+  const double valor = texto.toDouble(&numero);
+  if (texto.isEmpty() || (numero && valor == 0)) {
+    codigos << QString::number(fornecedor);
+  } else {
     const auto fecha = qScopeGuard([&c] { c.Close(); });
     data::ClientDataSet &d = Abre(c, QStringLiteral("select CLIENTE from %1 where %2 = :DOCUMENTO").arg(tabela, coluna),
                                   {{"DOCUMENTO", documento.toString()}});

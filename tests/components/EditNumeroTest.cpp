@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "components/numeros/Calculadora.h"
@@ -354,6 +355,49 @@ TEST(cxMoedaEdit, SelecaoEscapeDeleteSimboloECor) {
   QTest::keyClick(j.edit, Qt::Key_V, Qt::ControlModifier);
   j.edit->paste();  // not even the edit's own paste slot
   EXPECT_EQ(j.edit->text(), "0,00");
+}
+
+// A read-only amount is shown, not edited: no key, Escape and Delete included, and no calculator
+// result changes it (Escape closing a screen would otherwise zero the amount it shows).
+TEST(cxMoedaEdit, SomenteLeituraNenhumaTeclaMudaOValor) {
+  struct Caso {
+    const char *nome;
+    std::function<void(TcxMoedaEdit *)> tecla;
+  } casos[] = {
+      {"Escape", [](TcxMoedaEdit *e) { QTest::keyClick(e, Qt::Key_Escape); }},
+      {"Delete", [](TcxMoedaEdit *e) { QTest::keyClick(e, Qt::Key_Delete); }},
+      {"Backspace", [](TcxMoedaEdit *e) { QTest::keyClick(e, Qt::Key_Backspace); }},
+      {"digito sobre tudo selecionado",
+       [](TcxMoedaEdit *e) {
+         e->selectAll();
+         QTest::keyClicks(e, "7");
+       }},
+      {"ponto", [](TcxMoedaEdit *e) { QTest::keyClicks(e, "."); }},
+      {"calculadora",
+       [](TcxMoedaEdit *e) {
+         // Should it open, the calculator multiplies by 0 and closes; a single look, so nothing
+         // is left waiting for a later window.
+         QTimer::singleShot(50, [] {
+           if (auto *c = qobject_cast<Calculadora::TCalculadora *>(QApplication::activeModalWidget()))
+             Calcula(c, "0");
+         });
+         QTest::keyClicks(e, "*");
+         QTest::qWait(100);
+       }},
+  };
+  for (const Caso &c : casos) {
+    Janela<TcxMoedaEdit> j;
+    j.edit->AceitaNegativo = true;
+    j.Entra();
+    j.edit->SetValue(123.45);
+    j.edit->setReadOnly(true);
+    int mudancas = 0;
+    j.edit->OnChange = [&mudancas](TcxMoedaEdit &) { ++mudancas; };
+    c.tecla(j.edit);
+    EXPECT_EQ(j.edit->text(), "123,45") << c.nome;
+    EXPECT_DOUBLE_EQ(j.edit->Value(), 123.45) << c.nome;
+    EXPECT_EQ(mudancas, 0) << c.nome;
+  }
 }
 
 TEST(cxMoedaEdit, LimiteDeTamanhoSoDeixaORetrocesso) {

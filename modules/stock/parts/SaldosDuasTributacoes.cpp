@@ -1,6 +1,7 @@
 // Balances of the entry batches of parts kept under two taxations, moved when a workshop order or
 // budget uses, returns or removes such a part. The balance statement is written out (quantity
-// with two decimals, texts through the literal quoting) because the process log keeps it as run.
+// with two to four decimals, texts through the literal quoting) because the process log keeps it
+// as run.
 
 #include "modules/stock/parts/SaldosDuasTributacoes.h"
 
@@ -37,8 +38,11 @@ Lote LoteDaLinha(const data::ClientDataSet &c, const QString &Item) {
 void MoveSaldo(const TContextoUnidade &Ctx, TSQLDataSet &ds, const char *Operacao, const char *Sinal, const Lote &l,
                double Quantidade) {
   if (!Ctx.Contexto().Bitributacao()) return;
+  // Two decimals at least, as the process log has always shown them, and up to the balance's four:
+  // workshop quantities carry thousandths, and cut to hundredths each use left the batch off by
+  // the rounding until it went below zero.
   const QString quantidade =
-      runtime::FormatFloat(QStringLiteral("#########0.00"), Quantidade).replace(u',', u'.');
+      runtime::FormatFloat(QStringLiteral("#########0.00##"), Quantidade).replace(u',', u'.');
   const QString sql = QStringLiteral("update PEC_PECA_DUAS_TRIBUTACOES    set QTDE_SALDO = QTDE_SALDO %1 ")
                           .arg(QLatin1String(Sinal)) +
                       quantidade + QStringLiteral(" where EMPRESA = ") + QString::number(l.empresa) +

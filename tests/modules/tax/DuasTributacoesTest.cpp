@@ -1,5 +1,5 @@
 // Parts kept under two taxations on a real database and a loopback web API: the batch balances
-// (two decimals, logged, nothing with the switch off, order returns and removals, budget lines),
+// (to the balance's four decimals, logged, nothing with the switch off, order returns and removals, budget lines),
 // the bindings of workshop, budget and invoice lines to the oldest batch, the six routes with
 // their success tests, error texts, error files and the one warning of a transport failure, and
 // the query screen opened through a private page that keeps the password off the command line.
@@ -116,16 +116,16 @@ Resposta Ok(const std::string &corpo) {
   return r;
 }
 
-TEST_F(DuasTributacoes, SaldosEmDuasCasasComLog) {
+TEST_F(DuasTributacoes, SaldosComLog) {
   TBitributacaoMetodos m(Unidade());
   m.SubtraiQuantidadePecPecaDuasTributacoes(1, 2, 600, "1", "E01", 1, 100, 1, 2.346);
   m.SomaQuantidadePecPecaDuasTributacoes(1, 2, 500, "1", "E01", 1, 100, 1, 1.004);
   EXPECT_EQ(Saldos(), QStringLiteral("4.00 7.65"));
   const QString log = LogProcesso();
   EXPECT_TRUE(log.contains(QStringLiteral("SQL TdmGeralServer.SubtraiQuantidadePecPecaDuasTributacoes  update "
-                                          "PEC_PECA_DUAS_TRIBUTACOES    set QTDE_SALDO = QTDE_SALDO - 2.35 where")))
+                                          "PEC_PECA_DUAS_TRIBUTACOES    set QTDE_SALDO = QTDE_SALDO - 2.346 where")))
       << log.toStdString();
-  EXPECT_TRUE(log.contains(QStringLiteral("QTDE_SALDO = QTDE_SALDO + 1.00 where EMPRESA = 1")));
+  EXPECT_TRUE(log.contains(QStringLiteral("QTDE_SALDO = QTDE_SALDO + 1.004 where EMPRESA = 1")));
   m.SubtraiQuantidadePecPecaDuasTributacoes(1, 2, 600, "1' or '1'='1", "E01", 1, 100, 1, 1);  // quoted: no row
   EXPECT_EQ(Saldos(), QStringLiteral("4.00 7.65"));
 
@@ -136,6 +136,34 @@ TEST_F(DuasTributacoes, SaldosEmDuasCasasComLog) {
   EXPECT_TRUE(m.ExclusaoItemOS(1, 2, 77, 1, 0));
   EXPECT_EQ(Saldos(), QStringLiteral("4.00 7.65"));
   EXPECT_EQ(QFileInfo(Bitributacao::ArquivoLogProcesso()).size(), tamanho);
+}
+
+// Workshop quantities carry thousandths and the balance four decimals: a batch of 3 used twice
+// by 1.125 and once by 0.75 is spent to nothing, not left at -0.01 (1.13 twice), and a removed
+// line of 1.125 gives back 1.125.
+TEST_F(DuasTributacoes, SaldoMovidoPelaQuantidadeInteira) {
+  TBitributacaoMetodos m(Unidade());
+  for (double q : {1.125, 1.125, 0.75}) m.SubtraiQuantidadePecPecaDuasTributacoes(1, 2, 500, "1", "E01", 1, 100, 1, q);
+  const QString saldos = QStringLiteral(
+      "select cast(QTDE_SALDO as varchar(20)) from PEC_PECA_DUAS_TRIBUTACOES order by NUMERO_NOTA_FISCAL");
+  EXPECT_EQ(Lista(saldos), QStringLiteral("0.0000 10.0000"));
+  EXPECT_TRUE(LogProcesso().contains(QStringLiteral("QTDE_SALDO = QTDE_SALDO - 1.125 where")));
+  EXPECT_TRUE(LogProcesso().contains(QStringLiteral("QTDE_SALDO = QTDE_SALDO - 0.75 where")));
+
+  ExecutaVarios({
+      "insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "ITEM_ESTOQUE, QUANTIDADE) values (1, 2, 300, 1, 1, 77, 1, 100, 1.125)",
+      "insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "ITEM_ESTOQUE, QUANTIDADE, QTD_DEVOLVIDA) values (1, 2, 300, 2, 2, 77, 1, 100, 2.5, 0.125)",
+      "insert into OFI_PECA_OS_MAISTRIB (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
+      "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 300, 1, 77, 1, 1, 2, 500, '1', 'E01', 1, 1)",
+      "insert into OFI_PECA_OS_MAISTRIB (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
+      "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 300, 2, 77, 1, 1, 2, 600, '1', 'E01', 1, 1)",
+  });
+  ASSERT_TRUE(m.ExclusaoItemOS(1, 2, 77, 1, 0));
+  EXPECT_EQ(Lista(saldos), QStringLiteral("1.1250 12.3750"));
 }
 
 TEST_F(DuasTributacoes, DevolucaoExclusaoEOrcamento) {

@@ -168,6 +168,39 @@ TEST_F(NotaDuplicada, MesmoDocumentoSoNotasDeEntradaFechadas) {
   }
 }
 
+// A document left at zero names no one: two suppliers registered without one are not the same
+// supplier, so the other's invoice of the same number and series is no duplicate; the supplier's
+// own invoice still is.
+TEST_F(NotaDuplicada, DocumentoZeradoNaoUneFornecedores) {
+  for (const char *s : {
+           "insert into FAT_CLIENTE (CLIENTE, FISJUR) values (110, 'F')",
+           "insert into FAT_CLIENTE (CLIENTE, FISJUR) values (111, 'F')",
+           "insert into FAT_CLIENTE (CLIENTE, FISJUR) values (112, 'J')",
+           "insert into FAT_CLIENTE (CLIENTE, FISJUR) values (113, 'J')",
+           "insert into FAT_PESSOA_FISICA (CLIENTE, CPF) values (110, 0)",
+           "insert into FAT_PESSOA_FISICA (CLIENTE, CPF) values (111, 0)",
+           "insert into FAT_PESSOA_JURIDICA (CLIENTE, CGC) values (112, 0)",
+           "insert into FAT_PESSOA_JURIDICA (CLIENTE, CGC) values (113, 0)",
+           "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+           "TIPO_TRANSACAO, CONTADOR, CLIENTE, STATUS) values (1, 2, 700, '1', 'E01', 2, 111, 'F')",
+           "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+           "TIPO_TRANSACAO, CONTADOR, CLIENTE, STATUS) values (1, 2, 701, '1', 'E01', 3, 113, 'F')",
+           "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+           "TIPO_TRANSACAO, CONTADOR, CLIENTE, STATUS) values (1, 2, 702, '1', 'E01', 4, 110, 'F')",
+       })
+    Executa(QString::fromUtf8(s));
+  struct {
+    const char *nota, *cliente;
+  } casos[] = {{"700", "110"}, {"701", "112"}};
+  for (const auto &c : casos) {
+    EXPECT_FALSE(Existe(c.nota, "1", c.cliente)) << c.nota << ' ' << c.cliente;
+    EXPECT_TRUE(fornec.isEmpty()) << fornec.toStdString();
+  }
+  // Its own code still finds its own invoice.
+  EXPECT_TRUE(Existe("702", "1", "110"));
+  EXPECT_EQ(fornec, QStringLiteral("110"));
+}
+
 TEST_F(NotaDuplicada, DialogoDoClienteConformeAFuncao456) {
   dialogs::ScriptedDialogs roteiro;
   dialogs::ScopedDialogs escopo{roteiro};
