@@ -53,6 +53,14 @@ class ConsolidacaoEntrada : public NotasEntrada {
                                           erro, &cb);
     return run->Executa(nota, NCMs ? *NCMs : vazio);
   }
+  // Invoice 1001 under an operation that computes the ICMS without writing it on the invoice, with
+  // 45.90 of header discount and no ICMS informed.
+  void ICMSForaDaNotaComDesconto() {
+    Executa(QStringLiteral("update FAT_CODFISCAL_OPERACAO set CALCULAICMS_NAOGRAVA_NANF = 'S' where "
+                           "CODFISCAL_OPERACAO = 1102"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set VALDESCONTO = 45.90, VAL_BASE_ICMS = 0, VAL_ICMS = 0 where "
+                           "NUMERO_NOTA_FISCAL = 1001"));
+  }
   double Capa(int Numero, const char *Coluna) {
     return Le(QStringLiteral("select %1 from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = %2")
                   .arg(QLatin1String(Coluna))
@@ -221,9 +229,7 @@ TEST_F(ConsolidacaoEntrada, DevolucaoDeVenda) {
 // same figures: the items' bases 95.41, 381.64, 477.05 after the 45.90 of header discount (4.59,
 // 18.36, 22.95 by their share of the goods), 18 % of each kept off the invoice.
 TEST_F(ConsolidacaoEntrada, ICMSForaDaNotaConsolidadoDeNovo) {
-  Executa(QStringLiteral("update FAT_CODFISCAL_OPERACAO set CALCULAICMS_NAOGRAVA_NANF = 'S' where "
-                         "CODFISCAL_OPERACAO = 1102"));
-  Executa(kCapa.arg("VALDESCONTO = 45.90, VAL_BASE_ICMS = 0, VAL_ICMS = 0"));
+  ICMSForaDaNotaComDesconto();
   const std::vector<ColunaItens> esperados = {
       {"BASE_ICMS_AUX_OUTROS", {95.41, 381.64, 477.05}}, {"VALOR_ICMS_AUX_OUTROS", {17.17, 68.70, 85.87}},
       {"ALIQ_ICMS_AUX_OUTROS", {18, 18, 18}},           {"BASE_ICMS", {0, 0, 0}},
@@ -267,9 +273,7 @@ class AuxOutrosDeNovo : public ConsolidacaoEntrada, public ::testing::WithParamI
 
 // The ICMS kept off the invoice of ICMSForaDaNotaConsolidadoDeNovo, whatever runs came before.
 TEST_P(AuxOutrosDeNovo, ICMSForaDaNota) {
-  Executa(QStringLiteral("update FAT_CODFISCAL_OPERACAO set CALCULAICMS_NAOGRAVA_NANF = 'S' where "
-                         "CODFISCAL_OPERACAO = 1102"));
-  Executa(kCapa.arg("VALDESCONTO = 45.90, VAL_BASE_ICMS = 0, VAL_ICMS = 0"));
+  ICMSForaDaNotaComDesconto();
   ConfereSeguidas({{"BASE_ICMS_AUX_OUTROS", {95.41, 381.64, 477.05}},
                    {"VALOR_ICMS_AUX_OUTROS", {17.17, 68.70, 85.87}},
                    {"ALIQ_ICMS_AUX_OUTROS", {18, 18, 18}},
@@ -318,9 +322,7 @@ INSTANTIATE_TEST_SUITE_P(ConsolidacaoEntrada, AuxOutrosDeNovo,
 // before: as informed, unless an adjusting run consolidated an item whose ICMS stays off the
 // invoice. Such an invoice run again gives the same figures, and keeps the informed values.
 TEST_F(ConsolidacaoEntrada, AuxOutrosDeItensGravadosAntesDaMarca) {
-  Executa(QStringLiteral("update FAT_CODFISCAL_OPERACAO set CALCULAICMS_NAOGRAVA_NANF = 'S' where "
-                         "CODFISCAL_OPERACAO = 1102"));
-  Executa(kCapa.arg("VALDESCONTO = 45.90, VAL_BASE_ICMS = 0, VAL_ICMS = 0"));
+  ICMSForaDaNotaComDesconto();
   ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
   Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set BASE_ICMS_AUX_OUTROS_INF = null, VALOR_ICMS_AUX_OUTROS_INF = "
                          "null, ALIQ_ICMS_AUX_OUTROS_INF = null where NUMERO_NOTA_FISCAL = 1001"));
@@ -340,9 +342,7 @@ TEST_F(ConsolidacaoEntrada, AuxOutrosDeItensGravadosAntesDaMarca) {
 // Aux-outros typed on an item whose ICMS stays off the invoice (10.00 at 18 %, 1.80) are informed:
 // each run adds the ICMS it moves there on top of them, never on top of an earlier run's sum.
 TEST_F(ConsolidacaoEntrada, AuxOutrosInformadosSomadosUmaVez) {
-  Executa(QStringLiteral("update FAT_CODFISCAL_OPERACAO set CALCULAICMS_NAOGRAVA_NANF = 'S' where "
-                         "CODFISCAL_OPERACAO = 1102"));
-  Executa(kCapa.arg("VALDESCONTO = 45.90, VAL_BASE_ICMS = 0, VAL_ICMS = 0"));
+  ICMSForaDaNotaComDesconto();
   Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set BASE_ICMS_AUX_OUTROS = 10, VALOR_ICMS_AUX_OUTROS = 1.80, "
                          "ALIQ_ICMS_AUX_OUTROS = 18 where NUMERO_NOTA_FISCAL = 1001 and ORDEM = 1"));
   for (const bool ajustar : {false, true, false}) {
