@@ -246,7 +246,12 @@ QString TdmFuncoesGerais::MontaSQLQtdPecasTerceiros(int pEmpresa, const QString 
     sql = os.Texto(deOs + QStringLiteral(" and POS.SITUACAO = 'T'") + filtros);
   }
 
-  // Outgoing invoice items that are no work-order remittance and were never reversed.
+  // Outgoing invoice items that are no work-order remittance and were not reversed. As of a final
+  // date a note reversed after it was still with the party then, as a remittance returned later is.
+  auto ateOFinal = [&](const char *Coluna) {
+    return pDataFinal.isEmpty() ? QString()
+                                : QStringLiteral(" and %1 < ").arg(QLatin1String(Coluna)) + F.depoisDoFinal;
+  };
   TParteTerceiros nota{QStringLiteral("FMI.ITEM_ESTOQUE"),      vazioOs,
                        QStringLiteral("FMC.TIPO_TRANSACAO"),    QStringLiteral("FMI.QUANTIDADE"),
                        QStringLiteral("PIR.BASE_ICMS_RETIDO"),  QStringLiteral("PIR.VAL_ICMS_RETIDO"),
@@ -262,11 +267,11 @@ QString TdmFuncoesGerais::MontaSQLQtdPecasTerceiros(int pEmpresa, const QString 
         EmpresaRevendas(QStringLiteral("FMC"), pEmpresa, F) + F.condicaoTabela +
         QStringLiteral(" and FMC.STATUS = 'F' and FTT.TIPO = 'S' and FMC.INTEGRACAO_LIVRO_FISCAL = 'S'") + Condicao +
         // Sent on the final day is still with the party when the period closes.
-        (pDataFinal.isEmpty() ? QString() : QStringLiteral(" and FMC.DTA_ENTRADA_SAIDA < ") + F.depoisDoFinal) +
+        ateOFinal("FMC.DTA_ENTRADA_SAIDA") +
         QStringLiteral(" and not exists (select 1 from OFI_PECA_OS POS2 where POS2.EMPRESA = FMC.EMPRESA and "
                        "POS2.REVENDA = FMC.REVENDA and POS2.CONTATO_NF_REMESSA = FMC.CONTATO) and not exists (select 1 "
-                       "from FAT_MOVIMENTO_CAPA FMX where FMX.FATOPERACAO_ORIGINAL = FMC.FATOPERACAO)") +
-        F.Item(QStringLiteral("FMI.ITEM_ESTOQUE")) + filtros);
+                       "from FAT_MOVIMENTO_CAPA FMX where FMX.FATOPERACAO_ORIGINAL = FMC.FATOPERACAO") +
+        ateOFinal("FMX.DTA_ENTRADA_SAIDA") + u')' + F.Item(QStringLiteral("FMI.ITEM_ESTOQUE")) + filtros);
   };
   if (!sPvTransacoes_Fora.isEmpty())
     sql += QStringLiteral(" union ") +

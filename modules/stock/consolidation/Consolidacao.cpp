@@ -516,16 +516,36 @@ RItemLista TConsolidacao::NovoItem(const TOperacaoItem &Operacao, const TDadosIt
   }
   r.Vlr_Desc = DescontoDoItem(it);
   r.CodigoPublico = d.Publico;
-  r.Base_ICMS_Aux_Outros = r.VlrBase_ICMS_Aux_Outros = F(it, "BASE_ICMS_AUX_OUTROS");
-  r.Valor_ICMS_Aux_Outros = F(it, "VALOR_ICMS_AUX_OUTROS");
-  r.Aliq_ICMS_Aux_Outros = F(it, "ALIQ_ICMS_AUX_OUTROS");
-  ICMSForaDaNotaDeOutraConsolidacao(r);
+  AuxOutrosInformados(r);
   return r;
 }
 
-// An item whose ICMS stays off the invoice, already consolidated, holds in its aux-outros the
-// ICMS that run moved there, its own rate cleared. The tax pass adds the ICMS to the aux-outros
-// again: started from those, recording the invoice a second time doubled the base.
+// The tax pass adds to the item's aux-outros the ICMS it moves there (that of an item whose ICMS
+// stays off the invoice, a substitution item's own ICMS and its freight and insurance shares), and
+// the run writes the sums over them, the item's own rate cleared. Started from those sums, a
+// second run added the same ICMS again and doubled the base. Each run keeps the aux-outros it
+// started from beside them (the *_INF columns) and the next one starts from these, with the rate
+// the earlier run computed the moved ICMS at when the item's own is gone.
+void TConsolidacao::AuxOutrosInformados(RItemLista &r) {
+  data::ClientDataSet &it = s_.cdsItens;
+  const bool guardados = !it.FieldByName(QStringLiteral("BASE_ICMS_AUX_OUTROS_INF")).IsNull();
+  r.Base_ICMS_Aux_Outros = r.VlrBase_ICMS_Aux_Outros = Guardado(it, "BASE_ICMS_AUX_OUTROS_INF", "BASE_ICMS_AUX_OUTROS");
+  r.Valor_ICMS_Aux_Outros = Guardado(it, "VALOR_ICMS_AUX_OUTROS_INF", "VALOR_ICMS_AUX_OUTROS");
+  r.Aliq_ICMS_Aux_Outros = Guardado(it, "ALIQ_ICMS_AUX_OUTROS_INF", "ALIQ_ICMS_AUX_OUTROS");
+  if (guardados) {
+    if (r.AliqICMS == 0 && F(it, "VALOR_ICMS_AUX_OUTROS") != r.Valor_ICMS_Aux_Outros)
+      r.AliqICMS = F(it, "ALIQ_ICMS_AUX_OUTROS");
+  } else {
+    ICMSForaDaNotaDeOutraConsolidacao(r);
+  }
+  r.Base_ICMS_Aux_Outros_Inf = r.VlrBase_ICMS_Aux_Outros;
+  r.Valor_ICMS_Aux_Outros_Inf = r.Valor_ICMS_Aux_Outros;
+  r.Aliq_ICMS_Aux_Outros_Inf = r.Aliq_ICMS_Aux_Outros;
+}
+
+// An item stored before its informed aux-outros were kept, whose ICMS stays off the invoice and
+// which an adjusting run consolidated, holds in its aux-outros the ICMS that run moved there, its
+// own rate cleared: it starts with none, and the rate back.
 void TConsolidacao::ICMSForaDaNotaDeOutraConsolidacao(RItemLista &r) {
   data::ClientDataSet &it = s_.cdsItens;
   if (!r.CalculaICMSNaogravaNaNF || S(it, "CALCULADO") != u"S") return;

@@ -106,6 +106,7 @@ class TConsolidacao {
   bool LeCodigoTributacao(int &Codigo, TCodigo &Cod);
   void AtributosDoCodigo(const Consulta &t, bool ComDivisao, TCodigo &Cod);
   RItemLista NovoItem(const TOperacaoItem &Operacao, const TDadosItem &d, const TCodigo &cod, int Codigo);
+  void AuxOutrosInformados(RItemLista &r);
   void ICMSForaDaNotaDeOutraConsolidacao(RItemLista &r);
   void AliquotasPisCofins(RItemLista &r, const TDadosItem &d);
   void FretePFDoItem(RItemLista &r, const TDadosItem &d);

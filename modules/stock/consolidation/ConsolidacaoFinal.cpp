@@ -580,6 +580,9 @@ void TConsolidacao::ValoresFinaisDoItem(const RItemLista &r) {
     }
   }
   if (p_.PAjustarDiferencas) Grava(it, "CALCULADO", QStringLiteral("S"));
+  Grava(it, "BASE_ICMS_AUX_OUTROS_INF", r.Base_ICMS_Aux_Outros_Inf);
+  Grava(it, "VALOR_ICMS_AUX_OUTROS_INF", r.Valor_ICMS_Aux_Outros_Inf);
+  Grava(it, "ALIQ_ICMS_AUX_OUTROS_INF", r.Aliq_ICMS_Aux_Outros_Inf);
   Grava(it, "BASE_ICMS_RETIDO_PF", 0.0);
   Grava(it, "VAL_ICMS_RETIDO_PF", 0.0);
   Grava(it, "CALCULA_ICMS_ANTECIPADO", r.Calcula_icms_antecipado);

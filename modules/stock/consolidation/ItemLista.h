@@ -60,6 +60,10 @@ struct RItemLista {
   double VlrBase_ICMS_Aux_Outros = 0;
   double Valor_ICMS_Aux_Outros = 0;
   double Aliq_ICMS_Aux_Outros = 0;
+  // The aux-outros as informed, before any run added to them: what the next run starts from.
+  double Base_ICMS_Aux_Outros_Inf = 0;
+  double Valor_ICMS_Aux_Outros_Inf = 0;
+  double Aliq_ICMS_Aux_Outros_Inf = 0;
   double Diferenca_ICMS_Reduzido = 0;
   double Base_PISOutros = 0;
   double Base_COFINSOutros = 0;

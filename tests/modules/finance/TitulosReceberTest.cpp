@@ -73,6 +73,30 @@ class TitulosFinanceiros : public BancadaFinanceira {
     s.Linha(QStringLiteral("GER_NUMERADOR"),
             {{"TABELA", "GER_OPERACAO"}, {"NUMERADOR", "OPERACAO"}, {"PROXIMO_NUMERO", 9500}});
   }
+  // A sale of invoice FatOperacao whose proposal pays 45.90 of discount granted as payment on the
+  // customer's receivable 70 of 137.70 (three of 45.90); the discount's settlement runs Vezes times
+  // in one transaction, as once for each receivable title of the sale.
+  void DescontoAgregadoDe4590(int FatOperacao, int Numero, int Vezes) {
+    UsaContabilidadeDupla();
+    bancada::Semente &s = *semente;
+    Nota(FatOperacao, Numero);
+    s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 6}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
+    s.Linha(QStringLiteral("VEI_PAGAMENTO"),
+            {{"PROPOSTA", 6}, {"CONTADOR", 1}, {"NEGOCIACAO", 1}, {"VAL_PAGAMENTO", 45.90}, {"TITULO", 70},
+             {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"}, {"DESCONTO_AGREGADO", "S"},
+             {"DES_PAGAMENTO", "Desconto"}});
+    s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 70}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+                                           {"STATUS", "EM"}, {"VAL_TITULO", 137.70}, {"OPERACAO", 8000}});
+    Condicao(FatOperacao, 1, 21, 0);
+    Carrega(FatOperacao);
+    contabil->RefCruzada = 77;
+    data::Connection &c = *fin->Conexao();
+    fin->Erro = false;
+    c.StartTransaction();
+    for (int vez = 0; vez < Vezes; ++vez)
+      fin->BaixaDescontoAgregado(1, 2, FatOperacao + 1000, QStringLiteral("INTERBASE"), &callback);
+    c.Commit();
+  }
   QStringList Coluna(const QString &sql) { return PrimeiraColuna(sql); }
   QString Dump(const QStringList &Tabelas) { return bancada::DespejaTabelas(*fin->Conexao(), Tabelas); }
 
@@ -569,24 +593,7 @@ TEST_F(TitulosFinanceiros, CompensacaoDoUsadoComPagarMaiorDeixaSaldo) {
 
 // ... and a discount granted as payment that covers only part of its receivable.
 TEST_F(TitulosFinanceiros, DescontoAgregadoMenorQueOTituloDeixaSaldo) {
-  UsaContabilidadeDupla();
-  bancada::Semente &s = *semente;
-  Nota(144, 1005);
-  s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 6}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
-  s.Linha(QStringLiteral("VEI_PAGAMENTO"),
-          {{"PROPOSTA", 6}, {"CONTADOR", 1}, {"NEGOCIACAO", 1}, {"VAL_PAGAMENTO", 45.90}, {"TITULO", 70},
-           {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"}, {"DESCONTO_AGREGADO", "S"},
-           {"DES_PAGAMENTO", "Desconto"}});
-  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 70}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
-                                         {"STATUS", "EM"}, {"VAL_TITULO", 137.70}, {"OPERACAO", 8000}});
-  Condicao(144, 1, 21, 0);
-  Carrega(144);
-  contabil->RefCruzada = 77;
-  data::Connection &c = *fin->Conexao();
-  fin->Erro = false;
-  c.StartTransaction();
-  fin->BaixaDescontoAgregado(1, 2, 1144, QStringLiteral("INTERBASE"), &callback);
-  c.Commit();
+  DescontoAgregadoDe4590(144, 1005, 1);
   EXPECT_FALSE(fin->Erro);
   EXPECT_EQ(Coluna(QStringLiteral("select STATUS || ' ' || HISTORICO from FIN_TITULO where TITULO = 70")),
             QStringList{"PP Desconto"});
@@ -595,28 +602,10 @@ TEST_F(TitulosFinanceiros, DescontoAgregadoMenorQueOTituloDeixaSaldo) {
 
 // The settlements run after every receivable title of the sale and write no mark on the proposal
 // payment: the title's "EM" is what keeps a second title's run from paying the same discount or
-// trade-in again. A discount of 45.90 on a receivable of 137.70 (three of 45.90) is paid once over
-// two titles' runs; the receivable stays part-paid with 91.80 open.
+// trade-in again. The discount is paid once over two titles' runs; the receivable stays part-paid
+// with 91.80 open.
 TEST_F(TitulosFinanceiros, DescontoAgregadoPagoUmaVezEntreTitulosDaVenda) {
-  UsaContabilidadeDupla();
-  bancada::Semente &s = *semente;
-  Nota(145, 1006);
-  s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 6}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
-  s.Linha(QStringLiteral("VEI_PAGAMENTO"),
-          {{"PROPOSTA", 6}, {"CONTADOR", 1}, {"NEGOCIACAO", 1}, {"VAL_PAGAMENTO", 45.90}, {"TITULO", 70},
-           {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"}, {"DESCONTO_AGREGADO", "S"},
-           {"DES_PAGAMENTO", "Desconto"}});
-  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 70}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
-                                         {"STATUS", "EM"}, {"VAL_TITULO", 137.70}, {"OPERACAO", 8000}});
-  Condicao(145, 1, 21, 0);
-  Carrega(145);
-  contabil->RefCruzada = 77;
-  data::Connection &c = *fin->Conexao();
-  fin->Erro = false;
-  c.StartTransaction();
-  for (int titulo = 0; titulo < 2; ++titulo)
-    fin->BaixaDescontoAgregado(1, 2, 1145, QStringLiteral("INTERBASE"), &callback);
-  c.Commit();
+  DescontoAgregadoDe4590(145, 1006, 2);
   EXPECT_FALSE(fin->Erro);
   EXPECT_EQ(Coluna(QStringLiteral("select STATUS from FIN_TITULO where TITULO = 70")), QStringList{"PP"});
   EXPECT_EQ(Coluna(QStringLiteral("select VAL_PAGAMENTO || '' from FIN_TITULO_PAGAMENTO")), QStringList{"45.90"});

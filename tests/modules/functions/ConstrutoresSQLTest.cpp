@@ -795,8 +795,9 @@ TEST_F(ConstrutoresPecas, PecasNossasEmPoderDeTerceiros) {
   Nota(10, "T05", "2025-02-10", 44, 2, 200, "S", 500);      // the work order's remittance
   Nota(11, "P01", "2025-03-05", 44, 2, 201, "S", 501);      // ... and its return, in March
   Nota(12, "V09", "2025-02-11", 45, 3, 202);                 // a type the stock ignores
-  Nota(13, "V09", "2025-02-12", 45, 1, 203);                 // the same, reversed below
-  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set FATOPERACAO_ORIGINAL = 203 where NUMERO_NOTA_FISCAL = 11"));
+  Nota(13, "V09", "2025-02-12", 45, 1, 203);                 // the same, reversed in March
+  Nota(15, "N01", "2025-03-05", 45, 1, 205);                 // ... by this note
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set FATOPERACAO_ORIGINAL = 203 where NUMERO_NOTA_FISCAL = 15"));
   Nota(14, "T05", "2025-02-13", 44, 8, 204);                 // a transfer to an outside party
   // Sorted: the statement orders by the item only.
   auto terceiros = [&](const QString &Inicio, const QString &Fim, bool Transf, const QString &Grupos = {}) {
@@ -808,9 +809,11 @@ TEST_F(ConstrutoresPecas, PecasNossasEmPoderDeTerceiros) {
   EXPECT_EQ(terceiros(QStringLiteral("CAST('2025-02-01' AS DATE)"), fevereiro, true),
             "44|77|T05|2|900|10|20|900|10/02/2025\n"
             "44||T05|8|900|14|10|0|13/02/2025\n"
+            "45||V09|1|900|13|10|0|12/02/2025\n"
             "45||V09|3|900|12|10|0|11/02/2025\n"
             "45|||5|901|0|150|901|28/02/2025");
-  // Without dates: the parts still out (situation 'T'), no date conditions anywhere.
+  // Without dates: the parts still out (situation 'T'), no date conditions anywhere; the note
+  // reversed since is not.
   EXPECT_EQ(terceiros({}, {}, false), "44|77|T05|2|900|10|20|900|10/02/2025\n"
                                       "45||V09|3|900|12|10|0|11/02/2025\n"
                                       "45|||5|901|0|150|901|");
@@ -849,6 +852,19 @@ TEST_F(ConstrutoresPecas, PecasNossasEmPoderDeTerceiros) {
     EXPECT_EQ(terceiros(QStringLiteral("CAST('2025-02-01' AS DATE)"), fevereiro, false).contains(QStringLiteral("|V09|3|")),
               fora)
         << saida;
+  }
+  // A note reversed on the final day, at any hour, was back when February closed; reversed the next
+  // day or later it was still with the party, as the work order's part returned in March.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2025-02-10' where NUMERO_NOTA_FISCAL = 10"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2025-03-05' where NUMERO_NOTA_FISCAL = 11"));
+  for (const auto &[estorno, fora] : {std::pair{"2025-02-28 00:00:00", false}, std::pair{"2025-02-28 23:59:59", false},
+                                      std::pair{"2025-03-01 00:00:00", true}, std::pair{"2025-03-05 00:00:00", true}}) {
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '%1' where NUMERO_NOTA_FISCAL = 15")
+                .arg(QString::fromLatin1(estorno)));
+    const QString linhas = terceiros(QStringLiteral("CAST('2025-02-01' AS DATE)"), fevereiro, false);
+    EXPECT_EQ(linhas.contains(QStringLiteral("45||V09|1|900|13|")), fora) << estorno;
+    EXPECT_TRUE(linhas.contains(QStringLiteral("|77|"))) << estorno;
+    EXPECT_FALSE(terceiros({}, {}, false).contains(QStringLiteral("|13|"))) << estorno;
   }
   EXPECT_THROW(f->MontaSQLQtdPecasTerceiros(1, "2", 0, "'2025-02-01'", "sysdate", {}, {}, {}, {}, 2025, 2, false, 0, 0,
                                             {}),

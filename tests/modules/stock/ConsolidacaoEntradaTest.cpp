@@ -53,6 +53,14 @@ class ConsolidacaoEntrada : public NotasEntrada {
                                           erro, &cb);
     return run->Executa(nota, NCMs ? *NCMs : vazio);
   }
+  // Invoice 1001 under an operation that computes the ICMS without writing it on the invoice, with
+  // 45.90 of header discount and no ICMS informed.
+  void ICMSForaDaNotaComDesconto() {
+    Executa(QStringLiteral("update FAT_CODFISCAL_OPERACAO set CALCULAICMS_NAOGRAVA_NANF = 'S' where "
+                           "CODFISCAL_OPERACAO = 1102"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set VALDESCONTO = 45.90, VAL_BASE_ICMS = 0, VAL_ICMS = 0 where "
+                           "NUMERO_NOTA_FISCAL = 1001"));
+  }
   double Capa(int Numero, const char *Coluna) {
     return Le(QStringLiteral("select %1 from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = %2")
                   .arg(QLatin1String(Coluna))
@@ -221,9 +229,7 @@ TEST_F(ConsolidacaoEntrada, DevolucaoDeVenda) {
 // same figures: the items' bases 95.41, 381.64, 477.05 after the 45.90 of header discount (4.59,
 // 18.36, 22.95 by their share of the goods), 18 % of each kept off the invoice.
 TEST_F(ConsolidacaoEntrada, ICMSForaDaNotaConsolidadoDeNovo) {
-  Executa(QStringLiteral("update FAT_CODFISCAL_OPERACAO set CALCULAICMS_NAOGRAVA_NANF = 'S' where "
-                         "CODFISCAL_OPERACAO = 1102"));
-  Executa(kCapa.arg("VALDESCONTO = 45.90, VAL_BASE_ICMS = 0, VAL_ICMS = 0"));
+  ICMSForaDaNotaComDesconto();
   const std::vector<ColunaItens> esperados = {
       {"BASE_ICMS_AUX_OUTROS", {95.41, 381.64, 477.05}}, {"VALOR_ICMS_AUX_OUTROS", {17.17, 68.70, 85.87}},
       {"ALIQ_ICMS_AUX_OUTROS", {18, 18, 18}},           {"BASE_ICMS", {0, 0, 0}},
@@ -236,6 +242,121 @@ TEST_F(ConsolidacaoEntrada, ICMSForaDaNotaConsolidadoDeNovo) {
     ConfereItens(1001, esperados);
     EXPECT_NEAR(Capa(1001, "BASE_ICMS_AUX_OUTROS"), 954.10, 1e-9);
     EXPECT_NEAR(Capa(1001, "VALOR_ICMS_AUX_OUTROS"), 171.74, 1e-9);
+  }
+}
+
+// Runs of one invoice one after another on the same stored items, each adjusting the differences
+// (true) or not (false). Only an adjusting run marks its items consolidated (CALCULADO), so what
+// the aux-outros of an earlier run hold is told by the informed values each run keeps beside them.
+struct AjustesSeguidos {
+  const char *nome;
+  std::vector<bool> ajustar;
+};
+void PrintTo(const AjustesSeguidos &a, std::ostream *os) { *os << a.nome; }
+class AuxOutrosDeNovo : public ConsolidacaoEntrada, public ::testing::WithParamInterface<AjustesSeguidos> {
+ protected:
+  // Every run of the sequence gives the items' figures and the header's aux-outros totals.
+  void ConfereSeguidas(const std::vector<ColunaItens> &Esperados, double Base, double Valor) {
+    for (const bool ajustar : GetParam().ajustar) {
+      SCOPED_TRACE(ajustar ? "ajustando" : "sem ajustar");
+      ParametrosIniciais();
+      p.PAjustarDiferencas = ajustar;
+      p.EstPecas_ST = estPecasST;
+      ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+      ConfereItens(1001, Esperados);
+      EXPECT_NEAR(Capa(1001, "BASE_ICMS_AUX_OUTROS"), Base, 1e-9);
+      EXPECT_NEAR(Capa(1001, "VALOR_ICMS_AUX_OUTROS"), Valor, 1e-9);
+    }
+  }
+  bool estPecasST = false;
+};
+
+// The ICMS kept off the invoice of ICMSForaDaNotaConsolidadoDeNovo, whatever runs came before.
+TEST_P(AuxOutrosDeNovo, ICMSForaDaNota) {
+  ICMSForaDaNotaComDesconto();
+  ConfereSeguidas({{"BASE_ICMS_AUX_OUTROS", {95.41, 381.64, 477.05}},
+                   {"VALOR_ICMS_AUX_OUTROS", {17.17, 68.70, 85.87}},
+                   {"ALIQ_ICMS_AUX_OUTROS", {18, 18, 18}},
+                   {"BASE_ICMS", {0, 0, 0}},
+                   {"VAL_ICMS", {0, 0, 0}},
+                   {"VAL_OUTROS", {95.41, 381.64, 477.05}},
+                   {"BASE_ICMS_AUX_OUTROS_INF", {0, 0, 0}},
+                   {"VALOR_ICMS_AUX_OUTROS_INF", {0, 0, 0}}},
+                  954.10, 171.74);
+}
+
+// Substitution items (other operation, ST code) of the parts' state: their own 18 % ICMS goes to
+// the aux-outros, and so does that of their freight and insurance shares, each 45.90 spread by the
+// goods (100.00, 400.00, 500.00) as 4.59, 18.36 and 22.95, its ICMS cut to the cent (0.82, 3.30,
+// 4.13). Bases 100.00 + 9.18, 400.00 + 36.72, 500.00 + 45.90; ICMS 18.00 + 1.64, 72.00 + 6.60,
+// 90.00 + 8.26.
+TEST_P(AuxOutrosDeNovo, SubstituicaoComFreteESeguro) {
+  // The retained ICMS itself is already paid (no ST rate): only the own ICMS is moved.
+  Executa(QStringLiteral("insert into GER_CODIGO_TRIBUTACAO (EMPRESA, CODIGO_TRIBUTACAO, OPERACAO_FISCAL, BASE_ICM, "
+                         "SUBSTITUICAO) values (1, 40, '3', 100, 'S')"));
+  Executa(QStringLiteral("insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, ALIQUOTA_ICMS, "
+                         "ICMS_RETIDO_SUBST) values (1, 2, 1404, 18, 'S')"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CODFISCAL_OPERACAO = 1404, CODTRIBUTACAO_ITEM = 40 where "
+                         "NUMERO_NOTA_FISCAL = 1001"));
+  Executa(kCapa.arg("VALDESCONTO = 0, VAL_FRETE = 45.90, VAL_SEGURO = 45.90, FRETE_USA_CODTRBUT_ITEM = 'S', "
+                    "VAL_BASE_ICMS = 0, VAL_ICMS = 0"));
+  estPecasST = true;
+  ConfereSeguidas({{"BASE_ICMS_AUX_OUTROS", {109.18, 436.72, 545.90}},
+                   {"VALOR_ICMS_AUX_OUTROS", {19.64, 78.60, 98.26}},
+                   {"ALIQ_ICMS_AUX_OUTROS", {18, 18, 18}},
+                   {"BASE_ICMS", {0, 0, 0}},
+                   {"VAL_ICMS", {0, 0, 0}},
+                   {"BASE_ICMS_AUX_OUTROS_INF", {0, 0, 0}},
+                   {"VALOR_ICMS_AUX_OUTROS_INF", {0, 0, 0}}},
+                  1091.80, 196.50);
+}
+
+INSTANTIATE_TEST_SUITE_P(ConsolidacaoEntrada, AuxOutrosDeNovo,
+                         ::testing::Values(AjustesSeguidos{"SemAjusteDepoisComAjuste", {false, true}},
+                                           AjustesSeguidos{"ComAjusteDepoisSemAjuste", {true, false}},
+                                           AjustesSeguidos{"DuasVezesSemAjuste", {false, false}},
+                                           AjustesSeguidos{"DuasVezesComAjuste", {true, true}}),
+                         [](const ::testing::TestParamInfo<AjustesSeguidos> &i) { return std::string(i.param.nome); });
+
+// Items stored before the informed aux-outros were kept beside them read their aux-outros as
+// before: as informed, unless an adjusting run consolidated an item whose ICMS stays off the
+// invoice. Such an invoice run again gives the same figures, and keeps the informed values.
+TEST_F(ConsolidacaoEntrada, AuxOutrosDeItensGravadosAntesDaMarca) {
+  ICMSForaDaNotaComDesconto();
+  ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set BASE_ICMS_AUX_OUTROS_INF = null, VALOR_ICMS_AUX_OUTROS_INF = "
+                         "null, ALIQ_ICMS_AUX_OUTROS_INF = null where NUMERO_NOTA_FISCAL = 1001"));
+  for (const bool ajustar : {true, false}) {
+    SCOPED_TRACE(ajustar);
+    ParametrosIniciais();
+    p.PAjustarDiferencas = ajustar;
+    ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+    ConfereItens(1001, {{"BASE_ICMS_AUX_OUTROS", {95.41, 381.64, 477.05}},
+                        {"VALOR_ICMS_AUX_OUTROS", {17.17, 68.70, 85.87}},
+                        {"BASE_ICMS_AUX_OUTROS_INF", {0, 0, 0}},
+                        {"VALOR_ICMS_AUX_OUTROS_INF", {0, 0, 0}}});
+    EXPECT_NEAR(Capa(1001, "BASE_ICMS_AUX_OUTROS"), 954.10, 1e-9);
+  }
+}
+
+// Aux-outros typed on an item whose ICMS stays off the invoice (10.00 at 18 %, 1.80) are informed:
+// each run adds the ICMS it moves there on top of them, never on top of an earlier run's sum.
+TEST_F(ConsolidacaoEntrada, AuxOutrosInformadosSomadosUmaVez) {
+  ICMSForaDaNotaComDesconto();
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set BASE_ICMS_AUX_OUTROS = 10, VALOR_ICMS_AUX_OUTROS = 1.80, "
+                         "ALIQ_ICMS_AUX_OUTROS = 18 where NUMERO_NOTA_FISCAL = 1001 and ORDEM = 1"));
+  for (const bool ajustar : {false, true, false}) {
+    SCOPED_TRACE(ajustar);
+    ParametrosIniciais();
+    p.PAjustarDiferencas = ajustar;
+    ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+    ConfereItens(1001, {{"BASE_ICMS_AUX_OUTROS", {105.41, 381.64, 477.05}},
+                        {"VALOR_ICMS_AUX_OUTROS", {18.97, 68.70, 85.87}},
+                        {"BASE_ICMS_AUX_OUTROS_INF", {10, 0, 0}},
+                        {"VALOR_ICMS_AUX_OUTROS_INF", {1.80, 0, 0}},
+                        {"ALIQ_ICMS_AUX_OUTROS_INF", {18, 0, 0}}});
+    EXPECT_NEAR(Capa(1001, "BASE_ICMS_AUX_OUTROS"), 964.10, 1e-9);
+    EXPECT_NEAR(Capa(1001, "VALOR_ICMS_AUX_OUTROS"), 173.54, 1e-9);
   }
 }
 
