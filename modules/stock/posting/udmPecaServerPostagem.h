@@ -189,5 +189,17 @@ struct TdmPecaServer::TAtendidos {
   QString Pedidos;  // the item's order, quoted; empty without an order
   QString Coluna;   // dealership column of the pending parts: REVENDA for a transfer, else REVENDA_PEDIDO
   int Revenda = 0;  // its value: the invoice's dealership for a transfer, else the order's
+  int RevendaPedido = 0;  // the order's dealership (the invoice's for a line without an order)
   QStringList ContatosTotal, PedidosTotal, ContatosParcial, PedidosParcial;
+  // The pending parts of the order (Alias: their table's alias, or none): by the dealership
+  // column, and on a transfer also by the order's dealership, as order numbers are each
+  // dealership's own. A part that names no ordering dealership goes with any order of its number;
+  // without an order, every part of the dealership is the item's.
+  QString DaRevenda(const QString &Alias = {}) const {
+    const QString a = Alias.isEmpty() ? QString() : Alias + QLatin1Char('.');
+    QString r = QStringLiteral("%1%2 = %3").arg(a, Coluna, QString::number(Revenda));
+    if (Coluna == u"REVENDA" && !Pedidos.isEmpty())
+      r += QStringLiteral(" and coalesce(%1REVENDA_PEDIDO, %2) = %2").arg(a, QString::number(RevendaPedido));
+    return r;
+  }
 };

@@ -2456,6 +2456,44 @@ TEST_F(Pendentes, ExclusaoNaoDevolveOPendenteQueNadaRecebeu) {
   EXPECT_EQ(de42(), "3 0 -");
 }
 
+// Dealerships 3 and 4 each ordered part 10 under the number P1 for attendances of dealership 2,
+// and one transfer brings both orders to it: 41 waits on dealership 3's order for 4, the older 46
+// on dealership 4's for 2. Each order is distributed with its own line, as on any entry: the
+// other order's units are not this one's.
+TEST_F(Pendentes, TransferenciaComPedidosDeMesmoNumeroDeDuasRevendas) {
+  Executa(QStringLiteral("delete from OFI_PECA_PENDENTE where CONTATO in (42, 43)"));
+  Executa(QStringLiteral("update OFI_PECA_PENDENTE set REVENDA_PEDIDO = 3"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, QUANTIDADE, "
+                         "STATUS_PROVIDENCIA, PEDIDO, REVENDA_PEDIDO) values (1, 2, 10, 46, 1, 2, '3', 'P1', 4)"));
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, DTA_CONTATO, CLIENTE) values (1, 2, 46, "
+                         "'2026-10-01', 500)"));
+  Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E03', 'E', 'T')"));
+  Nota(103, "E03", 0, 10, 10, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P1', REVENDA_PEDIDO = 3 where NUMERO_NOTA_FISCAL = 103"));
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, CONFERENCIA, PEDIDO, "
+                         "REVENDA_PEDIDO) values (1, 2, 103, 'U', 'E03', 1, 2, 10, 0, 10, 'N', 'P1', 4)"));
+  struct Caso {
+    double nota3, nota4;
+    const char *status;
+  } casos[] = {
+      // 2 of dealership 3's order serve 41 in part; 4 of dealership 4's arrive for 46 ('1': the
+      // part was ordered by another dealership).
+      {2, 4, "41:6 46:1"},
+      // 4 arrive for 41; the 1 of dealership 4's order serves the older 46 in part.
+      {4, 1, "41:1 46:6"},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '3', DTA_ULT_ALT = null"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = iif(REVENDA_PEDIDO = 3, %1, %2) where "
+                           "NUMERO_NOTA_FISCAL = 103")
+                .arg(c.nota3)
+                .arg(c.nota4));
+    ASSERT_EQ(Posta(103, "E03", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Status(), QString::fromLatin1(c.status)) << c.nota3 << " " << c.nota4;
+  }
+}
+
 // Counter attendance 41 waits on 4 units of order P1, its line committing nothing yet. Receipts
 // of the order are posted in turn; each completes or serves in part the one part, and its counter
 // line ends with what arrived up to the 4 it asked, never more: an earlier share is not delivered
