@@ -160,6 +160,23 @@ struct TdmPecaServer::TPostagem {
                        QStringLiteral("CONTADOR_ENTRADA = ") + QString::number(Contador)}
         .join(Separador);
   }
+  // The invoice as the one whose deliveries to pending parts OFI_PECA_PENDENTE_ENTREGA keeps:
+  // the condition on its rows (Alias: the table's alias, or none), and its key's columns and
+  // values for an insert.
+  QString NotaDaEntrega(const QString &Alias = {}) const {
+    const QString a = Alias.isEmpty() ? QString() : Alias + QLatin1Char('.');
+    return QStringLiteral(" and %1REVENDA_ENTRADA = %2 and %1NUMERO_NOTA_ENTRADA = %3 and %1SERIE_NOTA_ENTRADA = %4 "
+                          "and %1TIPO_TRANSACAO_ENTRADA = %5 and %1CONTADOR_ENTRADA = %6")
+        .arg(a, QString::number(Revenda), Num(Nota), Txt(Serie), Txt(Tipo), QString::number(Contador));
+  }
+  static QString ColunasNotaDaEntrega() {
+    return QStringLiteral("REVENDA_ENTRADA, NUMERO_NOTA_ENTRADA, SERIE_NOTA_ENTRADA, TIPO_TRANSACAO_ENTRADA, "
+                          "CONTADOR_ENTRADA");
+  }
+  QString ValoresNotaDaEntrega() const {
+    return QStringList{QString::number(Revenda), Num(Nota), Txt(Serie), Txt(Tipo), QString::number(Contador)}.join(
+        QStringLiteral(", "));
+  }
   // The rows of the invoice's contact at the invoice's dealership.
   QString DoContato() const {
     return QStringLiteral(" where EMPRESA = %1 and REVENDA = %2").arg(Empresa).arg(Revenda) +
