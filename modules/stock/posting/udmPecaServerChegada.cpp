@@ -55,7 +55,7 @@ struct TdmPecaServer::TChegada {
 
 // One pending row and the quantity it takes.
 struct TdmPecaServer::TLinhaPendente {
-  int Contato = 0, NroOS = 0, NroSolicitacao = 0, NroLancamento = 0;
+  int Contato = 0, NroOS = 0, NroSolicitacao = 0, NroLancamento = 0, Contador = 0;
   QString Status;
   double Pendente = 0;
   double Nota = 0;    // what of the invoice is there for the row
@@ -168,6 +168,7 @@ TdmPecaServer::TLinhaPendente TdmPecaServer::LePendente(TChegada &Ch, const TLin
   L.NroOS = nroOS;
   L.NroSolicitacao = nroSolicitacao;
   L.NroLancamento = nroLancamento;
+  L.Contador = Valor(p, "CONTADOR").toInt();
   L.Status = status;
   L.Pendente = pendente;
   L.Usada = usada;
@@ -350,6 +351,7 @@ void TdmPecaServer::EntregaOficina(TChegada &Ch, const TLinhaPendente &L, const 
                          "DTA_CONCLUSAO = %1")
                   .arg(hoje) +
               doPendente);
+  RegistraEntrega(Ch, L);
 }
 
 // A counter attendance: a closed one concludes the row; an open one commits the quantity to its
@@ -412,7 +414,25 @@ void TdmPecaServer::ChegadaBalcao(TChegada &Ch, const TLinhaPendente &L, bool at
                 doPendente);
     log.Linha(QStringLiteral("ATUALIZA QTD_NEGOCIACAO NA PEC_ITEM_REVENDA"));
     Executa(C, slot, QStringLiteral("update PEC_ITEM_REVENDA set QTD_NEGOCIACAO = QTD_NEGOCIACAO + ") + u + daPeca);
+    RegistraEntrega(Ch, L);
   }
+}
+
+void TdmPecaServer::RegistraEntrega(TChegada &Ch, const TLinhaPendente &L) {
+  if (!notaChegada_) return;
+  const TPostagem &nota = *notaChegada_;
+  const QString contador = QString::number(L.Contador);
+  const QString daEntrega = Ch.DaPeca + QStringLiteral(" and CONTATO = %1 and CONTADOR = %2").arg(L.C, contador) +
+                            nota.NotaDaEntrega();
+  // The same invoice posted again adds to what it delivered before.
+  if (Executa(conexao_, Ch.Slot,
+              QStringLiteral("update OFI_PECA_PENDENTE_ENTREGA set QUANTIDADE = QUANTIDADE + ") + L.U + daEntrega) > 0)
+    return;
+  Executa(conexao_, Ch.Slot,
+          QStringLiteral("insert into OFI_PECA_PENDENTE_ENTREGA (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, ") +
+              TPostagem::ColunasNotaDaEntrega() + QStringLiteral(", QUANTIDADE) values (%1, %2, %3, %4, %5, ")
+                                                      .arg(Ch.E, Ch.R, Ch.I, L.C, contador) +
+              nota.ValoresNotaDaEntrega() + QStringLiteral(", ") + L.U + QStringLiteral(")"));
 }
 
 void TdmPecaServer::ChegadaPedidoCummins(int PEmpresa, int PRevenda, int PItemEstoque, const QString &PPedido,

@@ -2,6 +2,7 @@
 // cancelled or deleted) and the counter-sale attendance a posted invoice concludes, and after it
 // each part's reserved quantities recounted, its movement closed and its stock readjusted, and
 // the arrival of received order lines at their pending parts.
+#include <QScopedValueRollback>
 #include <cmath>
 #include <set>
 #include <tuple>
@@ -328,6 +329,8 @@ void TdmPecaServer::ChegadaPendentes(TPostagem &P, const std::vector<TLinha> &It
             .arg(QString::number(P.Empresa), QString::number(Valor(l, "REVENDA").toInt()), Num(P.Nota), Txt(P.Serie),
                  Txt(P.Tipo), QString::number(P.Contador), QString::number(item), Txt(pedido.toString()),
                  QString::number(revendaPedido.toInt())));
+    // What each part takes is kept against this invoice, for its deletion to give back that.
+    const QScopedValueRollback<const TPostagem *> nota(notaChegada_, &P);
     AtualizaItemPendente(P.Empresa, revendaPedido.toInt(), item, pedido.toString(), Valor(soma, "QTD").toDouble(),
                          P.ComprometePendente);
   }

@@ -34,19 +34,20 @@ void TdmPecaServer::FinalizaItem(TPostagem &P, const TLinha &Linha, int Item) {
   // Lines come ordered by part and order: the second line of one part and order was distributed
   // and notified with the first (the distribution sums the quantity of both). Order numbers are
   // each dealership's own: a line of another dealership's order of the same number is its own
-  // order, distributed with its own lines.
+  // order, distributed with its own lines, on a transfer as on any entry.
   const int itemLinha = Valor(Linha, "ITEM_ESTOQUE").toInt();
   const QString pedido = Valor(Linha, "PEDIDO").toString();
   TAtendidos atendidos;
   const bool transferencia = P.SubtipoLetra == u'T';
   atendidos.Coluna = transferencia ? QStringLiteral("REVENDA") : QStringLiteral("REVENDA_PEDIDO");
-  atendidos.Revenda = transferencia || pedido.trimmed().isEmpty() ? P.Revenda : RevendaDoPedido(Linha);
+  atendidos.RevendaPedido = pedido.trimmed().isEmpty() ? P.Revenda : RevendaDoPedido(Linha);
+  atendidos.Revenda = transferencia ? P.Revenda : atendidos.RevendaPedido;
   const bool repete = P.HaAnterior && P.ItemAnterior == itemLinha && P.PedidoAnterior == pedido &&
-                      P.RevendaAnterior == atendidos.Revenda;
+                      P.RevendaAnterior == atendidos.RevendaPedido;
   P.HaAnterior = true;
   P.ItemAnterior = itemLinha;
   P.PedidoAnterior = pedido;
-  P.RevendaAnterior = atendidos.Revenda;
+  P.RevendaAnterior = atendidos.RevendaPedido;
   if (repete || P.Operacao != u"N") return;
   if (!pedido.trimmed().isEmpty()) {
     atendidos.Pedidos = Txt(pedido);

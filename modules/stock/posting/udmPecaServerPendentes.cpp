@@ -183,10 +183,9 @@ void TdmPecaServer::DistribuiPendentes(TPostagem &P, const TLinha &Linha, int It
   data::Connection &C = P.Con;
   const QString pedido = Valor(Linha, "PEDIDO").toString();
   // The invoice's lines of this order only: a line of another dealership's order of the same
-  // number is distributed with that order. A transfer's lines all go to the invoice's dealership.
+  // number is distributed with that order.
   const QString daRevendaDoPedido =
-      A.Coluna == u"REVENDA" ? QString()
-                             : QStringLiteral(" and coalesce(REVENDA_PEDIDO, REVENDA) = %1").arg(A.Revenda);
+      QStringLiteral(" and coalesce(REVENDA_PEDIDO, REVENDA) = %1").arg(A.RevendaPedido);
   const TLinha soma = Consulta(C, sqlTrNF03_,
                                QStringLiteral("select coalesce(sum(QUANTIDADE), 0) QTD from FAT_MOVIMENTO_ITEM where ") +
                                    P.Chave() +
@@ -194,9 +193,8 @@ void TdmPecaServer::DistribuiPendentes(TPostagem &P, const TLinha &Linha, int It
                                        .arg(QString::number(Valor(Linha, "ITEM_ESTOQUE").toInt()), Txt(pedido)) +
                                    daRevendaDoPedido);
   const double nota = Valor(soma, "QTD").toDouble();
-  const QString doPedido = QStringLiteral(" where EMPRESA = %1 and %2 = %3 and ITEM_ESTOQUE = %4 and PEDIDO in (%5)")
-                               .arg(QString::number(P.Empresa), A.Coluna, QString::number(A.Revenda),
-                                    QString::number(Item), A.Pedidos);
+  const QString doPedido = QStringLiteral(" where EMPRESA = %1 and %2 and ITEM_ESTOQUE = %3 and PEDIDO in (%4)")
+                               .arg(QString::number(P.Empresa), A.DaRevenda(), QString::number(Item), A.Pedidos);
   const QString esperando = QStringLiteral(
       " and (STATUS_PROVIDENCIA in ('0', '2', '3', '6') or (STATUS_PROVIDENCIA = '1' and REVENDA_PEDIDO <> REVENDA))");
   const QString abertos = QStringLiteral(" and STATUS_PROVIDENCIA in ('0', '2', '3', '6')");
@@ -263,10 +261,10 @@ void TdmPecaServer::DistribuiPendentes(TPostagem &P, const TLinha &Linha, int It
   {
     auto st = C.Prepare(QStringLiteral("select OPP.CONTATO, OPP.QUANTIDADE from OFI_PECA_PENDENTE OPP join CAC_CONTATO "
                                        "CC on CC.EMPRESA = OPP.EMPRESA and CC.REVENDA = OPP.REVENDA and CC.CONTATO = "
-                                       "OPP.CONTATO where OPP.EMPRESA = %1 and OPP.%2 = %3 and OPP.ITEM_ESTOQUE = %4 and "
-                                       "OPP.PEDIDO in (%5) and OPP.STATUS_PROVIDENCIA in ('0', '2', '3', '6') order by "
+                                       "OPP.CONTATO where OPP.EMPRESA = %1 and %2 and OPP.ITEM_ESTOQUE = %3 and "
+                                       "OPP.PEDIDO in (%4) and OPP.STATUS_PROVIDENCIA in ('0', '2', '3', '6') order by "
                                        "CC.DTA_CONTATO, OPP.CONTATO")
-                            .arg(QString::number(P.Empresa), A.Coluna, QString::number(A.Revenda),
+                            .arg(QString::number(P.Empresa), A.DaRevenda(QStringLiteral("OPP")),
                                  QString::number(Item), A.Pedidos),
                         false);
     st->Execute();
@@ -359,9 +357,9 @@ void TdmPecaServer::AvisaPendentes(TPostagem &P, const TLinha &Linha, int Item, 
                            "PP.REVENDA = %2 and PP.PEDIDO in (%3)) union select GUR.USUARIO from GER_USUARIO_REVENDA GUR "
                            "join OFI_PECA_PENDENTE OPP on OPP.USUARIO_SOLICITANTE = GUR.USUARIO and OPP.%4 = "
                            "GUR.REVENDA where GUR.EMPRESA = %1 and GUR.NOTIFICACAO_PECA = 'S' and OPP.EMPRESA = %1 and "
-                           "OPP.%4 = %2 and OPP.ITEM_ESTOQUE = %5 and OPP.PEDIDO in (%3)")
+                           "%6 and OPP.ITEM_ESTOQUE = %5 and OPP.PEDIDO in (%3)")
                 .arg(QString::number(P.Empresa), QString::number(A.Revenda), A.Pedidos, A.Coluna,
-                     QString::number(Item));
+                     QString::number(Item), A.DaRevenda(QStringLiteral("OPP")));
     }
     if (!sql.isEmpty()) {
       auto st = C.Prepare(sql + QStringLiteral(" order by 1"), false);
@@ -385,8 +383,8 @@ void TdmPecaServer::AvisaPendentes(TPostagem &P, const TLinha &Linha, int Item, 
 
   // The attendances to notify.
   // The part is bound (":ITEM"), so the notice keeps one statement text across the items.
-  const QString pendentes = QStringLiteral(" from OFI_PECA_PENDENTE where EMPRESA = %1 and %2 = %3 and ITEM_ESTOQUE = :ITEM")
-                                .arg(QString::number(P.Empresa), A.Coluna, QString::number(A.Revenda));
+  const QString pendentes = QStringLiteral(" from OFI_PECA_PENDENTE where EMPRESA = %1 and %2 and ITEM_ESTOQUE = :ITEM")
+                                .arg(QString::number(P.Empresa), A.DaRevenda());
   auto de = [&](const char *Tipo, const QStringList &Contatos, const QStringList &Pedidos) {
     return QStringLiteral("select distinct CONTATO, '%1' TOTAL_PARCIAL, PEDIDO, OBSERVACAO")
                .arg(QString::fromLatin1(Tipo)) +

@@ -164,6 +164,23 @@ struct TdmPecaServer::TPostagem {
                        QStringLiteral("CONTADOR_ENTRADA = ") + QString::number(Contador)}
         .join(Separador);
   }
+  // The invoice as the one whose deliveries to pending parts OFI_PECA_PENDENTE_ENTREGA keeps:
+  // the condition on its rows (Alias: the table's alias, or none), and its key's columns and
+  // values for an insert.
+  QString NotaDaEntrega(const QString &Alias = {}) const {
+    const QString a = Alias.isEmpty() ? QString() : Alias + QLatin1Char('.');
+    return QStringLiteral(" and %1REVENDA_ENTRADA = %2 and %1NUMERO_NOTA_ENTRADA = %3 and %1SERIE_NOTA_ENTRADA = %4 "
+                          "and %1TIPO_TRANSACAO_ENTRADA = %5 and %1CONTADOR_ENTRADA = %6")
+        .arg(a, QString::number(Revenda), Num(Nota), Txt(Serie), Txt(Tipo), QString::number(Contador));
+  }
+  static QString ColunasNotaDaEntrega() {
+    return QStringLiteral("REVENDA_ENTRADA, NUMERO_NOTA_ENTRADA, SERIE_NOTA_ENTRADA, TIPO_TRANSACAO_ENTRADA, "
+                          "CONTADOR_ENTRADA");
+  }
+  QString ValoresNotaDaEntrega() const {
+    return QStringList{QString::number(Revenda), Num(Nota), Txt(Serie), Txt(Tipo), QString::number(Contador)}.join(
+        QStringLiteral(", "));
+  }
   // The rows of the invoice's contact at the invoice's dealership.
   QString DoContato() const {
     return QStringLiteral(" where EMPRESA = %1 and REVENDA = %2").arg(Empresa).arg(Revenda) +
@@ -193,5 +210,17 @@ struct TdmPecaServer::TAtendidos {
   QString Pedidos;  // the item's order, quoted; empty without an order
   QString Coluna;   // dealership column of the pending parts: REVENDA for a transfer, else REVENDA_PEDIDO
   int Revenda = 0;  // its value: the invoice's dealership for a transfer, else the order's
+  int RevendaPedido = 0;  // the order's dealership (the invoice's for a line without an order)
   QStringList ContatosTotal, PedidosTotal, ContatosParcial, PedidosParcial;
+  // The pending parts of the order (Alias: their table's alias, or none): by the dealership
+  // column, and on a transfer also by the order's dealership, as order numbers are each
+  // dealership's own. A part that names no ordering dealership goes with any order of its number;
+  // without an order, every part of the dealership is the item's.
+  QString DaRevenda(const QString &Alias = {}) const {
+    const QString a = Alias.isEmpty() ? QString() : Alias + QLatin1Char('.');
+    QString r = QStringLiteral("%1%2 = %3").arg(a, Coluna, QString::number(Revenda));
+    if (Coluna == u"REVENDA" && !Pedidos.isEmpty())
+      r += QStringLiteral(" and coalesce(%1REVENDA_PEDIDO, %2) = %2").arg(a, QString::number(RevendaPedido));
+    return r;
+  }
 };

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <tuple>
 
 #include "common/zynutils/Numeros.h"
 #include "common/zynutils/QDUtils01.h"
@@ -1203,12 +1205,25 @@ bool TdmPecaServer::PertenceTerceiros(TPostagem &P, int Item) {
           .arg(Item));
 }
 
+// A pending part to give back and how much. A part whose deliveries are kept gives back its
+// invoice's delivery and keeps what the others delivered (Resto); a part delivered to before they
+// were kept gives back as it always did, its own rules deciding the quantity.
+struct TdmPecaServer::TDevolucao {
+  int Contato = 0, NroOS = 0, NroSolicitacao = 0, NroLancamento = 0, Contador = 0;
+  QString Status;
+  double Quantidade = 0;  // what is given back
+  bool PorEntrega = false;
+  double Resto = 0;          // what the part keeps of the other invoices' deliveries
+  bool SemRegistro = false;  // QTDE_ENTREGUE is null: a part whose partial receipts were never counted
+};
+
 void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &Itens) {
   data::Connection &C = P.Con;
   QString aux;
-  const int empresa = ctx_.Contexto().Empresa(), revenda = ctx_.Contexto().Revenda();
   // Two quantities closer than this are the same.
   auto maior = [](double a, double b) { return a - b > 0.002; };
+  // The orders and parts whose deliveries by this invoice were given back, all at their first line.
+  std::set<std::tuple<int, int, QString>> entregues;
   for (const TLinha &linha : Itens) {
     auto v = [&](const char *c) {
       auto it = linha.find(QString::fromLatin1(c));
@@ -1216,174 +1231,261 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
     };
     if (v("REVENDA_PEDIDO").isNull() || v("PEDIDO").isNull() || v("CONFERENCIA").toString() != u"N") continue;
     const int item = v("ITEM_ESTOQUE").toInt();
+    const int revendaPedido = v("REVENDA_PEDIDO").toInt();
+    if (entregues.count({revendaPedido, item, v("PEDIDO").toString()})) continue;
     double qtd = v("QUANTIDADE").toDouble();
-    int contato = 0, os = 0, solicitacao = 0, lancamento = 0, contador = 0;
-    QString status;
-    // The pending part this invoice served. One order and part may wait in several pending
-    // parts served by several invoices: the first of them is not necessarily this invoice's.
-    // Parts served before the invoice was kept on them are found as they were, the first one.
     const QString doPedido = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and PEDIDO = %3 and ITEM_ESTOQUE = %4")
-                                 .arg(QString::number(P.Empresa), QString::number(v("REVENDA_PEDIDO").toInt()),
+                                 .arg(QString::number(P.Empresa), QString::number(revendaPedido),
                                       Txt(v("PEDIDO").toString()), QString::number(item));
+    const QString daNota = QStringLiteral(" and ") + P.NotaDoPendente(QStringLiteral(" and "));
+    // Given back, a part no longer stands for this invoice, whose key a later one may take.
+    const QString esqueceNota = QStringLiteral("update OFI_PECA_PENDENTE set NUMERO_NOTA_ENTRADA = null, "
+                                               "SERIE_NOTA_ENTRADA = null, TIPO_TRANSACAO_ENTRADA = null, "
+                                               "CONTADOR_ENTRADA = null") +
+                                doPedido + daNota;
+    const auto daParte = [](const char *Alias) {
+      return QStringLiteral("%1.EMPRESA = OPP.EMPRESA and %1.REVENDA = OPP.REVENDA and %1.ITEM_ESTOQUE = OPP.ITEM_ESTOQUE "
+                            "and %1.CONTATO = OPP.CONTATO and %1.CONTADOR = OPP.CONTADOR")
+          .arg(QLatin1String(Alias));
+    };
+
+    // What this invoice delivered to each part of the order, and what the part keeps of the others.
+    const std::vector<TLinha> entregas = ConsultaTodas(
+        C, aux,
+        QStringLiteral("select OPP.CONTATO, OPP.NRO_OS, OPP.NRO_SOLICITACAO, OPP.NRO_LANCAMENTO, OPP.CONTADOR, "
+                       "OPP.STATUS_PROVIDENCIA, OPP.QTDE_ENTREGUE, E.QUANTIDADE ENTREGA, (select coalesce(sum("
+                       "T.QUANTIDADE), 0) from OFI_PECA_PENDENTE_ENTREGA T where ") +
+            daParte("T") +
+            QStringLiteral(") - E.QUANTIDADE RESTO from OFI_PECA_PENDENTE OPP join OFI_PECA_PENDENTE_ENTREGA E on ") +
+            daParte("E") +
+            QStringLiteral(" where OPP.EMPRESA = %1 and OPP.REVENDA = %2 and OPP.PEDIDO = %3 and OPP.ITEM_ESTOQUE = %4")
+                .arg(QString::number(P.Empresa), QString::number(revendaPedido), Txt(v("PEDIDO").toString()),
+                     QString::number(item)) +
+            P.NotaDaEntrega(QStringLiteral("E")) + QStringLiteral(" order by OPP.CONTATO, OPP.CONTADOR"));
+    if (!entregas.empty()) {
+      entregues.insert({revendaPedido, item, v("PEDIDO").toString()});
+      Executa(C, aux, esqueceNota);
+      for (const TLinha &e : entregas) {
+        auto ev = [&](const char *c) { return postagem::Valor(e, c); };
+        TDevolucao d;
+        d.Contato = ev("CONTATO").toInt();
+        d.NroOS = ev("NRO_OS").toInt();
+        d.NroSolicitacao = ev("NRO_SOLICITACAO").toInt();
+        d.NroLancamento = ev("NRO_LANCAMENTO").toInt();
+        d.Contador = ev("CONTADOR").toInt();
+        d.Status = ev("STATUS_PROVIDENCIA").toString().trimmed();
+        d.Quantidade = ev("ENTREGA").toDouble();
+        d.PorEntrega = true;
+        d.Resto = std::max(ev("RESTO").toDouble(), 0.0);
+        d.SemRegistro = ev("QTDE_ENTREGUE").isNull();
+        DevolvePendente(P, item, d);
+        Executa(C, aux,
+                QStringLiteral("delete from OFI_PECA_PENDENTE_ENTREGA where EMPRESA = %1 and REVENDA = %2 and "
+                               "ITEM_ESTOQUE = %3 and CONTATO = %4 and CONTADOR = %5")
+                        .arg(QString::number(P.Empresa), QString::number(revendaPedido), QString::number(item),
+                             QString::number(d.Contato), QString::number(d.Contador)) +
+                    P.NotaDaEntrega());
+      }
+      continue;
+    }
+
+    // No delivery kept for this invoice: the pending part it served, found by its key. One
+    // order and part may wait in several pending parts served by several invoices: the first of
+    // them is not necessarily this invoice's. Parts served before the invoice was kept on them
+    // are found as they were, the first one.
     const QString lePendente = QStringLiteral("select CONTATO, NRO_OS, NRO_SOLICITACAO, NRO_LANCAMENTO, CONTADOR, "
                                               "QUANTIDADE, STATUS_PROVIDENCIA, QTDE_ENTREGUE from OFI_PECA_PENDENTE") +
                                doPedido;
-    const QString daNota = QStringLiteral(" and ") + P.NotaDoPendente(QStringLiteral(" and "));
     TLinha pp = Consulta(C, aux, lePendente + daNota);
     const bool daEstaNota = !pp.empty();
     if (daEstaNota) {
-      // Given back, the part no longer stands for this invoice, whose key a later one may take.
       Executa(C, aux,
-              QStringLiteral("update OFI_PECA_PENDENTE set NUMERO_NOTA_ENTRADA = null, SERIE_NOTA_ENTRADA = null, "
-                             "TIPO_TRANSACAO_ENTRADA = null, CONTADOR_ENTRADA = null") +
-                  doPedido + daNota +
-                  QStringLiteral(" and CONTATO = %1 and CONTADOR = %2")
-                      .arg(pp.at(QStringLiteral("CONTATO")).toInt())
-                      .arg(pp.at(QStringLiteral("CONTADOR")).toInt()));
+              esqueceNota + QStringLiteral(" and CONTATO = %1 and CONTADOR = %2")
+                                .arg(pp.at(QStringLiteral("CONTATO")).toInt())
+                                .arg(pp.at(QStringLiteral("CONTADOR")).toInt()));
     } else {
       // Only a part that holds what it got: one still waiting for its first units (a part of
       // another attendance, say) got nothing from this invoice, and giving it back would take from
-      // its counter line what it never committed.
-      pp = Consulta(C, aux, lePendente + QStringLiteral(" and NUMERO_NOTA_ENTRADA is null and (STATUS_PROVIDENCIA in "
-                                                        "('1', '5', '6', '7', '8') or QTDE_ENTREGUE > 0)"));
+      // its counter line what it never committed. A part whose deliveries are kept holds only
+      // what they say, none of which is this invoice's.
+      pp = Consulta(C, aux,
+                    lePendente + QStringLiteral(" and NUMERO_NOTA_ENTRADA is null and (STATUS_PROVIDENCIA in "
+                                                "('1', '5', '6', '7', '8') or QTDE_ENTREGUE > 0) and not exists "
+                                                "(select 1 from OFI_PECA_PENDENTE_ENTREGA E where E.EMPRESA = "
+                                                "OFI_PECA_PENDENTE.EMPRESA and E.REVENDA = OFI_PECA_PENDENTE.REVENDA "
+                                                "and E.ITEM_ESTOQUE = OFI_PECA_PENDENTE.ITEM_ESTOQUE and E.CONTATO = "
+                                                "OFI_PECA_PENDENTE.CONTATO and E.CONTADOR = "
+                                                "OFI_PECA_PENDENTE.CONTADOR)"));
     }
+    TDevolucao d;
     if (!pp.empty()) {
       auto pv = [&](const char *c) { return pp.at(QString::fromLatin1(c)); };
-      contato = pv("CONTATO").toInt();
-      os = pv("NRO_OS").toInt();
-      solicitacao = pv("NRO_SOLICITACAO").toInt();
-      lancamento = pv("NRO_LANCAMENTO").toInt();
-      contador = pv("CONTADOR").toInt();
-      status = pv("STATUS_PROVIDENCIA").toString();
+      d.Contato = pv("CONTATO").toInt();
+      d.NroOS = pv("NRO_OS").toInt();
+      d.NroSolicitacao = pv("NRO_SOLICITACAO").toInt();
+      d.NroLancamento = pv("NRO_LANCAMENTO").toInt();
+      d.Contador = pv("CONTADOR").toInt();
+      d.Status = pv("STATUS_PROVIDENCIA").toString();
       if (maior(qtd, pv("QUANTIDADE").toDouble())) qtd = pv("QUANTIDADE").toDouble();
       // A part this invoice completed got from it only what earlier receipts had not delivered;
       // those stay with the part.
       const double entregue = pv("QTDE_ENTREGUE").toDouble();
-      if (daEstaNota && (status == u"5" || status == u"7") && maior(qtd, pv("QUANTIDADE").toDouble() - entregue))
+      if (daEstaNota && (d.Status == u"5" || d.Status == u"7") && maior(qtd, pv("QUANTIDADE").toDouble() - entregue))
         qtd = std::max(pv("QUANTIDADE").toDouble() - entregue, 0.0);
     }
-    const QString doApl = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2").arg(empresa).arg(revenda);
-    const QString doPendente = doApl + QStringLiteral(" and CONTATO = %1 and ITEM_ESTOQUE = %2 and CONTADOR = %3")
-                                           .arg(contato)
-                                           .arg(item)
-                                           .arg(contador);
-    const QString doItem = doApl + QStringLiteral(" and ITEM_ESTOQUE = %1").arg(item);
-    // A part served in part gives back what it holds: the record of what it got follows.
-    auto descontaEntregue = [&](const QString &Q) {
-      if (status != u"6") return;
-      Executa(C, aux,
-              QStringLiteral("update OFI_PECA_PENDENTE set QTDE_ENTREGUE = case when QTDE_ENTREGUE > %1 then "
-                             "QTDE_ENTREGUE - %1 else 0 end")
-                      .arg(Q) +
-                  doPendente);
-    };
+    d.Quantidade = qtd;
+    DevolvePendente(P, item, d);
+  }
+}
 
-    if (os < 1) {
-      bool fechado = contato < 1;
-      if (!fechado) {
-        const TLinha cc = Consulta(C, aux, QStringLiteral("select SITUACAO from CAC_CONTATO") + doApl +
-                                               QStringLiteral(" and CONTATO = %1").arg(contato));
-        fechado = !cc.empty() && cc.begin()->second.toString() == u"F";
-      }
-      const QString reabre = QStringLiteral("Update OFI_PECA_PENDENTE set DTA_CONCLUSAO = null, STATUS_PROVIDENCIA = 3") +
-                             doPendente;
-      if (fechado) {
-        Executa(C, aux, reabre);
-        continue;
-      }
-      const QString daLinha = doApl + QStringLiteral(" and ATENDE_BALCAO = %1 and ITEM_ESTOQUE = %2 and ORDEM = %3")
-                                          .arg(contato)
-                                          .arg(item)
-                                          .arg(lancamento);
-      const TLinha b = Consulta(C, aux, QStringLiteral("select QUANTIDADE, QTDE_COMPROMETIDA from PEC_PECA_BALCAO") + daLinha);
-      const double quantidade = b.empty() ? 0 : b.at(QStringLiteral("QUANTIDADE")).toDouble();
-      const double comprometida = b.empty() ? 0 : b.at(QStringLiteral("QTDE_COMPROMETIDA")).toDouble();
-      // A line served in part gives back only what it had committed.
-      if (maior(comprometida, 0) && maior(quantidade, comprometida) && status == u"6") qtd = comprometida;
-      const QString q = Num(qtd);
-      Executa(C, aux,
-              QStringLiteral("Update PEC_PECA_BALCAO set COMPROMETIDO = 'N', QTDE_COMPROMETIDA = QTDE_COMPROMETIDA - ") +
-                  q + daLinha);
-      const double disponivel = TdmGeralPecasServer(ctx_).MovimentaItem(
-          C, empresa, revenda, item, QStringLiteral("DISPONIVEL"), QStringLiteral("BALCAO"), 0, true);
-      Executa(C, aux, QStringLiteral("Update PEC_PECA_BALCAO set QTDE_DISPONIVEL = ") + Num(disponivel) + daLinha);
+void TdmPecaServer::DevolvePendente(TPostagem &P, int item, const TDevolucao &D) {
+  data::Connection &C = P.Con;
+  QString aux;
+  const int empresa = ctx_.Contexto().Empresa(), revenda = ctx_.Contexto().Revenda();
+  auto maior = [](double a, double b) { return a - b > 0.002; };
+  const int contato = D.Contato, os = D.NroOS, solicitacao = D.NroSolicitacao, lancamento = D.NroLancamento;
+  const QString &status = D.Status;
+  double qtd = D.Quantidade;
+  // Of a part whose deliveries are kept: it still holds what other invoices delivered, and waits
+  // served in part for the rest; the record of what it got follows them.
+  const bool guarda = D.PorEntrega && maior(D.Resto, 0);
+  const QString registro = D.PorEntrega && (!D.SemRegistro || guarda)
+                               ? QStringLiteral(", QTDE_ENTREGUE = ") + Num(D.Resto)
+                               : QString();
+  const QString doApl = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2").arg(empresa).arg(revenda);
+  const QString doPendente = doApl + QStringLiteral(" and CONTATO = %1 and ITEM_ESTOQUE = %2 and CONTADOR = %3")
+                                         .arg(contato)
+                                         .arg(item)
+                                         .arg(D.Contador);
+  const QString doItem = doApl + QStringLiteral(" and ITEM_ESTOQUE = %1").arg(item);
+  // A part served in part gives back what it holds: the record of what it got follows.
+  auto descontaEntregue = [&](const QString &Q) {
+    if (D.PorEntrega || status != u"6") return;
+    Executa(C, aux,
+            QStringLiteral("update OFI_PECA_PENDENTE set QTDE_ENTREGUE = case when QTDE_ENTREGUE > %1 then "
+                           "QTDE_ENTREGUE - %1 else 0 end")
+                    .arg(Q) +
+                doPendente);
+  };
+
+  if (os < 1) {
+    bool fechado = contato < 1;
+    if (!fechado) {
+      const TLinha cc = Consulta(C, aux, QStringLiteral("select SITUACAO from CAC_CONTATO") + doApl +
+                                             QStringLiteral(" and CONTATO = %1").arg(contato));
+      fechado = !cc.empty() && cc.begin()->second.toString() == u"F";
+    }
+    const QString reabre = QStringLiteral("Update OFI_PECA_PENDENTE set DTA_CONCLUSAO = null, STATUS_PROVIDENCIA = %1")
+                               .arg(guarda ? 6 : 3) +
+                           registro + doPendente;
+    if (fechado) {
       Executa(C, aux, reabre);
-      descontaEntregue(q);
-      Executa(C, aux, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_NEGOCIACAO = QTD_NEGOCIACAO - ") + q + doItem);
-      continue;
+      return;
     }
+    const QString daLinha = doApl + QStringLiteral(" and ATENDE_BALCAO = %1 and ITEM_ESTOQUE = %2 and ORDEM = %3")
+                                        .arg(contato)
+                                        .arg(item)
+                                        .arg(lancamento);
+    const TLinha b = Consulta(C, aux, QStringLiteral("select QUANTIDADE, QTDE_COMPROMETIDA from PEC_PECA_BALCAO") + daLinha);
+    const double quantidade = b.empty() ? 0 : b.at(QStringLiteral("QUANTIDADE")).toDouble();
+    const double comprometida = b.empty() ? 0 : b.at(QStringLiteral("QTDE_COMPROMETIDA")).toDouble();
+    // A line served in part gives back only what it had committed.
+    if (!D.PorEntrega && maior(comprometida, 0) && maior(quantidade, comprometida) && status == u"6")
+      qtd = comprometida;
+    const QString q = Num(qtd);
+    Executa(C, aux,
+            QStringLiteral("Update PEC_PECA_BALCAO set COMPROMETIDO = '%1', QTDE_COMPROMETIDA = QTDE_COMPROMETIDA - ")
+                    .arg(guarda ? QStringLiteral("S") : QStringLiteral("N")) +
+                q + daLinha);
+    const double disponivel = TdmGeralPecasServer(ctx_).MovimentaItem(
+        C, empresa, revenda, item, QStringLiteral("DISPONIVEL"), QStringLiteral("BALCAO"), 0, true);
+    Executa(C, aux, QStringLiteral("Update PEC_PECA_BALCAO set QTDE_DISPONIVEL = ") + Num(disponivel) + daLinha);
+    Executa(C, aux, reabre);
+    descontaEntregue(q);
+    Executa(C, aux, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_NEGOCIACAO = QTD_NEGOCIACAO - ") + q + doItem);
+    return;
+  }
 
-    // A work order whose service has moved on keeps its parts: only a concluded pending part
-    // waits again.
-    const TLinha oos = Consulta(C, aux, QStringLiteral("select SITUACAO_OS from OFI_ORDEM_SERVICO") + doApl +
-                                            QStringLiteral(" and NRO_OS = %1").arg(os));
-    bool andou = !oos.empty() && oos.begin()->second.toInt() > 1;
-    if (!andou) {
-      const TLinha s = Consulta(
-          C, aux,
-          QStringLiteral("select OSO.TIPO_SERVICO_OS, OOS.SERVICO_EXTERNO, OOS.SERVICO_INTERNO, OOS.SERVICO_REVISAO, "
-                         "OOS.SERVICO_GARANTIA, OOS.SERVICO_PMS_SCANIA from OFI_SOLICITACAO OSO join "
-                         "OFI_ORDEM_SERVICO OOS on OOS.EMPRESA = OSO.EMPRESA and OOS.REVENDA = OSO.REVENDA and "
-                         "OOS.CONTATO = OSO.CONTATO and OOS.NRO_OS = %5 where OSO.EMPRESA = %1 and OSO.REVENDA = %2 "
-                         "and OSO.CONTATO = %3 and OSO.NRO_SOLICITACAO = %4")
-              .arg(empresa)
-              .arg(revenda)
-              .arg(contato)
-              .arg(solicitacao)
-              .arg(os));
-      if (!s.empty()) {
-        const QString tipo = s.at(QStringLiteral("TIPO_SERVICO_OS")).toString();
-        auto acima = [&](const char *c) { return s.at(QString::fromLatin1(c)).toInt() > 1; };
-        andou = (tipo == u"E" && acima("SERVICO_EXTERNO")) || (tipo == u"I" && acima("SERVICO_INTERNO")) ||
-                (tipo == u"R" && acima("SERVICO_REVISAO")) || (tipo == u"G" && acima("SERVICO_GARANTIA")) ||
-                (ctx_.Contexto().Marca() == u"SCA" && tipo == u"C" && acima("SERVICO_PMS_SCANIA"));
-      }
-    }
-    if (andou) {
-      Executa(C, aux,
-              QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = 3") + doPendente +
-                  QStringLiteral(" and STATUS_PROVIDENCIA = 8"));
-      continue;
-    }
-    const TLinha ops = Consulta(
+  // A work order whose service has moved on keeps its parts: only a concluded pending part
+  // waits again.
+  const TLinha oos = Consulta(C, aux, QStringLiteral("select SITUACAO_OS from OFI_ORDEM_SERVICO") + doApl +
+                                          QStringLiteral(" and NRO_OS = %1").arg(os));
+  bool andou = !oos.empty() && oos.begin()->second.toInt() > 1;
+  if (!andou) {
+    const TLinha s = Consulta(
         C, aux,
-        QStringLiteral("select OPS.QUANTIDADE, OPS.QTD_ALOCADA from OFI_PECA_SOLICITADA OPS join OFI_SOLICITACAO OSO on "
-                       "OSO.EMPRESA = OPS.EMPRESA and OSO.REVENDA = OPS.REVENDA and OSO.CONTATO = OPS.CONTATO and "
-                       "OSO.NRO_SOLICITACAO = OPS.NRO_SOLICITACAO join OFI_ATENDIMENTO OA on OA.EMPRESA = OPS.EMPRESA "
-                       "and OA.REVENDA = OPS.REVENDA and OA.CONTATO = OPS.CONTATO where OPS.EMPRESA = %1 and "
-                       "OPS.REVENDA = %2 and OPS.CONTATO = %3 and OPS.NRO_SOLICITACAO = %4 and OPS.NRO_LANCAMENTO = %5")
+        QStringLiteral("select OSO.TIPO_SERVICO_OS, OOS.SERVICO_EXTERNO, OOS.SERVICO_INTERNO, OOS.SERVICO_REVISAO, "
+                       "OOS.SERVICO_GARANTIA, OOS.SERVICO_PMS_SCANIA from OFI_SOLICITACAO OSO join "
+                       "OFI_ORDEM_SERVICO OOS on OOS.EMPRESA = OSO.EMPRESA and OOS.REVENDA = OSO.REVENDA and "
+                       "OOS.CONTATO = OSO.CONTATO and OOS.NRO_OS = %5 where OSO.EMPRESA = %1 and OSO.REVENDA = %2 "
+                       "and OSO.CONTATO = %3 and OSO.NRO_SOLICITACAO = %4")
             .arg(empresa)
             .arg(revenda)
             .arg(contato)
             .arg(solicitacao)
-            .arg(lancamento));
-    const double pedida = ops.empty() ? 0 : ops.at(QStringLiteral("QUANTIDADE")).toDouble();
-    const double alocada = ops.empty() ? 0 : ops.at(QStringLiteral("QTD_ALOCADA")).toDouble();
-    if (maior(alocada, 0) && maior(pedida, alocada) && status == u"6") qtd = alocada;
-    const QString q = Num(qtd);
-    // Only the request line the pending part names: another request of the same attendance for
-    // the same part was allocated from another arrival and keeps it.
-    const long long liberadas =
-        Executa(C, aux,
-                QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = 4, QTD_ALOCADA = QTD_ALOCADA - ") + q + doApl +
-                    QStringLiteral(" and CONTATO = %1 and ITEM_ESTOQUE = %2 and NRO_SOLICITACAO = %3 and "
-                                   "NRO_LANCAMENTO = %4 and SITUACAO = 2")
-                        .arg(contato)
-                        .arg(item)
-                        .arg(solicitacao)
-                        .arg(lancamento));
-    // An allocation already given back leaves the work order and the pending part alone.
-    if (liberadas == 0) continue;
-    descontaEntregue(q);
-    Executa(C, aux,
-            QStringLiteral("Delete from OFI_PECA_OS") + doApl +
-                QStringLiteral(" and CONTATO = %1 and NRO_SOLICITACAO = %2 and NRO_LANCAMENTO_SOL = %3")
-                    .arg(contato)
-                    .arg(solicitacao)
-                    .arg(lancamento));
-    Executa(C, aux, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_ORCADA = QTD_ORCADA - ") + q + doItem);
+            .arg(os));
+    if (!s.empty()) {
+      const QString tipo = s.at(QStringLiteral("TIPO_SERVICO_OS")).toString();
+      auto acima = [&](const char *c) { return s.at(QString::fromLatin1(c)).toInt() > 1; };
+      andou = (tipo == u"E" && acima("SERVICO_EXTERNO")) || (tipo == u"I" && acima("SERVICO_INTERNO")) ||
+              (tipo == u"R" && acima("SERVICO_REVISAO")) || (tipo == u"G" && acima("SERVICO_GARANTIA")) ||
+              (ctx_.Contexto().Marca() == u"SCA" && tipo == u"C" && acima("SERVICO_PMS_SCANIA"));
+    }
+  }
+  if (andou) {
     Executa(C, aux,
             QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = 3") + doPendente +
-                QStringLiteral(" and STATUS_PROVIDENCIA = 7"));
+                QStringLiteral(" and STATUS_PROVIDENCIA = 8"));
+    return;
   }
+  const TLinha ops = Consulta(
+      C, aux,
+      QStringLiteral("select OPS.QUANTIDADE, OPS.QTD_ALOCADA from OFI_PECA_SOLICITADA OPS join OFI_SOLICITACAO OSO on "
+                     "OSO.EMPRESA = OPS.EMPRESA and OSO.REVENDA = OPS.REVENDA and OSO.CONTATO = OPS.CONTATO and "
+                     "OSO.NRO_SOLICITACAO = OPS.NRO_SOLICITACAO join OFI_ATENDIMENTO OA on OA.EMPRESA = OPS.EMPRESA "
+                     "and OA.REVENDA = OPS.REVENDA and OA.CONTATO = OPS.CONTATO where OPS.EMPRESA = %1 and "
+                     "OPS.REVENDA = %2 and OPS.CONTATO = %3 and OPS.NRO_SOLICITACAO = %4 and OPS.NRO_LANCAMENTO = %5")
+          .arg(empresa)
+          .arg(revenda)
+          .arg(contato)
+          .arg(solicitacao)
+          .arg(lancamento));
+  const double pedida = ops.empty() ? 0 : ops.at(QStringLiteral("QUANTIDADE")).toDouble();
+  const double alocada = ops.empty() ? 0 : ops.at(QStringLiteral("QTD_ALOCADA")).toDouble();
+  if (!D.PorEntrega && maior(alocada, 0) && maior(pedida, alocada) && status == u"6") qtd = alocada;
+  const QString q = Num(qtd);
+  // Only the request line the pending part names: another request of the same attendance for
+  // the same part was allocated from another arrival and keeps it. A request that keeps other
+  // invoices' deliveries stays allocated with them, and its work-order line with it.
+  const long long liberadas =
+      Executa(C, aux,
+              QStringLiteral("update OFI_PECA_SOLICITADA set SITUACAO = %1, QTD_ALOCADA = QTD_ALOCADA - ")
+                      .arg(guarda ? 2 : 4) +
+                  q + doApl +
+                  QStringLiteral(" and CONTATO = %1 and ITEM_ESTOQUE = %2 and NRO_SOLICITACAO = %3 and "
+                                 "NRO_LANCAMENTO = %4 and SITUACAO = 2")
+                      .arg(contato)
+                      .arg(item)
+                      .arg(solicitacao)
+                      .arg(lancamento));
+  // An allocation already given back leaves the work order and the pending part alone.
+  if (liberadas == 0) return;
+  descontaEntregue(q);
+  const QString daLinhaOS = doApl + QStringLiteral(" and CONTATO = %1 and NRO_SOLICITACAO = %2 and NRO_LANCAMENTO_SOL = %3")
+                                        .arg(contato)
+                                        .arg(solicitacao)
+                                        .arg(lancamento);
+  if (guarda)
+    Executa(C, aux, QStringLiteral("update OFI_PECA_OS set QUANTIDADE = QUANTIDADE - ") + q + daLinhaOS);
+  else
+    Executa(C, aux, QStringLiteral("Delete from OFI_PECA_OS") + daLinhaOS);
+  Executa(C, aux, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_ORCADA = QTD_ORCADA - ") + q + doItem);
+  // A part whose deliveries are kept and that holds none waits again, also one served in part.
+  Executa(C, aux,
+          QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = %1").arg(guarda ? 6 : 3) +
+              (guarda ? QStringLiteral(", DTA_CONCLUSAO = null") : QString()) + doPendente +
+              (D.PorEntrega && !guarda ? QStringLiteral(" and STATUS_PROVIDENCIA in ('6', '7')")
+                                       : QStringLiteral(" and STATUS_PROVIDENCIA = 7")));
+  if (!registro.isEmpty())
+    Executa(C, aux, QStringLiteral("update OFI_PECA_PENDENTE set") + registro.mid(1) + doPendente);
 }

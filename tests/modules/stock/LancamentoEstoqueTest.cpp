@@ -2504,8 +2504,9 @@ TEST_F(Pendentes, ExclusaoDevolveOPendenteQueANotaAtendeu) {
   ASSERT_EQ(Posta(101, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(pendentes(), "41:7 100, 42:3 -");
   EXPECT_EQ(balcao(), QStringList({"41 4", "42 0"}));
-  // Stored before the invoice was kept: 41 is the first of the order and part.
+  // Stored before the invoice or its deliveries were kept: 41 is the first of the order and part.
   Executa(QStringLiteral("update OFI_PECA_PENDENTE set NUMERO_NOTA_ENTRADA = null"));
+  Executa(QStringLiteral("delete from OFI_PECA_PENDENTE_ENTREGA"));
   // What 41's counter line holds is under negotiation (the recount of the deletion reads none).
   Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_NEGOCIACAO = 4"));
   ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
@@ -2530,6 +2531,75 @@ TEST_F(Pendentes, ExclusaoNaoDevolveOPendenteQueNadaRecebeu) {
   Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_NEGOCIACAO = 4"));
   ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(de42(), "3 0 -");
+}
+
+// Invoice 100 (4) serves counter attendance 41 in full (2.6 litres) and 42 in part (1.4 of its 3);
+// invoice 101 (5) completes 42 with the 1.6 it lacks. Deleting 100 gives back to each part what
+// it delivered there: 41 waits again with nothing, 42 keeps 101's 1.6 and waits served in part.
+// The last parts 101 delivered go with it.
+TEST_F(Pendentes, ExclusaoDevolveACadaPendenteOQueANotaLheEntregou) {
+  apl.SetMarca(QStringLiteral("CUMI"));
+  Executa(QStringLiteral("update OFI_PECA_PENDENTE set QUANTIDADE = 2.6 where CONTATO = 41"));
+  DuasNotasParaDoisBalcoes(2.6, 3, 4, 5);
+  // "contact:status committed record" of each part, and what is under negotiation.
+  const auto partes = [&] {
+    return PrimeiraColuna(QStringLiteral("select OPP.CONTATO || ':' || trim(OPP.STATUS_PROVIDENCIA) || ' ' || "
+                                         "cast(PPB.QTDE_COMPROMETIDA as numeric(15, 2)) || ' ' || "
+                                         "coalesce(cast(OPP.QTDE_ENTREGUE as numeric(15, 2)), '-') from "
+                                         "OFI_PECA_PENDENTE OPP join PEC_PECA_BALCAO PPB on PPB.ATENDE_BALCAO = "
+                                         "OPP.CONTATO order by OPP.CONTATO"));
+  };
+  ASSERT_EQ(partes(), QStringList({"41:7 2.60 -", "42:7 3.00 1.40"}));
+  // What the counter lines hold is under negotiation (the recount of a deletion reads none).
+  const auto negociacao = [&] {
+    return Le(QStringLiteral("select QTD_NEGOCIACAO from PEC_ITEM_REVENDA where REVENDA = 2")).toDouble();
+  };
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_NEGOCIACAO = 5.6"));
+  ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(partes(), QStringList({"41:3 0.00 -", "42:6 1.60 1.60"}));
+  EXPECT_DOUBLE_EQ(negociacao(), 1.6);
+  ASSERT_EQ(Posta(101, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(partes(), QStringList({"41:3 0.00 -", "42:3 0.00 0.00"}));
+  EXPECT_DOUBLE_EQ(negociacao(), 0);
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from OFI_PECA_PENDENTE_ENTREGA")).toInt(), 0);
+}
+
+// Dealerships 3 and 4 each ordered part 10 under the number P1 for attendances of dealership 2,
+// and one transfer brings both orders to it: 41 waits on dealership 3's order for 4, the older 46
+// on dealership 4's for 2. Each order is distributed with its own line, as on any entry: the
+// other order's units are not this one's.
+TEST_F(Pendentes, TransferenciaComPedidosDeMesmoNumeroDeDuasRevendas) {
+  Executa(QStringLiteral("delete from OFI_PECA_PENDENTE where CONTATO in (42, 43)"));
+  Executa(QStringLiteral("update OFI_PECA_PENDENTE set REVENDA_PEDIDO = 3"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, QUANTIDADE, "
+                         "STATUS_PROVIDENCIA, PEDIDO, REVENDA_PEDIDO) values (1, 2, 10, 46, 1, 2, '3', 'P1', 4)"));
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, DTA_CONTATO, CLIENTE) values (1, 2, 46, "
+                         "'2026-10-01', 500)"));
+  Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E03', 'E', 'T')"));
+  Nota(103, "E03", 0, 10, 10, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P1', REVENDA_PEDIDO = 3 where NUMERO_NOTA_FISCAL = 103"));
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, CONFERENCIA, PEDIDO, "
+                         "REVENDA_PEDIDO) values (1, 2, 103, 'U', 'E03', 1, 2, 10, 0, 10, 'N', 'P1', 4)"));
+  struct Caso {
+    double nota3, nota4;
+    const char *status;
+  } casos[] = {
+      // 2 of dealership 3's order serve 41 in part; 4 of dealership 4's arrive for 46 ('1': the
+      // part was ordered by another dealership).
+      {2, 4, "41:6 46:1"},
+      // 4 arrive for 41; the 1 of dealership 4's order serves the older 46 in part.
+      {4, 1, "41:1 46:6"},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '3', DTA_ULT_ALT = null"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = iif(REVENDA_PEDIDO = 3, %1, %2) where "
+                           "NUMERO_NOTA_FISCAL = 103")
+                .arg(c.nota3)
+                .arg(c.nota4));
+    ASSERT_EQ(Posta(103, "E03", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Status(), QString::fromLatin1(c.status)) << c.nota3 << " " << c.nota4;
+  }
 }
 
 // Counter attendance 41 waits on 4 units of order P1, its line committing nothing yet. Receipts
@@ -2557,6 +2627,20 @@ class PendenteEmPartes : public Pendentes {
     for (size_t n = 0; n < Qtds.size(); ++n)
       ASSERT_EQ(Posta(100 + int(n), "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
   }
+  // Back to the start: 41 waits for its 4 with nothing delivered, committed or kept, the order
+  // line received nothing, and the invoices after 100 are gone. A case that deleted invoice 100
+  // too has it made again (Refaz100).
+  void Recomeca(bool Refaz100 = false) {
+    const char *depois = Refaz100 ? ">=" : ">";
+    Executa(QStringLiteral("delete from FAT_MOVIMENTO_ITEM where NUMERO_NOTA_FISCAL %1 100").arg(QLatin1String(depois)));
+    Executa(QStringLiteral("delete from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL %1 100").arg(QLatin1String(depois)));
+    if (Refaz100) Nota(100, "E01", 2, 150, 140, 0);
+    Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '3', QTDE_ENTREGUE = null, "
+                           "DTA_CONCLUSAO = null"));
+    Executa(QStringLiteral("update PEC_PECA_BALCAO set QTDE_COMPROMETIDA = 0, COMPROMETIDO = 'N'"));
+    Executa(QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_BAIXADA = 0, SITUACAO = '0'"));
+    Executa(QStringLiteral("delete from OFI_PECA_PENDENTE_ENTREGA"));
+  }
   // "status committed record" of 41.
   QString Parte() {
     return Le(QStringLiteral("select trim(OPP.STATUS_PROVIDENCIA) || ' ' || cast(PPB.QTDE_COMPROMETIDA as integer) || "
@@ -2579,12 +2663,7 @@ TEST_F(PendenteEmPartes, ReceberOQueFaltaNaoOTodo) {
   };
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.parte);
-    Executa(QStringLiteral("delete from FAT_MOVIMENTO_ITEM where NUMERO_NOTA_FISCAL > 100"));
-    Executa(QStringLiteral("delete from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL > 100"));
-    Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '3', QTDE_ENTREGUE = null, "
-                           "DTA_CONCLUSAO = null"));
-    Executa(QStringLiteral("update PEC_PECA_BALCAO set QTDE_COMPROMETIDA = 0, COMPROMETIDO = 'N'"));
-    Executa(QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_BAIXADA = 0, SITUACAO = '0'"));
+    Recomeca();
     Recebe(c.qtds);
     EXPECT_EQ(Parte(), QString::fromLatin1(c.parte));
   }
@@ -2601,30 +2680,120 @@ TEST_F(PendenteEmPartes, SemRegistroRecebeOTodoComoAntes) {
 }
 
 // Invoice 100 served 41 in part (2), invoice 101 completed it (2 of its 5). Deleting 101 gives
-// back the 2 it delivered: 41 waits again holding the 2 of invoice 100, which the next receipt
-// (102, of 5) completes again with the 2 it lacks.
+// back the 2 it delivered: 41 waits again holding the 2 of invoice 100, served in part, which the
+// next receipt (102, of 5) completes again with the 2 it lacks. Delivered before each invoice's
+// deliveries were kept, 41 is given back as it always was: it waits again ('3') with the 2.
 TEST_F(PendenteEmPartes, ExclusaoDevolveSoOQueANotaEntregou) {
-  Recebe({2, 5});
-  ASSERT_EQ(Parte(), "7 4 2");
-  ASSERT_EQ(Posta(101, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
-  EXPECT_EQ(Parte(), "3 2 2");
-  Nota(102, "E01", 5, 150, 140, 0);
-  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P1', REVENDA_PEDIDO = 2, CONFERENCIA = 'N' where "
-                         "NUMERO_NOTA_FISCAL = 102"));
-  ASSERT_EQ(Posta(102, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
-  EXPECT_EQ(Parte(), "7 4 2");
+  for (const bool guardadas : {true, false}) {
+    SCOPED_TRACE(guardadas);
+    Recomeca();
+    Recebe({2, 5});
+    ASSERT_EQ(Parte(), "7 4 2");
+    if (!guardadas) Executa(QStringLiteral("delete from OFI_PECA_PENDENTE_ENTREGA"));
+    ASSERT_EQ(Posta(101, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Parte(), guardadas ? "6 2 2" : "3 2 2");
+    Nota(102, "E01", 5, 150, 140, 0);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P1', REVENDA_PEDIDO = 2, CONFERENCIA = 'N' where "
+                           "NUMERO_NOTA_FISCAL = 102"));
+    ASSERT_EQ(Posta(102, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Parte(), "7 4 2");
+  }
 }
 
-// Invoice 101 served 41 in part a second time (1 after 100's 2). Its deletion gives back what the
-// counter line holds, as a part served in part does, and the record follows: nothing is held, and
-// the next receipt delivers the whole 4.
-TEST_F(PendenteEmPartes, ExclusaoDeUmaParteZeraORegistro) {
-  Recebe({2, 1});
-  ASSERT_EQ(Parte(), "6 3 3");
-  // What 41's counter line holds is under negotiation (the recount of the deletion reads none).
-  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_NEGOCIACAO = 3"));
-  ASSERT_EQ(Posta(101, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
-  EXPECT_EQ(Parte(), "3 0 0");
+// Invoice 101 served 41 in part a second time (1 after 100's 2). Its deletion gives back the 1 it
+// delivered: 41 keeps 100's 2, served in part. Delivered before the deliveries were kept, what
+// each invoice gave is unknown and the deletion gives back what the counter line holds, as a part
+// served in part always did: nothing is held, and the record follows.
+TEST_F(PendenteEmPartes, ExclusaoDeUmaParteDevolveSoASua) {
+  struct Caso {
+    bool guardadas;
+    const char *depois;
+  } casos[] = {{true, "6 2 2"}, {false, "3 0 0"}};
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.guardadas);
+    Recomeca();
+    Recebe({2, 1});
+    ASSERT_EQ(Parte(), "6 3 3");
+    if (!c.guardadas) Executa(QStringLiteral("delete from OFI_PECA_PENDENTE_ENTREGA"));
+    // What 41's counter line holds is under negotiation (the recount of the deletion reads none).
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_NEGOCIACAO = 3"));
+    ASSERT_EQ(Posta(101, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Parte(), QString::fromLatin1(c.depois));
+  }
+}
+
+// Invoice 100 served 41 in part (2) and invoice 101 completed it (2 of its 5). Deleting 100, the
+// first, gives back its 2: 41 keeps the 2 of 101 and waits served in part for the rest, its
+// counter line committing them. The one deleted first leaves 41 as if the other had served it
+// alone; the second deleted leaves it waiting with nothing.
+TEST_F(PendenteEmPartes, ExclusaoDeQualquerNotaDevolveSuaParte) {
+  struct Caso {
+    int primeira, segunda;
+  } casos[] = {{100, 101}, {101, 100}};
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.primeira);
+    Recomeca(true);  // both invoices were deleted by the case before
+    Recebe({2, 5});
+    ASSERT_EQ(Parte(), "7 4 2");
+    // What 41's counter line holds is under negotiation (the recount of a deletion reads none).
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_NEGOCIACAO = 4"));
+    ASSERT_EQ(Posta(c.primeira, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Parte(), "6 2 2");
+    EXPECT_EQ(Le(QStringLiteral("select COMPROMETIDO || ' ' || cast(QTD_NEGOCIACAO as integer) from PEC_PECA_BALCAO "
+                                "join PEC_ITEM_REVENDA on PEC_ITEM_REVENDA.REVENDA = 2"))
+                  .toString(),
+              "S 2");
+    ASSERT_EQ(Posta(c.segunda, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Parte(), "3 0 0");
+    EXPECT_EQ(Le(QStringLiteral("select COMPROMETIDO || ' ' || cast(QTD_NEGOCIACAO as integer) from PEC_PECA_BALCAO "
+                                "join PEC_ITEM_REVENDA on PEC_ITEM_REVENDA.REVENDA = 2"))
+                  .toString(),
+              "N 0");
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from OFI_PECA_PENDENTE_ENTREGA")).toInt(), 0);
+  }
+}
+
+// The same for a workshop attendance: 41's request of 4 on work order 900 is allocated 2 by
+// invoice 100 (its work-order line made with 2) and 2 more by invoice 101. The invoice deleted
+// first takes its 2 off the allocation and the work-order line, which stay with the other's 2;
+// the second leaves the request waiting for stock again, without its line.
+TEST_F(PendenteEmPartes, OficinaDevolveSoAParteDaNota) {
+  Executa(QStringLiteral("update CAC_CONTATO set ORIGEM = 'O'"));
+  Executa(QStringLiteral("update OFI_PECA_PENDENTE set NRO_OS = 900, NRO_SOLICITACAO = 1, NRO_LANCAMENTO = 1"));
+  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, SITUACAO_OS, SERVICO_EXTERNO) "
+                         "values (1, 2, 900, 41, 1, 1)"));
+  Executa(QStringLiteral("insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS) "
+                         "values (1, 2, 41, 1, 'E')"));
+  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO) values (1, 2, 41)"));
+  Executa(QStringLiteral("insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, "
+                         "ITEM_ESTOQUE, QUANTIDADE, QTD_ALOCADA, SITUACAO) values (1, 2, 41, 1, 1, 10, 4, 0, 4)"));
+  // "request situation, allocated, work-order line, pending status, record".
+  const auto oficina = [&] {
+    return Le(QStringLiteral("select OPS.SITUACAO || ' ' || cast(OPS.QTD_ALOCADA as integer) || ' ' || coalesce((select "
+                             "cast(sum(QUANTIDADE) as integer) from OFI_PECA_OS), '-') || ' ' || "
+                             "trim(OPP.STATUS_PROVIDENCIA) || ' ' || coalesce(cast(OPP.QTDE_ENTREGUE as integer), '-') "
+                             "from OFI_PECA_SOLICITADA OPS cross join OFI_PECA_PENDENTE OPP"))
+        .toString();
+  };
+  struct Caso {
+    int primeira, segunda;
+  } casos[] = {{100, 101}, {101, 100}};
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.primeira);
+    Recomeca(true);  // both invoices were deleted by the case before
+    Executa(QStringLiteral("update OFI_PECA_SOLICITADA set QTD_ALOCADA = 0, SITUACAO = 4"));
+    Executa(QStringLiteral("delete from OFI_PECA_OS"));
+    Recebe({2, 5});
+    ASSERT_EQ(oficina(), "2 4 4 7 2");
+    // The request's 4 are budgeted (the recount of a deletion reads none).
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_ORCADA = 4"));
+    ASSERT_EQ(Posta(c.primeira, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(oficina(), "2 2 2 6 2");
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_ORCADA")), "2");
+    ASSERT_EQ(Posta(c.segunda, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(oficina(), "4 0 - 3 0");
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_ORCADA")), "0");
+  }
 }
 
 TEST_F(Pendentes, OutraRevendaChegaPrimeiroAQuemPediu) {
