@@ -505,6 +505,36 @@ TEST_F(ConexaoBanco, EscEVigiaDoCrescimentoJuntos) {
   EXPECT_FALSE(dm.ConsultaCancelada());
 }
 
+// The watcher's own attachment refused (a trigger on connect refuses the next attachment, the
+// watcher's, and lets every later one in): the query runs on unwatched to its whole result, and
+// the log says why it was not watched.
+TEST_F(ConexaoBanco, VigiaSemLigacaoPropriaDeixaAConsultaTerminar) {
+  qputenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB", "8");
+  const auto volta = qScopeGuard([] { qunsetenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB"); });
+  Executa(QStringLiteral("create sequence QELVADI_RECUSA_LIGACAO"));
+  Executa(QStringLiteral("create exception QELVADI_LIGACAO_RECUSADA 'ligação recusada pelo teste'"));
+  Executa(QStringLiteral("create trigger QELVADI_RECUSA_LIGACAO on connect as begin if (gen_id(QELVADI_RECUSA_LIGACAO, "
+                         "-1) >= 0) then exception QELVADI_LIGACAO_RECUSADA; end"));
+  const qlonglong tipos = Le(QStringLiteral("select count(*) from RDB$TYPES")).toLongLong();
+  Executa(QStringLiteral("alter sequence QELVADI_RECUSA_LIGACAO restart with 1"));
+  gAvisos.clear();
+  const QtMessageHandler anterior = qInstallMessageHandler(GuardaAviso);
+  const auto devolve = qScopeGuard([anterior] { qInstallMessageHandler(anterior); });
+  // Seconds of work, past the watcher's first look.
+  dm.cdsAux.SetCommandText(QStringLiteral("select count(*) as N from RDB$TYPES A cross join RDB$TYPES B cross join "
+                                          "(select first 300 1 as X from RDB$TYPES) C"));
+  ASSERT_NO_THROW(dm.AbreSomenteLeitura(dm.cdsAux));
+  EXPECT_EQ(dm.cdsAux.Fields(0).AsLargeInt(), tipos * tipos * std::min<qlonglong>(tipos, 300));
+  dm.cdsAux.Close();
+  qInstallMessageHandler(anterior);
+  ASSERT_EQ(gAvisos.size(), 1) << gAvisos.join(u'\n').toStdString();
+  EXPECT_TRUE(gAvisos[0].startsWith(QStringLiteral("Crescimento do banco de dados não vigiado durante a consulta: ")))
+      << gAvisos[0].toStdString();
+  EXPECT_TRUE(gAvisos[0].contains(QStringLiteral("ligação recusada pelo teste"))) << gAvisos[0].toStdString();
+  EXPECT_LT(Le(QStringLiteral("select gen_id(QELVADI_RECUSA_LIGACAO, 0) from RDB$DATABASE")).toLongLong(), 0)
+      << "the watcher's was the attachment refused";
+}
+
 // 0 lets the database grow unwatched; negative or not a number keeps the default.
 TEST(LimitesComando, LimiteDeCrescimentoDaInstalacao) {
   const struct {
