@@ -163,10 +163,11 @@ class Escritor {
 
   QString Comando() {
     // One byte: the values a seed written before the hostile shapes had (none of 240 and up) keep
-    // the statement they wrote, as those written before SUBSTRING's shape (none of 250 and up) and
-    // MOD's (none of 255) do.
+    // the statement they wrote, as those written before SUBSTRING's shape (none of 250 and up),
+    // MOD's (none of 255) and REPLACE's (none of 254) do.
     const int qual = d_.ConsumeIntegralInRange(0, 255);
     if (qual == 255) return Modulo();
+    if (qual == 254) return Troca();
     if (qual >= 240) return Hostil(qual - 240);
     switch (qual % 6) {
       case 0: return Consulta();
@@ -222,6 +223,25 @@ class Escritor {
              a + QStringLiteral(" as A, ") + b + QStringLiteral(" as B from RDB$DATABASE)");
     return QStringLiteral("select ") + mod + a + Separador(true) + QLatin1Char(',') + Separador(true) + b +
            QStringLiteral(") as A from RDB$DATABASE");
+  }
+
+  // REPLACEs nested n deep over a text or a BLOB, the text searched for and the new one each
+  // written in one of many ways: literals of each length and form, a padded text, a character by
+  // its code, a concatenation, a value read from a derived table.
+  QString Troca() {
+    static const char *textos[] = {"'a'", "''", "'aa'", "_UTF8 'a'", "q'{a}'", "rpad('', 32765, 'a')",
+                                   "ascii_char(97)", "'a' || 'a'", "'aaaa'", "x'61'", "'\xc3\xa1'", "null",
+                                   "T.A", "_UTF8/* ' */'aa'", "Q'<a>'", "'a'/**/"};
+    const auto texto = [&] { return QString::fromUtf8(textos[d_.ConsumeIntegralInRange(0, 15)]); };
+    const int n = d_.ConsumeIntegralInRange(1, 40);
+    QString s = QStringLiteral("T.B");
+    for (int i = 0; i < n; ++i)
+      s = QStringLiteral("replace") + Separador(true) + QLatin1Char('(') + s + QLatin1Char(',') + Separador(true) + texto() +
+          QLatin1Char(',') + Separador(true) + texto() + QLatin1Char(')');
+    const QString fonte = QStringLiteral("rpad('', %1, 'a')").arg(d_.ConsumeIntegralInRange(0, 32765));
+    return QStringLiteral("select char_length(") + s + QStringLiteral(") as A from (select 'a' as A, ") +
+           (d_.ConsumeBool() ? QStringLiteral("cast(%1 as blob sub_type text)").arg(fonte) : fonte) +
+           QStringLiteral(" as B from RDB$DATABASE) T");
   }
 
   QString Hostil(int qual) {

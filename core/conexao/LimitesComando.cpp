@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "core/configuracao/Instalacao.h"
@@ -70,27 +71,25 @@ qsizetype PrimeiraAlteracao(QStringView SQL, const std::vector<data::SqlToken> &
 // The longest text the engine's RPAD and LPAD give a VARCHAR: a longer one needs a BLOB.
 constexpr qint64 kTamanhoPreenchimento = 32765;
 
-// Where the first call starts, among the code tokens Codigo of SQL, whose second argument is not
-// one unsigned decimal number, as MOD(X, 7) or RPAD(X, 10, ' '), or for RPAD and LPAD one past
-// kTamanhoPreenchimento; -1 when none. The calls looked at are those named by Nomes (in upper
-// case). Firebird 3 divides a BIGINT's MOD in the processor, unchecked: -9223372036854775808 by
-// -1, however either is written (-1.0, CAST(-1 AS SMALLINT), 0xFFFFFFFFFFFFFFFF, a column),
-// faults it and the engine's process dies. RPAD or LPAD of a BLOB builds a BLOB of the length
-// asked in the database file, whose pages stay taken: 100,000,000 took a minute and grew the
-// file by 300 MB.
-qsizetype PrimeiraChamadaInsegura(QStringView SQL, const std::vector<data::SqlToken> &Codigo,
-                                  std::initializer_list<QLatin1String> Nomes) {
+// The code tokens [inicio, fim) of one argument of a call.
+struct Argumento {
+  size_t inicio, fim;
+};
+
+// Where the first call starts, among the code tokens Codigo of SQL, named by one of Nomes (in
+// upper case) whose arguments Aceita refuses; -1 when none.
+template <typename Regra>
+qsizetype PrimeiraChamadaRecusada(QStringView SQL, const std::vector<data::SqlToken> &Codigo,
+                                  std::initializer_list<QLatin1String> Nomes, Regra Aceita) {
   const auto texto = [&](size_t k) { return SQL.sliced(Codigo[k].start, Codigo[k].end - Codigo[k].start); };
   const auto simbolo = [&](size_t k, char16_t c) {
     return k < Codigo.size() && Codigo[k].kind == data::SqlTokenKind::Symbol && texto(k) == QStringView(&c, 1);
   };
-  // One per open parenthesis: the call it belongs to (-1 for none), whether that is MOD, its
-  // commas and the tokens of its second argument, [segundo, fimSegundo).
+  // One per open parenthesis: the call it belongs to (-1 for none) and where each of its
+  // arguments starts.
   struct Parentese {
     qsizetype chamada;
-    bool mod = false;
-    int virgulas = 0;
-    size_t segundo = 0, fimSegundo = 0;
+    std::vector<size_t> inicios;
   };
   std::vector<Parentese> abertos;
   for (size_t k = 0; k < Codigo.size(); ++k) {
@@ -99,29 +98,78 @@ qsizetype PrimeiraChamadaInsegura(QStringView SQL, const std::vector<data::SqlTo
                            std::any_of(Nomes.begin(), Nomes.end(), [&](QLatin1String n) {
                              return texto(k - 1).compare(n, Qt::CaseInsensitive) == 0;
                            });
-      abertos.push_back({chamada ? Codigo[k - 1].start : -1,
-                         chamada && texto(k - 1).compare(QLatin1String("MOD"), Qt::CaseInsensitive) == 0});
-    } else if (simbolo(k, u',') && !abertos.empty()) {
-      Parentese &p = abertos.back();
-      if (++p.virgulas == 1) p.segundo = k + 1;
-      else if (p.virgulas == 2) p.fimSegundo = k;
+      abertos.push_back({chamada ? Codigo[k - 1].start : -1, {}});
+      if (chamada) abertos.back().inicios.push_back(k + 1);
+    } else if (simbolo(k, u',') && !abertos.empty() && abertos.back().chamada >= 0) {
+      abertos.back().inicios.push_back(k + 1);
     } else if (simbolo(k, u')') && !abertos.empty()) {
-      Parentese p = abertos.back();
+      const Parentese p = std::move(abertos.back());
       abertos.pop_back();
       if (p.chamada < 0) continue;
-      if (p.virgulas == 1) p.fimSegundo = k;
-      const bool numero = p.virgulas >= 1 && p.fimSegundo == p.segundo + 1 &&
-                          Codigo[p.segundo].kind == data::SqlTokenKind::Number &&
-                          !texto(p.segundo).startsWith(u"0x", Qt::CaseInsensitive);
-      if (p.mod ? !(numero && p.virgulas == 1) : !(numero && p.virgulas <= 2 && [&] {
-            const QStringView n = texto(p.segundo);
-            bool ok = std::all_of(n.begin(), n.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-            return ok && n.toLongLong(&ok) <= kTamanhoPreenchimento && ok;
-          }()))
-        return p.chamada;
+      std::vector<Argumento> argumentos;
+      for (size_t i = 0; i < p.inicios.size(); ++i)
+        argumentos.push_back({p.inicios[i], i + 1 < p.inicios.size() ? p.inicios[i + 1] - 1 : k});
+      if (!Aceita(argumentos)) return p.chamada;
     }
   }
   return -1;
+}
+
+// One unsigned decimal number and nothing else (no sign, point nor exponent when Inteiro), as
+// the argument A of a call.
+bool NumeroSemSinal(QStringView SQL, const std::vector<data::SqlToken> &Codigo, const Argumento &A, bool Inteiro) {
+  if (A.fim != A.inicio + 1 || Codigo[A.inicio].kind != data::SqlTokenKind::Number) return false;
+  const QStringView n = SQL.sliced(Codigo[A.inicio].start, Codigo[A.inicio].end - Codigo[A.inicio].start);
+  if (n.startsWith(u"0x", Qt::CaseInsensitive)) return false;
+  return !Inteiro || std::all_of(n.begin(), n.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// The value of the argument A when it is one literal, maybe after its character set's introducer
+// ("_UTF8 'x'"); nothing otherwise.
+std::optional<QString> Literal(QStringView SQL, const std::vector<data::SqlToken> &Codigo, const Argumento &A) {
+  size_t at = A.inicio;
+  if (A.fim == at + 2 && Codigo[at].kind == data::SqlTokenKind::Word && SQL[Codigo[at].start] == u'_') ++at;
+  if (A.fim != at + 1) return std::nullopt;
+  return data::LiteralValue(SQL, Codigo[at]);
+}
+
+// Firebird 3 divides a BIGINT's MOD in the processor, unchecked: -9223372036854775808 by -1,
+// however either is written (-1.0, CAST(-1 AS SMALLINT), 0xFFFFFFFFFFFFFFFF, a column), faults
+// it and the engine's process dies. The divisor must be one unsigned number.
+qsizetype PrimeiroModInseguro(QStringView SQL, const std::vector<data::SqlToken> &Codigo) {
+  return PrimeiraChamadaRecusada(SQL, Codigo, {QLatin1String("MOD")}, [&](const std::vector<Argumento> &a) {
+    return a.size() == 2 && NumeroSemSinal(SQL, Codigo, a[1], false);
+  });
+}
+
+// RPAD or LPAD of a BLOB builds a BLOB of the length asked in the database file, whose pages stay
+// taken: 100,000,000 took a minute and grew the file by 300 MB. The length must be one unsigned
+// whole number up to kTamanhoPreenchimento, as text is padded.
+qsizetype PrimeiroPreenchimentoInseguro(QStringView SQL, const std::vector<data::SqlToken> &Codigo) {
+  return PrimeiraChamadaRecusada(
+      SQL, Codigo, {QLatin1String("RPAD"), QLatin1String("LPAD")}, [&](const std::vector<Argumento> &a) {
+        if ((a.size() != 2 && a.size() != 3) || !NumeroSemSinal(SQL, Codigo, a[1], true)) return false;
+        bool ok = false;
+        const qint64 n = SQL.sliced(Codigo[a[1].inicio].start, Codigo[a[1].inicio].end - Codigo[a[1].inicio].start)
+                             .toLongLong(&ok);
+        return ok && n <= kTamanhoPreenchimento;
+      });
+}
+
+// REPLACE of a BLOB writes its result in the database file, and the engine does not stop it when
+// asked: a single letter of a 32,765-character BLOB replaced by 32,765 others went on filling a
+// server's file to 800 MB after its desktop had gone, and each REPLACE around it multiplies again.
+// No REPLACE may make its text longer: the new text must be one literal no longer than the one
+// searched for, when that is one literal, and of at most one character otherwise (an empty text
+// searched for leaves the text as it is).
+qsizetype PrimeiraTrocaQueCresce(QStringView SQL, const std::vector<data::SqlToken> &Codigo) {
+  return PrimeiraChamadaRecusada(SQL, Codigo, {QLatin1String("REPLACE")}, [&](const std::vector<Argumento> &a) {
+    if (a.size() != 3) return false;
+    const std::optional<QString> novo = Literal(SQL, Codigo, a[2]);
+    if (!novo) return false;
+    const std::optional<QString> procurado = Literal(SQL, Codigo, a[1]);
+    return novo->size() <= std::max<qsizetype>(1, procurado ? procurado->size() : 1);
+  });
 }
 
 }  // namespace
@@ -219,22 +267,24 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
                                  "NEXTVAL ou RDB$SET_CONTEXT, que alteram um gerador ou a sessão do banco de dados mesmo "
                                  "numa consulta, e isso não é desfeito ao fim dela")
                       .arg(Numero(em + 1)));
-  if (const qsizetype em = Dialeto == data::SqlDialect::Firebird
-                               ? PrimeiraChamadaInsegura(SQL, codigo, {QLatin1String("MOD")})
-                               : -1;
+  if (const qsizetype em = Dialeto == data::SqlDialect::Firebird ? PrimeiroModInseguro(SQL, codigo) : -1;
       em >= 0)
     return Recusa(QStringLiteral("a partir do caractere %1 há MOD cujo divisor não é um número sem sinal, como em "
                                  "MOD(X, 7): MOD de -9.223.372.036.854.775.808 por -1 derruba o servidor de banco de "
                                  "dados")
                       .arg(Numero(em + 1)));
-  if (const qsizetype em = Dialeto == data::SqlDialect::Firebird
-                               ? PrimeiraChamadaInsegura(SQL, codigo, {QLatin1String("RPAD"), QLatin1String("LPAD")})
-                               : -1;
+  if (const qsizetype em = Dialeto == data::SqlDialect::Firebird ? PrimeiroPreenchimentoInseguro(SQL, codigo) : -1;
       em >= 0)
     return Recusa(QStringLiteral("a partir do caractere %1 há RPAD ou LPAD cujo tamanho não é um número sem sinal até "
                                  "%2, como em RPAD(X, 10, ' '): sobre um BLOB o banco de dados grava no arquivo do "
                                  "banco um texto do tamanho pedido, e o espaço não é devolvido")
                       .arg(Numero(em + 1), Numero(kTamanhoPreenchimento)));
+  if (const qsizetype em = Dialeto == data::SqlDialect::Firebird ? PrimeiraTrocaQueCresce(SQL, codigo) : -1; em >= 0)
+    return Recusa(QStringLiteral("a partir do caractere %1 há REPLACE cujo texto novo não é um literal do tamanho do "
+                                 "texto procurado ou menor (ou de um caractere), como em REPLACE(X, '.', ','): sobre um "
+                                 "BLOB o banco de dados grava no arquivo do banco um texto maior a cada troca, sem parar "
+                                 "quando pedido, e o espaço não é devolvido")
+                      .arg(Numero(em + 1)));
   struct Figura {
     qint64 tem;
     int limite;

@@ -111,6 +111,13 @@ TEST_F(ConexaoBanco, ComandoNoLimiteRodaAlemDoLimiteNaoChegaAoMotor) {
   EXPECT_EQ(dm.cdsAux.Fields(0).AsLargeInt(), -1);
   EXPECT_EQ(dm.cdsAux.Fields(1).AsLargeInt(), 2);
   dm.cdsAux.Close();
+  // A REPLACE that keeps or shortens its text runs, over a BLOB as well.
+  dm.cdsAux.SetCommandText(QStringLiteral("select replace(cast('1.234,50' as blob sub_type text), '.', ''), "
+                                          "replace('R$ 1,00', 'R$', '$') from RDB$DATABASE"));
+  dm.AbreSomenteLeitura(dm.cdsAux);
+  EXPECT_EQ(dm.cdsAux.Fields(0).AsString(), QStringLiteral("1234,50"));
+  EXPECT_EQ(dm.cdsAux.Fields(1).AsString(), QStringLiteral("$ 1,00"));
+  dm.cdsAux.Close();
   // A q-literal that holds an apostrophe is one literal, as the engine reads it.
   dm.cdsAux.SetCommandText(QStringLiteral("select 1 as A from RDB$DATABASE where q'{'}' <> 'x' and 1=1"));
   dm.AbreSomenteLeitura(dm.cdsAux);
@@ -276,6 +283,34 @@ TEST(LimitesComando, PreenchimentoDeTamanhoNaoLiteral) {
       },
       "há RPAD ou LPAD cujo tamanho não é um número sem sinal até 32.765");
   EXPECT_EQ(LimitesComando::Excede(QStringLiteral("select rpad(A, B) from T"), {}, data::SqlDialect::Oracle), QString());
+}
+
+// REPLACE of a BLOB writes its result in the database file and the engine does not stop it when
+// asked: on Firebird no REPLACE may lengthen its text. The new text is one literal (its character
+// set's introducer allowed) no longer than the text searched for, or of one character when that is
+// no literal; what only shortens or keeps the length passes.
+TEST(LimitesComando, TrocaQueAumentaOTexto) {
+  ConfereChamadas(
+      {
+      {"select replace(CPF, '.', ''), replace(NOME, 'Ç', 'C'), Replace(X, 'LTDA', 'ME') from T", 0},
+      {"select replace(OBS, ascii_char(13) || ascii_char(10), ' '), replace(X, '', '') from T", 0},
+      {"select REPLACE /* x */ ( X , _UTF8 'ab' , q'{c'}' ) from T", 0},
+      {"select replace(X, A.B, '') from T where 'replace(X, ''a'', ''bb'')' = '' -- replace(X, 'a', 'bb')", 0},
+      {"select replace(X, 'a', 'bb') from T", 8},
+      {"select replace(X, '', 'b') from T", 0},
+      {"select replace(X, '', 'bb') from T", 8},
+      {"select replace(cast(X as blob sub_type text), 'a', rpad('', 32765, 'b')) from T", 8},
+      {"select replace(X, ascii_char(97), 'bb') from T", 8},
+      {"select replace(X, 'a', Y) from T", 8},
+      {"select replace(X, 'a', 'b' || 'b') from T", 8},
+      {"select replace(X, 'a', x'6262') from T", 8},
+      {"select replace(X, 'a') from T", 8},
+      {"select replace(X, 'a', 'b', 'c') from T", 8},
+      {"select 1 from T where replace(replace(X, 'a', 'b'), 'b', 'cc') = ''", 23},
+      },
+      "há REPLACE cujo texto novo não é um literal do tamanho do texto procurado ou menor");
+  EXPECT_EQ(LimitesComando::Excede(QStringLiteral("select replace(X, 'a', Y) from T"), {}, data::SqlDialect::SqlServer),
+            QString());
 }
 
 // The guard reads the statement as the engine of its database kind: the same text is one literal
@@ -468,6 +503,36 @@ TEST_F(ConexaoBanco, EscEVigiaDoCrescimentoJuntos) {
   dm.cdsAux.SetCommandText(QStringLiteral("select 2 from RDB$DATABASE"));
   ASSERT_NO_THROW(dm.AbreSomenteLeitura(dm.cdsAux));
   EXPECT_FALSE(dm.ConsultaCancelada());
+}
+
+// The watcher's own attachment refused (a trigger on connect refuses the next attachment, the
+// watcher's, and lets every later one in): the query runs on unwatched to its whole result, and
+// the log says why it was not watched.
+TEST_F(ConexaoBanco, VigiaSemLigacaoPropriaDeixaAConsultaTerminar) {
+  qputenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB", "8");
+  const auto volta = qScopeGuard([] { qunsetenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB"); });
+  Executa(QStringLiteral("create sequence QELVADI_RECUSA_LIGACAO"));
+  Executa(QStringLiteral("create exception QELVADI_LIGACAO_RECUSADA 'ligação recusada pelo teste'"));
+  Executa(QStringLiteral("create trigger QELVADI_RECUSA_LIGACAO on connect as begin if (gen_id(QELVADI_RECUSA_LIGACAO, "
+                         "-1) >= 0) then exception QELVADI_LIGACAO_RECUSADA; end"));
+  const qlonglong tipos = Le(QStringLiteral("select count(*) from RDB$TYPES")).toLongLong();
+  Executa(QStringLiteral("alter sequence QELVADI_RECUSA_LIGACAO restart with 1"));
+  gAvisos.clear();
+  const QtMessageHandler anterior = qInstallMessageHandler(GuardaAviso);
+  const auto devolve = qScopeGuard([anterior] { qInstallMessageHandler(anterior); });
+  // Seconds of work, past the watcher's first look.
+  dm.cdsAux.SetCommandText(QStringLiteral("select count(*) as N from RDB$TYPES A cross join RDB$TYPES B cross join "
+                                          "(select first 300 1 as X from RDB$TYPES) C"));
+  ASSERT_NO_THROW(dm.AbreSomenteLeitura(dm.cdsAux));
+  EXPECT_EQ(dm.cdsAux.Fields(0).AsLargeInt(), tipos * tipos * std::min<qlonglong>(tipos, 300));
+  dm.cdsAux.Close();
+  qInstallMessageHandler(anterior);
+  ASSERT_EQ(gAvisos.size(), 1) << gAvisos.join(u'\n').toStdString();
+  EXPECT_TRUE(gAvisos[0].startsWith(QStringLiteral("Crescimento do banco de dados não vigiado durante a consulta: ")))
+      << gAvisos[0].toStdString();
+  EXPECT_TRUE(gAvisos[0].contains(QStringLiteral("ligação recusada pelo teste"))) << gAvisos[0].toStdString();
+  EXPECT_LT(Le(QStringLiteral("select gen_id(QELVADI_RECUSA_LIGACAO, 0) from RDB$DATABASE")).toLongLong(), 0)
+      << "the watcher's was the attachment refused";
 }
 
 // 0 lets the database grow unwatched; negative or not a number keeps the default.

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/DatabaseScripts.h"
 #include "platform/data/Provider.h"
 #include "tests/support/ServidorFirebird.h"
 
@@ -35,6 +36,15 @@ struct InstalacaoServidor {
     if (f.open(QIODevice::WriteOnly)) f.write(conteudo);
   }
   std::unique_ptr<data::Connection> Conecta() const { return servidor.Conecta(banco); }
+  // The installation's query user, a login of the server with SELECT rights only, as the demo
+  // makes it, named in qelvadi.conf with the rest of Conf.
+  void ComUsuarioDeConsulta(const QByteArray &Conf = {}) {
+    auto c = Conecta();
+    c->ExecuteDirect(QStringLiteral("create or alter user QELVADI_CONSULTA password 'consulta-7' using plugin Srp"));
+    data::RunScriptFile(*c, data::DatabaseDirectory() + "/seed/090_usuario_consulta.sql");
+    Grava(QStringLiteral("qelvadi.conf"), "[Instalacao]\nSENHA_FIREBIRD_PADRAO=" + servidor.Senha().toUtf8() +
+                                              "\nUSUARIO_CONSULTA=QELVADI_CONSULTA\nSENHA_CONSULTA=consulta-7\n" + Conf);
+  }
   // The first column of the first row of a query on a connection of its own; -1 when no row.
   long long Numero(const QString &sql) const {
     auto c = Conecta();

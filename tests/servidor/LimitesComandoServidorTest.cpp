@@ -20,7 +20,7 @@ using testsupport::FormaComando;
 
 struct Execucao {
   int codigo = -1;
-  QString saida;
+  QString saida, erros;
 };
 
 // The query file of one SQL line (and the line break after it) run by the driver for dealership
@@ -35,7 +35,8 @@ Execucao ExportaArquivo(const testsupport::InstalacaoServidor &inst, const QStri
   QProcess p;
   p.start(QStringLiteral(EXPORTA_DRIVER), {"--app-dir", inst.pasta.path(), "--file", arquivo, "--pairs", "1.1", "--csv", csv});
   EXPECT_TRUE(p.waitForFinished(120000));
-  return Execucao{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput())};
+  return Execucao{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+                  QString::fromUtf8(p.readAllStandardError())};
 }
 
 TEST(LimitesComandoServidor, ComandoAlemDoLimiteNaoDerrubaOServidor) {
@@ -162,6 +163,38 @@ TEST(LimitesComandoServidor, ConsultaQueFazOBancoCrescerEInterrompida) {
   EXPECT_EQ(inst.Numero(QStringLiteral("select 7 from RDB$DATABASE")), 7);
   // The first look comes a second in; the whole query would take 2.8 GB.
   EXPECT_LT(inst.Numero(tamanho) - antes, 1024LL * 1024 * 1024);
+}
+
+// The growth watcher's own attachment refused by the server (a trigger on connect lets the query
+// user in once): the query runs on unwatched to its whole result, which is exported.
+TEST(LimitesComandoServidor, VigiaSemLigacaoPropriaDeixaAConsultaTerminar) {
+  testsupport::InstalacaoServidor inst;
+  inst.ComUsuarioDeConsulta("LIMITE_SQL_CRESCIMENTO_MB=8\n");
+  {
+    auto c = inst.Conecta();
+    c->ExecuteDirect(QStringLiteral("create exception QELVADI_LIGACAO_RECUSADA 'ligação recusada pelo teste'"));
+    c->ExecuteDirect(QStringLiteral("grant usage on exception QELVADI_LIGACAO_RECUSADA to public"));
+    c->ExecuteDirect(QStringLiteral(
+        "create trigger QELVADI_UMA_LIGACAO on connect as begin if (current_user = 'QELVADI_CONSULTA' and (select "
+        "count(*) from MON$ATTACHMENTS where MON$USER = 'QELVADI_CONSULTA') > 1) then exception "
+        "QELVADI_LIGACAO_RECUSADA; end"));
+  }
+  const long long tipos = inst.Numero(QStringLiteral("select count(*) from RDB$TYPES"));
+  const QString csv = inst.pasta.filePath(QStringLiteral("saida.csv"));
+  // Seconds of work, past the watcher's first look.
+  const Execucao r = ExportaArquivo(inst,
+                                    QStringLiteral("select count(*) as N from RDB$TYPES A cross join RDB$TYPES B cross "
+                                                   "join (select first 100 1 as X from RDB$TYPES) C"),
+                                    csv);
+  EXPECT_EQ(r.codigo, 0) << r.saida.toStdString();
+  QFile saida(csv);
+  ASSERT_TRUE(saida.open(QIODevice::ReadOnly)) << r.saida.toStdString();
+  EXPECT_EQ(QString::fromUtf8(saida.readAll()).remove(QChar(0xFEFF)).split("\r\n", Qt::SkipEmptyParts),
+            QStringList({"\"N\"", QStringLiteral("\"%1\"").arg(tipos * tipos * std::min(tipos, 100LL))}));
+  EXPECT_TRUE(r.erros.contains(QStringLiteral("Crescimento do banco de dados não vigiado durante a consulta: ")) &&
+              r.erros.contains(QStringLiteral("ligação recusada pelo teste")))
+      << r.erros.toStdString();
+  EXPECT_EQ(inst.Numero(QStringLiteral("select 7 from RDB$DATABASE")), 7);
 }
 
 }  // namespace

@@ -22,15 +22,6 @@
 
 namespace {
 
-// The installation's query user, a login of the server with SELECT rights only, as the demo makes it.
-void ComUsuarioDeConsulta(testsupport::InstalacaoServidor &inst) {
-  auto c = inst.Conecta();
-  c->ExecuteDirect(QStringLiteral("create or alter user QELVADI_CONSULTA password 'consulta-7' using plugin Srp"));
-  data::RunScriptFile(*c, data::DatabaseDirectory() + "/seed/090_usuario_consulta.sql");
-  inst.Grava(QStringLiteral("qelvadi.conf"), "[Instalacao]\nSENHA_FIREBIRD_PADRAO=" + inst.servidor.Senha().toUtf8() +
-                                                  "\nUSUARIO_CONSULTA=QELVADI_CONSULTA\nSENHA_CONSULTA=consulta-7\n");
-}
-
 QStringList Argumentos(const testsupport::InstalacaoServidor &inst, const QByteArray &sql) {
   inst.Grava(QStringLiteral("consulta.sql"), "[USA_DATA]=N\r\n" + sql + "\r\n");
   return {"--app-dir", inst.pasta.path(), "--file", inst.pasta.filePath(QStringLiteral("consulta.sql")), "--pairs",
@@ -50,7 +41,7 @@ TEST(ParadaServidor, ConsultaQueNaoParaTemALigacaoCortada) {
   for (const bool usuarioConsulta : {false, true}) {
     SCOPED_TRACE(usuarioConsulta ? "query user" : "desktop's own user");
     testsupport::InstalacaoServidor inst;
-    if (usuarioConsulta) ComUsuarioDeConsulta(inst);
+    if (usuarioConsulta) inst.ComUsuarioDeConsulta();
     {
       // The guard lets the pattern through here.
       QFile conf(inst.pasta.filePath(QStringLiteral("qelvadi.conf")));
@@ -85,7 +76,7 @@ TEST(ParadaServidor, ConexaoPerdidaEDitaComoTal) {
   for (const bool servidorMorto : {true, false}) {
     SCOPED_TRACE(servidorMorto ? "server killed" : "attachment ended");
     testsupport::InstalacaoServidor inst;
-    ComUsuarioDeConsulta(inst);
+    inst.ComUsuarioDeConsulta();
     QProcess p;
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.setReadChannel(QProcess::StandardError);
@@ -131,7 +122,7 @@ TEST(ParadaServidor, ConexaoPerdidaAntesDaConsultaEReabertaNaSeguinte) {
   for (const bool usuarioConsulta : {true, false}) {
     SCOPED_TRACE(usuarioConsulta ? "query user" : "desktop's own user");
     testsupport::InstalacaoServidor inst;
-    if (usuarioConsulta) ComUsuarioDeConsulta(inst);
+    if (usuarioConsulta) inst.ComUsuarioDeConsulta();
     inst.Grava(QStringLiteral("consulta.sql"),
                "[USA_DATA]=N\r\nselect NOME_FANTASIA from GER_REVENDA order by REVENDA\r\n");
     dialogs::ScriptedDialogs dlg;

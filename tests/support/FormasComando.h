@@ -184,7 +184,10 @@ struct ComandoHostil {
 // than a minute and 2.9 GB), a count of optional copies in a pattern ('a{0,100}b' ran for minutes),
 // SUBSTRING's pattern with a "%" before its first marker, however its literals are written (over
 // 6,000 characters it ran past a minute), MOD of -9223372036854775808 by -1 however either is
-// written (the engine's process dies of the processor's fault).
+// written (the engine's process dies of the processor's fault), REPLACE that lengthens a BLOB (the
+// engine fills the database file with the result and does not stop when asked: a letter replaced
+// by 32,765 took a server's file to 800 MB after its desktop had gone; thirty nested REPLACEs, each
+// doubling, would ask for 2^30 times the text).
 inline std::vector<ComandoHostil> ComandosHostis() {
   const QString base = QStringLiteral("select 1 as UM from RDB$DATABASE");
   const auto entreQLiterais = [&](const QString &meio) {
@@ -265,6 +268,15 @@ inline std::vector<ComandoHostil> ComandosHostis() {
       {"LPAD de um BLOB a um tamanho calculado",
        QStringLiteral("select char_length(LPad(cast('a' as blob sub_type text), 10000 * 10000)) as UM from RDB$DATABASE"),
        "há RPAD ou LPAD"},
+      {"REPLACE de uma letra de um BLOB por 32.765",
+       QStringLiteral("select char_length(replace(cast(rpad('', 32765, 'a') as blob sub_type text), 'a', rpad('', 32765, "
+                      "'b'))) as UM from RDB$DATABASE"),
+       "há REPLACE"},
+      {"REPLACE dentro de REPLACE, cada um dobrando",
+       QStringLiteral("select char_length(") + QStringLiteral("Replace(").repeated(30) +
+           QStringLiteral("cast(rpad('', 32765, 'a') as blob sub_type text)") + QStringLiteral(", 'a', _UTF8 'aa')").repeated(30) +
+           QStringLiteral(") as UM from RDB$DATABASE"),
+       "há REPLACE"},
       {"ESCAPE '' || '#'",
        "select char_length(substring(rpad('', 6000, 'a') similar '%#\"a#\"b' escape '' || '#')) as UM from RDB$DATABASE",
        "deve ser um único literal"},
