@@ -59,14 +59,13 @@ enum class TSituacao { Emitido, ParcialmentePago, Vencido };
 enum class TLancamento { Titulos, TitulosVeiculo, Devolucoes, Pagamentos, PagamentosVeiculo };
 
 // The status and due-date conditions of one sum of the pass.
-QString CondicaoSituacao(const TExposicao &e, TSituacao s, TLancamento l) {
-  const bool titulo = l == TLancamento::Titulos || l == TLancamento::TitulosVeiculo;
+QString CondicaoSituacao(const TExposicao &e, TSituacao s) {
   switch (s) {
     case TSituacao::Emitido:
-      // Titles: due from today on (plain) or in the month; returns: the month only.
+      // Due from today on (plain) or in the month. The returns take the same titles: a return of
+      // an overdue title would come off a term exposure that never held it.
       return QStringLiteral(" and FTI.STATUS = 'EM'") +
-             (e.Mensal ? e.NoMes()
-                       : titulo ? QStringLiteral(" and FTI.DTA_VENCIMENTO >= ") + e.Data(e.Processamento) : QString());
+             (e.Mensal ? e.NoMes() : QStringLiteral(" and FTI.DTA_VENCIMENTO >= ") + e.Data(e.Processamento));
     case TSituacao::ParcialmentePago:
       return QStringLiteral(" and FTI.STATUS = 'PP'") + (e.Mensal ? e.NoMes() : QString());
     case TSituacao::Vencido:
@@ -86,7 +85,7 @@ QString SQLExposicao(const TExposicao &e, TLancamento l, TSituacao s, bool Mesmo
   // title, taken out of the exposure once.
   const auto veiculo = [](bool MesmoCliente) {
     return QStringLiteral(
-               " and exists (select 1 from FAT_MOVIMENTO_CAPA FMC inner join CAC_CONTATO CCO on CCO.EMPRESA = "
+               "exists (select 1 from FAT_MOVIMENTO_CAPA FMC inner join CAC_CONTATO CCO on CCO.EMPRESA = "
                "FMC.EMPRESA and CCO.REVENDA = FMC.REVENDA and CCO.CONTATO = FMC.CONTATO where FMC.EMPRESA = "
                "FTI.EMPRESA and FMC.REVENDA = FTI.REVENDA and FMC.OPERACAO = FTI.OPERACAO and CCO.ORIGEM = 'V' and "
                "CCO.CLIENTE = FTI.CLIENTE") +
@@ -101,13 +100,16 @@ QString SQLExposicao(const TExposicao &e, TLancamento l, TSituacao s, bool Mesmo
     case TLancamento::TitulosVeiculo:
       // The contact's customer is the title's, so the customer condition stands on the title.
       sql = QStringLiteral("select SUM(FTI.VAL_TITULO) as TOT_ABATER from FIN_TITULO FTI where ") +
-            e.Cliente_(QStringLiteral("FTI.CLIENTE")) + veiculo(MesmoClienteNota);
+            e.Cliente_(QStringLiteral("FTI.CLIENTE")) + QStringLiteral(" and ") + veiculo(MesmoClienteNota);
       break;
     case TLancamento::Devolucoes:
       sql = QStringLiteral("select SUM(FD.VAL_DEVOLUCAO) as TOT_DEVOLUCAO from FIN_DEVOLUCAO FD inner join FIN_TITULO "
                            "FTI on ") +
             QString(chave).replace(QStringLiteral("X."), QStringLiteral("FD.")) + QStringLiteral(" where ") +
-            e.Cliente_(QStringLiteral("FTI.CLIENTE"));
+            e.Cliente_(QStringLiteral("FTI.CLIENTE")) +
+            // A vehicle sale's title is out of the exposure already (as the vehicle-sale titles
+            // sum takes it): its returns do not come off a second time.
+            QStringLiteral(" and not ") + veiculo(true);
       break;
     case TLancamento::Pagamentos:
       sql = QStringLiteral("select SUM(FP.VAL_PAGAMENTO) as TOT_PAGTO from FIN_TITULO_PAGAMENTO FP inner join "
@@ -119,13 +121,13 @@ QString SQLExposicao(const TExposicao &e, TLancamento l, TSituacao s, bool Mesmo
       sql = QStringLiteral("select SUM(FP.VAL_PAGAMENTO) as TOT_ABATER from FIN_TITULO FTI inner join "
                            "FIN_TITULO_PAGAMENTO FP on ") +
             QString(chave).replace(QStringLiteral("X."), QStringLiteral("FP.")) + QStringLiteral(" where ") +
-            e.Cliente_(QStringLiteral("FTI.CLIENTE")) + veiculo(false);
+            e.Cliente_(QStringLiteral("FTI.CLIENTE")) + QStringLiteral(" and ") + veiculo(false);
       break;
   }
   sql += QStringLiteral(" and FTI.PAGAR_RECEBER = 'R' and FTI.TIPO <> 'BC' and FTI.TIPO <> 'CX' and FTI.EMPRESA > 0 "
                         "and FTI.REVENDA > 0 and FTI.TITULO > 0");
   if (!e.ListaTipos.isEmpty()) sql += QStringLiteral(" and FTI.TIPO") + e.ListaTipos;
-  return sql + CondicaoSituacao(e, s, l);
+  return sql + CondicaoSituacao(e, s);
 }
 
 // --- the unbilled sales ---
