@@ -56,7 +56,7 @@ struct TExposicao {
 };
 
 enum class TSituacao { Emitido, ParcialmentePago, Vencido };
-enum class TLancamento { Titulos, TitulosVeiculo, Devolucoes, Pagamentos, PagamentosVeiculo };
+enum class TLancamento { Titulos, TitulosVeiculo, Devolucoes, PagamentosVeiculo, SaldosSemVeiculo };
 
 // The status and due-date conditions of one sum of the pass.
 QString CondicaoSituacao(const TExposicao &e, TSituacao s) {
@@ -111,12 +111,17 @@ QString SQLExposicao(const TExposicao &e, TLancamento l, TSituacao s, bool Mesmo
             // sum takes it): its returns do not come off a second time.
             QStringLiteral(" and not ") + veiculo(true);
       break;
-    case TLancamento::Pagamentos:
-      sql = QStringLiteral("select SUM(FP.VAL_PAGAMENTO) as TOT_PAGTO from FIN_TITULO_PAGAMENTO FP inner join "
-                           "FIN_TITULO FTI on ") +
-            QString(chave).replace(QStringLiteral("X."), QStringLiteral("FP.")) + QStringLiteral(" where ") +
-            e.Cliente_(QStringLiteral("FTI.CLIENTE"));
+    case TLancamento::SaldosSemVeiculo: {
+      // What each title still owes: payments beyond a title's value (interest, fines) leave it
+      // with nothing open and pay nothing of another title.
+      const QString pago =
+          QStringLiteral("coalesce((select SUM(FP.VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO FP where ") +
+          QString(chave).replace(QStringLiteral("X."), QStringLiteral("FP.")) + QStringLiteral("), 0)");
+      sql = QStringLiteral("select SUM(case when FTI.VAL_TITULO > ") + pago + QStringLiteral(" then FTI.VAL_TITULO - ") +
+            pago + QStringLiteral(" else 0 end) as TOT_SALDO from FIN_TITULO FTI where ") +
+            e.Cliente_(QStringLiteral("FTI.CLIENTE")) + QStringLiteral(" and not ") + veiculo(false);
       break;
+    }
     case TLancamento::PagamentosVeiculo:
       sql = QStringLiteral("select SUM(FP.VAL_PAGAMENTO) as TOT_ABATER from FIN_TITULO FTI inner join "
                            "FIN_TITULO_PAGAMENTO FP on ") +
@@ -294,16 +299,13 @@ int TdmGeralServer::VerificaCreditoClienteB(int Empresa, int Revenda, int Contat
   const auto soma = [&ds, &e](TLancamento l, TSituacao s, bool mesmoClienteNota = false) {
     return Soma(ds, SQLExposicao(e, l, s, mesmoClienteNota));
   };
-  // The part-paid balance: titles less vehicle sales, less their payments. Payments beyond the
-  // titles (interest, fines) leave nothing open; they do not put the titles' whole value back.
+  // The part-paid balance: titles less vehicle sales, less their payments, title by title. Taken
+  // over all titles at once, one title's interest paid another's balance off.
   const auto parcialmentePago = [&](bool cauda) {
-    double X = soma(TLancamento::Titulos, TSituacao::ParcialmentePago);
-    const double A2 = soma(TLancamento::TitulosVeiculo, TSituacao::ParcialmentePago);
-    X -= A2;
-    const double A3 = soma(TLancamento::PagamentosVeiculo, TSituacao::ParcialmentePago);
-    const double Y = soma(TLancamento::Pagamentos, TSituacao::ParcialmentePago) - A3;
-    if (cauda) valorVeiculos += A2 - A3;
-    return X >= Y ? X - Y : 0.0;
+    if (cauda)
+      valorVeiculos += soma(TLancamento::TitulosVeiculo, TSituacao::ParcialmentePago) -
+                       soma(TLancamento::PagamentosVeiculo, TSituacao::ParcialmentePago);
+    return soma(TLancamento::SaldosSemVeiculo, TSituacao::ParcialmentePago);
   };
   double naoFaturado = 0;
   bool naoFaturadoLido = false;

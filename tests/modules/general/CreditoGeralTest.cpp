@@ -285,6 +285,7 @@ TEST_F(CreditoGeral, ExposicaoECodigo14) {
       "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (22, '0', 0)",
       "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (24, '5', 1000)",
       "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (25, '2', 600.30)",
+      "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (26, '2', 50)",
   });
   const TDateTime futuro = D(2026, 7, 1);
   // Customer 20: 800 due later less a 100 return, a 5000 vehicle sale; 600 part-paid with 200 paid;
@@ -303,6 +304,10 @@ TEST_F(CreditoGeral, ExposicaoECodigo14) {
   // Customer 25: 600.10 due later and 100.20 part-paid with 100.00 paid: 600.30, the limit itself.
   titulos.Titulo(25, QStringLiteral("CR"), QStringLiteral("EM"), futuro, 600.10);
   titulos.Pagamento(titulos.Titulo(25, QStringLiteral("CR"), QStringLiteral("PP"), futuro, 100.20), 100);
+  // Customer 26: 100.00 part-paid with 145.90 paid (interest included) and 137.70 with 45.90
+  // paid: the first owes nothing and the second 91.80; the first one's interest pays none of it.
+  titulos.Pagamento(titulos.Titulo(26, QStringLiteral("CR"), QStringLiteral("PP"), futuro, 100), 145.90);
+  titulos.Pagamento(titulos.Titulo(26, QStringLiteral("CR"), QStringLiteral("PP"), futuro, 137.70), 45.90);
 
   struct Caso {
     int cliente, status, codigo;
@@ -316,6 +321,7 @@ TEST_F(CreditoGeral, ExposicaoECodigo14) {
       {23, 1, 14, 10, 0},      // no customer row: limit 0 and a block that is not "0"
       {24, 1, 13, 0, 0},       // within the limit: the rule set's code
       {25, 1, 10, 600.30, 0},  // exactly at the limit is not above it
+      {26, 1, 14, 91.80, 0},   // each part-paid title's own balance
   };
   TdmGeral geral;
   for (const Caso &c : casos) {
