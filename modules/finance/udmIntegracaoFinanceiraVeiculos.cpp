@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QThread>
 #include <cmath>
+#include <tuple>
 
 #include "common/zynutils/Numeros.h"
 #include "core/aplicacao/Aplicacao.h"
@@ -298,13 +299,19 @@ void TdmIntegracaoFinanceiraServer::AtualizaVencimentoTituloVeiculo(int Empresa,
 
   // Without origins the largest payable of an entry invoice stands for its vehicle: one per entry
   // operation, so a sale of several vehicles re-dates each vehicle's, not only the first one's.
-  QSet<QString> operacoesDatadas;
+  // Each entry operation starts again from the dealership's values: one vehicle's kind or
+  // guarantee bank never dates another vehicle's payables, and a policy decides for its own
+  // vehicle only.
+  const auto padrao = std::make_tuple(emVigor, dias, carencia, tipoDias, politica);
+  QSet<QString> operacoesDatadas, operacoesDaPolitica;
   for (const QVariantMap &t : titulos) {
     const auto v = [&t](const char *c) { return t.value(QString::fromLatin1(c)); };
     const QString operacao = Inteiro(v("REVENDA")) + u'/' + Inteiro(v("OPERACAO"));
-    if (origens.isEmpty() && operacoesDatadas.contains(operacao)) continue;
+    if (operacoesDaPolitica.contains(operacao) || (origens.isEmpty() && operacoesDatadas.contains(operacao))) continue;
     operacoesDatadas.insert(operacao);
-    // 4. The vehicle's kind and the guarantee bank replace what is in force, for later titles too.
+    // 4. The vehicle's kind and the guarantee bank replace the dealership's values; the titles of
+    // one entry operation share both.
+    std::tie(emVigor, dias, carencia, tipoDias, politica) = padrao;
     toma(t);
     if (!v("DIAS_GARANTIA").isNull()) {
       dias = v("DIAS_GARANTIA").toInt();
@@ -313,11 +320,12 @@ void TdmIntegracaoFinanceiraServer::AtualizaVencimentoTituloVeiculo(int Empresa,
     if (emVigor) {
       const TDateTime venda = runtime::DateOf(v("DTA_VENDA").toDouble());
       const TDateTime documento = runtime::DateOf(v("DTA_DOCUMENTO").toDouble());
-      // 5. A policy decides for this title and every later one, found or not.
+      // 5. A policy decides for this title and every later one of its operation, found or not.
       if (tipoDias == u"P" && !politica.isNull()) {
         if (BuscaCondicaoPolitica(Empresa, Revenda, politica.toInt(), DiasEntre(venda, documento)))
           AplicaPoliticaComercializacao(Empresa, Revenda, v("OPERACAO").toInt(), politica.toInt(), BancoDados);
-        return;
+        operacoesDaPolitica.insert(operacao);
+        continue;
       }
       TDateTime vencimento = venda;
       if (tipoDias == u"U") {

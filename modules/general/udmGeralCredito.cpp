@@ -56,17 +56,16 @@ struct TExposicao {
 };
 
 enum class TSituacao { Emitido, ParcialmentePago, Vencido };
-enum class TLancamento { Titulos, TitulosVeiculo, Devolucoes, Pagamentos, PagamentosVeiculo };
+enum class TLancamento { Titulos, TitulosVeiculo, Devolucoes, PagamentosVeiculo, SaldosSemVeiculo };
 
 // The status and due-date conditions of one sum of the pass.
-QString CondicaoSituacao(const TExposicao &e, TSituacao s, TLancamento l) {
-  const bool titulo = l == TLancamento::Titulos || l == TLancamento::TitulosVeiculo;
+QString CondicaoSituacao(const TExposicao &e, TSituacao s) {
   switch (s) {
     case TSituacao::Emitido:
-      // Titles: due from today on (plain) or in the month; returns: the month only.
+      // Due from today on (plain) or in the month. The returns take the same titles: a return of
+      // an overdue title would come off a term exposure that never held it.
       return QStringLiteral(" and FTI.STATUS = 'EM'") +
-             (e.Mensal ? e.NoMes()
-                       : titulo ? QStringLiteral(" and FTI.DTA_VENCIMENTO >= ") + e.Data(e.Processamento) : QString());
+             (e.Mensal ? e.NoMes() : QStringLiteral(" and FTI.DTA_VENCIMENTO >= ") + e.Data(e.Processamento));
     case TSituacao::ParcialmentePago:
       return QStringLiteral(" and FTI.STATUS = 'PP'") + (e.Mensal ? e.NoMes() : QString());
     case TSituacao::Vencido:
@@ -86,7 +85,7 @@ QString SQLExposicao(const TExposicao &e, TLancamento l, TSituacao s, bool Mesmo
   // title, taken out of the exposure once.
   const auto veiculo = [](bool MesmoCliente) {
     return QStringLiteral(
-               " and exists (select 1 from FAT_MOVIMENTO_CAPA FMC inner join CAC_CONTATO CCO on CCO.EMPRESA = "
+               "exists (select 1 from FAT_MOVIMENTO_CAPA FMC inner join CAC_CONTATO CCO on CCO.EMPRESA = "
                "FMC.EMPRESA and CCO.REVENDA = FMC.REVENDA and CCO.CONTATO = FMC.CONTATO where FMC.EMPRESA = "
                "FTI.EMPRESA and FMC.REVENDA = FTI.REVENDA and FMC.OPERACAO = FTI.OPERACAO and CCO.ORIGEM = 'V' and "
                "CCO.CLIENTE = FTI.CLIENTE") +
@@ -101,31 +100,39 @@ QString SQLExposicao(const TExposicao &e, TLancamento l, TSituacao s, bool Mesmo
     case TLancamento::TitulosVeiculo:
       // The contact's customer is the title's, so the customer condition stands on the title.
       sql = QStringLiteral("select SUM(FTI.VAL_TITULO) as TOT_ABATER from FIN_TITULO FTI where ") +
-            e.Cliente_(QStringLiteral("FTI.CLIENTE")) + veiculo(MesmoClienteNota);
+            e.Cliente_(QStringLiteral("FTI.CLIENTE")) + QStringLiteral(" and ") + veiculo(MesmoClienteNota);
       break;
     case TLancamento::Devolucoes:
       sql = QStringLiteral("select SUM(FD.VAL_DEVOLUCAO) as TOT_DEVOLUCAO from FIN_DEVOLUCAO FD inner join FIN_TITULO "
                            "FTI on ") +
             QString(chave).replace(QStringLiteral("X."), QStringLiteral("FD.")) + QStringLiteral(" where ") +
-            e.Cliente_(QStringLiteral("FTI.CLIENTE"));
+            e.Cliente_(QStringLiteral("FTI.CLIENTE")) +
+            // A vehicle sale's title is out of the exposure already (as the vehicle-sale titles
+            // sum takes it): its returns do not come off a second time.
+            QStringLiteral(" and not ") + veiculo(true);
       break;
-    case TLancamento::Pagamentos:
-      sql = QStringLiteral("select SUM(FP.VAL_PAGAMENTO) as TOT_PAGTO from FIN_TITULO_PAGAMENTO FP inner join "
-                           "FIN_TITULO FTI on ") +
-            QString(chave).replace(QStringLiteral("X."), QStringLiteral("FP.")) + QStringLiteral(" where ") +
-            e.Cliente_(QStringLiteral("FTI.CLIENTE"));
+    case TLancamento::SaldosSemVeiculo: {
+      // What each title still owes: payments beyond a title's value (interest, fines) leave it
+      // with nothing open and pay nothing of another title.
+      const QString pago =
+          QStringLiteral("coalesce((select SUM(FP.VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO FP where ") +
+          QString(chave).replace(QStringLiteral("X."), QStringLiteral("FP.")) + QStringLiteral("), 0)");
+      sql = QStringLiteral("select SUM(case when FTI.VAL_TITULO > ") + pago + QStringLiteral(" then FTI.VAL_TITULO - ") +
+            pago + QStringLiteral(" else 0 end) as TOT_SALDO from FIN_TITULO FTI where ") +
+            e.Cliente_(QStringLiteral("FTI.CLIENTE")) + QStringLiteral(" and not ") + veiculo(false);
       break;
+    }
     case TLancamento::PagamentosVeiculo:
       sql = QStringLiteral("select SUM(FP.VAL_PAGAMENTO) as TOT_ABATER from FIN_TITULO FTI inner join "
                            "FIN_TITULO_PAGAMENTO FP on ") +
             QString(chave).replace(QStringLiteral("X."), QStringLiteral("FP.")) + QStringLiteral(" where ") +
-            e.Cliente_(QStringLiteral("FTI.CLIENTE")) + veiculo(false);
+            e.Cliente_(QStringLiteral("FTI.CLIENTE")) + QStringLiteral(" and ") + veiculo(false);
       break;
   }
   sql += QStringLiteral(" and FTI.PAGAR_RECEBER = 'R' and FTI.TIPO <> 'BC' and FTI.TIPO <> 'CX' and FTI.EMPRESA > 0 "
                         "and FTI.REVENDA > 0 and FTI.TITULO > 0");
   if (!e.ListaTipos.isEmpty()) sql += QStringLiteral(" and FTI.TIPO") + e.ListaTipos;
-  return sql + CondicaoSituacao(e, s, l);
+  return sql + CondicaoSituacao(e, s);
 }
 
 // --- the unbilled sales ---
@@ -292,16 +299,13 @@ int TdmGeralServer::VerificaCreditoClienteB(int Empresa, int Revenda, int Contat
   const auto soma = [&ds, &e](TLancamento l, TSituacao s, bool mesmoClienteNota = false) {
     return Soma(ds, SQLExposicao(e, l, s, mesmoClienteNota));
   };
-  // The part-paid balance: titles less vehicle sales, less their payments. Payments beyond the
-  // titles (interest, fines) leave nothing open; they do not put the titles' whole value back.
+  // The part-paid balance: titles less vehicle sales, less their payments, title by title. Taken
+  // over all titles at once, one title's interest paid another's balance off.
   const auto parcialmentePago = [&](bool cauda) {
-    double X = soma(TLancamento::Titulos, TSituacao::ParcialmentePago);
-    const double A2 = soma(TLancamento::TitulosVeiculo, TSituacao::ParcialmentePago);
-    X -= A2;
-    const double A3 = soma(TLancamento::PagamentosVeiculo, TSituacao::ParcialmentePago);
-    const double Y = soma(TLancamento::Pagamentos, TSituacao::ParcialmentePago) - A3;
-    if (cauda) valorVeiculos += A2 - A3;
-    return X >= Y ? X - Y : 0.0;
+    if (cauda)
+      valorVeiculos += soma(TLancamento::TitulosVeiculo, TSituacao::ParcialmentePago) -
+                       soma(TLancamento::PagamentosVeiculo, TSituacao::ParcialmentePago);
+    return soma(TLancamento::SaldosSemVeiculo, TSituacao::ParcialmentePago);
   };
   double naoFaturado = 0;
   bool naoFaturadoLido = false;

@@ -346,6 +346,50 @@ TEST_F(TitulosPagarVeiculos, VencimentoDeDoisVeiculosDaMesmaVenda) {
                                          QStringLiteral("7062/02 15.30 2026-01-01")}));
 }
 
+// Two new vehicles sold on one invoice are each dated by the dealership's values, their own kind
+// and their own guarantee bank: the first one's never carry over to the second. Under a commercial
+// policy each vehicle's payable is replaced by the condition's instalments (33 days in stock: 50 %
+// at 30 days and 50 % at 60).
+TEST_F(TitulosPagarVeiculos, DoisVeiculosDaMesmaVendaCadaUmComSeusValores) {
+  Executa(QStringLiteral("update FIN_PARAMETRO set DIAS_VENCIMENTO_VEICULO = 30, TIPO_DIAS_VENCIMENTO = 'C', "
+                         "DIAS_CARENCIA = 0"));
+  semente->Banco(341, {{"DIAS_VENCTO_APOS_VENDA", 15}});
+  TipoComercializacao(2, {{"DIAS_VENCIMENTO_VEICULO", 5}, {"TIPO_DIAS_VENCIMENTO", "C"}, {"DIAS_CARENCIA", 60}});
+  TipoComercializacao(5, {{"TIPO_DIAS_VENCIMENTO", "P"}, {"POLITICA_COMERCIALIZACAO", 1}});
+  semente->Linha(QStringLiteral("FIN_POLITICA_DIAS"),
+                 {{"POLITICA_COMERCIALIZACAO", 1}, {"DIAS_INICIO", 0}, {"DIAS_FIM", 60}, {"CONDICAO_PAGAMENTO", 50}});
+  semente->Linha(QStringLiteral("FIN_POLITICA_ORIGEM"), {{"ORIGEM", 3}, {"POLITICA_COMERCIALIZACAO", 1}});
+  semente->Condicao(50, QStringLiteral("F"), {{30, 50}, {60, 50}});
+
+  // The larger payable, handled first, is the one under a guarantee bank (15 days) or of a kind
+  // of its own (5 days, 60 days of grace); the other vehicle has neither: 30 days after the sale.
+  VeiculoVendido(63, QVariant(), QDate(2026, 2, 1), 763, QDate(2026, 3, 6));
+  VeiculoVendido(64, QVariant(), QDate(2026, 2, 1), 763, QDate(2026, 3, 6), 63);
+  semente->Linha(QStringLiteral("VEI_GARANTIA_BANCARIA"), {{"VEICULO", 63}, {"OPERACAO", 5063}, {"BANCO", 341}});
+  Pagar(63, "01", 45.90, 3);
+  Pagar(64, "01", 30.60, 3);
+  VeiculoVendido(65, 2, QDate(2026, 2, 1), 765, QDate(2026, 3, 6));
+  VeiculoVendido(66, QVariant(), QDate(2026, 2, 1), 765, QDate(2026, 3, 6), 65);
+  Pagar(65, "01", 45.90, 3);
+  Pagar(66, "01", 30.60, 3);
+  VeiculoVendido(67, 5, QDate(2026, 2, 1), 767, QDate(2026, 3, 6));
+  VeiculoVendido(68, 5, QDate(2026, 2, 1), 767, QDate(2026, 3, 6), 67);
+  Pagar(67, "01", 45.90, 3);
+  Pagar(68, "01", 30.60, 3);
+  apl.SetDataProcessamento(runtime::FromQDateTime(QDateTime(QDate(2026, 3, 10), QTime())));
+  for (int venda : {763, 765, 767}) AtualizaVencimentos(venda);
+  EXPECT_FALSE(fin->Erro);
+
+  EXPECT_EQ(Pagaveis(7063), QStringList{QStringLiteral("7063/01 45.90 2026-03-21")});
+  EXPECT_EQ(Pagaveis(7064), QStringList{QStringLiteral("7064/01 30.60 2026-04-05")});
+  EXPECT_EQ(Pagaveis(7065), QStringList{QStringLiteral("7065/01 45.90 2026-04-02")});
+  EXPECT_EQ(Pagaveis(7066), QStringList{QStringLiteral("7066/01 30.60 2026-04-05")});
+  EXPECT_EQ(Pagaveis(7067), (QStringList{QStringLiteral("7067/02 22.95 2026-04-09"),
+                                         QStringLiteral("7067/03 22.95 2026-05-09")}));
+  EXPECT_EQ(Pagaveis(7068), (QStringList{QStringLiteral("7068/02 15.30 2026-04-09"),
+                                         QStringLiteral("7068/03 15.30 2026-05-09")}));
+}
+
 // A commercial policy for a vehicle sold 45 days after its entry: the one open payable of the
 // policy's origin becomes three instalments of 333.30, 333.30 and 333.40 numbered after the
 // operation's last duplicate and due from the processing date; its copy (history cut to 200

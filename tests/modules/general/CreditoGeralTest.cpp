@@ -285,6 +285,7 @@ TEST_F(CreditoGeral, ExposicaoECodigo14) {
       "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (22, '0', 0)",
       "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (24, '5', 1000)",
       "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (25, '2', 600.30)",
+      "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (26, '2', 50)",
   });
   const TDateTime futuro = D(2026, 7, 1);
   // Customer 20: 800 due later less a 100 return, a 5000 vehicle sale; 600 part-paid with 200 paid;
@@ -303,6 +304,10 @@ TEST_F(CreditoGeral, ExposicaoECodigo14) {
   // Customer 25: 600.10 due later and 100.20 part-paid with 100.00 paid: 600.30, the limit itself.
   titulos.Titulo(25, QStringLiteral("CR"), QStringLiteral("EM"), futuro, 600.10);
   titulos.Pagamento(titulos.Titulo(25, QStringLiteral("CR"), QStringLiteral("PP"), futuro, 100.20), 100);
+  // Customer 26: 100.00 part-paid with 145.90 paid (interest included) and 137.70 with 45.90
+  // paid: the first owes nothing and the second 91.80; the first one's interest pays none of it.
+  titulos.Pagamento(titulos.Titulo(26, QStringLiteral("CR"), QStringLiteral("PP"), futuro, 100), 145.90);
+  titulos.Pagamento(titulos.Titulo(26, QStringLiteral("CR"), QStringLiteral("PP"), futuro, 137.70), 45.90);
 
   struct Caso {
     int cliente, status, codigo;
@@ -316,6 +321,7 @@ TEST_F(CreditoGeral, ExposicaoECodigo14) {
       {23, 1, 14, 10, 0},      // no customer row: limit 0 and a block that is not "0"
       {24, 1, 13, 0, 0},       // within the limit: the rule set's code
       {25, 1, 10, 600.30, 0},  // exactly at the limit is not above it
+      {26, 1, 14, 91.80, 0},   // each part-paid title's own balance
   };
   TdmGeral geral;
   for (const Caso &c : casos) {
@@ -372,6 +378,53 @@ TEST_F(CreditoGeral, VendaDeVeiculoComDuasNotasSaiUmaVez) {
               14);
     EXPECT_DOUBLE_EQ(prazo, 800);
     EXPECT_DOUBLE_EQ(vencido, 0);
+  }
+}
+
+// A return comes off the exposure only with the title it returns: a vehicle sale's title is out
+// of it already, and an overdue one was never in it. Each customer has an ordinary 800.00 due
+// later and a limit of 770.00.
+TEST_F(CreditoGeral, DevolucaoSaiComSeuTitulo) {
+  Executa({
+      "insert into FIN_PARAMETRO (EMPRESA, REVENDA, CONS_LIMITECRED_CTARECEBER) values (1, 2, 'S')",
+      "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (80, '2', 770)",
+      "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (81, '2', 770)",
+      "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (82, '2', 770)",
+  });
+  const TDateTime futuro = D(2026, 7, 1);
+  const QString CR = QStringLiteral("CR"), EM = QStringLiteral("EM");
+  for (int cliente : {80, 81}) titulos.Titulo(cliente, CR, EM, futuro, 800);
+  // 80: a vehicle sale of 137.70 due later with 45.90 returned twice.
+  const int veiculo = titulos.TituloVendaVeiculo(80, CR, EM, futuro, 137.70);
+  titulos.Devolucao(veiculo, 45.90);
+  titulos.Devolucao(veiculo, 45.90);
+  // 81: an overdue 137.70 with 45.90 returned twice; the overdue amount is the title's.
+  const int vencido = titulos.Titulo(81, CR, EM, D(2026, 6, 1), 137.70);
+  titulos.Devolucao(vencido, 45.90);
+  titulos.Devolucao(vencido, 45.90);
+  // 82: the returns of a title due later still come off it: 800.00 - 2 x 45.90 = 708.20.
+  const int comum = titulos.Titulo(82, CR, EM, futuro, 800);
+  titulos.Devolucao(comum, 45.90);
+  titulos.Devolucao(comum, 45.90);
+
+  struct Caso {
+    int cliente, codigo;
+    double prazo, vencido;
+  };
+  const Caso casos[] = {
+      {80, 14, 800, 0},
+      {81, 14, 800, 137.70},
+      {82, 10, 708.20, 0},
+  };
+  TdmGeral geral;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.cliente);
+    double prazo = -1, vencido = -1;
+    EXPECT_EQ(geral.VerificaCreditoCliente(1, 2, 0, 0, 0, c.cliente, 1, QString(), D(2026, 6, 15),
+                                           QStringLiteral("INTERBASE"), prazo, vencido, QString(), false),
+              c.codigo);
+    EXPECT_NEAR(prazo, c.prazo, 1e-9);
+    EXPECT_NEAR(vencido, c.vencido, 1e-9);
   }
 }
 
