@@ -69,12 +69,18 @@ class TDI {
   int nAdicao = 0;
   QString cFabricante;
   double vDescDI = 0;
-  QString CNPJ;
+  QString CNPJ;  // of the acquirer or orderer, with CPF and UFTerceiro: see ComoLido
+  QString CPF;
   QString tpIntermedio;
   QString tpViaTransp;
   double vAFRMM = 0;
   QString UFTerceiro;
   QString nDraw;  // of the first adi
+  // Set by the reading: the declaration is written back as the document had it (its AFRMM only
+  // when it had one, and the acquirer's CNPJ or CPF and state, a third party's in an import on
+  // its behalf). A declaration built here names the issuer, and carries the AFRMM of a sea import.
+  bool ComoLido = false;
+  bool TemAFRMM = false;
   std::vector<TAdicao> OutrasAdicoes;
 };
 

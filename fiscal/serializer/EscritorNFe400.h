@@ -238,7 +238,8 @@ void Adicao(const G &adi, const A &a) {
 }
 
 // One import declaration with its additions in order, when its number, place and UF are known;
-// from 3.10 on the importer named is the issuer itself (CNPJ and UF as written in emit).
+// from 3.10 on the importer named in one built here is the issuer itself (CNPJ and UF as written
+// in emit), and one read is written as it came (TDI::ComoLido).
 inline bool DIEscrita(const TDI &di) { return !di.nDI.isEmpty() && !di.xLocDesemb.isEmpty() && !di.UFDesemb.isEmpty(); }
 
 template <class P>
@@ -252,13 +253,23 @@ void DeclaracaoImportacao(const P &prod, const TDI &di, const QString &CNPJ, con
   d.SetdDesemb(Data(di.dDesemb));
   if constexpr (requires { d.SettpViaTransp(QString()); }) {
     d.SettpViaTransp(di.tpViaTransp);
-    if (d.tpViaTransp() == u"1") d.SetvAFRMM(V2(di.vAFRMM));
+    if (di.ComoLido ? di.TemAFRMM : d.tpViaTransp() == u"1") d.SetvAFRMM(V2(di.vAFRMM));
     // The way of import the model says (1 own account, 2 on behalf of, 3 to order); an import
     // that says none is written as made to order for the issuer itself.
     const QString &tp = di.tpIntermedio;
     d.SettpIntermedio(tp == u"1" || tp == u"2" || tp == u"3" ? tp : QStringLiteral("3"));
-    d.SetCNPJ(CNPJ);
-    d.SetUFTerceiro(UF);
+    if (!di.ComoLido) {
+      d.SetCNPJ(CNPJ);
+      d.SetUFTerceiro(UF);
+    } else {
+      // The acquirer as the document named it, or none where it had none.
+      if (!di.CNPJ.isEmpty()) {
+        d.SetCNPJ(di.CNPJ);
+      } else if constexpr (requires { d.SetCPF(QString()); }) {
+        if (!di.CPF.isEmpty()) d.SetCPF(di.CPF);
+      }
+      if (!di.UFTerceiro.isEmpty()) d.SetUFTerceiro(di.UFTerceiro);
+    }
   }
   d.SetcExportador(di.cExportador);
   Adicao(d.adi().Add(), di);

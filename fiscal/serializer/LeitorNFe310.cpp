@@ -70,8 +70,8 @@ class TLeitorNFe310 {
     d.IM = dest.IM();
   }
 
-  // The import's way of transport and its AFRMM, which the shared items do not carry, and the
-  // destination state's share (ICMSUFDest), which the writer writes back from the model.
+  // The destination state's share (ICMSUFDest), which the shared items do not carry and the
+  // writer writes back from the model.
   void LeDet() {
     LeItens(InfNFe().det(), Nota, [](const IXMLDet &det, TProduto &Produto) {
       if (const IXMLICMSUFDest g = det.imposto().ICMSUFDest(); Preenchido(g.vBCUFDest())) {
@@ -84,12 +84,6 @@ class TLeitorNFe310 {
         m.vFCPUFDest = LeDecimal(g.vFCPUFDest());
         m.vICMSUFDest = LeDecimal(g.vICMSUFDest());
         m.vICMSUFRemet = LeDecimal(g.vICMSUFRemet());
-      }
-      const IXMLDIList dis = det.prod().DI();
-      for (int i = 0, total = dis.Count(); i < total; ++i) {
-        TDI &m = i == 0 ? Produto.DI : Produto.OutrasDI[size_t(i - 1)];
-        m.tpViaTransp = dis.Items(i).tpViaTransp();
-        m.vAFRMM = LeDecimal(dis.Items(i).vAFRMM());
       }
     });
   }

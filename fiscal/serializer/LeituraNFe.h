@@ -373,8 +373,17 @@ void LeImportacao(const G &g, TDI &m) {
   m.UFDesemb = g.UFDesemb();
   m.dDesemb = LeData(g.dDesemb());
   m.cExportador = g.cExportador();
-  // The way of import, which the writers write back from the model (2.00 has none).
-  if constexpr (requires { g.tpIntermedio(); }) m.tpIntermedio = g.tpIntermedio();
+  // The way of transport and of import, the AFRMM and the acquirer (2.00 has none of them).
+  if constexpr (requires { g.tpIntermedio(); }) {
+    m.tpViaTransp = g.tpViaTransp();
+    m.TemAFRMM = Preenchido(g.vAFRMM());
+    m.vAFRMM = LeDecimal(g.vAFRMM());
+    m.tpIntermedio = g.tpIntermedio();
+    m.CNPJ = g.CNPJ();
+    if constexpr (requires { g.CPF(); }) m.CPF = g.CPF();
+    m.UFTerceiro = g.UFTerceiro();
+    m.ComoLido = true;
+  }
   const auto adis = g.adi();
   LeAdicao(adis.Items(0), m);
   for (int i = 1, total = adis.Count(); i < total; ++i) {

@@ -221,7 +221,6 @@ const Regra kRegras[] = {
     {"4.00", "^det#/prod/(cBarra|cBarraTrib|indEscala|CNPJFab|cBenef|tpCredPresIBSZFM|NVE#|nRECOPI)$",
      "não lido pelo leitor 4.00"},
     {"4.00", "^det#/prod/(detExport|rastro|infProdNFF|infProdEmb|med|arma)#/", "não lido pelo leitor 4.00"},
-    {"3.10 4.00", "^det#/prod/DI#/(CNPJ|CPF|UFTerceiro)$", "importação escrita com o CNPJ e a UF do emitente"},
     {"4.00", "^det#/prod/gCred\\[\\d+\\]/", "o leitor 4.00 lê só o primeiro crédito presumido"},
     {"4.00", "^det#/(obsItem|DFeReferenciado)/", "não lido pelo leitor 4.00"},
     {"4.00", "^det#/imposto/ICMS/ICMSST/", "repasse de ST de item que não é combustível listado escrito em ICMS60",

@@ -195,6 +195,7 @@ void Importacao(Despejo &d, const QString &p, const TDI &i) {
   F(i, nDI); DT(i, dDI); F(i, xLocDesemb); F(i, UFDesemb); DT(i, dDesemb); F(i, cExportador);
   F(i, nAdicao); F(i, nSeqAdic); F(i, cFabricante); F(i, vDescDI); F(i, CNPJ); F(i, tpIntermedio);
   F(i, tpViaTransp); F(i, vAFRMM); F(i, UFTerceiro);
+  if (!i.CPF.isEmpty()) F(i, CPF);
   if (!i.nDraw.isEmpty()) F(i, nDraw);
   for (size_t k = 0; k < i.OutrasAdicoes.size(); ++k)
     Adicao(d, p + QStringLiteral("OutrasAdicoes[%1].").arg(k), i.OutrasAdicoes[k]);

@@ -144,6 +144,27 @@ QString ImportacoesVolumesEIPI99(const QString &xml) {
   return t;
 }
 
+// Imports on behalf of others: the first declaration by sea with its AFRMM, the second by road on
+// behalf of an acquirer known by CNPJ in another state, the third by sea to the order of one known
+// by CPF and with no AFRMM at all.
+QString ImportacoesPorTerceiros(const QString &xml) {
+  QString t = xml;
+  t.replace(QStringLiteral("<vAFRMM>12.50</vAFRMM>"), QStringLiteral("<vAFRMM>37.63</vAFRMM>"));
+  t.replace(QStringLiteral("<cFabricante>FAB-78</cFabricante></adi></DI>"),
+            QStringLiteral("<cFabricante>FAB-78</cFabricante></adi></DI>"
+                           "<DI><nDI>2501234570</nDI><dDI>2025-02-22</dDI><xLocDesemb>URUGUAIANA</xLocDesemb>"
+                           "<UFDesemb>RS</UFDesemb><dDesemb>2025-02-24</dDesemb><tpViaTransp>7</tpViaTransp>"
+                           "<tpIntermedio>2</tpIntermedio><CNPJ>33000167000101</CNPJ><UFTerceiro>MG</UFTerceiro>"
+                           "<cExportador>EXP-AR-03</cExportador><adi><nAdicao>1</nAdicao><nSeqAdic>1</nSeqAdic>"
+                           "<cFabricante>FAB-90</cFabricante></adi></DI>"
+                           "<DI><nDI>2501234571</nDI><dDI>2025-02-23</dDI><xLocDesemb>ITAJAI</xLocDesemb>"
+                           "<UFDesemb>SC</UFDesemb><dDesemb>2025-02-27</dDesemb><tpViaTransp>1</tpViaTransp>"
+                           "<tpIntermedio>3</tpIntermedio><CPF>12345678909</CPF><UFTerceiro>RJ</UFTerceiro>"
+                           "<cExportador>EXP-CN-04</cExportador><adi><nAdicao>1</nAdicao><nSeqAdic>1</nSeqAdic>"
+                           "<cFabricante>FAB-91</cFabricante></adi></DI>"));
+  return t;
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -170,6 +191,9 @@ const Avulso kAvulsos[] = {
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, ImportacoesVolumesEIPI99,
      "duas DI, volumes com lacres e IPI de CST 99"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, ImportacoesPorTerceiros,
+     "importações por conta e ordem e por encomenda"},
     {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
      "11222333000181", "00000000000", 2, 3},
     {"fixtures/nfe400/nfce-troco.xml", tv400, "35250512345678000195650010000000071000000077", 7, 199.90, 1,
@@ -298,6 +322,42 @@ TEST(DocumentosAvulsos, IdaEVoltaPeloCaminhoDoNfe) {
     EXPECT_EQ(xmlFora, QStringList());
     // What the chain drops on purpose is told apart, never lost from sight.
     EXPECT_FALSE(v.Xml.Intencionais.isEmpty());
+  }
+}
+
+// Each declaration's way of transport, AFRMM and acquirer as the document has them: the writer
+// writes them back from here, and a declaration built here names the issuer instead.
+TEST(DocumentosAvulsos, LidosViaAFRMMEAdquirenteDeCadaDeclaracao) {
+  TNotaFiscalEletronica nota;
+  QString erro;
+  ASSERT_TRUE(idaevolta::LeNFe(ImportacoesPorTerceiros(despejo::LeFixture(
+                                   QStringLiteral("fixtures/nfe400/autopecas-interestadual.xml"))),
+                               nota, erro))
+      << erro.toStdString();
+  ASSERT_EQ(nota.Produtos.size(), 3u);
+  const TProduto &p = *nota.Produtos[2];
+  ASSERT_EQ(p.OutrasDI.size(), 2u);
+  struct Esperado {
+    const TDI &di;
+    const char *via, *intermedio, *cnpj, *cpf, *uf;
+    bool temAFRMM;
+    double vAFRMM;
+  };
+  const Esperado casos[] = {
+      {p.DI, "1", "1", "", "", "", true, 37.63},
+      {p.OutrasDI[0], "7", "2", "33000167000101", "", "MG", false, 0},
+      {p.OutrasDI[1], "1", "3", "", "12345678909", "RJ", false, 0},
+  };
+  for (const Esperado &c : casos) {
+    SCOPED_TRACE(c.di.nDI.toStdString());
+    EXPECT_TRUE(c.di.ComoLido);
+    EXPECT_EQ(c.di.tpViaTransp, QString::fromLatin1(c.via));
+    EXPECT_EQ(c.di.tpIntermedio, QString::fromLatin1(c.intermedio));
+    EXPECT_EQ(c.di.CNPJ, QString::fromLatin1(c.cnpj));
+    EXPECT_EQ(c.di.CPF, QString::fromLatin1(c.cpf));
+    EXPECT_EQ(c.di.UFTerceiro, QString::fromLatin1(c.uf));
+    EXPECT_EQ(c.di.TemAFRMM, c.temAFRMM);
+    EXPECT_DOUBLE_EQ(c.di.vAFRMM, c.vAFRMM);
   }
 }
 

@@ -177,6 +177,37 @@ TEST(EscritorNFe310, DocumentoCompletoValidaNoEsquema) {
              EXPECT_EQ(x.Filhos(QStringLiteral("det[2]/prod")).mid(13),
                        QStringList({"vFrete", "indTot", "DI", "xPed", "nItemPed"}));
            }},
+          // A declaration read keeps the acquirer and the AFRMM it came with; where it had none,
+          // none is written (not the issuer's, nor an AFRMM of 0.00 for a sea import).
+          {"DI lida por conta e ordem de terceiro",
+           [](auto &n) {
+             Completa(n);
+             TDI &di = Item(n, 1).DI;
+             di.ComoLido = true;
+             di.tpViaTransp = QStringLiteral("7");
+             di.TemAFRMM = true;
+             di.vAFRMM = 15.3;
+             di.tpIntermedio = QStringLiteral("2");
+             di.CNPJ = QStringLiteral("33000167000101");
+             di.UFTerceiro = QStringLiteral("MG");
+           },
+           {{"det[2]/prod/DI/tpViaTransp", "7"},
+            {"det[2]/prod/DI/vAFRMM", "15.30"},
+            {"det[2]/prod/DI/tpIntermedio", "2"},
+            {"det[2]/prod/DI/CNPJ", "33000167000101"},
+            {"det[2]/prod/DI/UFTerceiro", "MG"}}},
+          {"DI lida por conta própria, marítima sem AFRMM",
+           [](auto &n) {
+             Completa(n);
+             TDI &di = Item(n, 1).DI;
+             di.ComoLido = true;
+             di.tpIntermedio = QStringLiteral("1");
+           },
+           {{"det[2]/prod/DI/tpViaTransp", "1"},
+            {"det[2]/prod/DI/vAFRMM", "∅"},
+            {"det[2]/prod/DI/tpIntermedio", "1"},
+            {"det[2]/prod/DI/CNPJ", "∅"},
+            {"det[2]/prod/DI/UFTerceiro", "∅"}}},
       },
       true, Nota310, kEsquema);
 }

@@ -143,18 +143,6 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
   for (int i = 0; i < dets.Count() && i < int(n.Produtos.size()); ++i) {
     TImposto &t = n.Produtos[i]->Imposto;
     const QString det = dets[i].XML();
-    // What the reader leaves out of the items: the import's way.
-    if (Tem(det, "DI")) {
-      // The way and the AFRMM of a sea import: left out by the reader, written by the writer
-      // (the AFRMM as 0.00 when the model has none).
-      const IXMLDIList dis = dets[i].prod().DI();
-      TProduto &p = *n.Produtos[i];
-      for (int k = 0; k < dis.Count() && size_t(k) <= p.OutrasDI.size(); ++k) {
-        TDI &di = k == 0 ? p.DI : p.OutrasDI[size_t(k - 1)];
-        di.tpViaTransp = dis[k].tpViaTransp();
-        di.vAFRMM = dis[k].vAFRMM().toDouble();
-      }
-    }
     t.IND_GIBSCBS = Tem(det, "gIBSCBS");
     t.IND_GDIF = Tem(det, "gDif");
     t.IND_GRED = Tem(det, "gRed");

@@ -411,7 +411,9 @@ TEST(LeitorNFe310, ItensEProdutos) {
                    "<det nItem=\"2\"><prod><cProd> \t</cProd></prod></det>"
                    "<det nItem=\"3\"><prod><cProd>C</cProd><indTot>0</indTot><DI><nDI>1</nDI>"
                    "<dDI>01/02/2016</dDI><tpViaTransp>1</tpViaTransp><tpIntermedio>1</tpIntermedio><adi><nAdicao>x</nAdicao>"
-                   "</adi></DI></prod>"
+                   "</adi></DI><DI><nDI>2</nDI><dDI>2016-02-03</dDI><tpViaTransp>7</tpViaTransp><vAFRMM>4.59</vAFRMM>"
+                   "<tpIntermedio>2</tpIntermedio><CNPJ>33000167000101</CNPJ><UFTerceiro>MG</UFTerceiro>"
+                   "<adi><nAdicao>1</nAdicao></adi></DI></prod>"
                    "<infAdProd>linha<b>negrito</b></infAdProd></det>")),
                nota),
             QString());
@@ -432,6 +434,18 @@ TEST(LeitorNFe310, ItensEProdutos) {
   EXPECT_EQ(c.DI.dDI, 0);
   EXPECT_EQ(c.DI.nAdicao, 0);
   EXPECT_EQ(c.DI.tpIntermedio, u"1");  // written back as the document had it
+  EXPECT_EQ(c.DI.tpViaTransp, u"1");
+  EXPECT_FALSE(c.DI.TemAFRMM);
+  EXPECT_EQ(c.DI.CNPJ, u"");
+  ASSERT_EQ(c.OutrasDI.size(), 1u);
+  const TDI &terceiro = c.OutrasDI[0];
+  EXPECT_TRUE(terceiro.ComoLido);
+  EXPECT_EQ(terceiro.tpViaTransp, u"7");
+  EXPECT_TRUE(terceiro.TemAFRMM);
+  EXPECT_DOUBLE_EQ(terceiro.vAFRMM, 4.59);
+  EXPECT_EQ(terceiro.tpIntermedio, u"2");
+  EXPECT_EQ(terceiro.CNPJ, u"33000167000101");
+  EXPECT_EQ(terceiro.UFTerceiro, u"MG");
   EXPECT_EQ(c.infAdProd(), u"");  // an element inside costs only itself
 }
 
