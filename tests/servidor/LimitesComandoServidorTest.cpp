@@ -181,16 +181,17 @@ TEST(LimitesComandoServidor, VigiaSemLigacaoPropriaDeixaAConsultaTerminar) {
   }
   const long long tipos = inst.Numero(QStringLiteral("select count(*) from RDB$TYPES"));
   const QString csv = inst.pasta.filePath(QStringLiteral("saida.csv"));
-  // Seconds of work, past the watcher's first look.
+  // Seconds of work on an idle machine, well past the watcher's first look (a second in).
   const Execucao r = ExportaArquivo(inst,
                                     QStringLiteral("select count(*) as N from RDB$TYPES A cross join RDB$TYPES B cross "
-                                                   "join (select first 100 1 as X from RDB$TYPES) C"),
+                                                   "join (select first 300 1 as X from RDB$TYPES) C cross join (select "
+                                                   "first 2 1 as Y from RDB$TYPES) D"),
                                     csv);
   EXPECT_EQ(r.codigo, 0) << r.saida.toStdString();
   QFile saida(csv);
   ASSERT_TRUE(saida.open(QIODevice::ReadOnly)) << r.saida.toStdString();
   EXPECT_EQ(QString::fromUtf8(saida.readAll()).remove(QChar(0xFEFF)).split("\r\n", Qt::SkipEmptyParts),
-            QStringList({"\"N\"", QStringLiteral("\"%1\"").arg(tipos * tipos * std::min(tipos, 100LL))}));
+            QStringList({"\"N\"", QStringLiteral("\"%1\"").arg(tipos * tipos * std::min(tipos, 300LL) * 2)}));
   EXPECT_TRUE(r.erros.contains(QStringLiteral("Crescimento do banco de dados não vigiado durante a consulta: ")) &&
               r.erros.contains(QStringLiteral("ligação recusada pelo teste")))
       << r.erros.toStdString();
