@@ -473,10 +473,20 @@ namespace {
       if (fracao == 0) return p;
       std::memcpy(p, decimal_, 4);
       p += decimalBytes_;
-      PutDigitsFixed(p, fracao, 4);
-      p += 4;
-      while (p[-1] == '0') --p;
-      return p;
+      // The four decimals as two pairs, then the zeros that end them dropped (not all four: the
+      // fraction is not zero), counted from the top bytes of their word where the last one is.
+      const unsigned centenas = unsigned(fracao) / 100;
+      std::memcpy(p, kDigitPairs + 2 * centenas, 2);
+      std::memcpy(p + 2, kDigitPairs + 2 * (unsigned(fracao) - centenas * 100), 2);
+      if constexpr (std::endian::native == std::endian::little) {
+        std::uint32_t decimais;
+        std::memcpy(&decimais, p, 4);
+        return p + 4 - std::countl_zero(decimais ^ 0x30303030u) / 8;
+      } else {
+        p += 4;
+        while (p[-1] == '0') --p;
+        return p;
+      }
     }
   }
   std::uint64_t v;

@@ -215,6 +215,14 @@ TEST(RuntimeFormatFloat, FloatToStrRoundedOnTheIntegerWritesWhatTheCharacterRoad
   for (const auto &t : textos) EXPECT_EQ(FloatToStr(t.value), t.expected) << t.value;
 }
 
+// The next of a xorshift sequence: draws that repeat from run to run.
+static std::uint64_t Sorteio(std::uint64_t &x) {
+  x ^= x << 13;
+  x ^= x >> 7;
+  x ^= x << 17;
+  return x;
+}
+
 // Doubles of 1E-4 up to 1E15 (where a text has no exponent) read to their 15 digits from the
 // product with a power of ten: the text of the road that rounds their 18 digits' characters, for
 // a million values of every exponent there, fractions at the 15th digit just around 0.4995 and
@@ -223,12 +231,7 @@ TEST(RuntimeFormatFloat, FloatToStrRoundedOnTheIntegerWritesWhatTheCharacterRoad
 static std::vector<double> ValoresDoProduto() {
   std::vector<double> values;
   std::uint64_t x = 0x2545F4914F6CDD1Dull;
-  const auto sorteio = [&x] {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    return x;
-  };
+  const auto sorteio = [&x] { return Sorteio(x); };
   for (int i = 0; i < 300000; ++i) {  // a mantissa and a binary exponent of the range, drawn alike
     const std::uint64_t r = sorteio();
     const std::uint64_t bits = (std::uint64_t(1023 - 14 + int(r % 64)) << 52) | (r >> 12);
@@ -338,6 +341,64 @@ TEST(RuntimeFormatFloat, RunsOfDoublesWriteTheSameTextsWithTheProcessorsProductA
       if (fim) confere(i, QByteArray(buffer.data(), fim - buffer.data()));
     }
     EXPECT_EQ(diferentes, 0);
+  }
+}
+
+// Amounts of up to four decimals, which the writer reads from their product with 10^4: the
+// character road's texts under a one-byte, a two-byte and a three-byte decimal separator, for
+// every decimal of a few digits, a million drawn over the whole range (each with its neighbours,
+// whose product is a whole number only by rounding, if at all) and the range's edges.
+TEST(RuntimeFormatFloat, ShortDecimalsWriteTheCharacterRoadsTextsUnderEachSeparator) {
+  std::vector<double> values;
+  for (int m = -20000; m <= 20000; ++m)
+    for (const double escala : {1.0, 10.0, 100.0, 1000.0, 10000.0}) values.push_back(m / escala);
+  std::uint64_t x = 0x9E3779B97F4A7C15ull;
+  const auto sorteio = [&x] { return Sorteio(x); };
+  for (int i = 0; i < 1000000; ++i) {
+    const std::uint64_t r = sorteio();
+    const int digitos = 1 + int(r % 15), k = int((r >> 4) % 5);
+    const double m = double((r >> 8) % kPowersOf10[digitos]);
+    double v = m / std::pow(10.0, k);
+    if (r >> 63) v = -v;
+    values.push_back(i % 4 == 0 ? std::nextafter(v, 1e300) : i % 4 == 1 ? std::nextafter(v, -1e300) : v);
+  }
+  const size_t bordas = values.size();
+  for (const double v : {-0.0, 0.5, -0.5, 1e15 - 1, 1e15, 99999999999.9999, 1e11, -99999999999.9999,
+                         9007199254740993.0, 0.1 + 0.2, 45.9 / 3, 0.0001, 0.00005, 1e-4 / 3, 1234.5678, 100.01,
+                         0.0999, 1e10 + 0.0001})
+    values.push_back(v);
+  // Every value under the comma; the decimals of a few digits and the edges under the others.
+  const size_t poucos = 5 * 40001;
+  QByteArray esperado;
+  char buffer[FloatToStrWriter::kRoom];
+  for (const QChar separador : {QChar(u','), QChar(u'.'), QChar(0x066B), QChar(0x2396)}) {
+    FormatSettings fs;
+    fs.DecimalSeparator = separador;
+    const FloatToStrWriter escritor(fs);
+    int diferentes = 0;
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (separador != u',' && i == poucos) i = bordas;
+      const char *fim = escritor.Write(buffer, values[i]);
+      if (!fim) continue;  // an exponent: written through FloatToStr
+      esperado.resize(0);
+      AppendFloatToStrF(esperado, values[i], TFloatFormat::ffGeneral, 15, 0, fs);
+      if (QByteArrayView(buffer, fim - buffer) != esperado && ++diferentes <= 5)
+        ADD_FAILURE() << qPrintable(QString::number(values[i], 'g', 17)) << ": "
+                      << std::string(static_cast<const char *>(buffer), fim).c_str() << " against "
+                      << esperado.constData();
+    }
+    EXPECT_EQ(diferentes, 0) << QString(separador).toStdString();
+  }
+  const struct {
+    double value;
+    const char *expected;
+  } textos[] = {{-0.0, "0"},          {0.5, "0,5"},          {-1234.5, "-1234,5"},       {0.1 + 0.2, "0,3"},
+                {45.9 / 3, "15,3"},   {0.0001, "0,0001"},    {0.00005, "5E-5"},          {1e15 - 1, "999999999999999"},
+                {1e15, "1E15"},       {100.01, "100,01"},    {99999999999.9999, "99999999999,9999"}};
+  for (const auto &t : textos) {
+    QByteArray texto;
+    AppendFloatToStr(texto, t.value);
+    EXPECT_EQ(texto, t.expected) << t.value;
   }
 }
 
