@@ -156,6 +156,24 @@ void DobraAspas(QByteArray &Saida, qsizetype Desde) {
   }
 }
 
+// Each NUL of Saida from Desde on as U+2400 (SYMBOL FOR NULL), which shows where it was: a text
+// can hold one, a CSV has no way of its own to write it, and its readers take a NUL for the end of
+// the line or of the file and lose what follows. One search of the block's bytes, not one per cell.
+void TrocaNulos(QByteArray &Saida, qsizetype Desde) {
+  const qsizetype n = Saida.size() - Desde;
+  const char *p = static_cast<const char *>(std::memchr(Saida.constData() + Desde, '\0', size_t(n)));
+  if (!p) return;
+  const qsizetype primeiro = p - Saida.constData();
+  QByteArray resto = Saida.mid(primeiro);
+  Saida.truncate(primeiro);
+  for (const char c : resto) {
+    if (c == '\0')
+      Saida += "\xE2\x90\x80";
+    else
+      Saida += c;
+  }
+}
+
 // The bytes the HTML entity of each byte adds to it (&amp; &lt; &gt; &quot; &#39;).
 constexpr auto kAcrescimoHTML = [] {
   std::array<unsigned char, 256> t{};
@@ -619,7 +637,7 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
   // the same instructions (callgrind: equal within a thousandth) at twice the CPU on eight idle
   // cores, 0.338 s against 0.172 s on two, only to wait for the disk sooner. (Eight threads beat
   // four by a fifth when a cell took some 480 instructions; it takes about 108 now.)
-  GravaLinhas(Tabela, f, Progresso, kTrabalhadoresCSV, [&](int Inicio, int Fim, QByteArray &Saida, TRascunho &r) {
+  const auto bloco = [&](int Inicio, int Fim, QByteArray &Saida, TRascunho &r) {
     const qsizetype n = Fim - Inicio;
     if (colunas == 0) {
       for (qsizetype l = 0; l < n; ++l) Saida.append(fim);
@@ -683,6 +701,11 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
     else
       linhas(std::false_type());
     Saida.resize(ate);  // keeps the allocation
+  };
+  GravaLinhas(Tabela, f, Progresso, kTrabalhadoresCSV, [&](int Inicio, int Fim, QByteArray &Saida, TRascunho &r) {
+    const qsizetype desde = Saida.size();
+    bloco(Inicio, Fim, Saida, r);
+    TrocaNulos(Saida, desde);
   });
   f.Conclui();
 }

@@ -87,6 +87,8 @@ struct TOpcoesCSV {
 };
 
 // UTF-8 text (with the byte-order mark when asked), one line of captions, then one line per row.
+// A NUL a value holds is written as U+2400 ("␀"): a CSV has no escape for it, and its readers
+// would end the line there.
 void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOpcoesCSV &Opcoes = {},
               const TProgresso &Progresso = {});
 // The CSV a user opens in a spreadsheet (the program's exports to CSV): the options above with the

@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QRegularExpression>
+#include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/rewriter/ConverteSQL.h"
@@ -85,21 +87,29 @@ TTextoComParametros EscreveParametros(const QString &Entrada, const data::Params
     const data::Param *parametro;
   };
   std::vector<TMarca> marcas;
+  // A parameter with a marker left in the text (one the rule does not write, as ":A," in a list)
+  // stays a parameter, whatever its other markers: dropped, that marker would have no value.
+  QSet<const data::Param *> ficam;
   for (const data::SqlPiece &peca : data::SplitSql(T)) {
     if (peca.kind != data::SqlPieceKind::Code) continue;
     for (qsizetype i = T.indexOf(u':', peca.start); i >= 0 && i < peca.end; i = T.indexOf(u':', i + 1)) {
       qsizetype j = i + 1;
       while (j < peca.end && (T[j].isLetterOrNumber() || T[j] == u'_' || T[j] == u'$')) ++j;
-      // A name ends at a blank or at the ")" that closes an IN list.
-      if (j == i + 1 || j >= peca.end || (T[j] != u' ' && T[j] != u')')) continue;
+      if (j == i + 1) continue;
       const QString nome = T.mid(i + 1, j - i - 1);
       for (const data::Param &prm : Parametros)
         if (prm.Name().compare(nome, Qt::CaseInsensitive) == 0) {
-          if (!TextoParametro(prm).isEmpty()) marcas.push_back({i, j, &prm});
+          // A name ends at a blank or at the ")" that closes an IN list.
+          if (TextoParametro(prm).isEmpty()) break;
+          if (j < peca.end && (T[j] == u' ' || T[j] == u')'))
+            marcas.push_back({i, j, &prm});
+          else
+            ficam.insert(&prm);
           break;
         }
     }
   }
+  std::erase_if(marcas, [&ficam](const TMarca &m) { return ficam.contains(m.parametro); });
   QString saida;
   saida.reserve(T.size());
   qsizetype de = 0;
@@ -110,7 +120,8 @@ TTextoComParametros EscreveParametros(const QString &Entrada, const data::Params
   }
   saida += QStringView(T).sliced(de);
   for (const data::Param &prm : Parametros)
-    if (!TextoParametro(prm).isEmpty()) r.Escritos << prm.Name();
+    if (std::any_of(marcas.begin(), marcas.end(), [&prm](const TMarca &m) { return m.parametro == &prm; }))
+      r.Escritos << prm.Name();
   r.Texto = saida;
   return r;
 }

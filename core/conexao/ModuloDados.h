@@ -36,8 +36,9 @@ QString TextoParametro(const data::Param &Parametro);
 QString LiteralSQL(const data::Param &Parametro);
 
 // SQL Server: the statement T with the parameter values written in as "/*NAME*/'value'" (T as it
-// comes, line feeds still in). Parameters whose value text is empty stay parameters. Returns the
-// names written in (in parameter order). SegundoSelect: only when T holds a second SELECT.
+// comes, line feeds still in). Parameters whose value text is empty stay parameters, and so does
+// one with a marker the rule leaves (not followed by a blank or ")"). Returns the names written in
+// (in parameter order). SegundoSelect: only when T holds a second SELECT.
 struct TTextoComParametros {
   QString Texto;
   QStringList Escritos;

@@ -220,9 +220,18 @@ bool EnviaLogLgpd(const TGerLogLgpdContainer &Container, const QString &ApiQuorD
   }
   if (pendentes.isEmpty() && restantes.isEmpty()) return enviado;
   // A queue that cannot be rewritten sends its documents again later: a duplicate is better
-  // than a lost record.
+  // than a lost record. It keeps what it held, and those beside it stay in their files; this
+  // document, when it waits, was in neither: it waits in a file of its own, as when the queue is
+  // in use.
   if (!GravaFila(ArquivoFila, restantes)) {
-    registra(QStringLiteral("Fila do log LGPD %1 não regravada.").arg(ArquivoFila));
+    if (!aguarda)
+      registra(QStringLiteral("Fila do log LGPD %1 não regravada.").arg(ArquivoFila));
+    else if (GravaFila(NovoArquivoAParte(ArquivoFila), {documento}))
+      registra(QStringLiteral("Fila do log LGPD %1 não regravada: o documento espera o próximo envio (%2).")
+                   .arg(ArquivoFila, Identifica(documento)));
+    else
+      registra(QStringLiteral("Fila do log LGPD %1 não regravada: o documento não pôde ser guardado (%2).")
+                   .arg(ArquivoFila, Identifica(documento)));
     return enviado;
   }
   // Only now in the queue: removed before, a crash in between would have lost them.

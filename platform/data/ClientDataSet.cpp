@@ -1578,7 +1578,7 @@ QString ClientDataSet::CellDisplay(const Field &f, std::uint32_t row) const {
 QString ClientDataSet::CellFormatted(const Field &f, std::uint32_t row, const QString &format, bool display) const {
   if (CellNull(f, row)) return {};
   const Column &c = *columns_[size_t(f.column_)];
-  if (c.StorageKind() == detail::Storage::Text) {
+  if (c.StorageKind() == detail::Storage::Text && !(display && f.DataType() == FieldType::Blob)) {
     const std::string_view t = c.Text(row);
     return QString::fromUtf8(t.data(), qsizetype(t.size()));
   }
@@ -1663,12 +1663,16 @@ void ClientDataSet::FormatCells(runtime::ByteWriter &out, const Field &f, const 
     }
     case FieldType::Boolean:
       return walk([&](std::uint32_t row) { c.Int(row) ? out.Put("True", 4) : out.Put("False", 5); });
+    case FieldType::Blob:
+      if (display) return walk([&](std::uint32_t row) { valuetext::AppendHex(out, c.Text(row)); });
+      [[fallthrough]];
     default: return walk([&](std::uint32_t row) { runtime::AppendUtf8Checked(out, c.Text(row)); });
   }
 }
 
 // The text of a cell as the platform writes it: numbers and dates through the format when one is
-// given, else their default texts (Currency shown as money); text as stored.
+// given, else their default texts (Currency shown as money; a binary value's shown as its bytes in
+// hexadecimal); text as stored.
 void ClientDataSet::AppendCellFormatted(QByteArray &out, const Field &f, std::uint32_t row, const QString &format,
                                         bool display) const {
   if (CellNull(f, row)) return;

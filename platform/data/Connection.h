@@ -109,8 +109,9 @@ struct ColumnInfo {
   int scale = 0;  // decimals for BCD
   int precision = 0;
   bool nullable = true;
-  // The engine hands the column's texts over as well-formed UTF-8 (it refuses or transliterates
-  // any other bytes), so they need no check of their own when written out.
+  // The statement hands the column's texts over as well-formed UTF-8 (the engine refuses or
+  // transliterates any other bytes, or the driver reads them as what they were written in), so
+  // they need no check of their own when written out.
   bool utf8 = false;
 };
 

@@ -21,6 +21,8 @@
 
 #include "platform/data/RowBuffer.h"
 #include "platform/data/ValueText.h"
+#include "platform/encoding/AnsiText.h"
+#include "platform/runtime/Utf8.h"
 
 namespace data {
 
@@ -155,6 +157,7 @@ struct OutColumn {
   unsigned length = 0;
   int scale = 0;
   RowBuffer::Value value;  // the same place, as the decoders of RowBuffer read it
+  bool none = false;       // text of CHARACTER SET NONE: its bytes as they were stored (AsTextOfNone)
 };
 
 // How a parameter travels: described by the server, or as a run's value made it.
@@ -429,22 +432,40 @@ class FirebirdStatement final : public Statement {
   bool GetBool(int col) const override { return GetInt64(col) != 0; }
   std::string_view GetText(int col) const override {
     const OutColumn &c = p_.out[size_t(col)];
+    std::string_view t;
     if (c.type == SQL_BLOB) {
       blobCache_ = GetBytes(col);
-      return {blobCache_.constData(), size_t(blobCache_.size())};
+      t = {blobCache_.constData(), size_t(blobCache_.size())};
+    } else {
+      t = RowBuffer::Text(p_.outBuf.data(), c.value);
     }
-    return RowBuffer::Text(p_.outBuf.data(), c.value);
+    return c.none ? AsTextOfNone(t) : t;
   }
   const RowBuffer *Buffer() const override {
     rows_.data = p_.outBuf.data();
     rows_.length = p_.outBuf.size();
     rows_.values.clear();
-    for (const OutColumn &c : p_.out) rows_.values.push_back(c.value);
+    for (const OutColumn &c : p_.out) {
+      // A text of NONE is read through GetText, which makes it UTF-8.
+      RowBuffer::Value v = c.value;
+      if (c.none) v.kind = RowBuffer::Kind::None;
+      rows_.values.push_back(v);
+    }
     return &rows_;
   }
   QByteArray GetBytes(int col) const override;
 
  private:
+  // The bytes of a NONE column, which the engine passes on as they were stored, as UTF-8. Valid
+  // UTF-8 stays as it is: this program attaches as UTF8, so what it wrote there is UTF-8. Other
+  // bytes were written by a client in the installations' Windows code page: Windows-1252, the
+  // default character set of the databases that are not UTF8 (in a UTF8 one only such a client
+  // leaves bytes that are not UTF-8). Each byte is a character there: none is lost.
+  std::string_view AsTextOfNone(std::string_view t) const {
+    if (runtime::IsUtf8(t)) return t;
+    noneCache_ = encoding::FromWindows1252(QByteArray::fromRawData(t.data(), qsizetype(t.size()))).toUtf8();
+    return {noneCache_.constData(), size_t(noneCache_.size())};
+  }
   bool Alive() const { return att_->att != nullptr && att_->generation == gen_; }
   void Release() {
     if (Alive()) {
@@ -528,6 +549,7 @@ class FirebirdStatement final : public Statement {
   bool hasDeliveredProcRow_ = false;
   long long rowsAffected_ = 0;
   mutable QByteArray blobCache_;
+  mutable QByteArray noneCache_;
   mutable RowBuffer rows_;  // Buffer()'s answer
 };
 
@@ -596,13 +618,14 @@ void FirebirdStatement::Describe() {
     c.nullable = m->isNullable(&st, i);
     Check(st, sql_);
     c.scale = -o.scale;
+    // OCTETS holds bytes, not characters (GEN_UUID(), a key's bytes, x'FF00'): a binary value.
     switch (o.type) {
       case SQL_TEXT:
-        c.type = FieldType::FixedChar;
+        c.type = charSet == kCharSetOctets ? FieldType::Blob : FieldType::FixedChar;
         c.size = int(o.length) / BytesPerChar(charSet);
         break;
       case SQL_VARYING:
-        c.type = FieldType::String;
+        c.type = charSet == kCharSetOctets ? FieldType::Blob : FieldType::String;
         c.size = int(o.length) / BytesPerChar(charSet);
         break;
       case SQL_SHORT: c.type = o.scale ? FieldType::BCD : FieldType::SmallInt; c.precision = 4; break;
@@ -619,9 +642,11 @@ void FirebirdStatement::Describe() {
     if (c.type != FieldType::BCD) c.scale = 0;
     // Over the UTF8 connection every character set but NONE and OCTETS reaches the client as UTF-8:
     // a UTF8 column refuses malformed bytes as they are stored, another set is transliterated (and
-    // refused where it cannot be) as it is fetched. NONE and OCTETS pass their bytes through as they are.
+    // refused where it cannot be) as it is fetched. NONE and OCTETS pass their bytes through as they
+    // are: NONE's are made UTF-8 here (AsTextOfNone), OCTETS' are a binary value.
     const bool text = o.type == SQL_TEXT || o.type == SQL_VARYING || (o.type == SQL_BLOB && subType == 1);
-    c.utf8 = text && charSet != kCharSetNone && charSet != kCharSetOctets;
+    o.none = text && charSet == kCharSetNone;
+    c.utf8 = text && charSet != kCharSetOctets;
     o.value = {KindOf(o.type), o.offset, o.nullOffset, o.length, unsigned(std::max(c.size, 0)), o.scale};
   }
 

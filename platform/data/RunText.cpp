@@ -260,7 +260,8 @@ std::optional<RunText> RunText::For(FieldType type, int scale, const QString &fo
     case FieldType::Time:
     case FieldType::DateTime: return linha(type == FieldType::Time ? fs.LongTimeFormat : QStringLiteral("c"), Kind::Stamp);
     case FieldType::Currency:
-    case FieldType::Boolean: return std::nullopt;
+    case FieldType::Boolean:
+    case FieldType::Blob: return std::nullopt;  // a binary value's text is its bytes in hexadecimal
     default:
       if (StorageOf(type) != Storage::Text) return std::nullopt;
       r.kind_ = Kind::Text;

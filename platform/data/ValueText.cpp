@@ -50,6 +50,17 @@ void AppendScaled(runtime::ByteWriter &out, long long scaled, int scale) {
   out.Put(b + from, last - from);
 }
 
+void AppendHex(runtime::ByteWriter &out, std::string_view bytes) {
+  static constexpr char kDigitos[] = "0123456789ABCDEF";
+  char *d = out.Room(2 * qsizetype(bytes.size()));
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    *d++ = kDigitos[b >> 4];
+    *d++ = kDigitos[b & 15];
+  }
+  out.Advance(d);
+}
+
 void AppendScaled(QByteArray &out, long long scaled, int scale) {
   runtime::ByteWriter w(out);
   AppendScaled(w, scaled, scale);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <string_view>
 
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Utf8.h"
@@ -24,6 +25,10 @@ QString DateTimeToStr(TDateTime v);               // date, and the time unless i
 QString CurrencyToStr(double v);                  // R$ 1.234,56
 void AppendScaled(QByteArray &out, long long scaled, int scale);  // ScaledToStr as UTF-8
 void AppendScaled(runtime::ByteWriter &out, long long scaled, int scale);
+// A binary value's text: each byte as two upper-case hexadecimal digits, no prefix (FF00FE22).
+// Its bytes read as text would lose every one that is not UTF-8, and a NUL among them would cut a
+// line of the reader of an export.
+void AppendHex(runtime::ByteWriter &out, std::string_view bytes);
 
 std::optional<double> StrToFloat(const QString &s);  // the settings' decimal separator
 // Rounds half away from zero. Nothing for text that is not a number; OutOfRange (when given) tells

@@ -118,6 +118,10 @@ bool ValidUtf8(const unsigned char *p, size_t n) {
 
 }  // namespace
 
+bool IsUtf8(std::string_view bytes) {
+  return ValidUtf8(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+}
+
 bool IsPlainUtf8(std::string_view bytes) {
   const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
   const bool bom = bytes.size() >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF;

@@ -72,6 +72,8 @@ void AppendUtf8Checked(ByteWriter &out, std::string_view bytes);
 // Whether the bytes are well-formed UTF-8 without a leading byte-order mark: what
 // AppendUtf8Checked writes as they are.
 bool IsPlainUtf8(std::string_view bytes);
+// Whether the bytes are well-formed UTF-8 (RFC 3629), a byte-order mark or not.
+bool IsUtf8(std::string_view bytes);
 
 // "00" to "99", two bytes each: the digits of a number written two at a time.
 inline constexpr char kDigitPairs[] =

@@ -24,7 +24,9 @@
 #include "common/export/Exportacao.h"
 #include "common/export/TabelaDataSet.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Provider.h"
 #include "platform/runtime/DateTime.h"
+#include "tests/support/TestDatabase.h"
 
 using namespace Exportacao;
 
@@ -295,6 +297,89 @@ TEST(Exportacao, CSVDeUmDataSetSegueARegraEmCadaOpcao) {
       }
     }
   }
+}
+
+// A NUL of a text goes out as U+2400 (a CSV has no escape for it, and its readers end the line or
+// the file there), and the rest of the line after it. Every road: a table's cells laid out, on one
+// thread and in blocks on several, and a dataset's rows written straight into their lines; NULs
+// first, last, two together beside a quote, in the first block and in later ones.
+TEST(Exportacao, CSVEscreveONulDeUmTextoComoSimbolo) {
+  const QString nul(QChar(0));
+  const std::pair<QString, QByteArray> casos[] = {
+      {"a" + nul + "b", "a\xE2\x90\x80" "b"},
+      {nul + "x", "\xE2\x90\x80x"},
+      {"x" + nul, "x\xE2\x90\x80"},
+      {nul + nul + "\"", "\xE2\x90\x80\xE2\x90\x80\"\""},
+      {QStringLiteral("sem"), "sem"},
+  };
+  const int nCasos = int(std::size(casos));
+  QTemporaryDir dir;
+  const QString arquivo = dir.filePath(QStringLiteral("saida.csv"));
+  for (const int linhas : {nCasos, 5 * 4096 + 77}) {
+    QByteArray esperado = "\"T\";\"N\"\r\n";
+    TTabelaTeste tabela;
+    tabela.titulos = {QStringLiteral("T"), QStringLiteral("N")};
+    tabela.concorrente = true;
+    data::ClientDataSet ds;
+    ds.AddField(QStringLiteral("T"), data::FieldType::String, 20);
+    ds.AddField(QStringLiteral("N"), data::FieldType::Integer);
+    ds.CreateDataSet();
+    for (int i = 0; i < linhas; ++i) {
+      const auto &[texto, bytes] = casos[i % nCasos];
+      tabela.textos.push_back({texto, QString::number(i)});
+      tabela.valores.push_back({0, 0});
+      ds.Append();
+      ds.FieldByName(QStringLiteral("T")).SetAsString(texto);
+      ds.FieldByName(QStringLiteral("N")).SetAsInteger(i);
+      ds.Post();
+      esperado += "\"" + bytes + "\";\"" + QByteArray::number(i) + "\"\r\n";
+    }
+    ds.First();
+    GravaCSV(tabela, arquivo);
+    EXPECT_TRUE(Le(arquivo) == esperado) << linhas << " rows of a table";
+    GravaCSV(TTabelaDataSet(ds), arquivo);
+    EXPECT_TRUE(Le(arquivo) == esperado) << linhas << " rows of a dataset";
+  }
+}
+
+// A query's row loaded from the database engine and written as the main form writes its CSV: each
+// byte the database holds is in the file. A binary value (OCTETS, a binary blob) as its bytes in
+// hexadecimal; a text of NONE as UTF-8 where it reads as such, else as Windows-1252; a text's NUL
+// as U+2400, with the rest of the line after it. The file's bytes are written out from the values.
+TEST(Exportacao, CSVDeUmaConsultaGuardaCadaByteDoBanco) {
+  const std::pair<const char *, QByteArray> casos[] = {
+      {"cast(x'FF00FE22' as char(4) character set octets)", "FF00FE22"},
+      {"cast(x'00' as varchar(3) character set octets)", "00"},
+      {"cast(x'6100FF62' as blob sub_type binary)", "6100FF62"},
+      {"cast(x'E9' as varchar(3) character set none)", "\xC3\xA9"},
+      {"cast(x'C3A9' as varchar(3) character set none)", "\xC3\xA9"},
+      {"cast(x'E380' as blob sub_type text character set none)", "\xC3\xA3\xE2\x82\xAC"},
+      {"cast('a' || ascii_char(0) || 'b\"c' as varchar(5) character set utf8)", "a\xE2\x90\x80" "b\"\"c"},
+      {"cast('ação' as varchar(5) character set win1252)", "a\xC3\xA7\xC3\xA3o"},
+      {"1", "1"},
+  };
+  QString sql = QStringLiteral("select ");
+  QByteArray esperado = "\xEF\xBB\xBF";
+  QByteArray linha;
+  for (size_t i = 0; i < std::size(casos); ++i) {
+    const QByteArray nome = "C" + QByteArray::number(qsizetype(i));
+    sql += QString::fromUtf8(casos[i].first) + " as " + QString::fromLatin1(nome) + (i + 1 < std::size(casos) ? ", " : "");
+    esperado += (i ? "\";\"" : "\"") + nome;
+    linha += (i ? "\";\"" : "\"") + casos[i].second;
+  }
+  sql += QStringLiteral(" from RDB$DATABASE");
+  esperado += "\"\r\n" + linha + "\"\r\n";
+  testsupport::TestDatabase db;
+  data::Provider dsp(&db.Connection());
+  data::ClientDataSet ds;
+  ds.SetProvider(&dsp);
+  ds.SetCommandText(sql);
+  ds.Open();
+  ASSERT_EQ(ds.RecordCount(), 1);
+  QTemporaryDir dir;
+  const QString arquivo = dir.filePath(QStringLiteral("saida.csv"));
+  GravaCSVPlanilha(TTabelaDataSet(ds), arquivo);
+  EXPECT_EQ(Le(arquivo), esperado);
 }
 
 TEST(Exportacao, HTMLIgualAoGoldenComTextosEscapados) {

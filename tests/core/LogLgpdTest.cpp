@@ -33,6 +33,20 @@ QStringList LinhasDe(const QString &arquivo) {
   return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// The web API: unavailable (503) while `fora` holds, then accepting every document.
+ServidorHTTPLocal::Tratador ApiForaDoArEnquanto(const std::atomic<bool> &fora) {
+  return [&fora](const ServidorHTTPLocal::Pedido &) {
+    ServidorHTTPLocal::Resposta r;
+    if (fora) {
+      r.status = 503;
+      r.motivo = "Service Unavailable";
+    } else {
+      r.corpo = "true";
+    }
+    return r;
+  };
+}
+
 // A plain POST: the queue does not care how the general module authenticates its calls.
 void Posta(const QString &Url, const QString &Documento) {
   ZynUtils::RequisicaoHTTP(Url, QStringLiteral("POST"), Documento, QStringLiteral("application/json"));
@@ -123,16 +137,7 @@ TEST(LogLgpd, DocumentoComEntradasEmOrdemEBlocosVazios) {
 
 TEST(LogLgpd, RegistroNaoEnviadoFicaNaFilaESegueNoProximoEnvio) {
   std::atomic<bool> fora{true};
-  ServidorHTTPSLocal api([&](const ServidorHTTPLocal::Pedido &) {
-    ServidorHTTPLocal::Resposta r;
-    if (fora) {
-      r.status = 503;
-      r.motivo = "Service Unavailable";
-    } else {
-      r.corpo = "true";
-    }
-    return r;
-  });
+  ServidorHTTPSLocal api(ApiForaDoArEnquanto(fora));
   QTemporaryDir dir;
   const QString fila = dir.filePath("fila/LogLgpdPendente.txt");
   const QString base = QString::fromStdString(api.url());
@@ -173,6 +178,39 @@ TEST(LogLgpd, RegistroNaoEnviadoFicaNaFilaESegueNoProximoEnvio) {
   EXPECT_EQ(QString::fromStdString(pedidos[2].corpo), primeiro);
   EXPECT_EQ(QString::fromStdString(pedidos[3].corpo), segundo);
   EXPECT_EQ(QString::fromStdString(pedidos[4].corpo), terceiro);
+}
+
+// A queue that cannot be rewritten (its name taken by a folder here) keeps what it held, and the
+// document that waits for the API goes to a file of its own beside it instead of nowhere: the next
+// send, on a queue that can be written, sends it first.
+TEST(LogLgpd, FilaQueNaoSeRegravaNaoPerdeODocumento) {
+  std::atomic<bool> fora{true};
+  ServidorHTTPSLocal api(ApiForaDoArEnquanto(fora));
+  QTemporaryDir dir;
+  const QString fila = dir.filePath("LogLgpdPendente.txt");
+  ASSERT_TRUE(QDir().mkpath(fila));
+  const QString base = QString::fromStdString(api.url());
+  QStringList linhas;
+  const auto registra = [&linhas](const QString &l) { linhas << l; };
+  const TGerLogLgpdContainer esperou = Documento(700, "Primeiro");
+  EXPECT_FALSE(EnviaLogLgpd(esperou, base, Posta, fila, registra));
+  ASSERT_EQ(AParte(fila).size(), 1) << linhas.join(u'\n').toStdString();
+  EXPECT_EQ(LinhasDe(dir.filePath(AParte(fila)[0])), QStringList{esperou.ToJsonTexto()});
+  ASSERT_EQ(linhas.size(), 1);
+  EXPECT_TRUE(linhas[0].contains(QStringLiteral("não regravada: o documento espera o próximo envio (cliente 700")))
+      << linhas[0].toStdString();
+  EXPECT_FALSE(linhas[0].contains(QStringLiteral("Sigilosa")));
+
+  ASSERT_TRUE(QDir(fila).removeRecursively());
+  fora = false;
+  const TGerLogLgpdContainer depois = Documento(701, "Segundo");
+  EXPECT_TRUE(EnviaLogLgpd(depois, base, Posta, fila, registra));
+  EXPECT_TRUE(AParte(fila).isEmpty());
+  EXPECT_FALSE(QFile::exists(fila));
+  const auto pedidos = api.pedidos();
+  ASSERT_GE(pedidos.size(), 3u);
+  EXPECT_EQ(QString::fromStdString(pedidos[pedidos.size() - 2].corpo), esperou.ToJsonTexto());
+  EXPECT_EQ(QString::fromStdString(pedidos.back().corpo), depois.ToJsonTexto());
 }
 
 TEST(LogLgpd, DocumentoVazioOuChaveAusenteNaoEnviaNada) {

@@ -120,6 +120,10 @@ TEST(ModuloDados, SqlServerEscreveParametrosConformeOModulo) {
       {"subconsulta, valor vazio fica parametro", subSelect, true, QVariant(), {}},
       {"apostrofo no valor e dobrado", subSelect, true, QStringLiteral("O'Brien"),
        Converte(QStringLiteral("select A from T where B in (select C from U where D = /*A*/'O''Brien') "), 3).trimmed()},
+      // The rule writes a marker followed by a blank or ")": one followed by a comma stays a marker,
+      // and so its parameter stays (nothing else was written: untouched).
+      {"marcador seguido de virgula fica parametro",
+       QStringLiteral("select A from T where B in (:A, 1) and C in (select D from U)"), true, 5, {}},
   };
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.nome);
@@ -137,6 +141,33 @@ TEST(ModuloDados, SqlServerEscreveParametrosConformeOModulo) {
       EXPECT_EQ(ds.CommandText(), c.esperado);
       EXPECT_EQ(ds.Params().Count(), 0);
     }
+  }
+}
+
+// A parameter with a marker the rule leaves in the text (":A," in a list) keeps its value as a
+// parameter, its other markers included; the other parameters are written in as usual.
+TEST(ModuloDados, SqlServerMarcadorNaoEscritoFicaParametro) {
+  Contexto ctx("SQLSERVER");
+  for (const bool segundoSelect : {true, false}) {
+    SCOPED_TRACE(segundoSelect ? "modulo com a condicao" : "modulo sem a condicao");
+    TOpcoesModuloServidor opcoes;
+    opcoes.SegundoSelect = segundoSelect;
+    TModuloServidor srv(nullptr, opcoes);
+    TSQLDataSet &ds = srv.CriaSQLDataSet(
+        QStringLiteral("sdsX"),
+        QStringLiteral("select A from T where B in (:A, :B) and C = :A and D in (select E from U where F = :C)"));
+    ds.Params().ParamByName(QStringLiteral("A")).SetAsInteger(1);
+    ds.Params().ParamByName(QStringLiteral("B")).SetAsInteger(2);
+    ds.Params().ParamByName(QStringLiteral("C")).SetAsInteger(3);
+    srv.sdsPadraoBeforeOpen(ds);
+    QString esperado = Converte(
+        QStringLiteral("select A from T where B in (:A, /*B*/'2') and C = :A and D in (select E from U where F = /*C*/'3') "),
+        3);
+    if (segundoSelect) esperado = esperado.trimmed();
+    EXPECT_EQ(ds.CommandText().trimmed(), esperado.trimmed());
+    ASSERT_EQ(ds.Params().Count(), 1);
+    EXPECT_EQ(ds.Params()[0].Name(), QStringLiteral("A"));
+    EXPECT_EQ(ds.Params()[0].AsInteger(), 1);
   }
 }
 

@@ -214,10 +214,13 @@ TEST(ClientDataSet, DisplayTextAsBytesIsTheGridsText) {
       {FieldType::Boolean, 0, {}, true, QStringLiteral("True")},
       {FieldType::String, 40, {}, acento, acento},
       {FieldType::Memo, 0, {}, QStringLiteral("😀 emoji"), QStringLiteral("😀 emoji")},
-      // Bytes that are not UTF-8, and a leading byte-order mark: shown as a QString reads them.
-      {FieldType::Blob, 0, {}, QByteArray("a\xC3(b\xED\xA0\x80"), QStringLiteral("a\uFFFD(b\uFFFD\uFFFD\uFFFD")},
-      {FieldType::Blob, 0, {}, QByteArray("\xEF\xBB\xBFx"), QStringLiteral("x")},
-      {FieldType::Blob, 0, {}, QByteArray("x\xEF\xBF\xBE"), QStringLiteral("x\uFFFE")},
+      // A binary value: its bytes in hexadecimal, whether or not they read as UTF-8 (bytes that are
+      // not, a leading byte-order mark, a NUL, a quote).
+      {FieldType::Blob, 0, {}, QByteArray("a\xC3(b\xED\xA0\x80"), QStringLiteral("61C32862EDA080")},
+      {FieldType::Blob, 0, {}, QByteArray("\xEF\xBB\xBFx"), QStringLiteral("EFBBBF78")},
+      {FieldType::Blob, 0, {}, QByteArray("x\xEF\xBF\xBE"), QStringLiteral("78EFBFBE")},
+      {FieldType::Blob, 0, {}, QByteArray("\xFF\x00\xFE\x22", 4), QStringLiteral("FF00FE22")},
+      {FieldType::Blob, 0, {}, QByteArray(""), QString()},
   };
   ClientDataSet ds;
   int n = 0;
@@ -575,8 +578,8 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
 }
 
 // Texts typed in are valid UTF-8 and a run copies them as they are; bytes stored as they came (a
-// blob's) are checked as the record-by-record text checks them, from the first such bytes on, in
-// the column they went to and in a copy of it.
+// binary value's) are shown as their hexadecimal digits, as the record-by-record text shows them,
+// from the first such bytes on, in the column they went to and in a copy of it.
 TEST(ClientDataSet, DisplayTextsOfARunCheckTheBytesThatCameUnchecked) {
   ClientDataSet ds;
   ds.FieldDefs().Add(QStringLiteral("NOTA"), FieldType::Blob);
@@ -607,7 +610,8 @@ TEST(ClientDataSet, DisplayTextsOfARunCheckTheBytesThatCameUnchecked) {
     d.AppendDisplayTexts(b, 0, registro, 1, &inicio);
     return QString::fromUtf8(b);
   };
-  EXPECT_EQ(texto(ds, 80), QStringLiteral("x\uFFFD(\uFFFD\uFFFD\uFFFD\uFFFD"));
+  EXPECT_EQ(texto(ds, 80), QStringLiteral("78C328FFEDA080"));
+  EXPECT_EQ(texto(ds, 81), QStringLiteral("6F6B"));
 
   ClientDataSet copia;
   copia.CopyDataFrom(ds);

@@ -11,6 +11,7 @@
 #include "platform/data/LoadPipeline.h"
 #include "platform/data/Provider.h"
 #include "platform/data/RowBuffer.h"
+#include "platform/data/RunText.h"
 #include "tests/support/TestDatabase.h"
 
 using namespace data;
@@ -331,46 +332,63 @@ QString Diferencas(const ClientDataSet &a, const ClientDataSet &b) {
 
 // Over the UTF8 connection a column of any character set but NONE and OCTETS comes as well-formed
 // UTF-8: a UTF8 column refuses malformed bytes as they are stored, a WIN1252 one is transliterated.
-// The texts of a run of such a column are copied as they came; the bytes of NONE, OCTETS and a
-// binary blob pass through the engine as they are and are still checked. Either way a run gives
-// what the record-by-record text gives, by both roads of the load.
-TEST_F(ProviderTest, FetchedTextsAreCheckedUnlessTheEngineGivesThemAsUtf8) {
+// NONE and OCTETS pass their bytes through as the database holds them. NONE's are text: UTF-8
+// where they read as such (what this program writes there), Windows-1252 where they do not (what
+// the installations' older clients wrote), never a replacement character. OCTETS' (a CHAR, a
+// VARCHAR, a cast) and a binary blob's are a binary value, shown as its bytes in hexadecimal. A
+// text may hold a NUL. Every road gives the same texts: a run, record by record, the rows of an
+// export, by both roads of the load.
+TEST_F(ProviderTest, FetchedTextsAreUtf8AndBinaryValuesHexadecimal) {
   Connection &c = db_->Connection();
   c.ExecuteDirect(QStringLiteral(
       "create table CONJUNTOS (ID integer, U varchar(10) character set UTF8, W varchar(10) character set WIN1252, "
       "N varchar(10) character set NONE, O varchar(10) character set OCTETS, F char(3) character set ISO8859_1, "
       "BU blob sub_type text character set UTF8, BW blob sub_type text character set WIN1252, "
-      "BN blob sub_type text character set NONE, BB blob sub_type binary)"));
+      "BN blob sub_type text character set NONE, BB blob sub_type binary, NC char(3) character set NONE, "
+      "OC char(4) character set OCTETS)"));
   c.ExecuteDirect(QStringLiteral(
-      "insert into CONJUNTOS values (1, 'São', 'São', 'São', 'São', 'é', 'São', 'São', 'São', 'São')"));
+      "insert into CONJUNTOS values (1, 'São', 'São', 'São', 'São', 'é', 'São', 'São', 'São', 'São', 'é', 'São')"));
   c.ExecuteDirect(QStringLiteral(
-      "insert into CONJUNTOS values (2, null, x'E3', x'E3FF', x'E3FF', x'E9', null, x'E3', x'E3FF', x'E3FF')"));
+      "insert into CONJUNTOS values (2, 'a' || ascii_char(0) || 'b', x'E3', x'E3FF', x'E3FF', x'E9', null, x'E3', "
+      "x'E3FF', x'FF00FE22', x'E9', x'FF00FE22')"));
   c.ExecuteDirect(QStringLiteral("insert into CONJUNTOS (ID) values (3)"));
   for (const char *recusado : {"insert into CONJUNTOS (ID, U) values (4, x'E3FF')",
                                "insert into CONJUNTOS (ID, BU) values (4, x'E3FF')"}) {
     SCOPED_TRACE(recusado);
     EXPECT_THROW(c.ExecuteDirect(QString::fromUtf8(recusado)), DatabaseError);
   }
-  const QString sql = QStringLiteral("select U, W, N, O, F, BU, BW, BN, BB, cast(N as varchar(10) character set OCTETS) as NO_ "
-                                     "from CONJUNTOS order by ID");
+  const QString sql = QStringLiteral(
+      "select U, W, N, O, F, BU, BW, BN, BB, NC, OC, cast(N as varchar(10) character set OCTETS) as NO_ "
+      "from CONJUNTOS order by ID");
   {
     auto st = c.Prepare(sql);
     std::vector<bool> utf8;
-    for (const ColumnInfo &ci : st->Columns()) utf8.push_back(ci.utf8);
-    EXPECT_EQ(utf8, (std::vector<bool>{true, true, false, false, true, true, true, false, false, false}));
+    std::vector<FieldType> tipos;
+    for (const ColumnInfo &ci : st->Columns()) {
+      utf8.push_back(ci.utf8);
+      tipos.push_back(ci.type);
+    }
+    EXPECT_EQ(utf8, (std::vector<bool>{true, true, true, false, true, true, true, true, false, true, false, false}));
+    using T = FieldType;
+    EXPECT_EQ(tipos, (std::vector<FieldType>{T::String, T::String, T::String, T::Blob, T::FixedChar, T::Memo, T::Memo,
+                                              T::Memo, T::Blob, T::FixedChar, T::Blob, T::Blob}));
   }
-  const QString malformado = QStringLiteral("\uFFFD\uFFFD");
-  // Column by column, the three records' texts ("" for null).
+  // Column by column, the three records' texts ("" for null). 'São' is 53 C3 A3 6F in UTF-8.
+  const QString nul = QString(QChar(0));
   const std::vector<std::pair<QString, QStringList>> esperado = {
-      {QStringLiteral("U"), {QStringLiteral("São"), QString(), QString()}},
+      {QStringLiteral("U"), {QStringLiteral("São"), "a" + nul + "b", QString()}},
       {QStringLiteral("W"), {QStringLiteral("São"), QStringLiteral("ã"), QString()}},
-      {QStringLiteral("N"), {QStringLiteral("São"), malformado, QString()}},
-      {QStringLiteral("O"), {QStringLiteral("São"), malformado, QString()}},
+      {QStringLiteral("N"), {QStringLiteral("São"), QStringLiteral("ãÿ"), QString()}},
+      {QStringLiteral("O"), {QStringLiteral("53C3A36F"), QStringLiteral("E3FF"), QString()}},
       {QStringLiteral("F"), {QStringLiteral("é  "), QStringLiteral("é  "), QString()}},
       {QStringLiteral("BU"), {QStringLiteral("São"), QString(), QString()}},
       {QStringLiteral("BW"), {QStringLiteral("São"), QStringLiteral("ã"), QString()}},
-      {QStringLiteral("BN"), {QStringLiteral("São"), malformado, QString()}},
-      {QStringLiteral("NO_"), {QStringLiteral("São"), malformado, QString()}},
+      {QStringLiteral("BN"), {QStringLiteral("São"), QStringLiteral("ãÿ"), QString()}},
+      {QStringLiteral("BB"), {QStringLiteral("53C3A36F"), QStringLiteral("FF00FE22"), QString()}},
+      // CHAR(3) of NONE pads its three bytes: 'é' of two bytes leaves one blank.
+      {QStringLiteral("NC"), {QStringLiteral("é "), QStringLiteral("é  "), QString()}},
+      {QStringLiteral("OC"), {QStringLiteral("53C3A36F"), QStringLiteral("FF00FE22"), QString()}},
+      {QStringLiteral("NO_"), {QStringLiteral("53C3A36F"), QStringLiteral("E3FF"), QString()}},
   };
   for (const bool comBuffer : {true, false}) {
     SCOPED_TRACE(comBuffer ? "do buffer" : "pelos getters");
@@ -400,12 +418,48 @@ TEST_F(ProviderTest, FetchedTextsAreCheckedUnlessTheEngineGivesThemAsUtf8) {
         EXPECT_EQ(t[size_t(r)], sozinho) << "record " << r;
       }
     }
+    std::vector<int> campos;
+    QByteArray linhas;  // the rows as an export lays them out, worked out from the texts above
+    for (int r = 0; r < 3; ++r) {
+      for (const auto &[campo, textos] : esperado) {
+        if (r == 0) campos.push_back(ds.FieldByName(campo).Index());
+        linhas += (campo == esperado.front().first ? "\"" : "\";\"") + textos[r].toUtf8();
+      }
+      linhas += "\"\r\n";
+    }
+    RowLayout csv;
+    csv.first = "\"";
+    csv.between = "\";\"";
+    csv.last = "\"\r\n";
+    csv.doubleQuotes = true;
+    QByteArray escritas;
+    ASSERT_TRUE(ds.AppendDisplayRows(escritas, campos, 0, 3, csv));
+    EXPECT_EQ(escritas, linhas);
     for (const auto &[campo, textos] : esperado) {
       SCOPED_TRACE(campo.toStdString());
-      const std::vector<QByteArray> t = trechos(ds.FieldByName(campo).Index());
-      for (int r = 0; r < 3; ++r) EXPECT_EQ(QString::fromUtf8(t[size_t(r)]), textos[r]) << "record " << r;
+      const int f = ds.FieldByName(campo).Index();
+      const std::vector<QByteArray> t = trechos(f);
+      for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(QString::fromUtf8(t[size_t(r)]), textos[r]) << "record " << r;
+        EXPECT_EQ(ds.DisplayTextAt(r, f), textos[r]) << "record " << r;
+      }
     }
+    // The binary values keep their bytes; NONE's text is the text shown.
+    EXPECT_EQ(ds.ValueAt(1, ds.FieldByName(QStringLiteral("OC")).Index()), QVariant(QByteArray("\xFF\x00\xFE\x22", 4)));
+    EXPECT_EQ(ds.ValueAt(1, ds.FieldByName(QStringLiteral("BB")).Index()), QVariant(QByteArray("\xFF\x00\xFE\x22", 4)));
+    EXPECT_EQ(ds.ValueAt(1, ds.FieldByName(QStringLiteral("N")).Index()), QVariant(QStringLiteral("ãÿ")));
+    ds.First();
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("BB")).AsString(), QStringLiteral("São"));  // not a display text
   }
+  // The statement's own getters read NONE as the dataset does.
+  auto st = c.Prepare(sql);
+  st->Execute();
+  ASSERT_TRUE(st->Fetch());
+  ASSERT_TRUE(st->Fetch());
+  EXPECT_EQ(st->GetValue(2), QVariant(QStringLiteral("ãÿ")));
+  EXPECT_EQ(st->GetValue(9), QVariant(QStringLiteral("é  ")));
+  EXPECT_EQ(st->GetValue(10), QVariant(QByteArray("\xFF\x00\xFE\x22", 4)));
+  st->CloseCursor();
 }
 
 // A load reads the values straight from the fetched row where the driver lends it: it must give
