@@ -648,6 +648,36 @@ TEST_F(TitulosFinanceiros, DesvinculoDoPagamentoDaProposta) {
   EXPECT_TRUE(fin->Erro);
 }
 
+// Two instalments of 45.90 on an "F" condition and two proposal payments of 45.90: each title is
+// linked to a payment of its own (neither overwrites the other's link), and unlinking one title
+// clears its own payment, not its sibling's.
+TEST_F(TitulosFinanceiros, ParcelasDeMesmoValorVinculamPagamentosDistintos) {
+  semente->Condicao(20, QStringLiteral("F"), {{30, 50}, {60, 50}});
+  Nota(170, 1301);
+  Condicao(170, 1, 20, 91.80);
+  semente->Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 11}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
+  for (int contador : {1, 2})
+    semente->Linha(QStringLiteral("VEI_PAGAMENTO"), {{"PROPOSTA", 11}, {"CONTADOR", contador}, {"NEGOCIACAO", 1},
+                                                     {"VAL_PAGAMENTO", 45.90}});
+  ASSERT_TRUE(Integra(170));
+  EXPECT_EQ(Coluna(QStringLiteral("select DUPLICATA || '=' || VAL_TITULO from FIN_TITULO where TITULO = 1301 order by "
+                                  "DUPLICATA")),
+            (QStringList{"01=45.90", "02=45.90"}));
+  const QString vinculos = QStringLiteral(
+      "select coalesce(TITULO || '/' || DUPLICATA, '-') from VEI_PAGAMENTO where PROPOSTA = 11 order by "
+      "coalesce(DUPLICATA, '99')");
+  EXPECT_EQ(Coluna(vinculos), (QStringList{"1301/01", "1301/02"}));
+
+  Carrega(170);
+  data::Connection &c = *fin->Conexao();
+  c.StartTransaction();
+  EXPECT_TRUE(fin->AtualizaPagamentoProposta(1, 2, 900, 1170, 1301, 40, 20, QStringLiteral("02"),
+                                             QStringLiteral("CR"), QStringLiteral("INTERBASE"), 45.90,
+                                             runtime::EncodeDate(2026, 5, 8), u'C', &callback));
+  c.Commit();
+  EXPECT_EQ(Coluna(vinculos), (QStringList{"1301/01", "-"}));
+}
+
 // --- cash titles ------------------------------------------------------------------------------
 
 class TitulosCaixa : public TitulosFinanceiros {
