@@ -98,6 +98,18 @@ class TitulosFinanceiros : public BancadaFinanceira {
     c.Commit();
   }
   QStringList Coluna(const QString &sql) { return PrimeiraColuna(sql); }
+  // The proposal link (Modo "N") or unlink of a receivable of contact 900 and customer 40 of the
+  // invoice operation FatOperacao (already loaded), in a transaction of its own.
+  bool VinculoDaProposta(int FatOperacao, double Titulo, int Condicao, const char *Duplicata, double Valor,
+                         TDateTime Vencimento, QChar Modo) {
+    data::Connection &c = *fin->Conexao();
+    c.StartTransaction();
+    const bool ok = fin->AtualizaPagamentoProposta(1, 2, 900, FatOperacao + 1000, Titulo, 40, Condicao,
+                                                   QLatin1String(Duplicata), QStringLiteral("CR"),
+                                                   QStringLiteral("INTERBASE"), Valor, Vencimento, Modo, &callback);
+    c.Commit();
+    return ok;
+  }
   QString Dump(const QStringList &Tabelas) { return bancada::DespejaTabelas(*fin->Conexao(), Tabelas); }
 
   std::unique_ptr<TdmGeral> geral;
@@ -629,22 +641,13 @@ TEST_F(TitulosFinanceiros, DesvinculoDoPagamentoDaProposta) {
                                   "CONTADOR")),
             (QStringList{"1:-", "2:2/1201/01/40/CR"}));
   Carrega(160);
-  data::Connection &c = *fin->Conexao();
-  c.StartTransaction();
-  EXPECT_TRUE(fin->AtualizaPagamentoProposta(1, 2, 900, 1160, 1201, 40, 21, QStringLiteral("01"),
-                                             QStringLiteral("CR"), QStringLiteral("INTERBASE"), 5000,
-                                             runtime::EncodeDate(2026, 3, 9), u'C', &callback));
-  c.Commit();
+  EXPECT_TRUE(VinculoDaProposta(160, 1201, 21, "01", 5000, runtime::EncodeDate(2026, 3, 9), u'C'));
   EXPECT_EQ(Coluna(QStringLiteral("select CONTADOR || ':' || coalesce(REVENDA_TITULO || '/' || TITULO, '-') from "
                                   "VEI_PAGAMENTO order by CONTADOR")),
             (QStringList{"1:-", "2:-"}));
   // An error set before the call stays set.
   fin->Erro = true;
-  c.StartTransaction();
-  EXPECT_FALSE(fin->AtualizaPagamentoProposta(1, 2, 900, 1160, 1201, 40, 21, QStringLiteral("01"),
-                                              QStringLiteral("CR"), QStringLiteral("INTERBASE"), 5000,
-                                              runtime::EncodeDate(2026, 3, 9), u'N', &callback));
-  c.Commit();
+  EXPECT_FALSE(VinculoDaProposta(160, 1201, 21, "01", 5000, runtime::EncodeDate(2026, 3, 9), u'N'));
   EXPECT_TRUE(fin->Erro);
 }
 
@@ -669,12 +672,7 @@ TEST_F(TitulosFinanceiros, ParcelasDeMesmoValorVinculamPagamentosDistintos) {
   EXPECT_EQ(Coluna(vinculos), (QStringList{"1301/01", "1301/02"}));
 
   Carrega(170);
-  data::Connection &c = *fin->Conexao();
-  c.StartTransaction();
-  EXPECT_TRUE(fin->AtualizaPagamentoProposta(1, 2, 900, 1170, 1301, 40, 20, QStringLiteral("02"),
-                                             QStringLiteral("CR"), QStringLiteral("INTERBASE"), 45.90,
-                                             runtime::EncodeDate(2026, 5, 8), u'C', &callback));
-  c.Commit();
+  EXPECT_TRUE(VinculoDaProposta(170, 1301, 20, "02", 45.90, runtime::EncodeDate(2026, 5, 8), u'C'));
   EXPECT_EQ(Coluna(vinculos), (QStringList{"1301/01", "-"}));
 }
 
