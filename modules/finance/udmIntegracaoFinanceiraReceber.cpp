@@ -550,6 +550,13 @@ bool TdmIntegracaoFinanceiraServer::AtualizaPagamentoProposta(int Empresa, int R
     sql += QStringLiteral(" and PG.NUMERO_PAGAMENTO = %1").arg(numeroPagamento);
   else if (Campo(cdsCondicoesNota, "TIPO_PAGTO").toString().left(1) != u"F")
     sql += QStringLiteral(" and PG.DTA_VENCIMENTO = ") + DataSQL(BancoDados, Vencimento);
+  // Several payments may match (instalments of one value on an "F" condition): a link goes to one
+  // not linked yet, or each title of the sale would overwrite the previous one's; an unlink goes
+  // to the payment of this title, not to a sibling's.
+  const QString desteTitulo = QStringLiteral("PG.TITULO = %1 and PG.DUPLICATA = %2")
+                                  .arg(QString::number(Titulo, 'f', 0), TextoSQL(Duplicata));
+  sql += QStringLiteral(" order by case when %1 then 0 else 1 end")
+             .arg(Modo == u'N' ? QStringLiteral("PG.TITULO is null") : desteTitulo);
   const QVariantMap pagamento = Linha(sdsVeiPagamento, sql);
 
   // The trade-in compensation below runs for the sale's operation whether or not this title

@@ -220,17 +220,22 @@ double GravaOficinaMaisTrib(const TContextoUnidade &Ctx, const TNumerador &Numer
                            QStringLiteral(" and NRO_LANCAMENTO = ") + N(nroLancamento);
     Log(QStringLiteral("SELECT  OFI_PECA_OS_MAISTRIB "),
         QStringLiteral(" ITEM:") + N(pItemEstoque) + QStringLiteral(" Comando = ") + existe);
-    if (!PrimeiroValor(sdsAux, existe).isValid()) {
+    if (PrimeiroValor(sdsAux, existe).isValid()) {
+      // The line took its units when it was bound, and its removal gives back only those: lowering
+      // again (from whichever batch is now the oldest) would spend the same units twice, never to
+      // come back. Like a bound budget line, it answers the quantity asked for.
+      tomado = pQuantidade;
+    } else {
       const QString insere = InsertMaisTrib("OFI_PECA_OS_MAISTRIB", "NRO_OS", R, nroLancamento, *lotes);
       Log(QStringLiteral("INSERT OFI_PECA_OS_MAISTRIB"),
           QStringLiteral(" ITEM:") + N(pItemEstoque) + QStringLiteral(" comando = ") + insere);
       Executa(Ctx, insere);
+      tomado = saldo(*lotes);
+      TBitributacaoMetodos(Ctx).SubtraiQuantidadePecPecaDuasTributacoes(
+          Inteiro(*lotes, "EMPRESA"), Inteiro(*lotes, "REVENDA"), Inteiro(*lotes, "NUMERO_NOTA_FISCAL"),
+          Campo(*lotes, "SERIE_NOTA_FISCAL"), Campo(*lotes, "TIPO_TRANSACAO"), Inteiro(*lotes, "CONTADOR"),
+          pItemEstoque, Inteiro(*lotes, "ORDEM_ITEM_NF"), tomado);
     }
-    tomado = saldo(*lotes);
-    TBitributacaoMetodos(Ctx).SubtraiQuantidadePecPecaDuasTributacoes(
-        Inteiro(*lotes, "EMPRESA"), Inteiro(*lotes, "REVENDA"), Inteiro(*lotes, "NUMERO_NOTA_FISCAL"),
-        Campo(*lotes, "SERIE_NOTA_FISCAL"), Campo(*lotes, "TIPO_TRANSACAO"), Inteiro(*lotes, "CONTADOR"), pItemEstoque,
-        Inteiro(*lotes, "ORDEM_ITEM_NF"), tomado);
   } else {
     const int nroLancamento = lancamento("OFI_ORCAMENTO_MAISTRIB");
     if (VerificaSeJaTemLancamentoNoOrcamento(Ctx, R.NroDocumento, nroLancamento, pItemEstoque, R)) return pQuantidade;

@@ -98,6 +98,18 @@ class TitulosFinanceiros : public BancadaFinanceira {
     c.Commit();
   }
   QStringList Coluna(const QString &sql) { return PrimeiraColuna(sql); }
+  // The proposal link (Modo "N") or unlink of a receivable of contact 900 and customer 40 of the
+  // invoice operation FatOperacao (already loaded), in a transaction of its own.
+  bool VinculoDaProposta(int FatOperacao, double Titulo, int Condicao, const char *Duplicata, double Valor,
+                         TDateTime Vencimento, QChar Modo) {
+    data::Connection &c = *fin->Conexao();
+    c.StartTransaction();
+    const bool ok = fin->AtualizaPagamentoProposta(1, 2, 900, FatOperacao + 1000, Titulo, 40, Condicao,
+                                                   QLatin1String(Duplicata), QStringLiteral("CR"),
+                                                   QStringLiteral("INTERBASE"), Valor, Vencimento, Modo, &callback);
+    c.Commit();
+    return ok;
+  }
   QString Dump(const QStringList &Tabelas) { return bancada::DespejaTabelas(*fin->Conexao(), Tabelas); }
 
   std::unique_ptr<TdmGeral> geral;
@@ -629,23 +641,39 @@ TEST_F(TitulosFinanceiros, DesvinculoDoPagamentoDaProposta) {
                                   "CONTADOR")),
             (QStringList{"1:-", "2:2/1201/01/40/CR"}));
   Carrega(160);
-  data::Connection &c = *fin->Conexao();
-  c.StartTransaction();
-  EXPECT_TRUE(fin->AtualizaPagamentoProposta(1, 2, 900, 1160, 1201, 40, 21, QStringLiteral("01"),
-                                             QStringLiteral("CR"), QStringLiteral("INTERBASE"), 5000,
-                                             runtime::EncodeDate(2026, 3, 9), u'C', &callback));
-  c.Commit();
+  EXPECT_TRUE(VinculoDaProposta(160, 1201, 21, "01", 5000, runtime::EncodeDate(2026, 3, 9), u'C'));
   EXPECT_EQ(Coluna(QStringLiteral("select CONTADOR || ':' || coalesce(REVENDA_TITULO || '/' || TITULO, '-') from "
                                   "VEI_PAGAMENTO order by CONTADOR")),
             (QStringList{"1:-", "2:-"}));
   // An error set before the call stays set.
   fin->Erro = true;
-  c.StartTransaction();
-  EXPECT_FALSE(fin->AtualizaPagamentoProposta(1, 2, 900, 1160, 1201, 40, 21, QStringLiteral("01"),
-                                              QStringLiteral("CR"), QStringLiteral("INTERBASE"), 5000,
-                                              runtime::EncodeDate(2026, 3, 9), u'N', &callback));
-  c.Commit();
+  EXPECT_FALSE(VinculoDaProposta(160, 1201, 21, "01", 5000, runtime::EncodeDate(2026, 3, 9), u'N'));
   EXPECT_TRUE(fin->Erro);
+}
+
+// Two instalments of 45.90 on an "F" condition and two proposal payments of 45.90: each title is
+// linked to a payment of its own (neither overwrites the other's link), and unlinking one title
+// clears its own payment, not its sibling's.
+TEST_F(TitulosFinanceiros, ParcelasDeMesmoValorVinculamPagamentosDistintos) {
+  semente->Condicao(20, QStringLiteral("F"), {{30, 50}, {60, 50}});
+  Nota(170, 1301);
+  Condicao(170, 1, 20, 91.80);
+  semente->Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 11}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
+  for (int contador : {1, 2})
+    semente->Linha(QStringLiteral("VEI_PAGAMENTO"), {{"PROPOSTA", 11}, {"CONTADOR", contador}, {"NEGOCIACAO", 1},
+                                                     {"VAL_PAGAMENTO", 45.90}});
+  ASSERT_TRUE(Integra(170));
+  EXPECT_EQ(Coluna(QStringLiteral("select DUPLICATA || '=' || VAL_TITULO from FIN_TITULO where TITULO = 1301 order by "
+                                  "DUPLICATA")),
+            (QStringList{"01=45.90", "02=45.90"}));
+  const QString vinculos = QStringLiteral(
+      "select coalesce(TITULO || '/' || DUPLICATA, '-') from VEI_PAGAMENTO where PROPOSTA = 11 order by "
+      "coalesce(DUPLICATA, '99')");
+  EXPECT_EQ(Coluna(vinculos), (QStringList{"1301/01", "1301/02"}));
+
+  Carrega(170);
+  EXPECT_TRUE(VinculoDaProposta(170, 1301, 20, "02", 45.90, runtime::EncodeDate(2026, 5, 8), u'C'));
+  EXPECT_EQ(Coluna(vinculos), (QStringList{"1301/01", "-"}));
 }
 
 // --- cash titles ------------------------------------------------------------------------------

@@ -236,9 +236,19 @@ TEST_F(DuasTributacoes, LinhaDeOficinaPeloLoteMaisAntigo) {
   EXPECT_EQ(Lista(QStringLiteral("select NRO_LANCAMENTO || '/' || NUMERO_NOTA_FISCAL_E || '/' || NFE_CHAVE_ACESSO_E "
                                  "|| '/' || CODFISCAL_OPERACAO_E from OFI_PECA_OS_MAISTRIB")),
             QStringLiteral("4/500/CH500/1102"));
-  // Bound already: no second row, but the balance still moves (now the newer batch is the oldest with a balance).
+  // Bound already, asked again (twice): no second row and no second use of the units, neither from its
+  // batch nor from the newer one that is now the oldest with a balance.
+  for (int vez = 1; vez <= 2; ++vez) {
+    EXPECT_DOUBLE_EQ(f->GravaOficinaMaisTrib(r, 100, 2), 2) << vez;
+    EXPECT_EQ(Lista(QStringLiteral("select count(*) from OFI_PECA_OS_MAISTRIB")), QStringLiteral("1")) << vez;
+    EXPECT_EQ(Saldos(), QStringLiteral("0.00 10.00")) << vez;
+  }
+  // The order's next line is bound to the newer batch and takes its units from it.
+  r.NroLancamento = 5;
   EXPECT_DOUBLE_EQ(f->GravaOficinaMaisTrib(r, 100, 2), 2);
-  EXPECT_EQ(Lista(QStringLiteral("select count(*) from OFI_PECA_OS_MAISTRIB")), QStringLiteral("1"));
+  EXPECT_EQ(Lista(QStringLiteral("select NRO_LANCAMENTO || '/' || NUMERO_NOTA_FISCAL_E from OFI_PECA_OS_MAISTRIB "
+                                 "order by NRO_LANCAMENTO")),
+            QStringLiteral("4/500 5/600"));
   EXPECT_EQ(Saldos(), QStringLiteral("0.00 8.00"));
   EXPECT_TRUE(LogProcesso().contains(QStringLiteral("QUANTIDADE POR NF ENTRADA 2")));
 
