@@ -392,6 +392,38 @@ TEST_F(ContatosSMS, KmDaPrimeiraOrdemDoChassi) {
   }
 }
 
+// Two orders of the chassis issued at the same moment (two dealerships, dates without time) are
+// two readings of the counter: the last one is the greatest reading, turn count first, and the
+// warning names that order, never a mix of both (the dealership of one, the number of the other,
+// the turn count of one and the km of the other).
+TEST_F(ContatosSMS, KmDeDuasOrdensNoMesmoMomento) {
+  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 3, 'CH2')"));
+  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, "
+                         "SITUACAO_OS, NRO_VIRADA, KILOMETRAGEM) values (1, 2, 900, 3, '2025-05-10', 1, 1, 50)"));
+  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 3, 4, 'CH2')"));
+  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, "
+                         "SITUACAO_OS, NRO_VIRADA, KILOMETRAGEM) values (1, 3, 15, 4, '2025-05-10', 1, 0, 80000)"));
+  const QString inferior = QStringLiteral(
+      "mtWarning#$#Quilometragem do veículo inferior a quilometragem da O.S. anterior. Revenda [2] O.S. [900] KM "
+      "[1][50]");
+  struct {
+    int km, virada;
+    QString aviso;
+  } casos[] = {
+      {60, 1, {}},
+      {50, 1, {}},
+      {40, 1, inferior},
+      {90000, 0, inferior},
+  };
+  apl.SetMarca(QStringLiteral("VW"));
+  for (const auto &c : casos) {
+    msgs.textos.clear();
+    EXPECT_EQ(s().KmValida(dm.SQLConnection, QStringLiteral("CH2"), c.km, &msgs, c.virada, {}), c.aviso.isEmpty())
+        << c.km << ' ' << c.virada;
+    EXPECT_EQ(msgs.textos, c.aviso.isEmpty() ? QStringList() : QStringList(c.aviso)) << c.km << ' ' << c.virada;
+  }
+}
+
 TEST_F(ContatosSMS, KmDaNovaOrdem) {
   Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 1, 'CH1')"));
   Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, "
