@@ -442,12 +442,15 @@ bool TdmIntegracaoFinanceiraServer::GeraTituloDIFAL(int Empresa, int Revenda, in
   for (ds.First(); !ds.Eof(); ds.Next()) {
     const QVariant clienteRevenda = Campo(ds, "CLIENTE_REVENDA"), cliente = Campo(ds, "CLIENTE");
     const qint64 fornecedor = FornecedorPorDirecao(direcao, clienteRevenda, cliente);
+    // On a sale each share is owed to its own state's supplier, the one that must exist for it:
+    // the sender's share went to the customer state's, a state that is not owed it, and to no
+    // supplier at all (0) when that state has none. An entry owes both to the dealership's state.
     const auto parte = [&](const char *Coluna, const QVariant &Exigido, const char *Uf) {
       const QVariant valor = Campo(ds, Coluna);
       if (!Positivo(valor)) return;
       if (Definido(Exigido))
         GravaTituloDIFAL(Empresa, Revenda, FatOperacao, BancoDados, valor.toDouble(), cbPfMensagem,
-                         QStringLiteral("N"), direcao, fornecedor);
+                         QStringLiteral("N"), direcao, direcao == u"S" ? Exigido.toLongLong() : fornecedor);
       else
         ContinuaSemFornecedor(*this, cbPfMensagem, kPerguntaICMSST, Campo(ds, Uf));
     };

@@ -42,11 +42,17 @@ bool TdmFuncoesGeraisServer::KmValida(data::Connection &Conexao, const QString &
 
   int revenda = 0, nroOS = 0, virada = 0, km = 0;
   if (haOrdem) {
-    data::ClientDataSet &o = Abre(ds,
-                                  QStringLiteral("select max(OS.REVENDA) REVENDA, max(OS.NRO_OS) NRO_OS, "
-                                                 "max(OS.NRO_VIRADA) NRO_VIRADA, max(OS.KILOMETRAGEM) KILOMETRAGEM ") +
-                                      QString::fromLatin1(kOrdensChassi) + QStringLiteral(" and OS.DTA_EMISSAO = :D"),
-                                  {{"CH", pChassi}, UConsultaValor::ParamDataHora("D", dataUltima)});
+    // Orders issued at the same moment (two dealerships, dates without a time) are read as one
+    // reading, the greatest, turn count first, and named by that order: the greatest of each
+    // column mixed them, naming an order that does not exist and pairing one's turn count with
+    // the other's km, which refused the km that follows the turned-over counter.
+    data::ClientDataSet &o = Abre(
+        ds,
+        QStringLiteral("select OS.REVENDA, OS.NRO_OS, coalesce(OS.NRO_VIRADA, 0) NRO_VIRADA, "
+                       "coalesce(OS.KILOMETRAGEM, 0) KILOMETRAGEM ") +
+            QString::fromLatin1(kOrdensChassi) +
+            QStringLiteral(" and OS.DTA_EMISSAO = :D order by 3 desc, 4 desc, OS.REVENDA desc, OS.NRO_OS desc"),
+        {{"CH", pChassi}, UConsultaValor::ParamDataHora("D", dataUltima)});
     if (!o.IsEmpty()) {
       o.First();
       revenda = o.FieldByName(QStringLiteral("REVENDA")).AsInteger();

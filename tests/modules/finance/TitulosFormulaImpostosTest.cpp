@@ -344,9 +344,9 @@ TEST_F(FormulaNota, BibliotecaAusente) {
   EXPECT_EQ(Conta(QStringLiteral("FATOPERACAO = 100")), 0);
 }
 
-// An interstate sale: the ICMS ST to the customer state's supplier, two equal DIFAL shares both
-// to it (the second is no re-integration of the first), one FCP title of the two amounts since
-// the one to collect is switched off, with the member's bank.
+// An interstate sale: the ICMS ST to the customer state's supplier, two equal DIFAL shares each to
+// its own state's supplier (the second is no re-integration of the first), one FCP title of the
+// two amounts since the one to collect is switched off, with the member's bank.
 TEST_F(TitulosFormulaImpostos, VendaInterestadual) {
   Nota(200, 702, "S1", "SP",
        QStringLiteral("VAL_ICMS_PARTIL_UF_REM = 50, VAL_ICMS_PARTIL_UF_DEST = 50, VAL_FCP_ST = 5, "
@@ -356,7 +356,37 @@ TEST_F(TitulosFormulaImpostos, VendaInterestadual) {
   bancada::ComparaGolden(QStringLiteral("impostos_venda_interestadual"), Dump());
   const bancada::ChamadaContabil &ultima = contabil->Chamadas.back();
   EXPECT_EQ(ultima.Argumentos.mid(0, 12),
-            (QStringList{"L", "1", "2", "1200", "1200", "7", "null", "10/01/2026", "0", "04", "0", "702"}));
+            (QStringList{"L", "1", "2", "1200", "1200", "7", "null", "10/01/2026", "0", "03", "0", "702"}));
+}
+
+// Each DIFAL share of a sale is owed to the tax-billing supplier of its own state: the sender's
+// share to the dealership state's (60, RS), the destination's to the customer state's (61, SP).
+// A customer state without supplier asks about its share alone and never leaves the sender's
+// share owed to no supplier at all. An entry owes both to the dealership state's supplier.
+TEST_F(TitulosFormulaImpostos, FornecedorDeCadaParteDoDIFAL) {
+  struct Caso {
+    int operacao, nota;
+    const char *tipo, *uf;
+    QStringList titulos;  // supplier and value of the DIFAL titles
+    int perguntas;
+  } casos[] = {
+      {230, 720, "S1", "SP", {"60 15.30", "61 30.60"}, 0},
+      {231, 721, "S1", "MG", {"60 15.30"}, 1},
+      {232, 722, "E1", "SP", {"60 15.30", "60 30.60"}, 0},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(std::string(c.tipo) + " " + c.uf);
+    callback.Mensagens.clear();
+    callback.Respostas = {true};
+    Nota(c.operacao, c.nota, c.tipo, c.uf,
+         QStringLiteral("VAL_ICMS_PARTIL_UF_REM = 15.3, VAL_ICMS_PARTIL_UF_DEST = 30.6, PREVISAO = 'N'"));
+    ASSERT_TRUE(Integra(c.operacao));
+    EXPECT_EQ(callback.Mensagens.size(), c.perguntas) << callback.Mensagens.join(u'|').toStdString();
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select CLIENTE || ' ' || VAL_TITULO from FIN_TITULO where FATOPERACAO "
+                                            "= %1 and HISTORICO like '%DIFAL%' order by CLIENTE, VAL_TITULO")
+                                 .arg(c.operacao)),
+              c.titulos);
+  }
 }
 
 // Re-integrating an operation whose only DIFAL share equals the DIFAL written and not cancelled

@@ -52,6 +52,23 @@ class ContatosSMS : public ConexaoBanco {
                               QString::fromLatin1(TipoOS), NroOS, 0, 0, 0, 0, 0, {}, {});
   }
   int Contatos() { return Le(QStringLiteral("select count(*) from CAC_CONTATO")).toInt(); }
+  // A work order of company 1 tied to Chassi by the attendance of its contact.
+  void OrdemDoChassi(const char *Chassi, int Revenda, int Contato, int NroOS, const char *Emissao, int Situacao,
+                     int Virada, int Km) {
+    Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, %1, %2, '%3')")
+                .arg(Revenda)
+                .arg(Contato)
+                .arg(QString::fromLatin1(Chassi)));
+    Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, "
+                           "SITUACAO_OS, NRO_VIRADA, KILOMETRAGEM) values (1, %1, %2, %3, '%4', %5, %6, %7)")
+                .arg(Revenda)
+                .arg(NroOS)
+                .arg(Contato)
+                .arg(QString::fromLatin1(Emissao))
+                .arg(Situacao)
+                .arg(Virada)
+                .arg(Km));
+  }
 
   TDateTime agora = D(2025, 6, 2) + 10.0 / 24;
   testsupport::MensagensCallback msgs;
@@ -364,9 +381,7 @@ TEST_F(ContatosSMS, FilaMarcaCadaLinhaNaSuaTabela) {
 // A vehicle's first order has no earlier km to repeat: at 0 km it is taken under either rule, and
 // no warning names an order that does not exist. A cancelled order is no earlier order.
 TEST_F(ContatosSMS, KmDaPrimeiraOrdemDoChassi) {
-  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 5, 'CANC')"));
-  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, "
-                         "SITUACAO_OS, NRO_VIRADA, KILOMETRAGEM) values (1, 2, 40, 5, '2025-05-10 08:00', 7, 0, 0)"));
+  OrdemDoChassi("CANC", 2, 5, 40, "2025-05-10 08:00", 7, 0, 0);
   const QString semOrdem = QStringLiteral(
       "mtWarning#$#Quilometragem do veículo inferior a quilometragem da O.S. anterior. Revenda [0] O.S. [0] KM "
       "[0][0]");
@@ -392,14 +407,38 @@ TEST_F(ContatosSMS, KmDaPrimeiraOrdemDoChassi) {
   }
 }
 
+// Two orders of the chassis issued at the same moment (two dealerships, dates without time) are
+// two readings of the counter: the last one is the greatest reading, turn count first, and the
+// warning names that order, never a mix of both (the dealership of one, the number of the other,
+// the turn count of one and the km of the other).
+TEST_F(ContatosSMS, KmDeDuasOrdensNoMesmoMomento) {
+  OrdemDoChassi("CH2", 2, 3, 900, "2025-05-10", 1, 1, 50);
+  OrdemDoChassi("CH2", 3, 4, 15, "2025-05-10", 1, 0, 80000);
+  const QString inferior = QStringLiteral(
+      "mtWarning#$#Quilometragem do veículo inferior a quilometragem da O.S. anterior. Revenda [2] O.S. [900] KM "
+      "[1][50]");
+  struct {
+    int km, virada;
+    QString aviso;
+  } casos[] = {
+      {60, 1, {}},
+      {50, 1, {}},
+      {40, 1, inferior},
+      {90000, 0, inferior},
+  };
+  apl.SetMarca(QStringLiteral("VW"));
+  for (const auto &c : casos) {
+    msgs.textos.clear();
+    EXPECT_EQ(s().KmValida(dm.SQLConnection, QStringLiteral("CH2"), c.km, &msgs, c.virada, {}), c.aviso.isEmpty())
+        << c.km << ' ' << c.virada;
+    EXPECT_EQ(msgs.textos, c.aviso.isEmpty() ? QStringList() : QStringList(c.aviso)) << c.km << ' ' << c.virada;
+  }
+}
+
 TEST_F(ContatosSMS, KmDaNovaOrdem) {
-  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 1, 'CH1')"));
-  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, "
-                         "SITUACAO_OS, NRO_VIRADA, KILOMETRAGEM) values (1, 2, 30, 1, '2025-05-10 08:00', 1, 1, 50000)"));
+  OrdemDoChassi("CH1", 2, 1, 30, "2025-05-10 08:00", 1, 1, 50000);
   // A later order that was cancelled (situation 7) does not count.
-  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 2, 'CH1')"));
-  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, DTA_EMISSAO, "
-                         "SITUACAO_OS, NRO_VIRADA, KILOMETRAGEM) values (1, 2, 31, 2, '2025-05-20 08:00', 7, 1, 90000)"));
+  OrdemDoChassi("CH1", 2, 2, 31, "2025-05-20 08:00", 7, 1, 90000);
   const QString mesmoDia = runtime::DateTimeToStr(D(2025, 5, 10) + 15.0 / 24);
   const QString outroDia = runtime::DateTimeToStr(D(2025, 5, 11));
   const QString inferiorIgual = QStringLiteral(
