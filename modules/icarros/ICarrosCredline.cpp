@@ -486,9 +486,11 @@ bool TICarrosMetodosClass::ICarrosServico62(TSQLConnection &pSQLConnection, int 
     const auto &analise = resp.Retorno->transactionCreditAnalysis;
     if (!analise || !analise->creditAnalysisMap || !analise->creditAnalysisMap->ITAU) return;
     const TITAUClass &itau = *analise->creditAnalysisMap->ITAU;
+    // Without the operation the bank was asked for there are no values to read: answered as a
+    // transaction not yet analysed, not as a vehicle of value 0 in 0 instalments.
+    if (!itau.financeOperationRequested) return;
     resultado = true;
-    static const TRetFinanceOperationRequestedClass vazio;
-    const TRetFinanceOperationRequestedClass &r = itau.financeOperationRequested ? *itau.financeOperationRequested : vazio;
+    const TRetFinanceOperationRequestedClass &r = *itau.financeOperationRequested;
     pValVeiculo = r.vehicleValue.ComoReal();
     pValAcessorios = 0;
     pValEntrada = r.upfrontValue.ComoReal();

@@ -699,6 +699,27 @@ TEST_F(ClienteICarros, DadosCredlineDaTransacao) {
   EXPECT_EQ(msg, QStringLiteral("404 - Transação não encontrada"));
 }
 
+// An analysis that names the bank's proposal but not the operation it was asked for has no values
+// to give: the caller's stay, and the answer is the one for a transaction not yet analysed.
+TEST_F(ClienteICarros, DadosCredlineDeAnaliseSemOperacaoSolicitada) {
+  double veiculo = -1, acessorios = -1, entrada = -1, parcela = -1, retorno = -1;
+  int prazo = -1;
+  bool contrato = false;
+  QString tabela, proposta, situacao, msg;
+  estado->Responde(62, QStringLiteral("{\"Status\":{\"Codigo\":200,\"Descricao\":\"Ok\",\"Versao\":\"1\"},"
+                                      "\"Retorno\":{\"transactionCreditAnalysis\":{\"id\":\"A\",\"creditAnalysisMap\":"
+                                      "{\"ITAU\":{\"bankTransactionId\":556677,\"status\":\"IN_ANALYSIS\","
+                                      "\"contractEmmitted\":false}}}}}"));
+  EXPECT_FALSE(Cliente()->ICarrosServico62(dm.SQLConnection, 1, 2, QStringLiteral("X-1"), veiculo, acessorios,
+                                           entrada, parcela, retorno, prazo, contrato, tabela, proposta, situacao,
+                                           msg));
+  EXPECT_EQ(msg, QString());
+  for (double v : {veiculo, acessorios, entrada, parcela, retorno}) EXPECT_EQ(v, -1);
+  EXPECT_EQ(prazo, -1);
+  EXPECT_EQ(tabela, QString());
+  EXPECT_EQ(proposta, QString());
+}
+
 TEST_F(ClienteICarros, ArquivosDeDiagnosticoSoQuandoPedidos) {
   estado->RespondeArquivo(62, QStringLiteral("62_sem_analise.json"));
   double v = 0;
