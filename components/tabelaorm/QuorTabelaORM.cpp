@@ -67,6 +67,20 @@ double Real(const CampoJSON &c, const QuorORMBase::TTabela *t) {
   return s.isEmpty() ? 0 : runtime::StrToFloat(s);
 }
 
+// A number converted to a narrower member is wrapped without a word (3000000000 into an int came
+// back negative): one that does not come back whole from the member's type is refused instead.
+QVariant InteiroDoMembro(qint64 n, QMetaType tipo, const QString &texto) {
+  QVariant v = n;
+  bool ok = v.convert(tipo);
+  if (ok) {
+    const bool semSinal = tipo.id() == QMetaType::UInt || tipo.id() == QMetaType::ULong ||
+                          tipo.id() == QMetaType::ULongLong || tipo.id() == QMetaType::UShort;
+    ok = semSinal ? n >= 0 && v.toULongLong() == quint64(n) : v.toLongLong() == n;
+  }
+  if (!ok) throw runtime::EConvertError(u'\'' + texto + QStringLiteral("' is not a valid integer value"));
+  return v;
+}
+
 // The text an edit shows, into a member of any simple type. Amounts lose their currency symbol
 // and thousands dots; an empty text is 0 (no date) for numbers and dates.
 void Define(const CampoJSON &c, QuorORMBase::TTabela *t, const QString &texto) {
@@ -87,7 +101,7 @@ void Define(const CampoJSON &c, QuorORMBase::TTabela *t, const QString &texto) {
     if (numero.startsWith(QStringLiteral("R$"))) numero = runtime::Trim(numero.mid(2));
     numero.remove(u'.');
     if (numero.isEmpty()) novo = 0;
-    else if (inteiro) novo = runtime::StrToInt64(numero);
+    else if (inteiro) novo = InteiroDoMembro(runtime::StrToInt64(numero), atual.metaType(), texto);
     else novo = runtime::StrToFloat(numero);
   } else {
     novo = texto;

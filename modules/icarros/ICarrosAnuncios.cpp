@@ -258,6 +258,8 @@ void TICarrosMetodosClass::ICarrosServico10(TSQLConnection &pSQLConnection, int 
       [&] {
         TRetornoServico10Class resp;
         resp.AssignFromJSON(sPvRetorno);
+        // An error answer has no prices either: read as zeros it would pass for iCarros' quotation.
+        if (resp.Status && resp.Status->Codigo != 0) FalhaStatus(resp.Status.get());
         // No prices, or a quotation block missing: zeros.
         const TPrecosClass *precos = resp.Precos.get();
         const TCotacaoBrasilClass *brasil = precos ? precos->cotacaoBrasil.get() : nullptr;

@@ -142,3 +142,20 @@ TEST(TabelaORM, SalvarWritesTheShownTexts) {
   EXPECT_THROW(f.orm.Salvar(&f.form, &v), runtime::EConvertError);
   EXPECT_EQ(v.CODIGO, 31);
 }
+
+// A number the member cannot hold is a conversion failure, not a wrapped or cut value.
+TEST(TabelaORM, SalvarRefusesANumberPastTheMembersWidth) {
+  for (const char *texto : {"3000000000", "-2147483649", "99999999999999999999"}) {
+    Form f;
+    TGerVeiculo v;
+    v.CODIGO = 31;
+    f.codigo->setText(QString::fromUtf8(texto));
+    EXPECT_THROW(f.orm.Salvar(&f.form, &v), runtime::EConvertError) << texto;
+    EXPECT_EQ(v.CODIGO, 31) << texto;
+  }
+  Form f;
+  TGerVeiculo v;
+  f.codigo->setText(QStringLiteral("-2147483648"));
+  f.orm.Salvar(&f.form, &v);
+  EXPECT_EQ(v.CODIGO, -2147483648LL);
+}

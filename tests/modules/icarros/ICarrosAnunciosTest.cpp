@@ -226,7 +226,8 @@ TEST_F(AnunciosICarros, PrecosNacionaisEDoEstado) {
       {"sem o bloco do estado",
        QStringLiteral("{\"Precos\":{\"precoFipe\":49999,%1}}").arg(brasil),
        {49999, 50000.5, 60000, 40000, 51000, 0, 0, 0, 0}},
-      {"sem preços", QStringLiteral("{\"Status\":{\"Codigo\":404}}"), std::vector<double>(9, 0.0)},
+      {"sem preços", QStringLiteral("{\"Status\":{\"Codigo\":0}}"), std::vector<double>(9, 0.0)},
+      {"sem preços nem status", QStringLiteral("{}"), std::vector<double>(9, 0.0)},
   };
   auto c = Cliente();
   for (const Caso &k : casos) {
@@ -240,8 +241,21 @@ TEST_F(AnunciosICarros, PrecosNacionaisEDoEstado) {
             QStringLiteral("{\"Ano\":2020,\"CNPJ\":\"11222333000181\",\"Km\":35000,\"UF\":\"SP\","
                            "\"VersaoID\":4321}"));
 
-  // Switched off: the outputs stay as they were.
+  // An error answer carries no prices: it fails with its status, and no price of 0 reaches the
+  // caller as though iCarros had quoted it.
+  estado->respostas[10] = QStringList{QStringLiteral("{\"Status\":{\"Codigo\":404,\"Descricao\":\"Versão inexistente\"}}")};
   std::vector<double> p(9, -1);
+  try {
+    c->ICarrosServico10(dm.SQLConnection, 1, 2, 2020, 35000, 4321, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7],
+                        p[8]);
+    ADD_FAILURE() << "status de erro";
+  } catch (const runtime::Exception &e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("Erro ao processar serviço [Obtém Preços de um determinado modelo/ano/km]: "
+                                          "Código=404 Descrição=Versão inexistente"));
+  }
+  EXPECT_EQ(p, std::vector<double>(9, -1));
+
+  // Switched off: the outputs stay as they were.
   c->ICarrosServico10(dm.SQLConnection, 1, 3, 2020, 0, 1, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8]);
   EXPECT_EQ(p, std::vector<double>(9, -1));
 }
