@@ -189,6 +189,42 @@ void TICarrosMetodosClass::AtualizaAnuncio(const TAnuncioLocal &a) {
                a);
 }
 
+void TICarrosMetodosClass::RecontaAlteracao(const QString &IdAntigo, std::optional<int> Plano, int Prioridade,
+                                            bool Recurso1) {
+  // The ad as stored before the change, under the id it had: when iCarros gives it a new id
+  // the old priority is still the one to release.
+  TSQLDataSet &ds = ds_->sdsAux1;
+  Abre(ds, QStringLiteral("select PRIORIDADE, RECURSO1, ID_PLANO from ICA_ANUNCIO where ID = :ID"), {{"ID", IdAntigo}});
+  const bool existe = !ds.Dados().IsEmpty();
+  const int prioridadeAntiga = existe ? ds.Dados().FieldByName(QStringLiteral("PRIORIDADE")).AsInteger() : 0;
+  const QString recursoAntigo = existe ? ds.Dados().FieldByName(QStringLiteral("RECURSO1")).AsString() : QString();
+  const bool temPlano = existe && !ds.Dados().FieldByName(QStringLiteral("ID_PLANO")).IsNull();
+  const int planoGuardado = temPlano ? ds.Dados().FieldByName(QStringLiteral("ID_PLANO")).AsInteger() : 0;
+  ds.Close();
+  if (!Plano && !temPlano) return;
+  const int PlanID = Plano ? *Plano : planoGuardado;
+  const int planoAntigo = temPlano ? planoGuardado : PlanID;
+  if (planoAntigo != PlanID) {
+    // Moved to another plan: the old plan gives back what the ad held there, the new one
+    // counts it.
+    TContadoresPlano sai, entra;
+    sai.Prioridade(prioridadeAntiga, -1);
+    if (recursoAntigo == u"S") sai.Recurso1(-1);
+    entra.Prioridade(Prioridade, +1);
+    if (Recurso1) entra.Recurso1(+1);
+    MoveContadores(sai, planoAntigo);
+    MoveContadores(entra, PlanID);
+  } else {
+    TContadoresPlano contadores;
+    if (prioridadeAntiga != Prioridade) {
+      contadores.Prioridade(Prioridade, +1);
+      contadores.Prioridade(prioridadeAntiga, -1);
+    }
+    if (recursoAntigo != (Recurso1 ? u"S" : u"N")) contadores.Recurso1(Recurso1 ? +1 : -1);
+    MoveContadores(contadores, PlanID);
+  }
+}
+
 void TICarrosMetodosClass::ExcluiAnuncio(const QString &Id) {
   const auto porId = [&](data::Params &p) { p.ParamByName(QStringLiteral("ID")).SetAsString(Id); };
   Executa(QStringLiteral("delete from ICA_ANUNCIO_FOTO where ID_ANUNCIO = :ID"), porId);
@@ -472,37 +508,7 @@ QString TICarrosMetodosClass::ICarrosServico16(TSQLConnection &pSQLConnection, i
         if (resultado.isEmpty() || resultado == u"0") return;
         const QString novoId = QString::number(IdDoAnuncio(resultado));
         const QString antigoId = QString::number(pAnuncio);
-        // The ad as stored before the change, under the id it had: when iCarros gives it a new id
-        // the old priority is still the one to release.
-        TSQLDataSet &ds = ds_->sdsAux1;
-        Abre(ds, QStringLiteral("select PRIORIDADE, RECURSO1, ID_PLANO from ICA_ANUNCIO where ID = :ID"),
-             {{"ID", antigoId}});
-        const bool existe = !ds.Dados().IsEmpty();
-        const int prioridadeAntiga = existe ? ds.Dados().FieldByName(QStringLiteral("PRIORIDADE")).AsInteger() : 0;
-        const QString recursoAntigo =
-            existe ? ds.Dados().FieldByName(QStringLiteral("RECURSO1")).AsString() : QString();
-        const bool temPlano = existe && !ds.Dados().FieldByName(QStringLiteral("ID_PLANO")).IsNull();
-        const int planoAntigo = temPlano ? ds.Dados().FieldByName(QStringLiteral("ID_PLANO")).AsInteger() : pPlanID;
-        ds.Close();
-        if (planoAntigo != pPlanID) {
-          // Moved to another plan: the old plan gives back what the ad held there, the new one
-          // counts it.
-          TContadoresPlano sai, entra;
-          sai.Prioridade(prioridadeAntiga, -1);
-          if (recursoAntigo == u"S") sai.Recurso1(-1);
-          entra.Prioridade(pPrioridade, +1);
-          if (pRecurso1) entra.Recurso1(+1);
-          MoveContadores(sai, planoAntigo);
-          MoveContadores(entra, pPlanID);
-        } else {
-          TContadoresPlano contadores;
-          if (prioridadeAntiga != pPrioridade) {
-            contadores.Prioridade(pPrioridade, +1);
-            contadores.Prioridade(prioridadeAntiga, -1);
-          }
-          if (recursoAntigo != (pRecurso1 ? u"S" : u"N")) contadores.Recurso1(pRecurso1 ? +1 : -1);
-          MoveContadores(contadores, pPlanID);
-        }
+        RecontaAlteracao(antigoId, pPlanID, pPrioridade, pRecurso1);
         TAnuncioLocal local{novoId,        pVersao, pAnoProd,     PAnoModelo,  pPorta,
                             pCor,          pKm,     pCombustivel, pPrioridade, pPreco,
                             pPrecoRevenda, pPlaca,  pTexto,       pVeiculo,    QStringLiteral("ICA"),

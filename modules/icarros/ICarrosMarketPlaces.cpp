@@ -60,8 +60,12 @@ QString TICarrosMetodosClass::ICarrosServico70(TSQLConnection &pSQLConnection, i
                             pPrecoRevenda, pPlaca,  pTexto,       pVeiculo,    QStringLiteral("MPL"),
                             pRecurso1};
         if (!pAnuncio.isEmpty()) {
-          // A change moves no counter.
+          // The change rewrites the row's priority and resource 1, which its removal gives back to
+          // the plan: the counters follow them here, or the removal released what the ad never
+          // held there and the old priority stayed counted.
           resultado = pAnuncio;
+          // A marketplace change keeps the ad on the plan it was counted on.
+          RecontaAlteracao(pAnuncio, std::nullopt, pPrioridade, pRecurso1);
           AtualizaAnuncio(local);
           return;
         }

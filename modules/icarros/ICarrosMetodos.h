@@ -294,6 +294,11 @@ class TICarrosMetodosClass final : public ServicosGerais::TICarrosMetodosClass {
   // missing); then its rows deleted.
   void RetiraAnuncio(const QString &Id);
   void MoveContadores(const TContadoresPlano &Contadores, int PlanID);
+  // An ad changed in place: the plan counters follow its new priority and resource 1 from what
+  // the row under IdAntigo holds, onto Plano (leaving the plan it was counted on; a missing row
+  // counts as no priority and no resource). Without Plano the ad stays on the plan its row names,
+  // and a row that names none (or no row) moves nothing.
+  void RecontaAlteracao(const QString &IdAntigo, std::optional<int> Plano, int Prioridade, bool Recurso1);
   // Service 12 and 72: every plan of the dealer rewritten with the counts of Conta, which is
   // given a function that adds one use of (plan, priority, resource 1). An answer whose Status
   // is not 0 lists no ads: it raises "Código=... Descrição=..." and nothing is written.

@@ -661,19 +661,25 @@ TEST_F(MarketPlaceICarros, AnuncioCriadoAlteradoERetirado) {
   EXPECT_EQ(comandosPlano.size(), 1);
   EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 4 1 0 1"));
 
-  // Change: the row only, no counter.
+  // Change from priority 4 with resource 1 to priority 2 without: the plan follows in one
+  // statement, so that the removal below gives back what the ad holds.
   comandosPlano.clear();
   estado->Responde(70, QStringLiteral("{\"Status\":{\"Codigo\":0},\"Retorno\":\"\"}"));
   EXPECT_EQ(Envia(*c, QStringLiteral("MPL-9f3"), 2, false), QStringLiteral("MPL-9f3"));
   EXPECT_TRUE(
       estado->Requisicoes(70).last().startsWith(QStringLiteral("{\"CNPJ\":\"11222333000181\",\"Anuncio\":"
                                                                "{\"id\":\"MPL-9f3\",")));
-  EXPECT_TRUE(comandosPlano.isEmpty());
+  EXPECT_EQ(comandosPlano.size(), 1);
   EXPECT_TRUE(Anuncio(QStringLiteral("MPL-9f3")).endsWith(QStringLiteral("|2|N|MPL")));
-  EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 4 1 0 1"));
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 1 4 0 0 0"));
+  // The same change again moves nothing.
+  comandosPlano.clear();
+  estado->Responde(70, QStringLiteral("{\"Status\":{\"Codigo\":0},\"Retorno\":\"\"}"));
+  EXPECT_EQ(Envia(*c, QStringLiteral("MPL-9f3"), 2, false), QStringLiteral("MPL-9f3"));
+  EXPECT_TRUE(comandosPlano.isEmpty());
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 1 4 0 0 0"));
 
   // Remove: anything but "true" or empty changes nothing; an empty answer removes it.
-  Executa(QStringLiteral("update ICA_ANUNCIO set PRIORIDADE = 4, RECURSO1 = 'S'"));
   Executa(QStringLiteral("insert into ICA_ANUNCIO_FOTO (ID_ANUNCIO, ID_FOTO) values ('MPL-9f3', 'F1')"));
   estado->Responde(71, QStringLiteral("{\"Status\":{\"Codigo\":0},\"Retorno\":\"nao encontrado\"}"));
   estado->Responde(71, QStringLiteral("{\"Status\":{\"Codigo\":0},\"Retorno\":\"\"}"));
@@ -706,6 +712,33 @@ TEST_F(MarketPlaceICarros, CriacaoSemIdOuComErroNaoGrava) {
   }
   EXPECT_EQ(Le(QStringLiteral("select count(*) from ICA_ANUNCIO")).toInt(), 0);
   EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 4 0 0 0"));
+}
+
+// A change carries the ad's priority and resource 1 to its counts on the plan it was created on
+// (a marketplace change keeps its plan); an ad this base never stored was never counted, so its
+// change moves nothing.
+TEST_F(MarketPlaceICarros, AlteracaoLevaOsContadoresDoAnuncio) {
+  SementePlanos();
+  auto c = Cliente();
+  const QString semRetorno = QStringLiteral("{\"Status\":{\"Codigo\":0},\"Retorno\":\"\"}");
+  estado->Responde(70, QStringLiteral("{\"Status\":{\"Codigo\":0},\"Retorno\":{\"id\":\"MPL-1\"}}"));
+  EXPECT_EQ(Envia(*c, {}, 4, true), QStringLiteral("MPL-1"));
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 4 1 0 1"));
+
+  estado->Responde(70, semRetorno);
+  EXPECT_EQ(Envia(*c, QStringLiteral("MPL-1"), 1, true, 8), QStringLiteral("MPL-1"));
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("1 0 4 0 0 1"));
+  EXPECT_EQ(Contadores(555, 8), QStringLiteral("0 0 0 0 0 2"));
+
+  estado->Responde(70, semRetorno);
+  EXPECT_EQ(Envia(*c, QStringLiteral("MPL-alheio"), 5, true), QStringLiteral("MPL-alheio"));
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("1 0 4 0 0 1"));
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from ICA_ANUNCIO")).toInt(), 1);
+
+  estado->Responde(71, QStringLiteral("{\"Status\":{\"Codigo\":0},\"Retorno\":\"true\"}"));
+  EXPECT_EQ(c->ICarrosServico71(dm.SQLConnection, 1, 2, QStringLiteral("MPL-1")), QStringLiteral("true"));
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 4 0 0 0"));
+  EXPECT_EQ(Contadores(555, 8), QStringLiteral("0 0 0 0 0 2"));
 }
 
 // An ad stored without a vehicle code, or with a code that is no vehicle number, is still
