@@ -84,7 +84,9 @@ bool TdmFuncoesGeraisServer::PlublicaConsultaCxGrid(const Controles::TCheckListB
                                                     const QString &pFormulario, int PConsultaSalvar) {
   const TAplicacao &apl = ContextoAplicacao();
   try {
-    data::InTransaction(*Conexao(), [&] {
+    // Inside a transaction the caller left open, the users published before a refused one must not
+    // keep their copy when the caller commits: the whole publication goes back together.
+    data::InTransactionWhole(*Conexao(), [&] {
       for (int i = 0; i < LstUsuarios.count(); ++i) {
         if (!LstUsuarios.Checked(i)) continue;
         const QVariant usuario = PrimeiroValor(sdsAux, QStringLiteral("select USUARIO from GER_USUARIO where LOGIN = :L"),

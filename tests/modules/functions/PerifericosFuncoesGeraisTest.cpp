@@ -576,6 +576,39 @@ TEST_F(Grades, ConsultaPublicadaAosUsuariosMarcados) {
   EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_DEFAULT")).toInt(), 6);
 }
 
+// Inside a transaction the caller left open, a publication refused half-way takes back what it
+// had already given the users before the refused one: the caller's commit keeps nobody's copy.
+// One that goes through stays the caller's to commit or roll back.
+TEST_F(Grades, ConsultaRecusadaNaTransacaoDoChamadorNaoFicaComNinguem) {
+  ExecutaVarios({"insert into GER_USUARIO (USUARIO, LOGIN) values (8, 'BIA')",
+                 "insert into GER_USUARIO (USUARIO, LOGIN) values (9, 'CAIO')",
+                 "insert into GER_DEFAULT (EMPRESA, REVENDA, FORMULARIO, USUARIO, CONTADOR, CONFIGURACAO, TITULO) "
+                 "values (1, 2, 'FRMVENDAS', 7, 4, 'cfg', 'Minha consulta')"});
+  Controles::TCheckListBox usuarios;
+  usuarios.AdicionaItem(QStringLiteral("BIA"), true);
+  usuarios.AdicionaItem(QStringLiteral("CAIO"), true);
+  usuarios.AdicionaItem(QStringLiteral("NINGUEM"), true);
+  const QString contagem = QStringLiteral("select count(*) from GER_DEFAULT");
+
+  ASSERT_TRUE(dm.IniciaTransacao());
+  EXPECT_FALSE(f->PlublicaConsultaCxGrid(usuarios, QStringLiteral("FRMVENDAS"), 4));
+  ASSERT_TRUE(dm.EmTransacao());
+  ASSERT_TRUE(dm.ComitaTransacao());
+  EXPECT_EQ(Le(contagem).toInt(), 1);
+
+  usuarios.SetChecked(2, false);
+  ASSERT_TRUE(dm.IniciaTransacao());
+  EXPECT_TRUE(f->PlublicaConsultaCxGrid(usuarios, QStringLiteral("FRMVENDAS"), 4));
+  ASSERT_TRUE(dm.RollbackTransacao());
+  EXPECT_EQ(Le(contagem).toInt(), 1);
+  ASSERT_TRUE(dm.IniciaTransacao());
+  EXPECT_TRUE(f->PlublicaConsultaCxGrid(usuarios, QStringLiteral("FRMVENDAS"), 4));
+  ASSERT_TRUE(dm.ComitaTransacao());
+  EXPECT_EQ(Lista(QStringLiteral("select USUARIO || ':' || CONTADOR from GER_DEFAULT where USUARIO <> 7 "
+                                 "order by USUARIO")),
+            QStringLiteral("8:1 9:1"));
+}
+
 TEST_F(Grades, PlanilhaDaGradeAbertaSoComAFuncao269) {
   const QString pedido = pasta.filePath(QStringLiteral("vendas.xls"));
   const QString arquivo = f->ExportaGridExcel(pedido, *grade, true);
