@@ -196,6 +196,14 @@ TdmFuncoesGeraisServer::TConfiguracaoZelmor TdmFuncoesGeraisServer::CarregaConfi
     FUrlCredencialZelmor = texto("URL_CREDENCIAL_ZELMOR");
     FUrlEnvioPagtoZelmor = texto("URL_ENVIO_PAGTO_ZELMOR");
     FUrlBuscaPagtoZelmor = texto("URL_BUSCA_PAGTO_ZELMOR");
+  } else {
+    // What the last load left belongs to another dealership: its client and addresses are never
+    // used for one without settings, whose requests then fail on the missing address.
+    FUsernameZelmor.clear();
+    FPasswordZelmor.clear();
+    FUrlCredencialZelmor.clear();
+    FUrlEnvioPagtoZelmor.clear();
+    FUrlBuscaPagtoZelmor.clear();
   }
   return {FUsernameZelmor, FPasswordZelmor, FUrlCredencialZelmor, FUrlEnvioPagtoZelmor, FUrlBuscaPagtoZelmor};
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "common/http/RequisicaoHTTP.h"
 #include "common/json/Json.h"
@@ -298,6 +299,33 @@ TEST_F(Zelmor, StatusDeErro) {
   EXPECT_TRUE(log.contains(u"]-> Erro ao Solicitar Pré-Checkout Zelmor [Erro desconhecido]\n"));
   EXPECT_TRUE(log.contains(u"]-> Erro ao Solicitar Get-Order Zelmor [Internal Server Error]\n"));
   EXPECT_TRUE(log.contains(u"]-> Erro ao Solicitar Cancel Zelmor [{\"erro\":\"assinatura\"}]\n"));
+}
+
+// A dealership without its settings row asks nothing with what the last load left: the
+// credentials and addresses of the dealership asked before are another customer's.
+TEST_F(Zelmor, RevendaSemConfiguracaoNaoUsaADaAnterior) {
+  Hub(HubCorreto);
+  const QString token = QString::fromLatin1(kToken);
+  struct Caso {
+    const char *nome;
+    std::function<QString(TdmFuncoesGerais &)> chamada;
+  } casos[] = {
+      {"token", [](TdmFuncoesGerais &g) { return g.AutenticacaoZelmor(1, 9); }},
+      {"consulta", [&](TdmFuncoesGerais &g) { return g.BuscaPagamentoZelMor(1, 9, 0, token, QStringLiteral("1")); }},
+      {"cancelamento",
+       [&](TdmFuncoesGerais &g) {
+         return g.EnviaCancelZelMor(1, 9, token, QStringLiteral("k"), QStringLiteral("1_9_77_1"), QStringLiteral("r"));
+       }},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    apl.SetRevenda(2);
+    ASSERT_TRUE(f->AutenticacaoZelmor(1, 2).contains(u"access_token"));  // dealership 2's settings loaded
+    const size_t pedidos = hub->pedidos().size();
+    apl.SetRevenda(9);
+    EXPECT_ANY_THROW(c.chamada(*f));
+    EXPECT_EQ(hub->pedidos().size(), pedidos);
+  }
 }
 
 // A hub whose certificate the bundle does not hold is refused before anything is sent; the

@@ -535,6 +535,33 @@ TEST_F(Lancamento, CancelamentoDeVendaAlemDoEstoqueDevolveSoOQueHavia) {
   }
 }
 
+// An exit of the whole stock takes the stock's value with it, whatever cost its line carries (none
+// included): the line and the invoice's total get the 45.90 and the part is left with nothing.
+TEST_F(Lancamento, SaidaDeTodoEstoqueLevaOValorDoEstoque) {
+  struct Caso {
+    const char *nome;
+    double custo;         // the exit line's VAL_CUSTO_MEDIO
+    const char *estoque;  // QTD_CONTABIL VAL_ESTOQUE after the exit
+  } casos[] = {
+      {"linha com o custo do estoque", 45.9, "0 0"},
+      {"linha com outro custo", 30.6, "0 0"},
+      {"linha sem custo", 0, "0 0"},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    for (const char *t : {"FAT_MOVIMENTO_ITEM", "FAT_MOVIMENTO_CAPA"})
+      Executa(QStringLiteral("delete from ") + QString::fromLatin1(t));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 3, VAL_ESTOQUE = 45.9, VAL_ESTOQUE_SEM_ICMSRET = "
+                           "45.9, BASE_ICMS_RETIDO = 0, VAL_ICMS_RETIDO = 0, QTD_CONFERENCIA = 0, QTD_COMPROMETIDA = 0 "
+                           "where ITEM_ESTOQUE = 10"));
+    Nota(300, "S01", 3, c.custo, c.custo, 0);
+    ASSERT_EQ(Posta(300, "S01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, VAL_ESTOQUE")), QString::fromLatin1(c.estoque));
+    EXPECT_DOUBLE_EQ(Le(QStringLiteral("select VAL_CUSTO_MEDIO from FAT_MOVIMENTO_ITEM where NUMERO_NOTA_FISCAL = 300")).toDouble(), 45.9);
+    EXPECT_DOUBLE_EQ(Le(QStringLiteral("select TOT_CUSTO_MEDIO from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = 300")).toDouble(), 45.9);
+  }
+}
+
 // A return to the supplier leaves like a sale: one beyond the stock is emptied by the floor. Its
 // cancellation or deletion gives back what the month replays to without it, at the value the
 // replay leaves: 3 at 45.90, 2 returned at 30.60 and 1 sold at 15.30 empty the part, and taking the
