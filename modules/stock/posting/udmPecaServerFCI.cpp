@@ -158,14 +158,16 @@ void TdmPecaServer::GravaQuantidadeFCI(data::Connection &Conexao, const QString 
       st->Execute();
     }
   } else if (devolucao && (desfaz || entrada || TipoLetra == u"S")) {
-    // A return counts once over the code, as a sale does. What it takes off one column comes from
-    // the newest rows first, each up to what that column holds there, and goes onto the other
-    // column of the same rows; what it only adds, or what no row had left to take, lands on the
-    // newest row.
-    const QString tira = desfaz ? (entrada ? QStringLiteral("QTD_ENTRADA") : QStringLiteral("QTD_SAIDA"))
-                                : (entrada ? QString() : QStringLiteral("QTD_ENTRADA"));
-    const QString soma = desfaz ? (entrada ? QStringLiteral("QTD_SAIDA") : QStringLiteral("QTD_ENTRADA"))
-                                : (entrada ? QStringLiteral("QTD_ENTRADA") : QString());
+    // A return counts once over the code, as a sale does, and moves the entries only: the
+    // customer's return adds to them, the return to the supplier takes from them. Its
+    // cancellation does the opposite and nothing more; moving the units to the exits as well
+    // would count them twice (a customer's return cancelled left the code one unit short per
+    // unit, a return to the supplier cancelled wiped sales' exits). What is taken comes from the
+    // newest rows first, each up to what it holds; what is added, or what no row had left to
+    // take, lands on the newest row.
+    const bool tiraDasEntradas = entrada == desfaz;
+    const QString tira = tiraDasEntradas ? QStringLiteral("QTD_ENTRADA") : QString();
+    const QString soma = tiraDasEntradas ? QString() : QStringLiteral("QTD_ENTRADA");
     auto linhas = Conexao.Prepare(QStringLiteral("select DTA_ENTRADA, coalesce(") +
                                   (tira.isEmpty() ? QStringLiteral("0") : tira) +
                                   QStringLiteral(", 0) from PEC_ITEM_REVENDA_FCI") + chaveCodigo +
@@ -195,7 +197,7 @@ void TdmPecaServer::GravaQuantidadeFCI(data::Connection &Conexao, const QString 
         const double tirada = std::min(resta, std::max(qtd, 0.0));
         if (tirada <= 1e-9) continue;
         resta -= tirada;
-        move(dta, tirada, soma.isEmpty() ? 0 : tirada);
+        move(dta, tirada, 0);
       }
     if (resta > 1e-9 && !soma.isEmpty() && !rows.empty()) move(rows.front().first, 0, resta);
   }

@@ -119,17 +119,17 @@ TEST_F(PecaServer, FCIEntradaSaidaECancelamentos) {
   Fci("N", "E", "D", "B", "", "1", dia2);
   Fci("N", "S", "D", "B", "", "0,5", dia2);
   EXPECT_EQ(Linhas(), "A:3/0@40.5 B:3.5/0@10 A:1000.5/0@40.5");
-  Fci("C", "E", "D", "B", "", "1", dia2);
-  EXPECT_EQ(Linhas(), "A:3/0@40.5 B:2.5/1@10 A:1000.5/0@40.5");
+  Fci("C", "E", "D", "B", "", "1", dia2);  // 3 in, less the 0,5 sent back: nothing counted out
+  EXPECT_EQ(Linhas(), "A:3/0@40.5 B:2.5/0@10 A:1000.5/0@40.5");
 
   // Cancelling the second entry of A takes back its 1000,5 from the newest row only; the first
   // invoice's row of A stays. Deleting 4 more empties the rest of A, oldest row last.
   Fci("C", "E", "N", "A", "40,5", "1.000,5", dia2);
-  EXPECT_EQ(Linhas(), "A:3/0@40.5 B:2.5/1@10");
+  EXPECT_EQ(Linhas(), "A:3/0@40.5 B:2.5/0@10");
   Fci("E", "E", "N", "A", "40,5", "1", dia1);
-  EXPECT_EQ(Linhas(), "A:2/0@40.5 B:2.5/1@10");
+  EXPECT_EQ(Linhas(), "A:2/0@40.5 B:2.5/0@10");
   Fci("E", "E", "N", "A", "40,5", "4", dia1);
-  EXPECT_EQ(Linhas(), "B:2.5/1@10");
+  EXPECT_EQ(Linhas(), "B:2.5/0@10");
 }
 
 // A newer row the returns to the supplier already brought to 0 entries still counts its sales:
@@ -184,13 +184,17 @@ TEST_F(PecaServer, FCIVendaSaiUmaVezDasEntradasMaisAntigas) {
 TEST_F(PecaServer, FCIDevolucaoContaUmaVezNoCodigo) {
   Fci("N", "E", "N", "A", "40,5", "2", dia1);
   Fci("N", "E", "N", "A", "40,5", "3", dia2);
+  Fci("N", "S", "N", "A", "", "1", dia2);  // a sale: its exit stays through the returns below
+  // Cancelling a return undoes that return alone: the customer's return cancelled takes its
+  // units off the entries again without also counting them out, and a return to the supplier
+  // cancelled gives its units back without wiping the sale's exit.
   struct Passo {
     const char *operacao, *tipo, *quantidade, *linhas;
   } passos[] = {
-      {"N", "E", "1", "A:2/0@40.5 A:4/0@40.5"},
-      {"C", "E", "1", "A:2/0@40.5 A:3/1@40.5"},
-      {"N", "S", "4", "A:1/0@40.5 A:0/1@40.5"},
-      {"C", "S", "1,5", "A:1/0@40.5 A:1.5/0@40.5"},
+      {"N", "E", "1", "A:2/1@40.5 A:4/0@40.5"},
+      {"C", "E", "1", "A:2/1@40.5 A:3/0@40.5"},
+      {"N", "S", "4", "A:1/1@40.5 A:0/0@40.5"},
+      {"C", "S", "1,5", "A:1/1@40.5 A:1.5/0@40.5"},
   };
   for (const Passo &p : passos) {
     Fci(p.operacao, p.tipo, "D", "A", "", p.quantidade, dia2);
