@@ -224,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *dados, std::size_t tam
   for (int l = 0; l < g.size(); ++l) {
     if (lida[l].size() != tabela.Colunas()) std::abort();
     for (int c = 0; c < tabela.Colunas(); ++c)
-      if (lida[l][c] != esperado(l, c)) std::abort();
+      if (lida[l][c] != QString(esperado(l, c)).replace(QChar(0), QChar(0x2400))) std::abort();  // a NUL as its symbol
   }
 
   const QString xlsx = pasta + QStringLiteral("/t.xlsx");

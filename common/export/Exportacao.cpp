@@ -622,7 +622,11 @@ void GravaCSV(const TTabelaExportacao &Tabela, const QString &Arquivo, const TOp
     }
     Saida.append(fecha);
   };
-  if (Opcoes.Titulos) linha(b, [&](int c, QByteArray &Saida) { runtime::AppendUtf8(Saida, Tabela.Titulo(c)); });
+  if (Opcoes.Titulos) {
+    const qsizetype desde = b.size();
+    linha(b, [&](int c, QByteArray &Saida) { runtime::AppendUtf8(Saida, Tabela.Titulo(c)); });
+    TrocaNulos(b, desde);  // a title's NUL as the values' is
+  }
   // A table that formats its values (a dataset's) writes each cell of a block straight into its
   // line, each column's writer keeping what it repeats from row to row: some 108 instructions a
   // cell where laying out the runs below took 120. Another table's block is formatted column by

@@ -340,6 +340,11 @@ TEST(Exportacao, CSVEscreveONulDeUmTextoComoSimbolo) {
     GravaCSV(TTabelaDataSet(ds), arquivo);
     EXPECT_TRUE(Le(arquivo) == esperado) << linhas << " rows of a dataset";
   }
+  // A column's title the same way.
+  TTabelaTeste titulo;
+  titulo.titulos = {"T" + nul, QStringLiteral("N")};
+  GravaCSV(titulo, arquivo);
+  EXPECT_TRUE(Le(arquivo) == QByteArray("\"T\xE2\x90\x80\";\"N\"\r\n")) << Le(arquivo).toHex().toStdString();
 }
 
 // A query's row loaded from the database engine and written as the main form writes its CSV: each
