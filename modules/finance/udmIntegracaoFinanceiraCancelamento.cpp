@@ -410,10 +410,13 @@ void TdmIntegracaoFinanceiraServer::EstornaPagamentosPorConta(int, int, const QS
   data::ClientDataSet &p = cdsPagamentoPorConta;
   for (p.First(); !p.Eof() && !Erro; p.Next()) {
     const double valor = p.FieldValues(QStringLiteral("VAL_PAGAMENTO")).toDouble();
-    if (valor <= Alvo - Total + kTolerancia)
-      ExecutaGravacao(QStringLiteral("delete from FIN_TITULO_PAGAMENTO where ") + onde +
-                      QStringLiteral(" and NRO_PAGAMENTO = %1 and TIPO_COBRANCA = 'P'")
-                          .arg(p.FieldValues(QStringLiteral("NRO_PAGAMENTO")).toInt()));
+    // A payment too large to fit stays whole and is no part of what was taken back: counted, it
+    // would stop the return's own payments that follow it (here or on the next title) from going,
+    // and a title it alone settles would be rewritten as partly paid with nothing removed.
+    if (valor > Alvo - Total + kTolerancia) continue;
+    ExecutaGravacao(QStringLiteral("delete from FIN_TITULO_PAGAMENTO where ") + onde +
+                    QStringLiteral(" and NRO_PAGAMENTO = %1 and TIPO_COBRANCA = 'P'")
+                        .arg(p.FieldValues(QStringLiteral("NRO_PAGAMENTO")).toInt()));
     Total += valor;
     const double pago = ZynUtils::ArredondaSimples(
         -2, Linha(sdsAuxiliar, QStringLiteral("select sum(VAL_PAGAMENTO) as PAGO from FIN_TITULO_PAGAMENTO where ") + onde)

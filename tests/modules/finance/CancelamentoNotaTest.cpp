@@ -219,6 +219,45 @@ TEST_F(CancelamentoNota, DevolucaoCanceladaDesfazDevolucoesDaOrigem) {
   EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_PAGAMENTO")).toInt(), 0);
 }
 
+// Cancelled return of 10.00 that the return had applied as a payment on account of the source
+// sale's second instalment (45.90 in three of 15.30). A payment on account too large for the target
+// stays whole and counts for nothing: the first instalment, settled on account by 15.30 before
+// the return, keeps its payment and its status; the return's 10.00 goes, also when a larger
+// payment on account comes before it on the same instalment.
+TEST_F(CancelamentoNota, PagamentoPorContaQueNaoCabeNaoContaNoEstorno) {
+  struct Caso {
+    const char *nome;
+    std::vector<double> segunda;  // payments on account of instalment 02, in their order
+    QStringList pagamentos, status;
+  } casos[] = {
+      {"o da devolução sozinho na segunda", {10.00}, {"01:1=15.30"}, {"01 PT", "02 EM", "03 EM"}},
+      {"um maior antes do da devolução", {12.00, 10.00}, {"01:1=15.30", "02:1=12.00"}, {"01 PT", "02 PP", "03 EM"}},
+  };
+  semente->Condicao(30, QStringLiteral("N"), {{0, 100}});
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.nome);
+    for (const char *t : {"FIN_TITULO_PAGAMENTO", "FIN_TITULO", "FAT_MOVIMENTO_CAPA", "FAT_OPERACAO_CONDICAO"})
+      Executa(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+    Capa(200, 501, "S1", {}, 45.90);
+    CondicaoNota(200, 1, 10, 45.90);
+    Titulo(501, "01", "CR", 15.30, 10, 1200, "PT");
+    Titulo(501, "02", "CR", 15.30, 10, 1200, "PP");
+    Titulo(501, "03", "CR", 15.30, 10);
+    Pagamento(501, "01", "CR", 1, 15.30);
+    int nro = 0;
+    for (double v : k.segunda) Pagamento(501, "02", "CR", ++nro, v);
+    Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO = 10"));
+    Capa(300, 901, "D1", 200, 10.00);
+    CondicaoNota(300, 1, 30, 10.00);
+    ASSERT_TRUE(Cancela(300)) << callback.Mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ':' || NRO_PAGAMENTO || '=' || VAL_PAGAMENTO from "
+                                            "FIN_TITULO_PAGAMENTO order by DUPLICATA, NRO_PAGAMENTO")),
+              k.pagamentos);
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ' ' || STATUS from FIN_TITULO order by DUPLICATA")),
+              k.status);
+  }
+}
+
 // The target of a cancelled return met to the cent by devolutions whose floating-point sum falls a
 // hair short of it (0.70 + 0.10) or past it (0.01 + 16.26): the devolutions that fit go whole,
 // none is left behind at 0.00, and the source invoice's other titles are not touched (a title
