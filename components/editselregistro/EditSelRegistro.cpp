@@ -228,8 +228,10 @@ void TEditSelRegistro::Carrega() {
   if (CommandText.isEmpty()) return;
   if (fOpen && CommandText == fCommandTextAnt) return;
   fCommandTextAnt = CommandText;
-  // Also on failure: the same statement is not tried again.
+  // Also on failure: the same statement is not tried again. The rows of the previous statement go
+  // first, so a load that fails leaves none behind to answer for the new one.
   const auto carregado = qScopeGuard([this] { fOpen = true; });
+  fcdsAux.Close();
   if (Tecnologia.isEmpty()) Tecnologia = UVariaveis::Variaveis().Tecnologia;
   if (Tecnologia == u"DATASNAP") throw data::DataError(kRemoto);
   if (!Connection) throw data::DataError(QStringLiteral("Conexão não atribuída."));
@@ -238,7 +240,6 @@ void TEditSelRegistro::Carrega() {
   st->Execute();
   data::ClientDataSet temporario;
   temporario.LoadFromStatement(*st);
-  fcdsAux.Close();
   fcdsAux.CopyDataFrom(temporario);
   fChaveTipoString = data::IsTextType(fcdsAux.FieldByName(FieldIndex).DataType());
   if (!Trim(fEditCampo->text()).isEmpty() && !Trim(FieldIndex).isEmpty() && !Trim(FieldLabel).isEmpty() &&

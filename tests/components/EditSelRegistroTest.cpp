@@ -271,6 +271,54 @@ TEST_F(EditSel, ComandoQueFalhaAvisaENaoTentaDeNovo) {
   EXPECT_EQ(dlg.Shown().size(), 1);  // the same statement is not tried again
 }
 
+// A new statement whose load fails leaves no rows of the old one behind: the key is not taken
+// for a record of the old statement (its description shown, OnAfterFind called) but refused as the
+// first load's failure refuses it, and the statement is still not tried again.
+TEST_F(EditSel, RecargaQueFalhaNaoDeixaAsLinhasDoComandoAnterior) {
+  int depois = 0;
+  edit->OnAfterFind = [&](TEditSelRegistro &) { ++depois; };
+  Entra();
+  edit->SetText("12");
+  EXPECT_EQ(edit->LabelCaption(), "Filial Doze");
+  Sai();
+  EXPECT_EQ(depois, 1);
+  struct Caso {
+    const char *nome;
+    std::function<void()> quebra;
+  } casos[] = {
+      {"comando inválido", [&] { edit->CommandText = "select EMPRESA, NOME from NAO_EXISTE"; }},
+      {"conexão perdida",
+       [&] {
+         edit->CommandText = "select EMPRESA, NOME from GER_EMPRESA where EMPRESA > 1";
+         edit->Connection = nullptr;
+       }},
+  };
+  auto *conexao = edit->Connection;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    edit->Connection = conexao;
+    edit->CommandText = "select EMPRESA, NOME from GER_EMPRESA";
+    edit->Close();
+    Entra();
+    edit->SetText("12");
+    ASSERT_EQ(edit->LabelCaption(), "Filial Doze");
+    Sai();
+    depois = 0;
+    const qsizetype avisos = dlg.Shown().size();
+    c.quebra();
+    Entra();
+    ASSERT_EQ(dlg.Shown().size(), avisos + 1);  // the load's failure
+    EXPECT_TRUE(edit->Aberto());
+    edit->SetText("12");
+    EXPECT_EQ(edit->LabelCaption(), "");
+    Sai();
+    EXPECT_EQ(depois, 0);
+    ASSERT_EQ(dlg.Shown().size(), avisos + 2);
+    EXPECT_EQ(dlg.Last().text, "Registro não encontrado!");
+    EXPECT_EQ(edit->Text(), "");
+  }
+}
+
 // Another window coming to the front (the user switching programs) is not leaving the field: what is
 // being typed stays, unchecked; going on to another control of the form checks it.
 TEST_F(EditSel, OutraJanelaNaFrenteNaoEhSairDoCampo) {
