@@ -17,6 +17,7 @@
 #include "core/conexao/udmConexao.h"
 #include "core/configuracao/Instalacao.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/runtime/DateTime.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Strings.h"
 
@@ -157,14 +158,17 @@ void TdmGeralUltimaCompraServer::MontaSql(int PEmpresa, int PRevenda, const QStr
                "TIPO_TRANSACAO, CONTADOR, VEICULO, ORDEM ORDEM_TRANSACAO, ") +
            ColunasProduto(false, false) + QStringLiteral(" from FAT_MOVIMENTO_VEICULO) PRD ") + chave +
            QStringLiteral("and PRD.VEICULO            = ") + codigo + QStringLiteral(") ");
+  // DTA_ENTRADA_SAIDA carries the time of day: the date asked for counts whole, so an entry at
+  // 14:30 of it (or a purchase at the origin on the day of the transfer) is not left out by a
+  // comparison with that day's midnight.
   sql += QStringLiteral(
              "inner join FAT_TIPO_TRANSACAO FTT on (FTT.TIPO_TRANSACAO = FMC.TIPO_TRANSACAO and FTT.TIPO = 'E' "
              "and (FTT.SUBTIPO_TRANSACAO = 'N' or (FTT.SUBTIPO_TRANSACAO = 'T' and FMC.OPERACAO_ORIGINAL_TRANS "
              "is not null))) where FMC.EMPRESA = %1 and FMC.REVENDA = %2 and FMC.STATUS = 'F' "
-             "and FMC.DTA_ENTRADA_SAIDA <= ")
+             "and FMC.DTA_ENTRADA_SAIDA < ")
              .arg(PEmpresa)
              .arg(PRevenda) +
-         ZynUtils::DataPSql(banco, PDataEntSai);
+         ZynUtils::DataPSql(banco, runtime::DateOf(PDataEntSai) + 1);
   if (PTipoSql == u"R")
     sql += QStringLiteral("   and FMC.DTA_PROCESSAMENTO < ") + ZynUtils::DataHoraPSql(banco, PDataProcessamento);
   sql += QStringLiteral(" order by FMC.DTA_ENTRADA_SAIDA DESC, PRD.ORDEM_TRANSACAO DESC");

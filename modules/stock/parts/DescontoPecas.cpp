@@ -25,6 +25,7 @@ using UConsultaUnidade::NumeroCampo;
 // What the discount rules compare against, 0 when not found.
 struct Referencia {
   double publico = 0, markup = 0, maximo = 0, estoque = 0, quantidade = 0;
+  bool comEstoque = false;  // the row read held the dealership's stock value and quantity
 };
 
 // Reads the first row's columns that d has into r; false without a row.
@@ -34,7 +35,10 @@ bool Le(data::ClientDataSet &d, Referencia &r, const char *ColunaMaximo) {
   r.publico = NumeroCampo(d.FieldByName(QStringLiteral("PRECO_PUBLICO_ATUAL")));
   r.markup = NumeroCampo(d.FieldByName(QStringLiteral("PRECO_MARKUP")));
   r.maximo = NumeroCampo(d.FieldByName(QLatin1String(ColunaMaximo)));
-  if (data::Field *f = d.FindField(QStringLiteral("VAL_ESTOQUE"))) r.estoque = NumeroCampo(*f);
+  if (data::Field *f = d.FindField(QStringLiteral("VAL_ESTOQUE"))) {
+    r.estoque = NumeroCampo(*f);
+    r.comEstoque = true;
+  }
   if (data::Field *f = d.FindField(QStringLiteral("QTD_CONTABIL"))) r.quantidade = NumeroCampo(*f);
   return true;
 }
@@ -85,13 +89,28 @@ int TdmGeralDescontoServer::Desconto_Individual(int Item_Estoque, double Pct_Des
                  ref, "PCT_DESCONTO_VENDA");
     }
     if (!achou)
-      Le(Abre(c,
+      achou = Le(Abre(c,
               QStringLiteral("SELECT PIE.PRECO_PUBLICO_ATUAL, PIE.PRECO_MARKUP, PGD.PCT_DESCONTO_VENDA FROM "
                              "PEC_ITEM_ESTOQUE PIE, PEC_GRUPO_DESCONTO PGD WHERE PIE.EMPRESA = :EMPRESA AND "
                              "PIE.ITEM_ESTOQUE = :ITEM AND PGD.EMPRESA = PIE.EMPRESA AND PGD.GRUPO_DESCONTO = "
                              "PIE.GRUPO_DESCONTO"),
               {{"EMPRESA", empresa}, {"ITEM", Item_Estoque}}),
          ref, "PCT_DESCONTO_VENDA");
+    // The maximum may come from the economic batch or the part's group alone, but the average
+    // cost is the part's at the dealership all the same: without it a price below cost passed as
+    // allowed whenever the batch switch was on, since neither of its statements reads the stock.
+    if (achou && !ref.comEstoque) {
+      c.Close();
+      data::ClientDataSet &d = Abre(c,
+                                    QStringLiteral("select VAL_ESTOQUE, QTD_CONTABIL from PEC_ITEM_REVENDA where "
+                                                   "EMPRESA = :EMPRESA and REVENDA = :REVENDA and ITEM_ESTOQUE = :ITEM"),
+                                    {{"EMPRESA", empresa}, {"REVENDA", revenda}, {"ITEM", Item_Estoque}});
+      if (!d.IsEmpty()) {
+        d.First();
+        ref.estoque = NumeroCampo(d.FieldByName(QStringLiteral("VAL_ESTOQUE")));
+        ref.quantidade = NumeroCampo(d.FieldByName(QStringLiteral("QTD_CONTABIL")));
+      }
+    }
   }
 
   const double referencia = (bpvUsaPrecoMarkUp && ref.markup > 0) ? ref.markup : ref.publico;

@@ -3,6 +3,7 @@
 // reserved quantities follow, and the pending part is concluded. Every step goes to a text that
 // is sent to the application log at the end.
 #include <QDebug>
+#include <QSet>
 #include <cmath>
 
 #include "common/zynutils/Numeros.h"
@@ -93,6 +94,9 @@ bool TdmPecaServer::AtualizaItemPendente(int PEmpresa, int PRevenda, int PItemEs
   // invoice's. A row served in part ('6') gets what those rows left of the invoice, oldest
   // attendance first, as the distribution gave it out; it is not handed the whole invoice again.
   double restante = PQuantidade;
+  // A maker order is the attendance's: the receipt reaches it once, however many of the
+  // attendance's rows wait on this order and part.
+  QSet<int> pedidoMontadora;
   for (const TLinha &p : pendentes) {
     const bool recebida = Valor(p, "STATUS_PROVIDENCIA").toString().trimmed() == u"5";
     const TLinhaPendente L = LePendente(Ch, p, recebida ? PQuantidade : std::max(restante, 0.0));
@@ -114,8 +118,10 @@ bool TdmPecaServer::AtualizaItemPendente(int PEmpresa, int PRevenda, int PItemEs
     else if (origem == u"P")
       ChegadaBalcao(Ch, L, atendimentoFechado);
 
-    if (ctx_.Contexto().Marca() == u"CUMI")
+    if (ctx_.Contexto().Marca() == u"CUMI" && !pedidoMontadora.contains(L.Contato)) {
+      pedidoMontadora.insert(L.Contato);
       ChegadaPedidoCummins(PEmpresa, PRevenda, PItemEstoque, PPedido, L.Nota, L.Contato);
+    }
   }
 
   log.Texto += QStringLiteral("FIM AtualizaItemPendente DO ITEM: [") + i + QLatin1Char(']');

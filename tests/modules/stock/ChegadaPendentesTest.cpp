@@ -311,6 +311,26 @@ TEST_F(Chegada, CumminsBackOrder) {
   }
 }
 
+// Two rows of one attendance (two requests of the part) wait on the order: its maker order's
+// back-order of 8 takes the invoice of 5 once, and the part's commitment grows by 5 once.
+TEST_F(Chegada, CumminsDuasLinhasDoAtendimentoUmaVez) {
+  apl.SetMarca(QStringLiteral("CUMI"));
+  Pendente(81, 0, 3, "P", "F");
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, NRO_OS, "
+                         "NRO_SOLICITACAO, NRO_LANCAMENTO, QUANTIDADE, STATUS_PROVIDENCIA, PEDIDO, REVENDA_PEDIDO) "
+                         "values (1, 2, 10, 81, 2, 0, 1, 2, 2, '5', 'P1', 2)"));
+  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, PEDIDO_PARTNET, SITUACAO) values "
+                         "(1, 2, 81, '77', 1)"));
+  Executa(QStringLiteral("insert into CUM_PARTNET (EMPRESA, REVENDA, PEDIDO, ITEM, ITEM_ESTOQUE_CUMMINS, QUANTIDADE_BO, "
+                         "QTD_ATENDIDA, QTD_SELECAO) values (1, 2, 77, 1, 10, 8, 1, 0)"));
+  ASSERT_TRUE(Chega(5));
+  EXPECT_EQ(Le(QStringLiteral("select QUANTIDADE_BO || ' ' || QTD_SELECAO || ' ' || SITUACAO_ITEM from CUM_PARTNET"))
+                .toString(),
+            QStringLiteral("3.000 4.000 B"));
+  // Committed 40 less the closed attendance's rows (3 and 2), plus 5; negotiation 2 less 5 stops at 0.
+  EXPECT_EQ(Estoque(), "40.000 0.000 0.000 0.000");
+}
+
 // The log goes to the web API once, at the end, as process 7, operation 5, severity 6.
 TEST_F(Chegada, LogDaChegadaNaAPI) {
   Pendente(91, 0, 2, "P", "F");

@@ -96,6 +96,45 @@ TEST_F(DescontoPecas, CodigosDoDescontoIndividual) {
   EXPECT_EQ(s.Desconto_Individual(2, 25, 0, false, 0, 0, {}), 2);
 }
 
+// The average cost bounds the price whichever table gives the maximum discount: the economic
+// batch, or the discount group when the batch switch is on and the part has no batch. Cost
+// 45.90 / 3 = 15.30 a unit, list price 17.
+TEST_F(DescontoPecas, CustoMedioComLoteOuSoGrupo) {
+  for (const char *s : {
+           "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, PRECO_PUBLICO_ATUAL, GRUPO_DESCONTO, LOTE_ECONOMICO) "
+           "values (1, 6, 17, 'G1', 3)",
+           "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, PRECO_PUBLICO_ATUAL, GRUPO_DESCONTO) "
+           "values (1, 7, 17, 'G1')",
+           "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, VAL_ESTOQUE, QTD_CONTABIL) "
+           "values (1, 2, 6, 45.90, 3)",
+           "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, VAL_ESTOQUE, QTD_CONTABIL) "
+           "values (1, 2, 7, 45.90, 3)",
+           "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, VAL_ESTOQUE, QTD_CONTABIL) "
+           "values (1, 3, 2, 45.90, 3)",  // another dealership's stock of a part with none here
+       })
+    Executa(QString::fromUtf8(s));
+  struct {
+    const char *lote;
+    int item;
+    double pct;
+    int esperado;
+  } casos[] = {
+      {"N", 6, 10, 0},  // 15.30 of 17: at cost
+      {"N", 6, 11, 3},  // 15.13
+      {"S", 6, 10, 0},  // the batch's maximum
+      {"S", 6, 11, 3},
+      {"S", 7, 10, 0},  // no batch: the group's
+      {"S", 7, 11, 3},
+      {"S", 2, 11, 0},  // no stock at this dealership: no cost
+      {"S", 2, 25, 2},
+  };
+  for (const auto &c : casos) {
+    Executa(QStringLiteral("update PEC_PARAMETRO set CONSISTE_DESC_LOTE = '%1'").arg(QLatin1String(c.lote)));
+    EXPECT_EQ(s.Desconto_Individual(c.item, c.pct, 0, false, 0, 0, {}), c.esperado)
+        << c.lote << " " << c.item << " " << c.pct;
+  }
+}
+
 TEST_F(DescontoPecas, PrecoMarkupPorDepartamentoOuFuncao) {
   s.DefinirUtilizaPrecoMarkup(5);
   EXPECT_FALSE(s.bpvUsaPrecoMarkUp);

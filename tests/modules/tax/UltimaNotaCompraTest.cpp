@@ -160,6 +160,40 @@ TEST_F(UltimaNotaCompra, TransferenciaSemCompraNaOrigemRespondeComAPropria) {
   EXPECT_DOUBLE_EQ(V(*d, "ALIQ_ICMS_RET_ULT_COMPRA"), 12);
 }
 
+// An entry carries the time of day: the date asked for counts to its last second, at the first
+// search and at the origin of a transfer (bought at 08:00 of the day the transfer came in).
+TEST_F(UltimaNotaCompra, DiaPedidoContaInteiroComAHoraDaEntrada) {
+  Item({2, 10, "E01", "2026-03-09 16:00:00", "2026-03-09 16:00:00"}, 1, 1, 1, 1, 1);
+  Item({2, 11, "E01", "2026-03-10 14:30:00", "2026-03-10 14:30:00"}, 3, 137.70, 45.90, 0, 0);
+  Item({2, 12, "E01", "2026-03-11 00:00:00", "2026-03-11 00:00:00"}, 1, 1, 1, 1, 1);  // the next day
+  const struct {
+    TDateTime data;
+    int nota;
+  } casos[] = {{runtime::EncodeDate(2026, 3, 10), 11},
+               {runtime::EncodeDate(2026, 3, 10) + runtime::EncodeTime(9, 0, 0, 0), 11},
+               {runtime::EncodeDate(2026, 3, 9), 10}};
+  for (const auto &c : casos) {
+    auto d = Busca("P", "500", c.data);
+    ASSERT_FALSE(d->IsEmpty()) << c.data;
+    EXPECT_EQ(d->FieldByName(QStringLiteral("NUMERO_NOTA_FISCAL")).AsInteger(), c.nota) << c.data;
+  }
+  auto d = Busca();
+  EXPECT_DOUBLE_EQ(V(*d, "BASE_ICMS_ULT_COMPRA"), 45.90);
+  EXPECT_DOUBLE_EQ(V(*d, "VAL_ICMS_ULT_COMPRA"), 15.30);
+
+  Item({3, 20, "E01", "2026-03-08 08:00:00", "2026-03-08 08:00:00"}, 3, 137.70, 45.90, 91.80, 13.77);
+  Item({3, 21, "E01", "2026-03-08 11:00:00", "2026-03-08 11:00:00"}, 1, 1, 1, 1, 1);  // after the exit
+  Capa({3, 30, "S02", "2026-03-08 09:00:00", "2026-03-08 09:00:00", "F", 0, 0, 77});
+  Item({2, 30, "E02", "2026-03-08 10:00:00", "2026-03-08 10:00:00", "F", 3, 77}, 3, 0, 0, 0, 0);
+  d = Busca("P", "500", runtime::EncodeDate(2026, 3, 8));
+  EXPECT_EQ(s.iPbBuscas, 2);
+  ASSERT_EQ(d->RecordCount(), 1);
+  EXPECT_EQ(d->FieldByName(QStringLiteral("REVENDA")).AsInteger(), 3);
+  EXPECT_EQ(d->FieldByName(QStringLiteral("NUMERO_NOTA_FISCAL")).AsInteger(), 20);
+  EXPECT_DOUBLE_EQ(V(*d, "BASE_ICMS_RET_ULT_COMPRA"), 30.60);
+  EXPECT_DOUBLE_EQ(V(*d, "VAL_ICMS_RET_ULT_COMPRA"), 4.59);
+}
+
 TEST_F(UltimaNotaCompra, TransferenciaComRetidoDaCompraNaoSegue) {
   Capa({3, 30, "S02", "2026-03-05", "2026-03-05 10:00:00", "F", 0, 0, 77});
   Item({2, 30, "E02", "2026-03-08", "2026-03-08 10:00:00", "F", 3, 77}, 2, 0, 0, 0, 0, 1, ", 90, 16");
