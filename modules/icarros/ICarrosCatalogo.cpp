@@ -18,6 +18,15 @@ QString TICarrosMetodosClass::NomeVersaoICarros(const QString &Nome) {
 }
 
 QString TICarrosMetodosClass::SegmentoDaMarca(const QString &NomeMarca) {
+  // The brands load writes the segment after the last " - ": that word decides, so a car brand
+  // whose own name holds MOTO ("JAC MOTORS - CARRO") is no longer asked for motorcycle versions.
+  // A name without one of the three words there is searched as before.
+  const qsizetype traco = NomeMarca.lastIndexOf(QStringLiteral(" - "));
+  if (traco >= 0) {
+    const QString sufixo = NomeMarca.mid(traco + 3);
+    for (const char *segmento : {"MOTO", "CARRO", "CAMINHAO"})
+      if (sufixo == QLatin1String(segmento)) return sufixo;
+  }
   if (NomeMarca.contains(QStringLiteral("MOTO"))) return QStringLiteral("MOTO");
   if (NomeMarca.contains(QStringLiteral("CARRO"))) return QStringLiteral("CARRO");
   return QStringLiteral("CAMINHAO");

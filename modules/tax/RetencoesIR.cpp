@@ -93,9 +93,9 @@ void CalcularIrPecas_PorItem(const TContextoUnidade &Ctx, const QString &PEmpres
     TConsultaUnidade ds(Ctx, QStringLiteral("sdsAux"));
     const auto fecha = qScopeGuard([&ds] { ds.Close(); });
     data::ClientDataSet &c = Abre(ds,
-                                  QStringLiteral("select PEC.IDENTIFICACAO, PCF.TIPO_CATEGORIA    from PEC_ITEM_ESTOQUE "
-                                                 "PIE join PEC_CATEGORIA PEC on PEC.EMPRESA = PIE.EMPRESA and "
-                                                 "PEC.CATEGORIA = PIE.CATEGORIA") +
+                                  QStringLiteral("select PEC.IDENTIFICACAO, PCF.TIPO_CATEGORIA, PEC.CATEGORIA    from "
+                                                 "PEC_ITEM_ESTOQUE PIE left join PEC_CATEGORIA PEC on PEC.EMPRESA = "
+                                                 "PIE.EMPRESA and PEC.CATEGORIA = PIE.CATEGORIA") +
                                       kJuntaClasseFiscal +
                                       QStringLiteral(" where PIE.EMPRESA = :E   and PIE.ITEM_ESTOQUE = :I"),
                                   {{"E", empresa}, {"I", PProduto}});
@@ -103,11 +103,16 @@ void CalcularIrPecas_PorItem(const TContextoUnidade &Ctx, const QString &PEmpres
       Pcategoria = QStringLiteral("P");
     } else {
       // One row per class of the part's classification (no key: several may share it). The
-      // category is taken as the sums over a document take it: the greatest one set.
+      // category is taken as the sums over a document take it: the greatest one set. A part
+      // without a part category still has its class's (joined outright, a lubricant without one
+      // was withheld at the parts rate here and at its own over the document); with neither it
+      // counts as a part.
       QString daClasse;
       for (c.First(); !c.Eof(); c.Next()) daClasse = std::max(daClasse, Texto(c.Fields(1).Value()));
       c.First();
-      Pcategoria = daClasse.isEmpty() ? Texto(c.Fields(0).Value()) : daClasse;
+      if (!daClasse.isEmpty()) Pcategoria = daClasse;
+      else if (c.Fields(2).IsNull()) Pcategoria = QStringLiteral("P");
+      else Pcategoria = Texto(c.Fields(0).Value());
     }
   }
   PAliquotaIRItem = RegrasCST::BuscaAliquotaIR(Ctx, PCliente, Pcategoria) / 100;

@@ -195,9 +195,11 @@ bool TdmOficinaServer::TransacionaNotaRemessaRetorno(data::Connection &PConexao,
                               doExterno)
                        .toInt();
     // Without a work order the lines are those sent by the attendance; with one, the order's lines
-    // still out at the customer.
+    // sent. Either way only lines still out at the customer: a line an earlier return already
+    // brought back keeps that return (taken again, the earlier one lost it, and cancelling the
+    // later one put back at the customer what had come back), and a cancelled line stays so.
     const QString linhasEnviadas =
-        os < 1 ? QStringLiteral(" and CONTATO_NF_REMESSA = :EXTERNO")
+        os < 1 ? QStringLiteral(" and CONTATO_NF_REMESSA = :EXTERNO and SITUACAO = 'T'")
                : QStringLiteral(" and CONTATO = :EXTERNO and CONTATO_NF_REMESSA is not null and SITUACAO = 'T'");
     QVariantMap valores = comChave(doExterno);
     valores.insert(QStringLiteral("CONTATO_NF"), PContatoNF);

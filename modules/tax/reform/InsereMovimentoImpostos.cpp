@@ -184,7 +184,8 @@ bool CopiaImpostosNotaReferenciada(const TContextoUnidade &Ctx, const QString &s
                      "FMC.REVENDA and IMP.NUMERO_NOTA_FISCAL = FMC.NUMERO_NOTA_FISCAL and IMP.SERIE_NOTA_FISCAL = "
                      "FMC.SERIE_NOTA_FISCAL and IMP.TIPO_TRANSACAO = FMC.TIPO_TRANSACAO and IMP.CONTADOR = "
                      "FMC.CONTADOR and IMP.%1 = %2.ORDEM and ((IMP.CST_CBSIBS IS NOT NULL) OR (IMP.CST_IS IS NOT "
-                     "NULL)) WHERE FMC.NFE_CHAVE_ACESSO = :CHAVE and FMC.EMPRESA = :EMPRESA and FMC.REVENDA = :REVENDA")
+                     "NULL)) WHERE FMC.NFE_CHAVE_ACESSO = :CHAVE and FMC.EMPRESA = :EMPRESA and FMC.REVENDA = :REVENDA "
+                     "order by %2.ORDEM")
           .arg(QLatin1String(ordemImp), apelido);
 
   TSQLDataSet &ds = sdsAux2;
@@ -199,12 +200,24 @@ bool CopiaImpostosNotaReferenciada(const TContextoUnidade &Ctx, const QString &s
   const auto num = [&d](const char *c) { return Numero(d, c); };
   const auto inteiro = [&d](const char *c) { return Texto(d, c).toInt(); };
 
-  const double qtdRef = num("QTD_NA_REFERENCIADA");
+  // The item found by its code may stand on several lines of the referenced invoice (the same
+  // part sold twice): its amounts are those of all of them over their summed quantity. Taken
+  // from one line, a return of both lines gave that line's taxes for every unit. Codes, rates
+  // and header data come from the first line; without a code the first line alone is read.
+  const bool todasAsLinhas = porNumero || porDescricao;
+  const auto soma = [&d, todasAsLinhas](const char *c) {
+    if (!todasAsLinhas) return Numero(d, c);
+    double total = 0;
+    for (d.First(); !d.Eof(); d.Next()) total += Numero(d, c);
+    d.First();
+    return total;
+  };
+  const double qtdRef = soma("QTD_NA_REFERENCIADA");
   const double fator = qtdRef != 0 ? dPfQuantidade / qtdRef : 1.0;
   // Every amount of the referenced line goes in the proportion of the quantity, rates as they
   // are: a return of two of five units carrying the whole line's IS, regular, government,
   // presumed-credit and reference amounts gave back taxes on units that stayed sold.
-  const auto valor = [&](const char *c) { return num(c) * fator; };
+  const auto valor = [&](const char *c) { return soma(c) * fator; };
   r.VItemRefTrib = valor("VAL_VITEM_REF_TRIB");
   if (!nulo("CST_CBSIBS")) {
     r.CstCbsIbs = inteiro("CST_CBSIBS");

@@ -1026,6 +1026,31 @@ TEST_F(ClienteICarros, ProxyCredenciaisEProvedores) {
   EXPECT_EQ(estado->Requisicoes(9), QStringList{QStringLiteral("{\"CNPJ\":\"11222333000181\"}")});
 }
 
+// The segment a brand's versions are asked in is the word the brands load wrote after the last
+// " - "; only a name without one of the three words there is searched, case-sensitive, MOTO first.
+TEST(ICarrosFrame, SegmentoDaMarcaPeloSufixoGravado) {
+  const struct {
+    const char *nome, *segmento;
+  } casos[] = {
+      {"HONDA - MOTO", "MOTO"},
+      {"FIAT - CARRO", "CARRO"},
+      {"VOLVO - CAMINHAO", "CAMINHAO"},
+      {"JAC MOTORS - CARRO", "CARRO"},
+      {"MOTOCAR - CAMINHAO", "CAMINHAO"},
+      {"CARRO FORTE - CAMINHAO", "CAMINHAO"},
+      {"ROYAL - ENFIELD - MOTO", "MOTO"},
+      {"HONDA - MOTO - CARRO", "CARRO"},
+      {"VOLVO - caminhao", "CAMINHAO"},
+      {"MOTO GUZZI - moto", "MOTO"},
+      {"SCANIA", "CAMINHAO"},
+      {"CARRO - ", "CARRO"},
+      {"", "CAMINHAO"},
+  };
+  for (const auto &c : casos)
+    EXPECT_EQ(TICarrosMetodosClass::SegmentoDaMarca(QString::fromUtf8(c.nome)), QString::fromUtf8(c.segmento))
+        << c.nome;
+}
+
 TEST_F(ClienteICarros, VersoesMarcaAMarca) {
   auto c = Cliente();
   const QString semMarcas = QStringLiteral(
@@ -1042,7 +1067,7 @@ TEST_F(ClienteICarros, VersoesMarcaAMarca) {
   erro.AssignFromJSON(c->Retorno());
   EXPECT_EQ(erro.Erro, semMarcas);
 
-  // The segment comes back from the stored name, case-sensitive, MOTO first.
+  // The segment comes back from the stored name's suffix; a car brand named MOTORS stays a car.
   for (const char *sql : {"insert into ICA_MARCA (ID, NOME) values (10, 'HONDA - MOTO')",
                           "insert into ICA_MARCA (ID, NOME) values (20, 'FIAT - CARRO')",
                           "insert into ICA_MARCA (ID, NOME) values (30, 'MOTORS - CARRO')",
@@ -1076,7 +1101,7 @@ TEST_F(ClienteICarros, VersoesMarcaAMarca) {
   EXPECT_EQ(pedidos, (QStringList{
                          QStringLiteral("{\"CNPJ\":\"11222333000181\",\"Segmento\":\"MOTO\",\"MarcaID\":10}"),
                          QStringLiteral("{\"CNPJ\":\"11222333000181\",\"Segmento\":\"CARRO\",\"MarcaID\":20}"),
-                         QStringLiteral("{\"CNPJ\":\"11222333000181\",\"Segmento\":\"MOTO\",\"MarcaID\":30}"),
+                         QStringLiteral("{\"CNPJ\":\"11222333000181\",\"Segmento\":\"CARRO\",\"MarcaID\":30}"),
                      }));
 
   // The remaining brands: the case-sensitive search falls to CAMINHAO; an apostrophe is a blank.

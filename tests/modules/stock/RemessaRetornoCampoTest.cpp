@@ -137,6 +137,45 @@ TEST_F(RemessaRetorno, RetornoComOrdemLigaAsLinhasDaOrdemAindaForaEExclusaoApaga
   EXPECT_EQ(Linhas(), "1T:- 2T:- 3T:- 4X:- 5T:-");
 }
 
+// Two returns of one attendance without a work order (part 10 comes back on the first, part 10
+// again on the second), beside a cancelled line of the attendance: each line keeps the return
+// that brought it back, so cancelling the first puts back its own line and no other.
+TEST_F(RemessaRetorno, SegundoRetornoSemOrdemNaoTomaAsLinhasDoPrimeiro) {
+  for (const char *sql : {
+           "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+           "CONTADOR, CONTATO, STATUS) values (1, 2, 501, '1', 'E7', 1, 301, 'N')",
+           "insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+           "CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE) values (1, 2, 501, '1', 'E7', 1, 1, 10, 1)",
+           "insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, NRO_ATENDIMENTO_EXTERNO, ORIGEM, SITUACAO) "
+           "values (1, 2, 301, 200, 'P', 1)",
+           "insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, ITEM_ESTOQUE, CONTATO, CONTATO_NF_REMESSA, "
+           "SITUACAO, TIPO_LANCAMENTO) values (1, 2, 77, 4, 10, 200, 200, 'B', 1)",
+       })
+    Executa(QString::fromUtf8(sql));
+  const auto segundo = [this](const char *Operacao) {
+    dm.SQLConnection.StartTransaction();
+    const bool ok = ModulosServidor::Oficina().TransacionaNotaRemessaRetorno(
+        dm.SQLConnection, 1, 2, 301, 501, 1, QStringLiteral("1"), QStringLiteral("E7"), QString::fromLatin1(Operacao),
+        QStringLiteral("INTERBASE"), QStringLiteral("16/03/2026 09:00:00"), mensagem, QString());
+    dm.SQLConnection.Commit();
+    return ok;
+  };
+
+  EXPECT_TRUE(Posta("D"));
+  EXPECT_EQ(Linhas(), "1R:300 2T:- 3T:- 4B:-");
+  EXPECT_TRUE(segundo("D"));
+  EXPECT_EQ(Linhas(), "1R:300 2T:- 3T:- 4B:-");
+  EXPECT_EQ(Solicitacoes(), "9 3");
+
+  // The first return cancelled: its line goes back out and its request waits again.
+  EXPECT_TRUE(Posta("C"));
+  EXPECT_EQ(Linhas(), "1T:- 2T:- 3T:- 4B:-");
+  EXPECT_EQ(Solicitacoes(), "5 3");
+  // Out again, the line comes back on the second return.
+  EXPECT_TRUE(segundo("D"));
+  EXPECT_EQ(Linhas(), "1R:301 2T:- 3T:- 4B:-");
+}
+
 TEST_F(RemessaRetorno, ProvidenciaSoComUsuarioEFormaEContinuaANumeracao) {
   struct Caso {
     const char *usuario, *forma, *esperado;

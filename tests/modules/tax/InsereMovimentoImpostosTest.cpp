@@ -406,6 +406,44 @@ TEST_F(MovimentoImpostosNota, DevolucaoCopiaSoDaLinhaDoMesmoTipo) {
   EXPECT_TRUE(Pedidos().empty());
 }
 
+// The returned part stood on two lines of the referenced invoice at different prices (3 units
+// over 137.70 and 2 over 80.00, another part between them): each returned line takes its share of
+// both lines' taxes, so returning them all gives back exactly what was taxed.
+TEST_F(MovimentoImpostosNota, DevolucaoDeItemEmDuasLinhasDaReferenciadaDevolveOTotal) {
+  Nota(400, "S01", 500, ", 'K400', null, null");
+  Peca(400, "S01", 1, 44, 3, 137.70, 0);
+  Peca(400, "S01", 2, 45, 1, 100, 0);
+  Peca(400, "S01", 3, 44, 2, 80, 0);
+  ExecutaVarios({
+      "insert into FAT_MOVIMENTO_IMPOSTOS (ID_MOV_IMP, EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+      "TIPO_TRANSACAO, CONTADOR, ORIGEM_DA_TABELA_IMPOSTOS, ORDEM_ITEM, CST_CBSIBS, ALIQ_CBS, BASE_CBSIBS, VAL_CBS, "
+      "VAL_IBS_ESTADUAL) values (9400, 1, 2, 400, '1', 'S01', 1, 'P', 1, '0', 0.9, 137.70, 1.24, 0.14)",
+      "insert into FAT_MOVIMENTO_IMPOSTOS (ID_MOV_IMP, EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+      "TIPO_TRANSACAO, CONTADOR, ORIGEM_DA_TABELA_IMPOSTOS, ORDEM_ITEM, CST_CBSIBS, ALIQ_CBS, BASE_CBSIBS, VAL_CBS, "
+      "VAL_IBS_ESTADUAL) values (9401, 1, 2, 400, '1', 'S01', 1, 'P', 2, '0', 0.9, 100, 0.90, 0.10)",
+      "insert into FAT_MOVIMENTO_IMPOSTOS (ID_MOV_IMP, EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+      "TIPO_TRANSACAO, CONTADOR, ORIGEM_DA_TABELA_IMPOSTOS, ORDEM_ITEM, CST_CBSIBS, ALIQ_CBS, BASE_CBSIBS, VAL_CBS, "
+      "VAL_IBS_ESTADUAL) values (9402, 1, 2, 400, '1', 'S01', 1, 'P', 3, '0', 0.9, 80, 0.72, 0.08)",
+  });
+  Nota(401, "E05", 500, ", null, 'K400', null");
+  Peca(401, "E05", 1, 44, 3, 130.62, 0);
+  Peca(401, "E05", 2, 44, 2, 87.08, 0);
+  const Resultado r = Insere(401, "E05");
+  ASSERT_TRUE(r.ok) << r.mensagem.toStdString() << r.excecao.toStdString();
+  // Three and two fifths of 217.70, 1.96 and 0.22; the rate as it is.
+  const auto linha = [this](int ordem) {
+    return Linha(QStringLiteral("select BASE_CBSIBS, VAL_CBS, VAL_IBS_ESTADUAL, ALIQ_CBS from FAT_MOVIMENTO_IMPOSTOS "
+                                "where NUMERO_NOTA_FISCAL = 401 and ORDEM_ITEM = %1")
+                     .arg(ordem));
+  };
+  EXPECT_EQ(linha(1), QStringLiteral("130.62|1.18|0.13|0.9"));
+  EXPECT_EQ(linha(2), QStringLiteral("87.08|0.78|0.09|0.9"));
+  EXPECT_EQ(Contagem(401), QStringLiteral("2"));
+  EXPECT_EQ(Linha(QStringLiteral("select BASE_CBSIBS, VAL_CBS, VAL_IBS_ESTADUAL from FAT_MOVIMENTO_CAPA where "
+                                 "NUMERO_NOTA_FISCAL = 401")),
+            QStringLiteral("217.7|1.96|0.22"));
+}
+
 TEST_F(MovimentoImpostosNota, RetaguardaAtualizaGovernoComZeros) {
   Nota(100, "S01", 500, ", null, null, 'F'");
   Peca(100, "S01", 1, 44, 1, 100, 18);

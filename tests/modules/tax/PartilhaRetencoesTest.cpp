@@ -492,6 +492,52 @@ TEST_F(Retencoes, IrDaPecaComClasseSemCategoriaAntesDaOutra) {
   EXPECT_NEAR(v, valor, 1e-9);
 }
 
+// A part without a part category (none given, or one the table lacks) is of its fiscal class's
+// category, per item as over the document's parts; with no class either it counts as a part.
+TEST_F(Retencoes, IrDaPecaSemCategoriaPelaClasseFiscal) {
+  ExecutaVarios({
+      "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, CATEGORIA, POSICAO_FISCAL, COD_SEGMENTO_NCM) "
+      "values (1, 301, null, '27101932', 1)",
+      "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, CATEGORIA, POSICAO_FISCAL, COD_SEGMENTO_NCM) "
+      "values (1, 302, '9', '27101932', 1)",
+      "insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, CATEGORIA, POSICAO_FISCAL, COD_SEGMENTO_NCM) "
+      "values (1, 303, null, '99999999', 1)",
+      "insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS) "
+      "values (1, 2, 80, 1, 'E')",
+      "insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS) "
+      "values (1, 2, 81, 1, 'E')",
+      "insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS) "
+      "values (1, 2, 82, 1, 'E')",
+      "insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, ITEM_ESTOQUE, QUANTIDADE, "
+      "VAL_UNITARIO) values (1, 2, 80, 1, 301, 3, 15.30)",
+      "insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, ITEM_ESTOQUE, QUANTIDADE, "
+      "VAL_UNITARIO) values (1, 2, 81, 1, 302, 3, 15.30)",
+  });
+  const struct {
+    int produto, documento;
+    const char *categoria, *descricao;
+    double valor;
+  } casos[] = {
+      {301, 80, "L", "LUBRIFICANTES", 45.90 * 0.02},  // no category: the class's
+      {302, 81, "L", "LUBRIFICANTES", 45.90 * 0.02},  // a category the table lacks: the class's
+      {303, 0, "P", "PEÇAS", 45.90 * 0.01},           // neither: a part, as before
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.produto);
+    QString categoria, descricao;
+    double base = 0, total = 0, valor = 0, soma = 0, aliquota = 0;
+    f->CalcularIrPecas_PorItem("1", "X", "N", "N", c.produto, 10, 45.90, 0, categoria, descricao, base, total, valor,
+                               soma, aliquota);
+    EXPECT_EQ(categoria, QString::fromLatin1(c.categoria));
+    EXPECT_EQ(descricao, QString::fromUtf8(c.descricao));
+    EXPECT_NEAR(valor, c.valor, 1e-9);
+    if (c.documento == 0) continue;
+    double v = -1;
+    f->CalcularIrPecas_PorTotal("1", "R", "E", "N", "N", c.documento, 10, v);
+    EXPECT_NEAR(v, valor, 1e-9);
+  }
+}
+
 // A counter sale: each line's total with its IPI and freight, less the ICMS given as discount, and
 // its retained ICMS for a public body; another dealership's sale of the same number is not read.
 TEST_F(Retencoes, IrSobreAsPecasDaVendaBalcao) {
