@@ -30,6 +30,13 @@ QString CompletaPorPessoa(const QString &Texto, TTipoPessoa Tipo) {
   return Tipo == tpPessoaJuridica ? CompletaCNPJ(Texto) : CompletaCPF(Texto);
 }
 
+bool EhLinhaDePagamento(const QString &xCampo) {
+  if (!xCampo.startsWith(QStringLiteral("PAG"))) return false;
+  for (qsizetype i = 3; i < xCampo.size(); ++i)
+    if (xCampo[i] < u'0' || xCampo[i] > u'9') return false;
+  return true;
+}
+
 const runtime::FormatSettings &FormatoXML() {
   static const runtime::FormatSettings formato = [] {
     runtime::FormatSettings f;

@@ -27,6 +27,11 @@ QString CompletaPorPessoa(const QString &Texto, TTipoPessoa Tipo);
 // the access key carries it at position 35.
 QString CodigoEmissao(TFormaEmissao Forma);
 
+// An obsCont entry holding one of the program's payment texts: named "PAG" by the caller and
+// "PAG1" to "PAG9" in a written document. Another name that only begins so ("PAGAMENTO") is
+// another program's entry.
+bool EhLinhaDePagamento(const QString &xCampo);
+
 // The settings of numbers and dates in fiscal XML and in the access key: "." decimals, "-" between
 // date parts, "yyyy/mm/dd" as the short date. Passed explicitly: nothing process-wide changes.
 const runtime::FormatSettings &FormatoXML();

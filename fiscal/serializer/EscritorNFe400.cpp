@@ -653,13 +653,11 @@ void Escritor::GeraInfAdic() {
       QString opcoes;
       // A payment line is named PAG by the program and PAG1, PAG2... by the reader: read and
       // written again, a numbered one went into the options, where no reader looks for it.
-      static const QRegularExpression pagamento(QStringLiteral("^PAG[0-9]*$"));
-      const bool comOpcoes = std::any_of(n.ObsCont.begin(), n.ObsCont.end(), [](const auto &o) {
-        return !pagamento.match(o->xCampo).hasMatch();
-      });
+      const bool comOpcoes = std::any_of(n.ObsCont.begin(), n.ObsCont.end(),
+                                         [](const auto &o) { return !EhLinhaDePagamento(o->xCampo); });
       const int maximo = LinhasDePagamento(comOpcoes, !n.RegDpec.isEmpty());
       for (const auto &o : n.ObsCont) {
-        if (pagamento.match(o->xCampo).hasMatch()) {
+        if (EhLinhaDePagamento(o->xCampo)) {
           if (pags < maximo) {
             IXMLObsCont obs = adic.obsCont().Add();
             obs.SetxCampo(QStringLiteral("PAG") + Int(++pags));

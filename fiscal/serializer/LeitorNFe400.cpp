@@ -310,7 +310,9 @@ void TLeitorNFe400::LeInfAdic() {
       } else if (campo == u"REGDPEC") {
         temRegdpec = true;
         regdpec = o.xTexto();
-      } else if (runtime::Copy(campo, 1, 3) == u"PAG") {
+      } else if (EhLinhaDePagamento(campo)) {
+        // Only the names the writer gives its payment texts: another program's "PAGAMENTO" is
+        // kept as that program's, not moved into the options when the document is written.
         auto entrada = std::make_unique<TObsCont>();
         entrada->xCampo = campo;
         entrada->xTexto = o.xTexto();

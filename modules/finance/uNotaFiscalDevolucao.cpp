@@ -795,9 +795,16 @@ void TTituloOrigem::BaixaAdiantamentoTroco(const QString &BancoDados, TDBXCallba
                             .arg(Srv::DataSQL(BancoDados, m.DataAtual)) +
                         onde);
   }
-  if (!m.Erro && Positivo(m.ValorAdTroco) && Ultimo)
+  if (m.Erro || !Ultimo) return;
+  // The balance pools every advance of the sale, but one that does not refund automatically stays
+  // open and still owes its value: only what is left beyond it comes back as the payable.
+  double sobra = m.ValorAdTroco;
+  const TListaTitulosOrigem &adiantamentos = NotaFiscalDevolucao->AdiantamentosTrocoNaTroca;
+  for (int i = 0; i < adiantamentos.Count(); ++i)
+    if (!adiantamentos.Get(i).DevolucaoAutomatica) sobra -= adiantamentos.Get(i).ValorPagamento;
+  if (Positivo(sobra))
     NotaFiscalDevolucao->AdicionaDiferenca(
-        TNotaFiscalDevolucao::Coluna::Troco, m.ValorAdTroco, cbPfMensagem, nullptr,
+        TNotaFiscalDevolucao::Coluna::Troco, sobra, cbPfMensagem, nullptr,
         QStringLiteral("Título gerado no processo de devolução automática referente ao adiantamento de troco na troca "
                        "%1 - %2")
             .arg(QString::number(Titulo), Duplicata));
@@ -945,9 +952,14 @@ void TdmIntegracaoFinanceiraServer::LancaDevolucaoNota(int, int, int, int Operac
   TNotaFiscalDevolucao *plano = NotaFiscalDevolucao;
   if (!plano) return;
   try {
+    // The balance's payable is written once, with the last advance settled: the list's last may
+    // be one that does not refund automatically and is never settled here.
     TListaTitulosOrigem &troco = plano->AdiantamentosTrocoNaTroca;
+    int ultimo = -1;
     for (int i = 0; i < troco.Count(); ++i)
-      if (troco.Get(i).DevolucaoAutomatica) troco.Get(i).BaixaAdiantamentoTroco(BancoDados, cbPfMensagem, i == troco.Count() - 1);
+      if (troco.Get(i).DevolucaoAutomatica) ultimo = i;
+    for (int i = 0; i <= ultimo; ++i)
+      if (troco.Get(i).DevolucaoAutomatica) troco.Get(i).BaixaAdiantamentoTroco(BancoDados, cbPfMensagem, i == ultimo);
     TListaTitulosOrigem &faturados = plano->TitulosFatDupFinanADCR;
     for (int i = 0; i < faturados.Count(); ++i) {
       TTituloOrigem &o = faturados.Get(i);

@@ -506,6 +506,11 @@ TEST(LeitorNFe400, OpcoesDoPrograma) {
        "VDESC=S", false, true, true, "N", "", "X=PDESC=S"},
       {"outros programas sem DPEC", obs("Vendedor", "Joao") + obs("Placa", "ABC1234") + obs("KM", "1200") + fisco,
        "", false, false, true, "N", "", "Vendedor=Joao|Placa=ABC1234|KM=1200"},
+      // Only PAG and PAG1 to PAG9 are the program's payment texts: an entry that merely begins
+      // so is another program's, kept as read and written back under its own name.
+      {"pagamento de outro programa",
+       obs("PAG", "c") + obs("PAGAMENTO", "Boleto 30 dias") + obs("PAG3", "d") + obs("OBSZYN", "PDESC=S"),
+       "PAG=c|PAG3=d|PDESC=S", true, false, false, "N", "", "PAGAMENTO=Boleto 30 dias"},
       {"um obsCont e dois obsFisco", obs("OBSZYN", "IMPCRT=X") + fisco, "IMPCRT=X", false, false,
        false, "X", "", ""},
   };

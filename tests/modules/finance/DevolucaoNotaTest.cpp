@@ -441,8 +441,8 @@ TEST_F(DevolucaoNota, DescontoAgregadoDevolveCadaTituloUmaVez) {
   }
 }
 
-// The writers by list: only the automatic change-in-trade advance is settled and, not being the
-// last, leaves no balance title; a card devolution without per-title accounting has no operation;
+// The writers by list: only the automatic change-in-trade advance is settled, and the balance of
+// 100.00 lies within the 300.00 the other advance, left open, still owes: no balance title; a card devolution without per-title accounting has no operation;
 // a costing-formula devolution always takes a new operation and is posted "D"; two difference
 // titles of one number are written "01" and "02", the posted one under the number written.
 TEST_F(DevolucaoNota, PlanoEscritoPorLista) {
@@ -553,6 +553,78 @@ TEST_F(DevolucaoNota, SobraDoAdiantamentoDeTrocoViraTitulo) {
                          "02 200.00 Título gerado no processo de devolução automática referente ao adiantamento de "
                          "troco na troca 77 - 00"}));
 }
+
+// Two change-in-trade advances of the sale, 77-00 of 300.00 and 78-00 of 200.00, against a return
+// of 100.00 on an instalment of 1,000.00: the balance of 500.00 pays 100.00 of the instalment and
+// 400.00 are left. An advance whose sale condition refunds automatically is settled whole; one that
+// does not stays open owing its value, so the payable naming the settled advance is what is left
+// beyond it: 400.00 less 200.00, or less 300.00. Whichever stands last in the list, the customer is
+// owed 400.00 + 100.00 (the return's own payable) once. Both refunding: the 400.00 names the last.
+struct CasoDoisAdiantamentos {
+  const char *automatica77, *automatica78;  // DEVOLUCAO_AUTOMATICA of each advance's sale condition
+  QStringList titulos;
+  QStringList nomeados;  // the advances the balance's payable may name: those settled
+};
+
+class DevolucaoDoisAdiantamentos : public DevolucaoNota,
+                                   public ::testing::WithParamInterface<CasoDoisAdiantamentos> {};
+
+TEST_P(DevolucaoDoisAdiantamentos, SobraDevolvidaUmaVez) {
+  const CasoDoisAdiantamentos &k = GetParam();
+  semente->Condicao(40, QStringLiteral("A"), {});
+  semente->Condicao(41, QStringLiteral("A"), {});
+  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = '%1' where CONDICAO = 40")
+              .arg(QString::fromLatin1(k.automatica77)));
+  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = '%1' where CONDICAO = 41")
+              .arg(QString::fromLatin1(k.automatica78)));
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 10, 1000);
+  CondicaoNota(200, 2, 40, -300);
+  CondicaoNota(200, 3, 41, -200);
+  Titulo(501, "01", "CR", 1000, 10);
+  Titulo(77, "00", "AD", 300, 40);
+  Titulo(78, "00", "AD", 200, 41);
+  Devolucao(100);
+  ASSERT_TRUE(Integra(300));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral(
+                "select T.TITULO || '-' || T.DUPLICATA || ' ' || T.TIPO || ' ' || T.STATUS || ' ' || T.VAL_TITULO || "
+                "' pag=' || coalesce((select sum(P.VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO P where P.TITULO = "
+                "T.TITULO and P.DUPLICATA = T.DUPLICATA and P.TIPO = T.TIPO), 0) from FIN_TITULO T "
+                "order by T.TIPO, T.TITULO, T.DUPLICATA")),
+            k.titulos);
+  // The advances come in no set order: the payable names the last one settled.
+  const QStringList historicos = PrimeiraColuna(
+      QStringLiteral("select HISTORICO from FIN_TITULO where TIPO = 'CP' order by DUPLICATA"));
+  ASSERT_EQ(historicos.size(), 2);
+  EXPECT_EQ(historicos[0], u"Título gerado no processo de devolução automática da Nota Fiscal 901 operação 300. ");
+  QStringList esperados;
+  for (const QString &a : k.nomeados)
+    esperados << QStringLiteral("Título gerado no processo de devolução automática referente ao adiantamento de "
+                                "troco na troca %1 - 00")
+                     .arg(a);
+  EXPECT_TRUE(esperados.contains(historicos[1])) << historicos[1].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Adiantamento, DevolucaoDoisAdiantamentos,
+    ::testing::Values(CasoDoisAdiantamentos{"S", "N",
+                                            {"77-00 AD PT 300.00 pag=300.00", "78-00 AD EM 200.00 pag=0.00",
+                                             "901-01 CP EM 100.00 pag=0.00", "901-02 CP EM 200.00 pag=0.00",
+                                             "501-01 CR PP 1000.00 pag=100.00"},
+                                            {"77"}},
+                      CasoDoisAdiantamentos{"N", "S",
+                                            {"77-00 AD EM 300.00 pag=0.00", "78-00 AD PT 200.00 pag=200.00",
+                                             "901-01 CP EM 100.00 pag=0.00", "901-02 CP EM 100.00 pag=0.00",
+                                             "501-01 CR PP 1000.00 pag=100.00"},
+                                            {"78"}},
+                      CasoDoisAdiantamentos{"S", "S",
+                                            {"77-00 AD PT 300.00 pag=300.00", "78-00 AD PT 200.00 pag=200.00",
+                                             "901-01 CP EM 100.00 pag=0.00", "901-02 CP EM 400.00 pag=0.00",
+                                             "501-01 CR PP 1000.00 pag=100.00"},
+                                            {"77", "78"}}),
+    [](const ::testing::TestParamInfo<CasoDoisAdiantamentos> &i) {
+      return std::string("Automatica") + i.param.automatica77 + i.param.automatica78;
+    });
 
 // A return condition of exactly 0.00 devolves every open instalment whole, each marked 'DE';
 // nothing is left for a difference title. The change-in-trade balance is not devolved on top of
