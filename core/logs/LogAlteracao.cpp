@@ -182,7 +182,10 @@ void GravaLogAlteracaoBeforePost(data::ClientDataSet &DataSet) {
 }
 
 void GravaLogAlteracaoAfterDelete(data::ClientDataSet &DataSet) {
-  if (DataSet.State() == data::DataSetState::Browse) PeloAgregado(DataSet, QStringLiteral("E"));
+  if (DataSet.State() != data::DataSetState::Browse) return;
+  // The cursor has moved on to a record that stays (or to none): the log names the one removed.
+  const data::DeletedRecord removido(DataSet);
+  PeloAgregado(DataSet, QStringLiteral("E"));
 }
 
 }  // namespace ULogAlteracao

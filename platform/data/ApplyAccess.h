@@ -35,6 +35,15 @@ class ApplyAccess {
   // record, or one inserted since).
   static std::uint32_t OldRow(const ClientDataSet &ds);
   static std::uint32_t CurrentRow(const ClientDataSet &ds) { return ds.CurrentRow(); }
+  // While an AfterDelete handler of ds runs: the physical row the delete removed; the no-row
+  // mark elsewhere.
+  static std::uint32_t DeletedRow(const ClientDataSet &ds);
+  // The fields read this row (the no-row mark: as the cursor says); gives the row read before.
+  static std::uint32_t ReadRow(const ClientDataSet &ds, std::uint32_t row) {
+    const std::uint32_t before = ds.readRow_;
+    ds.readRow_ = row;
+    return before;
+  }
   static bool IsNoRow(std::uint32_t row) { return row == ClientDataSet::kNoRow; }
   bool Same(const Field &f, std::uint32_t a, std::uint32_t b) const;
 

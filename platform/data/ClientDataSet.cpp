@@ -333,6 +333,20 @@ QByteArray Field::AsBytes() const {
   return v.toString().toUtf8();
 }
 
+namespace {
+
+// The rows the deletes whose AfterDelete handlers are running removed, innermost last (a handler
+// may delete in another dataset, or in its own).
+thread_local std::vector<std::pair<const ClientDataSet *, std::uint32_t>> excluidas;
+
+}  // namespace
+
+std::uint32_t detail::ApplyAccess::DeletedRow(const ClientDataSet &ds) {
+  for (auto it = excluidas.rbegin(); it != excluidas.rend(); ++it)
+    if (it->first == &ds) return it->second;
+  return ClientDataSet::kNoRow;
+}
+
 // Here, where the rows are known.
 std::uint32_t detail::ApplyAccess::OldRow(const ClientDataSet &ds) {
   const std::uint32_t row = ds.CurrentRow();
@@ -1339,6 +1353,12 @@ void ClientDataSet::Delete() {
   view.erase(view.begin() + at);
   Notify([&](DataSetObserver &o) { o.RecordRemoved(*this, at); });
   SetCursor(std::min(at, ViewSize() - 1));
+  // The cursor has left the record: the handler may still read it (DeletedRecord), and its row
+  // stays stored, only out of the view, until the handler is done.
+  excluidas.emplace_back(this, row);
+  struct Fim {
+    ~Fim() { excluidas.pop_back(); }
+  } fim;
   Fire(AfterDelete);
 }
 

@@ -21,6 +21,16 @@ QVariant ExactValue(const Field &Campo) {
 
 QVariant ExactOldValue(const Field &Campo) { return NaLinha(Campo, detail::ApplyAccess::OldRow(Campo.DataSet())); }
 
+DeletedRecord::DeletedRecord(const ClientDataSet &DataSet) : ds_(DataSet) {
+  const std::uint32_t linha = detail::ApplyAccess::DeletedRow(DataSet);
+  found_ = !detail::ApplyAccess::IsNoRow(linha);
+  saved_ = found_ ? detail::ApplyAccess::ReadRow(DataSet, linha) : 0;
+}
+
+DeletedRecord::~DeletedRecord() {
+  if (found_) detail::ApplyAccess::ReadRow(ds_, saved_);
+}
+
 void CopyValue(Field &Destino, const Field &Origem) {
   const bool decimais = Destino.DataType() == FieldType::BCD && Origem.DataType() == FieldType::BCD;
   Destino.SetValue(decimais ? ExactValue(Origem) : Origem.Value());

@@ -239,7 +239,7 @@ TEST_F(LogAlteracao, ManipuladoresProntosLeemTabelaEChaveDosAgregados) {
   EXPECT_EQ(Le(QStringLiteral("select TIPO_ALTERACAO from GER_LOG_CADASTROS where LOG_CADASTROS = 2")).toString(),
             "I");
 
-  // A deletion logs the record the dataset is on after it, with empty new values.
+  // A deletion logs the record it removed, with empty new values.
   cds.First();
   cds.Delete();
   EXPECT_EQ(Le(QStringLiteral("select TIPO_ALTERACAO from GER_LOG_CADASTROS where LOG_CADASTROS = 3")).toString(),
@@ -254,6 +254,43 @@ TEST_F(LogAlteracao, ManipuladoresProntosLeemTabelaEChaveDosAgregados) {
   cds.First();
   cds.Edit();
   EXPECT_THROW(cds.Post(), data::DataError);
+}
+
+// The after-delete handler runs with the cursor already past the deleted record: on the next one,
+// on the one before when the last was deleted, on none when it was the only one. The log names
+// the record removed, with its values and key, whichever record the cursor stands on; the record
+// kept is not reported deleted, and the only record's deletion is not lost from the log.
+TEST_F(LogAlteracao, ExclusaoRegistraORegistroRemovido) {
+  cds.AppendRecord({2, QStringLiteral("B2"), 20, QStringLiteral("Correia"), 45.9});
+  cds.AppendRecord({3, QStringLiteral("C3"), 30, QStringLiteral("Vela"), 15.3});
+  cds.MergeChangeLog();
+  cds.AggregateNames = {QStringLiteral("GER_CUSTO_RENTABILIDADE"), QStringLiteral("k CHAVE:EMPRESA;CODIGO:")};
+  cds.AfterDelete = ULogAlteracao::GravaLogAlteracaoAfterDelete;
+  struct {
+    int registro;  // from 1, among those left
+    bool semLog;   // changes not logged: the row goes at once
+    const char *esperado;
+  } casos[] = {
+      {1, false, "CODIGO=A1>@1-A1 | DEPARTAMENTO=10>@1-A1 | DESCRICAO=Filtro>@1-A1 | EMPRESA=1>@1-A1 | VALOR=2,5>@1-A1"},
+      {2, true, "CODIGO=C3>@3-C3 | DEPARTAMENTO=30>@3-C3 | DESCRICAO=Vela>@3-C3 | EMPRESA=3>@3-C3 | VALOR=15,3>@3-C3"},
+      {1, false, "CODIGO=B2>@2-B2 | DEPARTAMENTO=20>@2-B2 | DESCRICAO=Correia>@2-B2 | EMPRESA=2>@2-B2 | VALOR=45,9>@2-B2"},
+  };
+  for (const auto &c : casos) {
+    Executa(QStringLiteral("delete from GER_LOG_CADASTROS_ITENS"));
+    cds.SetLogChanges(!c.semLog);
+    cds.SetRecNo(c.registro);
+    cds.Delete();
+    EXPECT_EQ(Le(QStringLiteral("select list(CAMPO || '=' || coalesce(VALOR_ANTERIOR, '') || '>' || "
+                                "coalesce(VALOR_ATUAL, '') || '@' || CONTEUDO_CHAVE, ' | ') from (select * from "
+                                "GER_LOG_CADASTROS_ITENS order by CAMPO)"))
+                  .toString(),
+              c.esperado);
+  }
+  EXPECT_TRUE(cds.IsEmpty());
+  // The handler reads the removed record only while it runs: the fields read as the cursor says again.
+  cds.SetLogChanges(true);
+  cds.AppendRecord({4, QStringLiteral("D4"), 40, QStringLiteral("Pneu"), 1});
+  EXPECT_EQ(ULogAlteracao::ChaveAgregados(cds), "4-D4");
 }
 
 TEST_F(LogAlteracao, NumeradorAvancaEReservaNaTransacaoDoChamador) {

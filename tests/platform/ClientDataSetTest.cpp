@@ -1213,3 +1213,59 @@ TEST(ClientDataSet, ValorExatoDoDecimal) {
   EXPECT_FALSE(data::ExactValue(n).isValid());
   d.Cancel();
 }
+
+// Inside AfterDelete the cursor stands past the deleted record; DeletedRecord reads the one removed
+// for as long as it lives: its values and, for a record changed and not applied, the old ones too.
+// Outside a handler of that dataset it finds nothing; a handler that deletes in another dataset
+// reads its own record after the inner one; a handler that raises leaves nothing behind.
+TEST(ClientDataSet, RegistroExcluidoLidoNoAfterDelete) {
+  ClientDataSet ds, outro;
+  Fill(ds);
+  Fill(outro);
+  const Field &codigo = ds.FieldByName(QStringLiteral("CODIGO"));
+  const Field &limite = ds.FieldByName(QStringLiteral("LIMITE"));
+  EXPECT_FALSE(DeletedRecord(ds).Found());
+
+  QStringList visto;
+  bool apagaOutro = false, falha = false;
+  ds.AfterDelete = [&](ClientDataSet &d) {
+    const QString cursor = d.IsEmpty() ? QStringLiteral("-") : codigo.AsString();
+    if (apagaOutro) outro.Delete();  // a delete elsewhere inside this one
+    {
+      const DeletedRecord removido(d);
+      EXPECT_TRUE(removido.Found());
+      visto << QStringLiteral("%1 %2>%3 @%4")
+                   .arg(codigo.AsString(), ExactOldValue(limite).toString(), ExactValue(limite).toString(), cursor);
+    }
+    EXPECT_EQ(d.IsEmpty() ? QStringLiteral("-") : codigo.AsString(), cursor);
+    if (falha) throw DataError(QStringLiteral("recusado"));
+  };
+  outro.AfterDelete = [&](ClientDataSet &o) {
+    const DeletedRecord removido(o);
+    EXPECT_TRUE(removido.Found());
+    // The outer delete's record is still there for its own handler, and only for it.
+    const DeletedRecord externo(ds);
+    EXPECT_TRUE(externo.Found());
+    visto << QStringLiteral("outro %1").arg(o.FieldByName(QStringLiteral("CODIGO")).AsString());
+  };
+
+  ds.First();
+  ds.Edit();
+  ds.FieldByName(QStringLiteral("LIMITE")).SetAsString(QStringLiteral("45,90"));
+  ds.Post();
+  ds.Delete();  // 1, changed from 1000,5 and not applied
+  apagaOutro = true;
+  ds.Last();
+  ds.Delete();  // 5, the last: the cursor goes back to 4
+  apagaOutro = false;
+  falha = true;
+  ds.First();
+  EXPECT_THROW(ds.Delete(), DataError);  // 2
+  falha = false;
+  EXPECT_FALSE(DeletedRecord(ds).Found());
+  EXPECT_EQ(codigo.AsInteger(), 3);
+  ds.SetLogChanges(false);
+  while (!ds.IsEmpty()) ds.Delete();  // 3 and 4 go at once; the last leaves the cursor on none
+  EXPECT_EQ(visto.join(QStringLiteral(" | ")),
+            "1 1000,5>45,9 @2 | outro 1 | 5 99999,99>99999,99 @4 | 2 > @3 | 3 250>250 @4 | 4 0,1>0,1 @-");
+}

@@ -112,10 +112,11 @@ void TdmPecaServer::EncerraNota(TPostagem &P) {
                            QStringLiteral("FAT_PARAMETROS_IMPORTACAO_XML")};
     if (P.TipoLetra == u'S') tabelas << QStringLiteral("FAT_MOVIMENTO_SERVICO") << QStringLiteral("FAT_NOTAS_VENDEDOR");
     for (const QString &t : tabelas) Executa(C, sqlTrNF02_, QStringLiteral("delete from ") + t + chave);
-    if (P.TipoLetra == u'S' && !P.ChassiOS.isEmpty())
-      Executa(C, sqlTrNF02_,
-              QStringLiteral("delete from OFI_FICHA_MOVIMENTO") + chave +
-                  QStringLiteral(" and CHASSI = %1 and NRO_OS = %2").arg(Txt(P.ChassiOS)).arg(P.NroOS));
+    // Every sheet row of the invoice goes, whatever its type: the header records of this very
+    // run wrote one for an entry of an attendance, and a row may name another work order of the
+    // attendance than the one that comes first now. Left, the vehicle's sheet lists an invoice
+    // that no longer exists.
+    Executa(C, sqlTrNF02_, QStringLiteral("delete from OFI_FICHA_MOVIMENTO") + chave);
     Executa(C, sqlTrNF02_, QStringLiteral("delete from FAT_MOVIMENTO_NFE") + chave);
     Executa(C, sqlTrNF02_, QStringLiteral("delete from FAT_MOVIMENTO_CAPA") + chave);
     if (!Consulta(C, sqlTrNF02_, QStringLiteral("select NUMERO_NOTA_FISCAL from FAT_MOVIMENTO_CAPA") + chave).empty())

@@ -115,8 +115,7 @@ struct TdmPecaServer::TPostagem {
   // The owned-by-others flag the steps after the items read: the last item's stock, or a part
   // held for third parties (subtypes P and R).
   bool Terceiros() const { return TerceirosItem || TerceirosPossui; }
-  QString ChassiOS;               // the work-order sheet of the invoice's attendance, empty and 0 without
-  int NroOS = 0;
+  int NroOS = 0;                  // the work order of the invoice's attendance, 0 without
   int SegundosMensagem = 0;       // the message clock: seconds back from DataHora
   // The item and order handled just before, to distribute and notify an order once per part.
   bool HaAnterior = false;

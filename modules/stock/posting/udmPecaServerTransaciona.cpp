@@ -341,7 +341,6 @@ void TdmPecaServer::GravaRegistrosCapa(TPostagem &P) {
   if (!ficha.empty()) {
     const QString chassi = ficha.at(QStringLiteral("CHASSI")).toString();
     const int os = ficha.at(QStringLiteral("NRO_OS")).toInt();
-    P.ChassiOS = chassi;
     P.NroOS = os;
     if (!chassi.isEmpty() && os > 0) {
       const QString valores = QStringLiteral("%1, %2, %3, %4, %5, %6, %7, %8")

@@ -1316,12 +1316,15 @@ TEST_F(Lancamento, FichaDoVeiculoBoutiqueEVendedoresDaDevolucao) {
     Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO) values (1, 2, %1, 5)").arg(os));
   Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_BOUTIQUE = 0, QTD_CONTABIL = 20"));
   Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CONFERENCIA = 'N'"));
+  const QString ficha =
+      QStringLiteral("select count(*) || ' ' || coalesce(min(CHASSI) || ' ' || min(NRO_OS), '-') from OFI_FICHA_MOVIMENTO");
+  // One sheet row, for the first work order only.
   ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(ficha).toString(), "1 ABC 900");
   ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
   ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
-  // One sheet row, for the first work order only, however often the invoice is posted.
-  EXPECT_EQ(Le(QStringLiteral("select count(*) || ' ' || min(CHASSI) || ' ' || min(NRO_OS) from OFI_FICHA_MOVIMENTO")).toString(),
-            "1 ABC 900");
+  // The cancelled and then deleted invoice leaves none.
+  EXPECT_EQ(Le(ficha).toString(), "0 -");
   // One boutique document per posting, numbered from 1; a cancellation brings goods back.
   EXPECT_EQ(Le(QStringLiteral("select list(DOCUMENTO || ENTRADA_SAIDA || ':' || OBSERVACAO, '|') from (select * from "
                               "PEC_BOUTIQUE_CAPA order by DOCUMENTO)"))
@@ -3096,6 +3099,50 @@ TEST_F(Lancamento, ExclusaoApagaANotaDeTodasAsTabelas) {
                          "old.TIPO_TRANSACAO, old.CONTADOR); end"));
   EXPECT_EQ(Posta(300, "E01", "E"), 3);
   EXPECT_EQ(peca().MsgErroTransacao, QStringLiteral("[Erro 2213] Erro na Exclusão da Capa da Nota Fiscal."));
+}
+
+// A deleted invoice leaves no row on the vehicle's sheet, whatever its type and whichever work
+// order of the attendance the row names: the deletion itself writes the sheet row of an entry
+// (the posting's header records run first) and the sheet then listed an invoice that is gone.
+// Another invoice's row of the same vehicle and work order stays.
+TEST_F(Lancamento, ExclusaoNaoDeixaANotaNaFichaDoVeiculo) {
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 50, VAL_ESTOQUE = 5000"));
+  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, 5, 'ABC')"));
+  for (int os : {900, 901})
+    Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO) values (1, 2, %1, 5)").arg(os));
+  Executa(QStringLiteral("insert into OFI_FICHA_MOVIMENTO (CHASSI, EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, "
+                         "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, NRO_OS) values ('ABC', 1, 2, 299, 'U', 'S01', 1, 900)"));
+  Nota(200, "S01", 1, 10, 10, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 5"));
+  auto ficha = [&](int Numero) {
+    return Le(QStringLiteral("select count(*) || ':' || coalesce(list(NRO_OS), '') from OFI_FICHA_MOVIMENTO where "
+                             "NUMERO_NOTA_FISCAL = %1")
+                  .arg(Numero))
+        .toString();
+  };
+  struct {
+    int numero;
+    const char *tipo;
+    bool segundaOS;  // a row of the attendance's other work order, written when that one came first
+  } casos[] = {{100, "E01", false}, {200, "S01", true}};
+  for (const auto &c : casos) {
+    const QString tipo = QString::fromLatin1(c.tipo);
+    ASSERT_EQ(Posta(c.numero, c.tipo, "N"), 0) << peca().MsgErroTransacao.toStdString();
+    if (c.segundaOS)
+      Executa(QStringLiteral("insert into OFI_FICHA_MOVIMENTO (CHASSI, EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, "
+                             "SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, NRO_OS) values ('ABC', 1, 2, %1, 'U', '%2', "
+                             "1, 901)")
+                  .arg(c.numero)
+                  .arg(tipo));
+    EXPECT_EQ(ficha(c.numero), c.segundaOS ? QStringLiteral("2:900,901") : QStringLiteral("1:900")) << c.tipo;
+    ASSERT_EQ(Posta(c.numero, c.tipo, "E"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = %1").arg(c.numero))
+                  .toInt(),
+              0)
+        << c.tipo;
+    EXPECT_EQ(ficha(c.numero), QStringLiteral("0:")) << c.tipo;
+  }
+  EXPECT_EQ(ficha(299), QStringLiteral("1:900"));
 }
 
 // A posted invoice closes its counter-sale attendance as a sale, for the origins that stand for a
