@@ -175,9 +175,19 @@ void TdmFuncoesGeraisServer::EnviaDataLake(const FilaDataLakeEnvio &pEnvio, cons
   Log(pEnvio, QStringLiteral("Empresa: [") + pEnvio.Empresa + u']');
   Log(pEnvio, QStringLiteral("Operacao: [") + pEnvio.Operacao + u']');
   Log(pEnvio, QStringLiteral("Envio: ") + pEnvio.Corpo);
+  // Once the registry has answered, the send's outcome is its answer: a log line that cannot be
+  // written then is told on the standard error and changes nothing. Raised, it made a record the
+  // registry took stay in the outbox to be posted again, and a refused one be tried again.
+  auto depois = [&](const QString &Texto) {
+    try {
+      Log(pEnvio, Texto);
+    } catch (const std::exception &e) {
+      qWarning("Data lake: envio [%lld] sem log: %s", pEnvio.Id, e.what());
+    }
+  };
   auto fim = [&] {
-    Log(pEnvio, QStringLiteral("===== Fim Envio Quor DLK ====="));
-    Log(pEnvio, {});
+    depois(QStringLiteral("===== Fim Envio Quor DLK ====="));
+    depois({});
   };
   try {
     ZynUtils::TLimitesRequisicao limites;
@@ -190,10 +200,9 @@ void TdmFuncoesGeraisServer::EnviaDataLake(const FilaDataLakeEnvio &pEnvio, cons
           QStringLiteral("Mozilla/5.0 (Windows NT 6.1; Win64; x64; rv:25.0) Gecko/20100101 Firefox/25.0")},
          {QStringLiteral("Content-Encoding"), QStringLiteral("raw")}},
         "application/json, text/plain; q=0.9, text/html;q=0.8,", limites);
-    Log(pEnvio, QStringLiteral("Retorno: ") + QString::fromUtf8(resposta));
+    depois(QStringLiteral("Retorno: ") + QString::fromUtf8(resposta));
   } catch (const ZynUtils::EErroHTTP &e) {
-    Log(pEnvio, QStringLiteral("Erro ao enviar Quor DLK: [") + ZynUtils::TextoErroHTTP(e) +
-                    u']');
+    depois(QStringLiteral("Erro ao enviar Quor DLK: [") + ZynUtils::TextoErroHTTP(e) + u']');
     fim();
     throw;
   }

@@ -260,6 +260,35 @@ TEST_F(DataLake, RegistroRecusadoFicaMarcadoComoFalhaSemNovaTentativa) {
   EXPECT_EQ(log[6], QStringLiteral("> ===== Fim Envio Quor DLK ====="));
 }
 
+// The log goes unwritable while the registry answers (its file replaced by a folder of the same
+// name): the record the registry took, or the one it refused, keeps that outcome. Counted as a
+// failure, a taken record stayed in the outbox to be posted again, and a refused one was tried
+// again as if the network had failed.
+TEST_F(DataLake, LogQueFalhaDepoisDaRespostaNaoMudaOResultado) {
+  CriaCfg();
+  for (const int status : {200, 422}) {
+    SCOPED_TRACE(status);
+    ExecutaVarios({"delete from GER_FILA_DATALAKE"});
+    Registro([&](const auto &) {
+      QDir d(pasta.path());
+      for (const QString &log : d.entryList({QStringLiteral("QuorDmsDlkNfe_*.log")}, QDir::Files)) {
+        d.remove(log);
+        d.mkdir(log);
+      }
+      return status == 200 ? Resposta{.corpo = "ok"}
+                           : Resposta{.status = 422, .motivo = "Unprocessable", .corpo = "CNPJ invalido"};
+    });
+    f->EnviaStoresDataLake(1, 2);
+    if (status == 200) EXPECT_TRUE(Aguarda([&] { return Fila() == 0; }));
+    else EXPECT_TRUE(Aguarda([&] { return Fila("SITUACAO = 'F' and TENTATIVAS = 1") == 1; }));
+    QThread::msleep(300);  // several back-off periods: nothing more is posted
+    EXPECT_EQ(servidor->pedidos().size(), 1u);
+    f->Servidor().ParaFilaDataLake();
+    QDir d(pasta.path());
+    for (const QString &log : d.entryList({QStringLiteral("QuorDmsDlkNfe_*.log")}, QDir::Dirs)) d.rmdir(log);
+  }
+}
+
 TEST_F(DataLake, ParadaComRegistroPenduradoTerminaNoPrazoEMantemOEnvio) {
   Registro([](const auto &) { return Resposta{.modo = Resposta::Modo::Pendura}; });
   f->Servidor().iPvPrazoParadaDataLakeMs = 4000;
