@@ -69,6 +69,12 @@ void TdmFuncoesGeraisServer::CarregaConfiguracaoDataLake(int pEmpresa, int pReve
     if (FMarcaDataLake.isEmpty()) FMarcaDataLake = apl.Marca();
     if (FFantasiaDataLake.isEmpty()) FFantasiaDataLake = apl.NomeFantasia();
   };
+  // Nothing of the dealership loaded before survives: its CNPJ and name went out on the sends of
+  // a dealership without a row here. A dealership has its row whether or not its linked customer
+  // has a delivery postal code in FAT_CEP; without one the form goes without "ibge".
+  for (QString *campo : {&FLinkDataLake, &FUsuarioDataLake, &FSenhaDataLake, &FDominioDataLake, &FCNPJDataLake,
+                         &FMarcaDataLake, &FFantasiaDataLake, &FCodigoMunicipio})
+    campo->clear();
   TSQLDataSet ds;
   ds.SQLConnection = sdsAuxiliar.SQLConnection;
   try {
@@ -77,8 +83,8 @@ void TdmFuncoesGeraisServer::CarregaConfiguracaoDataLake(int pEmpresa, int pReve
         QStringLiteral("select EMP.URL_API_DATALAKE, EMP.USR_DATALAKE, EMP.PWD_DATALAKE, EMP.DMN_DATALAKE, REV.CNPJ, "
                        "REV.MARCA, REV.NOME_FANTASIA, FCP.COD_MUNICIPIO from GER_REVENDA REV "
                        "inner join GER_EMPRESA EMP on REV.EMPRESA = EMP.EMPRESA "
-                       "inner join FAT_CLIENTE CLI on REV.CLIENTE = CLI.CLIENTE "
-                       "inner join FAT_CEP FCP on CLI.CEP_ENTREGA = FCP.CEP "
+                       "left join FAT_CLIENTE CLI on REV.CLIENTE = CLI.CLIENTE "
+                       "left join FAT_CEP FCP on CLI.CEP_ENTREGA = FCP.CEP "
                        "where REV.EMPRESA = :E and REV.REVENDA = :R"),
         {{"E", pEmpresa}, {"R", pRevenda}});
     if (!d.Eof()) {

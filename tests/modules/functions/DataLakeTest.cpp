@@ -359,6 +359,38 @@ TEST_F(DataLake, CadaRevendaEnviaComSeuProprioCNPJ) {
                                 QStringLiteral("44555666000199=44555666000199")}));
 }
 
+// A dealership whose linked customer has no delivery postal code in FAT_CEP (5), or no linked
+// customer (6), sent after another one: its form carries its own CNPJ and trade name, without
+// "ibge", not those of the dealership loaded before it.
+TEST_F(DataLake, RevendaSemMunicipioEnviaSeusProprioDados) {
+  ExecutaVarios({
+      "insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, CEP_ENTREGA) values (101, 'Auto Leste', 'J', 99999999)",
+      "insert into GER_REVENDA (EMPRESA, REVENDA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CLIENTE, MARCA) "
+      "values (1, 5, 'Auto Leste Ltda', 'Auto Leste', '12121212000112', 101, 'FORD')",
+      "insert into GER_REVENDA (EMPRESA, REVENDA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CLIENTE, MARCA) "
+      "values (1, 6, 'Auto Oeste Ltda', 'Auto Oeste', '34343434000134', null, 'FORD')",
+  });
+  Registro([](const auto &) { return Resposta{.corpo = "ok"}; });
+  for (const auto &[revenda, cnpj, fantasia] :
+       {std::tuple{5, "12121212000112", "Auto Leste"}, std::tuple{6, "34343434000134", "Auto Oeste"}}) {
+    SCOPED_TRACE(revenda);
+    const size_t antes = servidor->pedidos().size();
+    f->EnviaStoresDataLake(1, 2);
+    f->EnviaStoresDataLake(1, revenda);
+    ASSERT_TRUE(Aguarda([&] { return servidor->pedidos().size() == antes + 2 && Fila() == 0; }));
+    bool achou = false;
+    for (size_t i = antes; i < servidor->pedidos().size(); ++i) {
+      const auto c = Campos(servidor->pedidos()[i]);
+      if (Valor(c, QStringLiteral("CNPJ")) == u"11222333000181") continue;
+      achou = true;
+      EXPECT_EQ(Valor(c, QStringLiteral("CNPJ")), QLatin1String(cnpj));
+      EXPECT_EQ(Valor(c, QStringLiteral("company")), QLatin1String(fantasia));
+      EXPECT_EQ(Nomes(c).join(u' '), QStringLiteral("operacao company razao versao CNPJ referenceDate dateTime bodyJson"));
+    }
+    EXPECT_TRUE(achou) << "both sends went with the CNPJ of dealership 2";
+  }
+}
+
 TEST_F(DataLake, RegistroHttpsVerificaOCertificado) {
   const auto tls = ServidorHTTPLocal::CertificadoAutoassinado("DNS:localhost,IP:127.0.0.1");
   Registro([](const auto &) { return Resposta{.corpo = "ok"}; }, &tls);
