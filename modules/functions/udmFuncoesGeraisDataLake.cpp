@@ -69,6 +69,12 @@ void TdmFuncoesGeraisServer::CarregaConfiguracaoDataLake(int pEmpresa, int pReve
     if (FMarcaDataLake.isEmpty()) FMarcaDataLake = apl.Marca();
     if (FFantasiaDataLake.isEmpty()) FFantasiaDataLake = apl.NomeFantasia();
   };
+  // Nothing of the dealership loaded before survives: its CNPJ and name went out on the sends of
+  // a dealership without a row here. A dealership has its row whether or not its linked customer
+  // has a delivery postal code in FAT_CEP; without one the form goes without "ibge".
+  for (QString *campo : {&FLinkDataLake, &FUsuarioDataLake, &FSenhaDataLake, &FDominioDataLake, &FCNPJDataLake,
+                         &FMarcaDataLake, &FFantasiaDataLake, &FCodigoMunicipio})
+    campo->clear();
   TSQLDataSet ds;
   ds.SQLConnection = sdsAuxiliar.SQLConnection;
   try {
@@ -77,8 +83,8 @@ void TdmFuncoesGeraisServer::CarregaConfiguracaoDataLake(int pEmpresa, int pReve
         QStringLiteral("select EMP.URL_API_DATALAKE, EMP.USR_DATALAKE, EMP.PWD_DATALAKE, EMP.DMN_DATALAKE, REV.CNPJ, "
                        "REV.MARCA, REV.NOME_FANTASIA, FCP.COD_MUNICIPIO from GER_REVENDA REV "
                        "inner join GER_EMPRESA EMP on REV.EMPRESA = EMP.EMPRESA "
-                       "inner join FAT_CLIENTE CLI on REV.CLIENTE = CLI.CLIENTE "
-                       "inner join FAT_CEP FCP on CLI.CEP_ENTREGA = FCP.CEP "
+                       "left join FAT_CLIENTE CLI on REV.CLIENTE = CLI.CLIENTE "
+                       "left join FAT_CEP FCP on CLI.CEP_ENTREGA = FCP.CEP "
                        "where REV.EMPRESA = :E and REV.REVENDA = :R"),
         {{"E", pEmpresa}, {"R", pRevenda}});
     if (!d.Eof()) {
@@ -175,9 +181,19 @@ void TdmFuncoesGeraisServer::EnviaDataLake(const FilaDataLakeEnvio &pEnvio, cons
   Log(pEnvio, QStringLiteral("Empresa: [") + pEnvio.Empresa + u']');
   Log(pEnvio, QStringLiteral("Operacao: [") + pEnvio.Operacao + u']');
   Log(pEnvio, QStringLiteral("Envio: ") + pEnvio.Corpo);
+  // Once the registry has answered, the send's outcome is its answer: a log line that cannot be
+  // written then is told on the standard error and changes nothing. Raised, it made a record the
+  // registry took stay in the outbox to be posted again, and a refused one be tried again.
+  auto depois = [&](const QString &Texto) {
+    try {
+      Log(pEnvio, Texto);
+    } catch (const std::exception &e) {
+      qWarning("Data lake: envio [%lld] sem log: %s", pEnvio.Id, e.what());
+    }
+  };
   auto fim = [&] {
-    Log(pEnvio, QStringLiteral("===== Fim Envio Quor DLK ====="));
-    Log(pEnvio, {});
+    depois(QStringLiteral("===== Fim Envio Quor DLK ====="));
+    depois({});
   };
   try {
     ZynUtils::TLimitesRequisicao limites;
@@ -190,10 +206,9 @@ void TdmFuncoesGeraisServer::EnviaDataLake(const FilaDataLakeEnvio &pEnvio, cons
           QStringLiteral("Mozilla/5.0 (Windows NT 6.1; Win64; x64; rv:25.0) Gecko/20100101 Firefox/25.0")},
          {QStringLiteral("Content-Encoding"), QStringLiteral("raw")}},
         "application/json, text/plain; q=0.9, text/html;q=0.8,", limites);
-    Log(pEnvio, QStringLiteral("Retorno: ") + QString::fromUtf8(resposta));
+    depois(QStringLiteral("Retorno: ") + QString::fromUtf8(resposta));
   } catch (const ZynUtils::EErroHTTP &e) {
-    Log(pEnvio, QStringLiteral("Erro ao enviar Quor DLK: [") + ZynUtils::TextoErroHTTP(e) +
-                    u']');
+    depois(QStringLiteral("Erro ao enviar Quor DLK: [") + ZynUtils::TextoErroHTTP(e) + u']');
     fim();
     throw;
   }

@@ -74,6 +74,14 @@ QString SemBrancosMaiusculo(const QString &Texto) {
   return r.toUpper();
 }
 
+// Whether Valor is one whole word of a comma-separated list: a piece of a word, or two words with
+// the comma between them, is no code the bank knows.
+bool PalavraDaLista(const QString &Lista, const QString &Valor) {
+  if (Valor.isEmpty() || Valor.contains(u',')) return false;
+  const QString lista = Lista.startsWith(u',') ? Lista : u',' + Lista + u',';
+  return lista.contains(u',' + Valor + u',');
+}
+
 }  // namespace
 
 QVariant TICarrosMetodosClass::RetornaEstadoCivil(int Codigo) {
@@ -110,13 +118,14 @@ QVariant TICarrosMetodosClass::RetornaOcupacao(const QString &Codigo) {
 
 QString TICarrosMetodosClass::RetornaOrgaoExpedidor(const QString &Orgao) {
   const QString v = SemBrancosMaiusculo(Orgao);
-  if (kOrgaos.contains(u',' + v + u',')) return v;
+  if (PalavraDaLista(kOrgaos, v)) return v;
   return QStringLiteral("SSP");
 }
 
 QVariant TICarrosMetodosClass::RetornaProfissao(const QString &Profissao) {
+  // Not a word of the list ("ADM", "VENDEDOR"): unassigned, the proposal goes without one.
   const QString v = SemBrancosMaiusculo(Profissao);
-  if (!v.isEmpty() && kProfissoes.contains(v)) return v;
+  if (PalavraDaLista(kProfissoes, v)) return v;
   return {};
 }
 

@@ -260,6 +260,35 @@ TEST_F(DataLake, RegistroRecusadoFicaMarcadoComoFalhaSemNovaTentativa) {
   EXPECT_EQ(log[6], QStringLiteral("> ===== Fim Envio Quor DLK ====="));
 }
 
+// The log goes unwritable while the registry answers (its file replaced by a folder of the same
+// name): the record the registry took, or the one it refused, keeps that outcome. Counted as a
+// failure, a taken record stayed in the outbox to be posted again, and a refused one was tried
+// again as if the network had failed.
+TEST_F(DataLake, LogQueFalhaDepoisDaRespostaNaoMudaOResultado) {
+  CriaCfg();
+  for (const int status : {200, 422}) {
+    SCOPED_TRACE(status);
+    ExecutaVarios({"delete from GER_FILA_DATALAKE"});
+    Registro([&](const auto &) {
+      QDir d(pasta.path());
+      for (const QString &log : d.entryList({QStringLiteral("QuorDmsDlkNfe_*.log")}, QDir::Files)) {
+        d.remove(log);
+        d.mkdir(log);
+      }
+      return status == 200 ? Resposta{.corpo = "ok"}
+                           : Resposta{.status = 422, .motivo = "Unprocessable", .corpo = "CNPJ invalido"};
+    });
+    f->EnviaStoresDataLake(1, 2);
+    if (status == 200) EXPECT_TRUE(Aguarda([&] { return Fila() == 0; }));
+    else EXPECT_TRUE(Aguarda([&] { return Fila("SITUACAO = 'F' and TENTATIVAS = 1") == 1; }));
+    QThread::msleep(300);  // several back-off periods: nothing more is posted
+    EXPECT_EQ(servidor->pedidos().size(), 1u);
+    f->Servidor().ParaFilaDataLake();
+    QDir d(pasta.path());
+    for (const QString &log : d.entryList({QStringLiteral("QuorDmsDlkNfe_*.log")}, QDir::Dirs)) d.rmdir(log);
+  }
+}
+
 TEST_F(DataLake, ParadaComRegistroPenduradoTerminaNoPrazoEMantemOEnvio) {
   Registro([](const auto &) { return Resposta{.modo = Resposta::Modo::Pendura}; });
   f->Servidor().iPvPrazoParadaDataLakeMs = 4000;
@@ -328,6 +357,38 @@ TEST_F(DataLake, CadaRevendaEnviaComSeuProprioCNPJ) {
   pares.sort();
   EXPECT_EQ(pares, (QStringList{QStringLiteral("11222333000181=11222333000181"),
                                 QStringLiteral("44555666000199=44555666000199")}));
+}
+
+// A dealership whose linked customer has no delivery postal code in FAT_CEP (5), or no linked
+// customer (6), sent after another one: its form carries its own CNPJ and trade name, without
+// "ibge", not those of the dealership loaded before it.
+TEST_F(DataLake, RevendaSemMunicipioEnviaSeusProprioDados) {
+  ExecutaVarios({
+      "insert into FAT_CLIENTE (CLIENTE, NOME, FISJUR, CEP_ENTREGA) values (101, 'Auto Leste', 'J', 99999999)",
+      "insert into GER_REVENDA (EMPRESA, REVENDA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CLIENTE, MARCA) "
+      "values (1, 5, 'Auto Leste Ltda', 'Auto Leste', '12121212000112', 101, 'FORD')",
+      "insert into GER_REVENDA (EMPRESA, REVENDA, RAZAO_SOCIAL, NOME_FANTASIA, CNPJ, CLIENTE, MARCA) "
+      "values (1, 6, 'Auto Oeste Ltda', 'Auto Oeste', '34343434000134', null, 'FORD')",
+  });
+  Registro([](const auto &) { return Resposta{.corpo = "ok"}; });
+  for (const auto &[revenda, cnpj, fantasia] :
+       {std::tuple{5, "12121212000112", "Auto Leste"}, std::tuple{6, "34343434000134", "Auto Oeste"}}) {
+    SCOPED_TRACE(revenda);
+    const size_t antes = servidor->pedidos().size();
+    f->EnviaStoresDataLake(1, 2);
+    f->EnviaStoresDataLake(1, revenda);
+    ASSERT_TRUE(Aguarda([&] { return servidor->pedidos().size() == antes + 2 && Fila() == 0; }));
+    bool achou = false;
+    for (size_t i = antes; i < servidor->pedidos().size(); ++i) {
+      const auto c = Campos(servidor->pedidos()[i]);
+      if (Valor(c, QStringLiteral("CNPJ")) == u"11222333000181") continue;
+      achou = true;
+      EXPECT_EQ(Valor(c, QStringLiteral("CNPJ")), QLatin1String(cnpj));
+      EXPECT_EQ(Valor(c, QStringLiteral("company")), QLatin1String(fantasia));
+      EXPECT_EQ(Nomes(c).join(u' '), QStringLiteral("operacao company razao versao CNPJ referenceDate dateTime bodyJson"));
+    }
+    EXPECT_TRUE(achou) << "both sends went with the CNPJ of dealership 2";
+  }
 }
 
 TEST_F(DataLake, RegistroHttpsVerificaOCertificado) {

@@ -329,10 +329,20 @@ TEST(ICarrosFrame, CodigosDoCredline) {
   EXPECT_EQ(C::RetornaOrgaoExpedidor(QStringLiteral("d e t r a n")), QStringLiteral("DETRAN"));
   EXPECT_EQ(C::RetornaOrgaoExpedidor(QStringLiteral("XYZ")), QStringLiteral("SSP"));
   EXPECT_EQ(C::RetornaOrgaoExpedidor(QStringLiteral("SSP,X")), QStringLiteral("SSP"));
-  EXPECT_EQ(C::RetornaProfissao(QStringLiteral("adm")), QVariant(QStringLiteral("ADM")));
-  EXPECT_EQ(C::RetornaProfissao(QStringLiteral("Zoo tecnista")), QVariant(QStringLiteral("ZOOTECNISTA")));
-  EXPECT_FALSE(C::RetornaProfissao(QStringLiteral("Astronauta")).isValid());
-  EXPECT_FALSE(C::RetornaProfissao(QString()).isValid());
+  // Two listed issuers with their comma are no issuer: the fallback, not both.
+  EXPECT_EQ(C::RetornaOrgaoExpedidor(QStringLiteral("sds,seds")), QStringLiteral("SSP"));
+  EXPECT_EQ(C::RetornaOrgaoExpedidor(QStringLiteral("outros")), QStringLiteral("OUTROS"));
+  EXPECT_EQ(C::RetornaOrgaoExpedidor(QStringLiteral("IIDML")), QStringLiteral("IIDML"));
+  // A listed word, first, last or inside the list, in any case and with blanks; anything else,
+  // a piece of a word or of two across their comma included, is unassigned.
+  for (const auto &[profissao, esperado] : std::vector<std::pair<const char *, const char *>>{
+           {"Zoo tecnista", "ZOOTECNISTA"}, {"administrador", "ADMINISTRADOR"}, {"MEDICO", "MEDICO"},
+           {"adm", nullptr}, {"VENDEDOR", nullptr}, {"ADVOGADO,AGENCIADORDEPROPAGANDA", nullptr},
+           {"O,A", nullptr}, {",", nullptr}, {"Astronauta", nullptr}, {"", nullptr}}) {
+    const QVariant v = C::RetornaProfissao(QString::fromUtf8(profissao));
+    if (esperado) EXPECT_EQ(v, QVariant(QString::fromUtf8(esperado))) << profissao;
+    else EXPECT_FALSE(v.isValid()) << profissao;
+  }
 
   ICarros::TOpcoesICarros o;
   o.Agora = [] { return kAgora; };
