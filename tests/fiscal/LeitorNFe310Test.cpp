@@ -501,11 +501,14 @@ TEST(LeitorNFe310, OpcoesDoPrograma) {
     const char *infAdic;
     std::function<void(TNotaFiscalEletronica &)> confere;
   };
-  auto obs = [](TNotaFiscalEletronica &n) {
+  auto entradas = [](const auto &lista) {
     QStringList r;
-    for (const auto &o : n.ObsCont) r << o->xCampo + u'=' + o->xTexto;
+    for (const auto &o : lista) r << o->xCampo + u'=' + o->xTexto;
     return r.join(u';');
   };
+  // The options read, and the entries of other programs kept as read.
+  auto obs = [&](TNotaFiscalEletronica &n) { return entradas(n.ObsCont); };
+  auto outros = [&](TNotaFiscalEletronica &n) { return entradas(n.ObsContDeOutros); };
   const Caso casos[] = {
       // No obsCont: no marker needed, nothing parsed.
       {"", [&](TNotaFiscalEletronica &n) {
@@ -569,6 +572,23 @@ TEST(LeitorNFe310, OpcoesDoPrograma) {
        [&](TNotaFiscalEletronica &n) {
          EXPECT_EQ(n.RegDpec, u"888");
          EXPECT_EQ(obs(n), u"");
+       }},
+      // Only PAG followed by digits is the writer's payment entry: another program's entry that
+      // merely begins so is kept as read, after the options and, first, as any other program's.
+      {"<obsCont xCampo=\"OBSZYN\"><xTexto>PDESC=S</xTexto></obsCont><obsCont xCampo=\"PAGAMENTO\">"
+       "<xTexto>Boleto 30 dias</xTexto></obsCont><obsCont xCampo=\"PAG1\"><xTexto>a</xTexto></obsCont>",
+       [&](TNotaFiscalEletronica &n) {
+         EXPECT_FALSE(n.ImpTotDesc);
+         EXPECT_TRUE(n.ImpPerDesc);
+         EXPECT_EQ(n.RegDpec, u"");
+         EXPECT_EQ(outros(n), u"PAGAMENTO=Boleto 30 dias");
+       }},
+      {"<obsCont xCampo=\"PAGTO\"><xTexto>Pix</xTexto></obsCont><obsCont xCampo=\"PAG1\">"
+       "<xTexto>a</xTexto></obsCont>",
+       [&](TNotaFiscalEletronica &n) {
+         EXPECT_TRUE(n.ImpTotDesc);
+         EXPECT_EQ(n.RegDpec, u"");
+         EXPECT_EQ(outros(n), u"PAGTO=Pix");
        }},
   };
   for (const Caso &c : casos) {
