@@ -450,39 +450,6 @@ FloatToStrWriter::FloatToStrWriter(const FormatSettings &fs, Product product) {
 namespace {
 
 
-// An amount with up to four decimals, whose value times 10^4 comes out a whole number below
-// 10^15 (zero among them): that number's digits are the text's. Rounding the product to a whole
-// number moved it by at most 2^-53 of itself, less than a fifth of half a unit of its fifteenth
-// digit, so the 18 digits of the value round to the same fifteen. Null for the others.
-[[gnu::always_inline]] inline char *WriteShort(char *p, double value, double a, const char *decimal_,
-                                               int decimalBytes_) {
-  if (!(a < 1e11)) return nullptr;
-  const double x = a * 1e4;
-  const auto m = static_cast<std::uint64_t>(static_cast<std::int64_t>(x));
-  if (static_cast<double>(static_cast<std::int64_t>(m)) != x) return nullptr;
-  *p = '-';
-  p += value < 0;
-  const std::uint64_t inteiro = m / 10000, fracao = m - inteiro * 10000;
-  p = PutDecimal(p, inteiro);
-  if (fracao == 0) return p;
-  std::memcpy(p, decimal_, 4);
-  p += decimalBytes_;
-  // The four decimals as two pairs, then the zeros that end them dropped (not all four: the
-  // fraction is not zero), counted from the top bytes of their word where the last one is.
-  const unsigned centenas = unsigned(fracao) / 100;
-  std::memcpy(p, kDigitPairs + 2 * centenas, 2);
-  std::memcpy(p + 2, kDigitPairs + 2 * (unsigned(fracao) - centenas * 100), 2);
-  if constexpr (std::endian::native == std::endian::little) {
-    std::uint32_t decimais;
-    std::memcpy(&decimais, p, 4);
-    return p + 4 - std::countl_zero(decimais ^ 0x30303030u) / 8;
-  } else {
-    p += 4;
-    while (p[-1] == '0') --p;
-    return p;
-  }
-}
-
 #if defined(__SSE2__)
 using Constantes = DigitLaneConstants;
 #else
@@ -491,10 +458,60 @@ struct Constantes {
 };
 #endif
 
+// An amount with up to four decimals, whose value times 10^4 comes out a whole number below
+// 10^15 (zero among them): that number's digits are the text's. Rounding the product to a whole
+// number moved it by at most 2^-53 of itself, less than a fifth of half a unit of its fifteenth
+// digit, so the 18 digits of the value round to the same fifteen. Null for the others.
+[[gnu::always_inline]] inline char *WriteShort(char *p, double value, double a, std::uint32_t decimal_,
+                                               int decimalBytes_, const Constantes &k) {
+  if (!(a < 1e11)) return nullptr;
+  const double x = a * 1e4;
+  const auto m = static_cast<std::uint64_t>(static_cast<std::int64_t>(x));
+  if (static_cast<double>(static_cast<std::int64_t>(m)) != x) return nullptr;
+  *p = '-';
+  p += value < 0;
+#if defined(__SSE2__)
+  // The number's sixteen digits in one vector, zeros first: the whole part from the first digit
+  // that is not a zero (or from the units), then the four decimals, those that end in zeros
+  // dropped, counted from the top bytes of their word.
+  alignas(16) char d[32];
+  const __m128i zeros = _mm_set1_epi8('0');
+  const __m128i texto = _mm_add_epi8(SixteenDigitBytes(m, k), zeros);
+  _mm_store_si128(reinterpret_cast<__m128i *>(d), texto);
+  _mm_store_si128(reinterpret_cast<__m128i *>(d + 16), zeros);  // what the copy of the whole part reads past them
+  const unsigned naoZeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(texto, zeros))) ^ 0xFFFFu;
+  const int primeiro = __builtin_ctz(naoZeros | (1u << 11));
+  std::memcpy(p, d + primeiro, 16);
+  p += 12 - primeiro;
+  std::uint32_t decimais;
+  std::memcpy(&decimais, d + 12, 4);
+  if (decimais == 0x30303030u) return p;
+  std::memcpy(p, &decimal_, 4);
+  p += decimalBytes_;
+  std::memcpy(p, &decimais, 4);
+  return p + 4 - std::countl_zero(decimais ^ 0x30303030u) / 8;
+#else
+  (void)k;
+  const std::uint64_t inteiro = m / 10000, fracao = m - inteiro * 10000;
+  p = PutDecimal(p, inteiro);
+  if (fracao == 0) return p;
+  std::memcpy(p, &decimal_, 4);
+  p += decimalBytes_;
+  // The four decimals as two pairs, then the zeros that end them dropped (not all four: the
+  // fraction is not zero).
+  const unsigned centenas = unsigned(fracao) / 100;
+  std::memcpy(p, kDigitPairs + 2 * centenas, 2);
+  std::memcpy(p + 2, kDigitPairs + 2 * (unsigned(fracao) - centenas * 100), 2);
+  p += 4;
+  while (p[-1] == '0') --p;
+  return p;
+#endif
+}
+
 // The text of fifteen digits v (10^14 <= v < 10^15) times 10^(e - 15), e from -3 to 15, with the
 // sign when `negative`. The digits are made as sixteen, v x 10, so that a zero follows them.
 [[gnu::always_inline]] inline char *WriteFifteen(char *p, std::uint64_t v, int e, bool negative,
-                                                 const char *decimal_, int decimalBytes_, const Constantes &k) {
+                                                 std::uint32_t decimal_, int decimalBytes_, const Constantes &k) {
   alignas(16) char d[48];
   int n;  // the digits up to the last that is not a zero (the first never is)
 #if defined(__SSE2__)
@@ -512,7 +529,7 @@ struct Constantes {
   p += negative;
   if (e <= 0) {  // "0,000ddd"
     *p++ = '0';
-    std::memcpy(p, decimal_, 4);
+    std::memcpy(p, &decimal_, 4);
     p += decimalBytes_;
     std::memcpy(p, "000", 4);
     p -= e;
@@ -522,7 +539,7 @@ struct Constantes {
   std::memcpy(p, d, 16);
   if (n <= e) return p + e;  // "ddd000"
   p += e;                    // "dd,ddd"
-  std::memcpy(p, decimal_, 4);
+  std::memcpy(p, &decimal_, 4);
   p += decimalBytes_;
   std::memset(d + 16, '0', 16);  // what the copy of the decimals reads past them
   std::memcpy(p, d + e, 16);
@@ -532,10 +549,10 @@ struct Constantes {
 // The value's text where the short decimals or the product in doubles decide it: null for a value
 // that needs the whole numbers, has an exponent in its text or is not finite. Nothing in it calls
 // out, so a run's loop over it keeps its constants in registers.
-[[gnu::always_inline]] inline char *WriteFloatQuick(char *p, double value, const char *decimal_, int decimalBytes_,
+[[gnu::always_inline]] inline char *WriteFloatQuick(char *p, double value, std::uint32_t decimal_, int decimalBytes_,
                                                     const Constantes &k) {
   const double a = std::fabs(value);
-  if (char *fim = WriteShort(p, value, a, decimal_, decimalBytes_)) return fim;
+  if (char *fim = WriteShort(p, value, a, decimal_, decimalBytes_, k)) return fim;
   std::uint64_t v;
   int e;
   if (Digits15Product(a, v, e) != Produto::Digitos || e > 15 || e < -3) return nullptr;
@@ -543,7 +560,7 @@ struct Constantes {
 }
 
 // What WriteFloatQuick leaves: the same text where the whole numbers decide it.
-[[gnu::always_inline]] inline char *WriteFloatRest(char *p, double value, const char *decimal_, int decimalBytes_) {
+[[gnu::always_inline]] inline char *WriteFloatRest(char *p, double value, std::uint32_t decimal_, int decimalBytes_) {
   const double a = std::fabs(value);
   if (value == 0) {
     *p = '0';
@@ -557,7 +574,9 @@ struct Constantes {
 }
 
 // FloatToStrWriter::Write, written where a run of values is looped over too.
-[[gnu::always_inline]] inline char *WriteFloat(char *p, double value, const char *decimal_, int decimalBytes_) {
+[[gnu::always_inline]] inline char *WriteFloat(char *p, double value, const char *decimal, int decimalBytes_) {
+  std::uint32_t decimal_;  // the separator's bytes held as a word
+  std::memcpy(&decimal_, decimal, 4);
   if (char *fim = WriteFloatQuick(p, value, decimal_, decimalBytes_, Constantes())) return fim;
   return WriteFloatRest(p, value, decimal_, decimalBytes_);
 }
@@ -570,18 +589,20 @@ struct Constantes {
   const qsizetype desvio = offset - reinterpret_cast<qsizetype>(p);  // starts[i] = desvio + q
   Constantes k;
   k.Pin();
+  std::uint32_t separador;  // the separator's bytes held as a word
+  std::memcpy(&separador, decimal, 4);
   char *q = p;
   int i = 0;
   for (;;) {
     for (; i < n; ++i) {
       starts[i] = desvio + reinterpret_cast<qsizetype>(q);
       if (nulls && nulls[i]) continue;
-      char *fim = WriteFloatQuick(q, v[i], decimal, decimalBytes, k);
+      char *fim = WriteFloatQuick(q, v[i], separador, decimalBytes, k);
       if (!fim) break;
       q = fim;
     }
     if (i == n) break;
-    char *fim = WriteFloatRest(q, v[i], decimal, decimalBytes);
+    char *fim = WriteFloatRest(q, v[i], separador, decimalBytes);
     if (!fim) break;
     q = fim;
     ++i;

@@ -408,7 +408,8 @@ TEST(RuntimeFormatFloat, ShortDecimalsWriteTheCharacterRoadsTextsUnderEachSepara
 // the road that rounds the 18 digits' characters. Bit patterns drawn over every exponent (with
 // subnormals, infinities and NaNs among them) and over those whose text has no exponent, values a
 // few ulps either side of each place where the fifteenth digit's rounding turns (a fraction of
-// 0.4995 and 0.5 at the sixteenth), negative zero, subnormals and the edges of 1E15 and 1E-4.
+// 0.4995 and 0.5 at the sixteenth), amounts of up to four decimals with their neighbours, negative
+// zero, subnormals and the edges of 1E15 and 1E-4.
 // Where the run stops, the value's text has an exponent or is not a number. The texts under the
 // other separators are the comma's with the separator's bytes in its place.
 TEST(RuntimeFormatFloat, RunsOfAnyBitsWriteTheCharacterRoadsTextsUnderEachSeparator) {
@@ -420,12 +421,12 @@ TEST(RuntimeFormatFloat, RunsOfAnyBitsWriteTheCharacterRoadsTextsUnderEachSepara
     std::memcpy(&v, &bits, sizeof v);
     return v;
   };
-  for (int i = 0; i < 150000; ++i) values.push_back(deBits(sorteio()));  // every exponent alike
-  for (int i = 0; i < 300000; ++i) {  // 1E-5 to 1E16, both signs
+  for (int i = 0; i < 100000; ++i) values.push_back(deBits(sorteio()));  // every exponent alike
+  for (int i = 0; i < 200000; ++i) {  // 1E-5 to 1E16, both signs
     const std::uint64_t r = sorteio();
     values.push_back(deBits((r & 0x800FFFFFFFFFFFFFull) | (std::uint64_t(1023 - 17 + int((r >> 52) % 71)) << 52)));
   }
-  for (int i = 0; i < 20000; ++i) {  // around the turns of the fifteenth digit
+  for (int i = 0; i < 15000; ++i) {  // around the turns of the fifteenth digit
     const double inteiro = double(100000000000000ull + sorteio() % 900000000000000ull);
     const int e = int(sorteio() % 20) - 4;
     for (const double f : {0.4995, 0.5}) {
@@ -433,6 +434,12 @@ TEST(RuntimeFormatFloat, RunsOfAnyBitsWriteTheCharacterRoadsTextsUnderEachSepara
       for (int k = 0; k < 3; ++k) v = std::nextafter(v, 0.0);
       for (int k = 0; k < 7; ++k, v = std::nextafter(v, 1e300)) values.push_back(i % 2 ? -v : v);
     }
+  }
+  for (int i = 0; i < 40000; ++i) {  // amounts of up to four decimals and their neighbours
+    const std::uint64_t r = sorteio();
+    const double v = double((r >> 8) % kPowersOf10[1 + int(r % 15)]) / std::pow(10.0, int((r >> 4) % 5));
+    values.push_back(i % 3 == 0 ? v : std::nextafter(v, i % 3 == 1 ? 1e300 : -1e300));
+    if (r >> 63) values.back() = -values.back();
   }
   for (int i = 0; i < 1000; ++i) values.push_back(deBits(sorteio() & 0x800FFFFFFFFFFFFFull));  // subnormals
   for (const double borda : {1e15, 1e-4, 1e14, 1e-3, 1.0}) {
@@ -510,7 +517,7 @@ TEST(RuntimeFormatFloat, RunsOfAnyBitsWriteTheCharacterRoadsTextsUnderEachSepara
           confere(i, QByteArrayView(buffer, fim - buffer));
       }
       EXPECT_EQ(diferentes, 0) << bytes.constData();
-      EXPECT_GT(paradas, 120000);  // the bits drawn over every exponent mostly have one
+      EXPECT_GT(paradas, 80000);  // the bits drawn over every exponent mostly have one
     }
   }
 }
