@@ -111,36 +111,48 @@ bool Digits18(double a, std::uint64_t &digits, int &exponent) {
 // Digits15Exact's digits from the product in doubles: a times the power of ten is, exactly, the
 // double y and its error (fma), so the integer i and the fraction y - i + error, whose sum is off
 // by some 1E-16 at most. Within a billionth of 0.4995, and where y meets a power of ten (which
-// the error may put on either side), the whole numbers decide.
-[[gnu::always_inline]] inline bool Digits15(double a, std::uint64_t &digits, int &exponent) {
+// the error may put on either side), the whole numbers decide (Inteiros); outside the range of
+// Digits15Exact, nothing here does (Fora).
+enum class Produto { Digitos, Inteiros, Fora };
+[[gnu::always_inline]] inline Produto Digits15Product(double a, std::uint64_t &digits, int &exponent) {
   static constexpr double kPow[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
                                     1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
   std::uint64_t bits;
   std::memcpy(&bits, &a, 8);
   const int biased = int(bits >> 52) & 0x7FF;
-  if (biased == 0 || biased == 0x7FF) return false;
+  if (unsigned(biased - 1) >= 0x7FEu) return Produto::Fora;  // zero, subnormal, infinity, NaN
   int e = ((biased - 1023) * 78913 >> 18) + 1;  // floor(log10 a) + 1, or one below it
   int p = 15 - e;
-  if (p < 0 || p > 19) return false;
+  if (unsigned(p) > 19u) return Produto::Fora;
   double y = a * kPow[p];
   if (y >= 1e15) {  // e was one below
-    if (p == 0) return false;
+    if (p == 0) return Produto::Fora;
     ++e;
     y = a * kPow[--p];
   }
-  if (!(y > 1e14 && y < 1e15)) return Digits15Exact(a, digits, exponent);
+  if (!(y > 1e14 && y < 1e15)) return Produto::Inteiros;
   const double erro = std::fma(a, kPow[p], -y);  // a * 10^p = y + erro (10^p is exact)
   const auto inteiro = static_cast<std::int64_t>(y);
-  // Above -1/16 and below 1: below zero the product is just under i, whose digits it keeps.
-  const double fracao = (y - static_cast<double>(inteiro)) + erro;
-  if (std::fabs(fracao - 0.4995) < 1e-9) return Digits15Exact(a, digits, exponent);
-  digits = std::uint64_t(inteiro) + (fracao >= 0.4995);
+  // Above -1/16 and below 1: below zero the product is just under i, whose digits it keeps. Its
+  // distance from 0.4995 is zero only where it is 0.4995, so its sign says which side it lies.
+  const double alem = ((y - static_cast<double>(inteiro)) + erro) - 0.4995;
+  if (std::fabs(alem) < 1e-9) return Produto::Inteiros;
+  digits = std::uint64_t(inteiro) + (alem >= 0);
   exponent = e;
   if (digits == 1000000000000000ull) {  // just below 10^15, rounded up to the next power
     digits /= 10;
     ++exponent;
   }
-  return true;
+  return Produto::Digitos;
+}
+
+[[gnu::always_inline]] inline bool Digits15(double a, std::uint64_t &digits, int &exponent) {
+  switch (Digits15Product(a, digits, exponent)) {
+    case Produto::Digitos: return true;
+    case Produto::Inteiros: return Digits15Exact(a, digits, exponent);
+    case Produto::Fora: return false;
+  }
+  return false;
 }
 
 // The last `count` decimal digits of v (zeros first where it has fewer), ending at `end`.
@@ -438,113 +450,162 @@ FloatToStrWriter::FloatToStrWriter(const FormatSettings &fs, Product product) {
 namespace {
 
 
-// Sixteen digits of v (below 10^16), zeros first, at b: with SSE2 both halves of eight at once.
-[[gnu::always_inline]] inline void PutSixteenDigits(char *b, std::uint64_t v) {
-  const std::uint64_t alto = v / 100000000;
 #if defined(__SSE2__)
-  const __m128i d = _mm_packus_epi16(EightDigitLanes(std::uint32_t(alto)),
-                                     EightDigitLanes(std::uint32_t(v - alto * 100000000)));
-  _mm_storeu_si128(reinterpret_cast<__m128i *>(b), _mm_add_epi8(d, _mm_set1_epi8('0')));
+using Constantes = DigitLaneConstants;
 #else
-  PutEightDigits(b, std::uint32_t(alto));
-  PutEightDigits(b + 8, std::uint32_t(v - alto * 100000000));
+struct Constantes {
+  void Pin() {}
+};
+#endif
+
+// An amount with up to four decimals, whose value times 10^4 comes out a whole number below
+// 10^15 (zero among them): that number's digits are the text's. Rounding the product to a whole
+// number moved it by at most 2^-53 of itself, less than a fifth of half a unit of its fifteenth
+// digit, so the 18 digits of the value round to the same fifteen. Null for the others.
+[[gnu::always_inline]] inline char *WriteShort(char *p, double value, double a, std::uint32_t decimal_,
+                                               int decimalBytes_, const Constantes &k) {
+  if (!(a < 1e11)) return nullptr;
+  const double x = a * 1e4;
+  const auto m = static_cast<std::uint64_t>(static_cast<std::int64_t>(x));
+  if (static_cast<double>(static_cast<std::int64_t>(m)) != x) return nullptr;
+  *p = '-';
+  p += value < 0;
+#if defined(__SSE2__)
+  // The number's sixteen digits in one vector, zeros first: the whole part from the first digit
+  // that is not a zero (or from the units), then the four decimals, those that end in zeros
+  // dropped, counted from the top bytes of their word.
+  alignas(16) char d[32];
+  const __m128i zeros = _mm_set1_epi8('0');
+  const __m128i texto = _mm_add_epi8(SixteenDigitBytes(m, k), zeros);
+  _mm_store_si128(reinterpret_cast<__m128i *>(d), texto);
+  _mm_store_si128(reinterpret_cast<__m128i *>(d + 16), zeros);  // what the copy of the whole part reads past them
+  const unsigned naoZeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(texto, zeros))) ^ 0xFFFFu;
+  const int primeiro = __builtin_ctz(naoZeros | (1u << 11));
+  std::memcpy(p, d + primeiro, 16);
+  p += 12 - primeiro;
+  std::uint32_t decimais;
+  std::memcpy(&decimais, d + 12, 4);
+  if (decimais == 0x30303030u) return p;
+  std::memcpy(p, &decimal_, 4);
+  p += decimalBytes_;
+  std::memcpy(p, &decimais, 4);
+  return p + 4 - std::countl_zero(decimais ^ 0x30303030u) / 8;
+#else
+  (void)k;
+  const std::uint64_t inteiro = m / 10000, fracao = m - inteiro * 10000;
+  p = PutDecimal(p, inteiro);
+  if (fracao == 0) return p;
+  std::memcpy(p, &decimal_, 4);
+  p += decimalBytes_;
+  // The four decimals as two pairs, then the zeros that end them dropped (not all four: the
+  // fraction is not zero).
+  const unsigned centenas = unsigned(fracao) / 100;
+  std::memcpy(p, kDigitPairs + 2 * centenas, 2);
+  std::memcpy(p + 2, kDigitPairs + 2 * (unsigned(fracao) - centenas * 100), 2);
+  p += 4;
+  while (p[-1] == '0') --p;
+  return p;
 #endif
 }
 
-// FloatToStrWriter::Write, written where a run of values is looped over too.
-[[gnu::always_inline]] inline char *WriteFloat(char *p, double value, const char *decimal_, int decimalBytes_) {
-  const double a = std::fabs(value);
-  if (value == 0) {
-    *p = '0';
-    return p + 1;
-  }
-  // An amount with up to four decimals, whose value times 10^4 comes out a whole number below
-  // 10^15: that number's digits are the text's. Rounding the product to a whole number moved it by
-  // at most 2^-53 of itself, less than a fifth of half a unit of its fifteenth digit, so the 18
-  // digits of the value round to the same fifteen.
-  if (a < 1e11) {
-    const double x = a * 1e4;
-    const auto m = static_cast<std::uint64_t>(static_cast<std::int64_t>(x));
-    if (static_cast<double>(static_cast<std::int64_t>(m)) == x) {
-      *p = '-';
-      p += value < 0;
-      const std::uint64_t inteiro = m / 10000, fracao = m - inteiro * 10000;
-      p = PutDecimal(p, inteiro);
-      if (fracao == 0) return p;
-      std::memcpy(p, decimal_, 4);
-      p += decimalBytes_;
-      // The four decimals as two pairs, then the zeros that end them dropped (not all four: the
-      // fraction is not zero), counted from the top bytes of their word where the last one is.
-      const unsigned centenas = unsigned(fracao) / 100;
-      std::memcpy(p, kDigitPairs + 2 * centenas, 2);
-      std::memcpy(p + 2, kDigitPairs + 2 * (unsigned(fracao) - centenas * 100), 2);
-      if constexpr (std::endian::native == std::endian::little) {
-        std::uint32_t decimais;
-        std::memcpy(&decimais, p, 4);
-        return p + 4 - std::countl_zero(decimais ^ 0x30303030u) / 8;
-      } else {
-        p += 4;
-        while (p[-1] == '0') --p;
-        return p;
-      }
-    }
-  }
-  std::uint64_t v;
-  int e;
-  if (!Digits15(a, v, e) && (!std::isfinite(value) || !Digits15Of18(a, v, e))) return nullptr;
-  if (e > 15 || e < -3) return nullptr;
-  // The fifteen digits from d, written as sixteen with a zero before them.
-  char buffer[40];
-  char *const d = buffer + 1;
-  PutSixteenDigits(buffer, v);
-  std::memset(d + 15, '0', 16);
-  // The digits up to the last that is not a zero (the first never is): the zeros that end the
-  // last eight, or the first eight, counted from the top bytes of their word.
-  int n = 15;
-  if constexpr (std::endian::native == std::endian::little) {
-    constexpr std::uint64_t kZeros = 0x3030303030303030ull;
-    std::uint64_t fim, inicio;
-    std::memcpy(&fim, d + 7, 8);
-    std::memcpy(&inicio, d, 8);
-    n = (fim ^ kZeros) != 0 ? 15 - std::countl_zero(fim ^ kZeros) / 8 : 8 - std::countl_zero(inicio ^ kZeros) / 8;
-  } else {
-    while (d[n - 1] == '0') --n;
-  }
+// The text of fifteen digits v (10^14 <= v < 10^15) times 10^(e - 15), e from -3 to 15, with the
+// sign when `negative`. The digits are made as sixteen, v x 10, so that a zero follows them.
+[[gnu::always_inline]] inline char *WriteFifteen(char *p, std::uint64_t v, int e, bool negative,
+                                                 std::uint32_t decimal_, int decimalBytes_, const Constantes &k) {
+  alignas(16) char d[48];
+  int n;  // the digits up to the last that is not a zero (the first never is)
+#if defined(__SSE2__)
+  const __m128i texto = _mm_add_epi8(SixteenDigitBytes(v * 10, k), _mm_set1_epi8('0'));
+  _mm_store_si128(reinterpret_cast<__m128i *>(d), texto);
+  // A bit for each digit that is not a zero: the last of them ends the digits.
+  const unsigned naoZeros = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(texto, _mm_set1_epi8('0')))) ^ 0xFFFFu;
+  n = 32 - __builtin_clz(naoZeros);  // the first digit is not a zero
+#else
+  PutDigitsFixed(d, v * 10, 16);
+  n = 15;
+  while (d[n - 1] == '0') --n;
+#endif
   *p = '-';
-  p += value < 0;
+  p += negative;
   if (e <= 0) {  // "0,000ddd"
     *p++ = '0';
-    std::memcpy(p, decimal_, 4);
+    std::memcpy(p, &decimal_, 4);
     p += decimalBytes_;
     std::memcpy(p, "000", 4);
     p -= e;
     std::memcpy(p, d, 16);
     return p + n;
   }
-  if (n <= e) {  // "ddd000"
-    std::memcpy(p, d, 16);
-    return p + e;
-  }
-  std::memcpy(p, d, 16);  // "dd,ddd"
-  p += e;
-  std::memcpy(p, decimal_, 4);
+  std::memcpy(p, d, 16);
+  if (n <= e) return p + e;  // "ddd000"
+  p += e;                    // "dd,ddd"
+  std::memcpy(p, &decimal_, 4);
   p += decimalBytes_;
+  std::memset(d + 16, '0', 16);  // what the copy of the decimals reads past them
   std::memcpy(p, d + e, 16);
   return p + (n - e);
 }
 
+// The value's text where the short decimals or the product in doubles decide it: null for a value
+// that needs the whole numbers, has an exponent in its text or is not finite. Nothing in it calls
+// out, so a run's loop over it keeps its constants in registers.
+[[gnu::always_inline]] inline char *WriteFloatQuick(char *p, double value, std::uint32_t decimal_, int decimalBytes_,
+                                                    const Constantes &k) {
+  const double a = std::fabs(value);
+  if (char *fim = WriteShort(p, value, a, decimal_, decimalBytes_, k)) return fim;
+  std::uint64_t v;
+  int e;
+  if (Digits15Product(a, v, e) != Produto::Digitos || e > 15 || e < -3) return nullptr;
+  return WriteFifteen(p, v, e, std::signbit(value), decimal_, decimalBytes_, k);
+}
+
+// What WriteFloatQuick leaves: the same text where the whole numbers decide it.
+[[gnu::always_inline]] inline char *WriteFloatRest(char *p, double value, std::uint32_t decimal_, int decimalBytes_) {
+  const double a = std::fabs(value);
+  if (value == 0) {
+    *p = '0';
+    return p + 1;
+  }
+  std::uint64_t v;
+  int e;
+  if (!Digits15(a, v, e) && (!std::isfinite(value) || !Digits15Of18(a, v, e))) return nullptr;
+  if (e > 15 || e < -3) return nullptr;
+  return WriteFifteen(p, v, e, value < 0, decimal_, decimalBytes_, Constantes());
+}
+
+// FloatToStrWriter::Write, written where a run of values is looped over too.
+[[gnu::always_inline]] inline char *WriteFloat(char *p, double value, const char *decimal, int decimalBytes_) {
+  std::uint32_t decimal_;  // the separator's bytes held as a word
+  std::memcpy(&decimal_, decimal, 4);
+  if (char *fim = WriteFloatQuick(p, value, decimal_, decimalBytes_, Constantes())) return fim;
+  return WriteFloatRest(p, value, decimal_, decimalBytes_);
+}
+
+// The values in turn through WriteFloatQuick, and those it leaves through WriteFloatRest outside
+// that loop.
 [[gnu::always_inline]] inline int WriteFloats(char *&p, const double *v, const std::uint8_t *nulls, int n,
                                               qsizetype offset, qsizetype *starts, const char *decimal,
                                               int decimalBytes) {
-  char *const inicio = p;
+  const qsizetype desvio = offset - reinterpret_cast<qsizetype>(p);  // starts[i] = desvio + q
+  Constantes k;
+  k.Pin();
+  std::uint32_t separador;  // the separator's bytes held as a word
+  std::memcpy(&separador, decimal, 4);
   char *q = p;
   int i = 0;
-  for (; i < n; ++i) {
-    starts[i] = offset + (q - inicio);
-    if (nulls && nulls[i]) continue;
-    char *fim = WriteFloat(q, v[i], decimal, decimalBytes);
+  for (;;) {
+    for (; i < n; ++i) {
+      starts[i] = desvio + reinterpret_cast<qsizetype>(q);
+      if (nulls && nulls[i]) continue;
+      char *fim = WriteFloatQuick(q, v[i], separador, decimalBytes, k);
+      if (!fim) break;
+      q = fim;
+    }
+    if (i == n) break;
+    char *fim = WriteFloatRest(q, v[i], separador, decimalBytes);
     if (!fim) break;
     q = fim;
+    ++i;
   }
   p = q;
   return i;

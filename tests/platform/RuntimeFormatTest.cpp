@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace runtime;
@@ -399,6 +401,124 @@ TEST(RuntimeFormatFloat, ShortDecimalsWriteTheCharacterRoadsTextsUnderEachSepara
     QByteArray texto;
     AppendFloatToStr(texto, t.value);
     EXPECT_EQ(texto, t.expected) << t.value;
+  }
+}
+
+// Runs of doubles of any bits, on each road of the product and under each separator: the texts of
+// the road that rounds the 18 digits' characters. Bit patterns drawn over every exponent (with
+// subnormals, infinities and NaNs among them) and over those whose text has no exponent, values a
+// few ulps either side of each place where the fifteenth digit's rounding turns (a fraction of
+// 0.4995 and 0.5 at the sixteenth), amounts of up to four decimals with their neighbours, negative
+// zero, subnormals and the edges of 1E15 and 1E-4.
+// Where the run stops, the value's text has an exponent or is not a number. The texts under the
+// other separators are the comma's with the separator's bytes in its place.
+TEST(RuntimeFormatFloat, RunsOfAnyBitsWriteTheCharacterRoadsTextsUnderEachSeparator) {
+  std::vector<double> values;
+  std::uint64_t x = 0xD1B54A32D192ED03ull;
+  const auto sorteio = [&x] { return Sorteio(x); };
+  const auto deBits = [](std::uint64_t bits) {
+    double v;
+    std::memcpy(&v, &bits, sizeof v);
+    return v;
+  };
+  for (int i = 0; i < 100000; ++i) values.push_back(deBits(sorteio()));  // every exponent alike
+  for (int i = 0; i < 200000; ++i) {  // 1E-5 to 1E16, both signs
+    const std::uint64_t r = sorteio();
+    values.push_back(deBits((r & 0x800FFFFFFFFFFFFFull) | (std::uint64_t(1023 - 17 + int((r >> 52) % 71)) << 52)));
+  }
+  for (int i = 0; i < 15000; ++i) {  // around the turns of the fifteenth digit
+    const double inteiro = double(100000000000000ull + sorteio() % 900000000000000ull);
+    const int e = int(sorteio() % 20) - 4;
+    for (const double f : {0.4995, 0.5}) {
+      double v = (inteiro + f) * std::pow(10.0, e - 15);
+      for (int k = 0; k < 3; ++k) v = std::nextafter(v, 0.0);
+      for (int k = 0; k < 7; ++k, v = std::nextafter(v, 1e300)) values.push_back(i % 2 ? -v : v);
+    }
+  }
+  for (int i = 0; i < 40000; ++i) {  // amounts of up to four decimals and their neighbours
+    const std::uint64_t r = sorteio();
+    const double v = double((r >> 8) % kPowersOf10[1 + int(r % 15)]) / std::pow(10.0, int((r >> 4) % 5));
+    values.push_back(i % 3 == 0 ? v : std::nextafter(v, i % 3 == 1 ? 1e300 : -1e300));
+    if (r >> 63) values.back() = -values.back();
+  }
+  for (int i = 0; i < 1000; ++i) values.push_back(deBits(sorteio() & 0x800FFFFFFFFFFFFFull));  // subnormals
+  for (const double borda : {1e15, 1e-4, 1e14, 1e-3, 1.0}) {
+    double v = borda;
+    for (int k = 0; k < 6; ++k) v = std::nextafter(v, 0.0);
+    for (int k = 0; k < 13; ++k, v = std::nextafter(v, 1e300)) {
+      values.push_back(v);
+      values.push_back(-v);
+    }
+  }
+  for (const double v : {0.0, -0.0, 999999999999999.5, 999999999999999.4, 0.00009999999999999995,
+                         0.000099999999999999, std::numeric_limits<double>::denorm_min(),
+                         std::numeric_limits<double>::min(), std::numeric_limits<double>::max(),
+                         std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 45.9 / 3})
+    values.push_back(v);
+  std::vector<std::uint8_t> nulos(values.size());
+  for (size_t i = 0; i < values.size(); i += 97) nulos[i] = 1;
+  // The comma's texts one after another, value i's from fim[i] to fim[i + 1].
+  QByteArray virgula;
+  std::vector<qsizetype> fim(values.size() + 1);
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (!nulos[i]) AppendFloatToStrF(virgula, values[i], TFloatFormat::ffGeneral, 15, 0);
+    fim[i + 1] = virgula.size();
+  }
+  using Product = FloatToStrWriter::Product;
+  const std::unique_ptr<char[]> espaco(new char[values.size() * FloatToStrWriter::kRoom]);  // touched as used
+  char *const buffer = espaco.get();
+  std::vector<qsizetype> inicios(values.size() + 1);
+  for (const QChar separador : {QChar(u','), QChar(u'.'), QChar(0x066B), QChar(0x2396)}) {
+    FormatSettings fs;
+    fs.DecimalSeparator = separador;
+    const QByteArray bytes = QString(separador).toUtf8();
+    std::string esperados;
+    esperados.reserve(size_t(virgula.size()) * 3);
+    std::vector<qsizetype> fimEsperado(values.size() + 1);
+    for (size_t i = 0; i < values.size(); ++i) {
+      for (qsizetype k = fim[i]; k < fim[i + 1]; ++k)
+        if (virgula[k] == ',')
+          esperados.append(bytes.constData(), size_t(bytes.size()));
+        else
+          esperados.push_back(virgula[k]);
+      fimEsperado[i + 1] = qsizetype(esperados.size());
+    }
+    const auto esperado = [&](size_t i) {
+      return QByteArrayView(esperados.data() + fimEsperado[i], fimEsperado[i + 1] - fimEsperado[i]);
+    };
+    for (const Product produto : {Product::Processor, Product::Library}) {
+      if (produto == Product::Processor && !FloatToStrWriter::ProcessorFuses()) continue;
+      const FloatToStrWriter escritor(fs, produto);
+      int diferentes = 0, paradas = 0;
+      const auto confere = [&](size_t i, QByteArrayView texto) {
+        if (texto != esperado(i) && ++diferentes <= 5)
+          ADD_FAILURE() << bytes.constData() << (produto == Product::Processor ? " processor: " : " library: ")
+                        << qPrintable(QString::number(values[i], 'g', 17)) << ": " << texto.toByteArray().constData()
+                        << " against " << esperado(i).toByteArray().constData();
+      };
+      for (size_t i = 0; i < values.size();) {
+        char *p = buffer;
+        const int n = escritor.WriteRun(p, values.data() + i, nulos.data() + i, int(values.size() - i), 0,
+                                        inicios.data() + i);
+        inicios[i + size_t(n)] = p - buffer;
+        for (size_t k = i; k < i + size_t(n); ++k)
+          confere(k, QByteArrayView(buffer + inicios[k], inicios[k + 1] - inicios[k]));
+        i += size_t(n);
+        if (i == values.size()) break;
+        ++paradas;
+        const QByteArray texto = esperado(i).toByteArray();
+        EXPECT_TRUE(texto.contains('E') || texto.endsWith("INF") || texto == "NAN") << texto.constData();
+        EXPECT_EQ(escritor.Write(buffer, values[i]), nullptr) << texto.constData();
+        ++i;
+      }
+      for (size_t i = 0; i < values.size(); i += 7) {  // a value at a time
+        if (nulos[i]) continue;
+        if (const char *fim = escritor.Write(buffer, values[i]))
+          confere(i, QByteArrayView(buffer, fim - buffer));
+      }
+      EXPECT_EQ(diferentes, 0) << bytes.constData();
+      EXPECT_GT(paradas, 80000);  // the bits drawn over every exponent mostly have one
+    }
   }
 }
 
