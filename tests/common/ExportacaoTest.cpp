@@ -161,6 +161,22 @@ QStringList Python(const char *script, const QString &arquivo, QString &Erro) {
   return QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 }
 
+// The CSV of t as the options say, from each caption and cell as the table shows it.
+QByteArray CSVPelaRegra(const TTabelaExportacao &t, const TOpcoesCSV &o) {
+  QByteArray r = o.MarcaOrdemBytes ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+  const auto linha = [&](auto &&texto) {
+    for (int c = 0; c < t.Colunas(); ++c) {
+      if (c) r += QString(o.Separador).toUtf8();
+      QByteArray v = texto(c).toUtf8();
+      r += o.Aspas ? '"' + v.replace("\"", "\"\"") + '"' : v;
+    }
+    r += o.FimLinha.toUtf8();
+  };
+  if (o.Titulos) linha([&](int c) { return t.Titulo(c); });
+  for (int l = 0; l < t.Linhas(); ++l) linha([&](int c) { return t.Texto(l, c); });
+  return r;
+}
+
 }  // namespace
 
 TEST(Exportacao, CSVIgualAoGoldenELidoDeVoltaComoEscrito) {
@@ -248,20 +264,6 @@ TEST(Exportacao, CSVDeUmDataSetSegueARegraEmCadaOpcao) {
     ds->First();
     return ds;
   };
-  const auto regra = [](const TTabelaExportacao &t, const TOpcoesCSV &o) {
-    QByteArray r = o.MarcaOrdemBytes ? QByteArray("\xEF\xBB\xBF") : QByteArray();
-    const auto linha = [&](auto &&texto) {
-      for (int c = 0; c < t.Colunas(); ++c) {
-        if (c) r += QString(o.Separador).toUtf8();
-        QByteArray v = texto(c).toUtf8();
-        r += o.Aspas ? '"' + v.replace("\"", "\"\"") + '"' : v;
-      }
-      r += o.FimLinha.toUtf8();
-    };
-    if (o.Titulos) linha([&](int c) { return t.Titulo(c); });
-    for (int l = 0; l < t.Linhas(); ++l) linha([&](int c) { return t.Texto(l, c); });
-    return r;
-  };
   TOpcoesCSV semAspas;
   semAspas.Aspas = false;
   semAspas.Separador = u',';
@@ -287,7 +289,7 @@ TEST(Exportacao, CSVDeUmDataSetSegueARegraEmCadaOpcao) {
     const TTabelaDataSet tabela(*ds);
     const TPorColunas porColunas(*ds);
     for (const auto &[nome, o] : opcoes) {
-      const QByteArray esperado = regra(tabela, o);
+      const QByteArray esperado = CSVPelaRegra(tabela, o);
       for (const TTabelaDataSet *t : {static_cast<const TTabelaDataSet *>(&tabela), static_cast<const TTabelaDataSet *>(&porColunas)}) {
         const char *caminho = t == &tabela ? "row by row" : "from the columns' runs";
         GravaCSV(*t, arquivo, o);
@@ -345,6 +347,111 @@ TEST(Exportacao, CSVEscreveONulDeUmTextoComoSimbolo) {
   titulo.titulos = {"T" + nul, QStringLiteral("N")};
   GravaCSV(titulo, arquivo);
   EXPECT_TRUE(Le(arquivo) == QByteArray("\"T\xE2\x90\x80\";\"N\"\r\n")) << Le(arquivo).toHex().toStdString();
+}
+
+// Every NUL of every text column of a dataset goes out as the symbol, whatever its place in the
+// cell, its row's place in the writers' pieces (256 rows) and blocks (2048), the quotes around it
+// or the text's size, and the rows without any stay as they were. A memo, a text beside numbers,
+// dates and a masked decimal, texts changed after the rows were stored, a field that draws its own
+// text; each option and both roads (rows written by the dataset, rows laid out from its columns'
+// runs); a separator of U+0000 goes out as the symbol too.
+TEST(Exportacao, CSVEscreveOsNulsDeCadaTextoEmQualquerLugar) {
+  class TPorColunas : public TTabelaDataSet {
+   public:
+    using TTabelaDataSet::TTabelaDataSet;
+    bool AcrescentaLinhas(int, int, const TLayoutLinhas &, QByteArray &) const override { return false; }
+  };
+  const QString nul(QChar(0));
+  // A text of the large chunks, its NULs first, across a 16-byte step and last.
+  QString grande(70000, u'g');
+  for (const int i : {0, 15, 16, 48, 69999}) grande[i] = QChar(0);
+  const QString comNul[] = {
+      nul,                                                  // alone
+      nul + "inicio",                                       // first byte
+      "fim" + nul,                                          // last byte
+      "a" + nul + nul + "b" + nul + "c" + nul,              // several
+      "\"" + nul + "\"",                                    // between quotes to double
+      "\"aspas\"" + nul + "\"\"",                           // after quotes
+      QString(47, u'x') + nul,                              // the 48th byte, the last of one step
+      QString(48, u'y') + nul + "\"",                       // the first past that step, a quote after it
+      "Concessionária \"São João\" " + QString(30, u'z') + nul + "\"fim\"",  // past 48 bytes
+      grande,
+  };
+  // Rows that hold a NUL: the first and last of the writers' pieces (256 rows) and blocks (2048),
+  // the first and the last row of the table.
+  const int linhas = 2 * 4096 + 300;
+  const std::set<int> linhasComNul = {0, 255, 256, 257, 511, 2047, 2048, 2049, 4095, 4096, 6000, linhas - 1};
+  using data::FieldType;
+  data::ClientDataSet ds;
+  ds.AddField(QStringLiteral("TEXTO"), FieldType::String, 100000);
+  ds.AddField(QStringLiteral("CODIGO"), FieldType::Integer);
+  ds.AddField(QStringLiteral("TAXA"), FieldType::Float);
+  ds.AddField(QStringLiteral("TOTAL"), FieldType::BCD, 2).DisplayFormat = QStringLiteral("###,###,##0.00");
+  ds.AddField(QStringLiteral("DATA"), FieldType::Date);
+  ds.AddField(QStringLiteral("MEMO"), FieldType::Memo);
+  ds.CreateDataSet();
+  int caso = 0;
+  qsizetype nuls = 0;  // in the texts
+  for (int i = 0; i < linhas; ++i) {
+    ds.Append();
+    const QString texto = linhasComNul.count(i) ? comNul[caso++ % std::size(comNul)] : "Observação \"" + QString::number(i) + "\"";
+    nuls += texto.count(QChar(0));
+    ds.FieldByName(QStringLiteral("TEXTO")).SetAsString(texto);
+    ds.FieldByName(QStringLiteral("CODIGO")).SetAsInteger(i - 3);
+    ds.FieldByName(QStringLiteral("TAXA")).SetAsFloat(i * 45.9 / 3);
+    ds.FieldByName(QStringLiteral("TOTAL")).SetAsString(QString::number((i * 37 - 20000) / 100.0, 'f', 2).replace(u'.', u','));
+    ds.FieldByName(QStringLiteral("DATA")).SetAsDateTime(runtime::EncodeDate(2015, 1, 1) + i % 3650);
+    // The memo's NULs in other rows than the text's.
+    const bool memoComNul = i % 3 && linhasComNul.count(i + 1);
+    nuls += memoComNul;
+    if (i % 3) ds.FieldByName(QStringLiteral("MEMO")).SetAsString(memoComNul ? "memo" + nul + "\"" : QStringLiteral("memo"));
+    ds.Post();
+  }
+  // Texts changed afterwards, stored apart from their neighbours': one with a NUL in a piece of
+  // rows that held none, one without in another.
+  for (const auto &[linha, texto] : {std::pair{1500, "editado" + nul + "\""}, std::pair{3500, QStringLiteral("editado")}}) {
+    ds.SetRecNo(linha + 1);
+    ds.Edit();
+    nuls += texto.count(QChar(0));
+    ds.FieldByName(QStringLiteral("TEXTO")).SetAsString(texto);
+    ds.Post();
+  }
+  ds.First();
+  const TTabelaDataSet tabela(ds);
+  const TPorColunas porColunas(ds);
+  // Each text as the rule writes it, then every NUL of the file as the symbol.
+  const auto regra = [&](const TOpcoesCSV &o) {
+    return CSVPelaRegra(tabela, o).replace(QByteArray(1, '\0'), "\xE2\x90\x80");
+  };
+  TOpcoesCSV semAspas;
+  semAspas.Aspas = false;
+  TOpcoesCSV separadorNul;
+  separadorNul.Separador = QChar(0);
+  const std::pair<const char *, TOpcoesCSV> opcoes[] = {{"default", {}}, {"no quotes", semAspas}, {"NUL separator", separadorNul}};
+  QTemporaryDir dir;
+  const QString arquivo = dir.filePath(QStringLiteral("saida.csv"));
+  const auto confere = [&](const char *caso) {
+    for (const auto &[nome, o] : opcoes) {
+      const QByteArray esperado = regra(o);
+      ASSERT_EQ(esperado.count("\xE2\x90\x80"), o.Separador == QChar(0) ? nuls + 5 * (linhas + 1) : nuls) << caso << nome;
+      for (const TTabelaDataSet *t : {static_cast<const TTabelaDataSet *>(&tabela), static_cast<const TTabelaDataSet *>(&porColunas)}) {
+        GravaCSV(*t, arquivo, o);
+        const QByteArray escrito = Le(arquivo);
+        const char *caminho = t == &tabela ? ", row by row" : ", from the columns' runs";
+        EXPECT_EQ(escrito.size(), esperado.size()) << caso << nome << caminho;
+        EXPECT_TRUE(escrito == esperado) << caso << nome << caminho;
+      }
+    }
+  };
+  confere("");
+  // A field that draws its own text: its texts come whole from its own road, NULs and all (and its
+  // dataset's rows are written on this thread alone), in pieces of rows where no other text has one.
+  const std::set<int> desenhadosComNul = {600 - 3, 1000 - 3, 3000 - 3, 7000 - 3};  // CODIGO is the row - 3
+  ds.FieldByName(QStringLiteral("CODIGO")).OnGetText = [&](const data::Field &f, bool) {
+    return desenhadosComNul.count(f.AsInteger()) ? "nº" + nul + QString::number(f.AsInteger()) : QString::number(f.AsInteger());
+  };
+  nuls += qsizetype(desenhadosComNul.size());
+  confere("drawn by the field, ");
 }
 
 // A query's row loaded from the database engine and written as the main form writes its CSV: each
