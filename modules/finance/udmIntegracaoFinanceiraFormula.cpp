@@ -67,7 +67,7 @@ QString ComandoFormulaNota(int Empresa, int Revenda, int FatOperacao) {
       QStringLiteral("select ") + nota + QString::fromLatin1(kColunasVeiculoLinha) +
       QStringLiteral(", FL.GERAR_TITULO_VALOR_NEGATIVO, VC.CLIENTE_FI, MC.CLIENTE as CLIENTE_PROPOSTA, ") +
       DadosCliente(QStringLiteral("MC.CLIENTE")) +
-      QStringLiteral(", VC.VAL_HISTORICO, VC.VAL_PRESENTE, MC.REVENDA_COMPROMISSO") + juncoes +
+      QStringLiteral(", VC.VAL_HISTORICO, VC.VAL_PRESENTE, MC.REVENDA_COMPROMISSO, 'N' as FUNDO_RESERVA") + juncoes +
       QStringLiteral(" join VEI_VEICULO_CUSTEIO VC on VC.EMPRESA = MV.EMPRESA and VC.VEICULO = MV.VEICULO join "
                      "VEI_FORMULA_LINHA FL on FL.EMPRESA = VC.EMPRESA and FL.FORMULA = VC.FORMULA and "
                      "FL.LINHA_FORMULA = VC.LINHA_FORMULA") +
@@ -77,7 +77,7 @@ QString ComandoFormulaNota(int Empresa, int Revenda, int FatOperacao) {
       QStringLiteral(", FL.GERAR_TITULO_VALOR_NEGATIVO, FL.CLIENTE as CLIENTE_FI, MC.CLIENTE as CLIENTE_PROPOSTA, ") +
       DadosCliente(QStringLiteral("MC.CLIENTE")) +
       QStringLiteral(", MC.VAL_FUNDO_RESERVA as VAL_HISTORICO, MC.VAL_FUNDO_RESERVA as VAL_PRESENTE, "
-                     "MC.REVENDA_COMPROMISSO") +
+                     "MC.REVENDA_COMPROMISSO, 'S' as FUNDO_RESERVA") +
       juncoes +
       QStringLiteral(" join VEI_FORMULA_LINHA FL on FL.EMPRESA = VI.EMPRESA and FL.FORMULA = VI.FORMULA") + condicoes +
       QStringLiteral(" and FL.INCIDENCIA = '(' and FL.TIPO = 'B' and FL.STATUS = 'A'") +
@@ -180,8 +180,18 @@ void ProcessaLinhasFormula(TdmIntegracaoFinanceiraServer &m, int Empresa, int Re
                            const QString &BancoDados, TDBXCallback *cb, const QString &Tipo) {
   data::ClientDataSet &ds = m.cdsInformacaoFormula;
   const auto linha = [&ds](const char *c) { return Campo(ds, c); };
+  // The reserve fund is the invoice's amount, not each vehicle's: on an invoice of several
+  // vehicles the fund's lines go with one of them, the smallest code that has them, or the fund
+  // would be owed once per vehicle.
+  QVariant veiculoFundo;
+  for (ds.First(); !ds.Eof(); ds.Next())
+    if (linha("FUNDO_RESERVA").toString() == u"S" &&
+        (veiculoFundo.isNull() || linha("VEICULO").toLongLong() < veiculoFundo.toLongLong()))
+      veiculoFundo = linha("VEICULO");
   TdmVeiculoCompartilhadoServer veiculos;
   for (ds.First(); !ds.Eof(); ds.Next()) {
+    if (linha("FUNDO_RESERVA").toString() == u"S" && linha("VEICULO").toLongLong() != veiculoFundo.toLongLong())
+      continue;
     const bool pagar = linha("GERAR_TITULO").toString() == u"P";
     const auto grava = [&](double Valor, const QString &Comunicados) {
       if (pagar)

@@ -57,15 +57,15 @@ bool VerificadorDiferencas::VerificaDiferencaValor(const QString &Campo, const Q
   const QString calculado = Formata(ValorCalculado);
   const QString bloqueio = MaiorQuePermitido(informado, calculado, Campo) + QStringLiteral("\r\n\r\n") + kNaoExecuta;
   if (std::fabs(Diferenca) - regras_.ToleraEntrada > 0.0001) {
-    if (Mostra == u"S") {
-      if (regras_.Bloqueia())
-        Avisa(bloqueio);
-      else
-        Avisa(MaiorQuePermitido(informado, calculado, Campo) +
-              QStringLiteral("\r\nSerá considerado o valor [%1], conforme parâmetro [Tratar diferenças de valores "
-                             "na entrada de peças pelo valor:] em Peças - Parâmetros, aba [Compras].")
-                  .arg(regras_.MantemInformado() ? QStringLiteral("Informado") : QStringLiteral("Calculado")));
-    }
+    // Mostra silences the notice of which value is kept, not a stop: blocked, the consolidation
+    // ends here and says why, as it does for a difference within the tolerance.
+    if (regras_.Bloqueia())
+      Avisa(bloqueio);
+    else if (Mostra == u"S")
+      Avisa(MaiorQuePermitido(informado, calculado, Campo) +
+            QStringLiteral("\r\nSerá considerado o valor [%1], conforme parâmetro [Tratar diferenças de valores "
+                           "na entrada de peças pelo valor:] em Peças - Parâmetros, aba [Compras].")
+                .arg(regras_.MantemInformado() ? QStringLiteral("Informado") : QStringLiteral("Calculado")));
     return true;
   }
   if (Diferenca != 0) {

@@ -292,6 +292,62 @@ TEST_F(FormulaNota, VendaDiretaDeVeiculoSeguidoPorDuasEmpresas) {
                          bancada::DespejaTabelas(c, {QStringLiteral("FIN_TITULO"), QStringLiteral("GER_OPERACAO")}));
 }
 
+// An invoice of vehicle 55 and a second vehicle: each vehicle's costing lines make their titles
+// (the receivable of line 2 is 80.00 for vehicle 55 and 45.90 for the other one of formula 9),
+// but the reserve fund is the invoice's 40.00, owed once: it goes with the smallest vehicle code
+// that has the fund's line (by number, not by text: 55 before 100), and is dated for that one
+// alone. Vehicle 54, of a formula without lines, leaves it to 55.
+TEST_F(FormulaNota, FundoDeReservaDeNotaComDoisVeiculosUmaVez) {
+  for (const int v : {54, 56, 100}) {
+    const QString chassi = QStringLiteral("CH%1").arg(v);
+    semente->Linha(QStringLiteral("VEI_VEICULO"),
+                   {{"EMPRESA", 1}, {"VEICULO", v}, {"CHASSI", chassi}, {"FORMULA", v == 54 ? 8 : 9},
+                    {"CATEGORIA_VEICULO", "2"}, {"DTA_VENDA", Data(2026, 1, 10)}, {"DTA_FAT_FABRICA", Data(2025, 12, 1)},
+                    {"DEPARTAMENTO", 3}},
+                   false);
+    semente->Linha(QStringLiteral("OFI_FICHA_SEGUIMENTO"),
+                   {{"EMPRESA", 1}, {"CHASSI", chassi}, {"MODELO", "M1"}, {"EDICAO", "E1"}, {"PACOTE", "P1"},
+                    {"ANO_FABRICACAO", 2025}, {"ANO_MODELO", 2026}, {"PORTAS", 4}},
+                   false);
+    if (v != 54)
+      semente->Linha(QStringLiteral("VEI_VEICULO_CUSTEIO"),
+                     {{"EMPRESA", 1}, {"VEICULO", v}, {"FORMULA", 9}, {"LINHA_FORMULA", 2}, {"VAL_HISTORICO", 0.0},
+                      {"VAL_PRESENTE", 45.90}, {"CLIENTE_FI", 72}},
+                     false);
+  }
+  // The second vehicle's line comes first in the invoice: which vehicle carries the fund does not
+  // depend on the order the rows arrive in.
+  semente->Linha(QStringLiteral("FAT_MOVIMENTO_VEICULO"), {{"NUMERO_NOTA_FISCAL", 701},
+                                                           {"SERIE_NOTA_FISCAL", "1"},
+                                                           {"TIPO_TRANSACAO", "S1"},
+                                                           {"CONTADOR", 1},
+                                                           {"VEICULO", 56}});
+  Nota(100, 701, "S1", "RS", QStringLiteral("VAL_FUNDO_RESERVA = 40"), true);
+  const QString titulos = QStringLiteral(
+      "select ORIGEM_FORMULA_CUSTEIO || ' ' || TIPO || ' ' || cast(VAL_TITULO as varchar(20)) || ' ' || "
+      "substring(HISTORICO from position('VEICULO: ' in HISTORICO) + 9 for 3) from FIN_TITULO where "
+      "FATOPERACAO = 100 and ORIGEM_FORMULA_CUSTEIO in ('(', 'A') order by 1");
+  const struct {
+    int segundo;
+    QStringList titulos;
+  } casos[] = {
+      {56, {"( CP 40.00 55 ", "A CP 150.00 55 ", "A CR 45.90 56 ", "A CR 80.00 55 "}},
+      {54, {"( CP 40.00 55 ", "A CP 150.00 55 ", "A CR 80.00 55 "}},
+      {100, {"( CP 40.00 55 ", "A CP 150.00 55 ", "A CR 45.90 100", "A CR 80.00 55 "}},
+  };
+  for (const auto &c : casos) {
+    Executa(QStringLiteral("delete from FIN_TITULO"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_VEICULO set VEICULO = %1 where VEICULO <> 55").arg(c.segundo));
+    veiculo->Chamadas.clear();
+    ASSERT_TRUE(Integra(100)) << c.segundo;
+    EXPECT_TRUE(callback.Mensagens.isEmpty()) << callback.Mensagens.join(u'|').toStdString();
+    EXPECT_EQ(PrimeiraColuna(titulos), c.titulos) << c.segundo;
+    EXPECT_EQ(veiculo->Chamadas.filter(QStringLiteral("BuscaReferencia")),
+              QStringList{QStringLiteral("BuscaReferencia 55 9 1 5 10/03/2026 08:00:00")})
+        << c.segundo;
+  }
+}
+
 // Receivables numbered by the "FATURA" numbering: the formula's receivable takes the number the
 // invoice's receivable drew for the operation.
 TEST_F(FormulaNota, ReceberComNumeroDeFatura) {

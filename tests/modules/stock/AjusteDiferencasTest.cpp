@@ -155,6 +155,38 @@ TEST(AjusteDiferencas, DifferenceCheckWithoutMessagesStillReportsTheDifference) 
   EXPECT_FALSE(v.VerificaValorNegativo("ICMS", 0, 1));
 }
 
+// A comparison made without messages (the retained ICMS when its values are to be used) still
+// stops when differences block: the stop says why, beyond the tolerance as within it, and the
+// error flag is raised by the reaction that stops.
+TEST(AjusteDiferencas, BlockedDifferenceWithoutMessagesStillSaysWhy) {
+  const QString bloqueio = QStringLiteral(
+      "mtWarning#$#A Diferença entre o valor informado [%1] e o valor calculado [45,90] do campo [Valor de ICMS "
+      "Retido] é maior que o permitido.\r\n\r\nConsolidação não será executada!");
+  struct Caso {
+    const char *nome;
+    QString bloqueia;
+    double informado;
+    QStringList mensagens;
+  } casos[] = {
+      {"within the tolerance, blocking", "S", 45.93, {bloqueio.arg("45,93")}},
+      {"beyond the tolerance, blocking", "S", 47.90, {bloqueio.arg("47,90")}},
+      {"within the tolerance, not blocking", "N", 45.93, {}},
+      {"beyond the tolerance, not blocking", "N", 47.90, {}},
+  };
+  for (const Caso &c : casos) {
+    testsupport::MensagensCallback cb;
+    bool erro = false;
+    VerificadorDiferencas v({0.05, c.bloqueia, "I"}, &cb, erro);
+    double item = 15.30;  // one of three equal thirds of 45.90
+    const bool segue = ReacaoPadrao(v, QStringLiteral("Valor de ICMS Retido"), QStringLiteral("N"), 45.90,
+                                    c.informado, true, [&](double d) { return item += d; });
+    EXPECT_EQ(segue, c.bloqueia != "S") << c.nome;
+    EXPECT_EQ(erro, c.bloqueia == "S") << c.nome;
+    EXPECT_DOUBLE_EQ(item, c.bloqueia == "S" ? 15.30 : 15.30 + c.informado - 45.90) << c.nome;
+    EXPECT_EQ(cb.textos, c.mensagens) << c.nome;
+  }
+}
+
 TEST(AjusteDiferencas, ProratedHeaderAmountsAddUpToTheCent) {
   // Freight 10.00 over three equal shares: 333 each, the first of equals takes the cent.
   ListaItens itens(3);
