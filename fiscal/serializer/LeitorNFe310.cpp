@@ -116,14 +116,16 @@ class TLeitorNFe310 {
     // ...; PAG0... with the running text in older documents), then REGDPEC; without options or
     // payments REGDPEC is the only entry, so it is looked for from the first one on. Without
     // options a payment comes first: the document is the writer's, with no options to read.
-    // Documents written elsewhere have their options first as well.
+    // Documents written elsewhere have their options first as well. The payment entries go back
+    // among the program's own entries, as the 4.00 reader keeps them: left out, a document read
+    // and written again had lost its payment lines.
     QString opcoes;
     const IXMLObsContList obs = adic.obsCont();
     const int quantas = obs.Count();
     const size_t antes = Nota.ObsContDeOutros.size();
     if (quantas > 0) {
       const IXMLObsCont primeira = obs.Items(0);
-      const bool pagamento = primeira.xCampo().startsWith(QStringLiteral("PAG"));
+      const bool pagamento = EhLinhaDePagamento(primeira.xCampo());
       if (!pagamento) opcoes = primeira.xTexto();
       bool marcada = pagamento || primeira.xCampo() == u"OBSZYN";
       bool temRegdpec = false;
@@ -141,7 +143,7 @@ class TLeitorNFe310 {
         marcada = marcada || campo == u"OBSZYN";
         // A payment entry is never the DPEC registration, nor is another program's entry outside
         // a DPEC contingency.
-        regdpecNaSegunda = !temRegdpec && !campo.startsWith(QStringLiteral("PAG")) &&
+        regdpecNaSegunda = !temRegdpec && !EhLinhaDePagamento(campo) &&
                            (campo == u"OBSZYN" || Nota.Identificacao.tpEmis == feDPEC);
         if (regdpecNaSegunda) Nota.RegDpec = segunda.xTexto();
       }
@@ -151,9 +153,11 @@ class TLeitorNFe310 {
       for (int n = 0; n < quantas; ++n) {
         const IXMLObsCont o = obs.Items(n);
         const QString campo = o.xCampo();
-        if (campo == u"OBSZYN" || campo == u"REGDPEC" || campo.startsWith(QStringLiteral("PAG")) ||
-            (n == 1 && regdpecNaSegunda))
+        if (EhLinhaDePagamento(campo)) {
+          GuardaObservacao(Nota.ObsCont, campo, o.xTexto());
           continue;
+        }
+        if (campo == u"OBSZYN" || campo == u"REGDPEC" || (n == 1 && regdpecNaSegunda)) continue;
         GuardaObservacao(Nota.ObsContDeOutros, campo, o.xTexto());
       }
     }
