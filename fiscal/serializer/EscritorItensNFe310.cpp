@@ -215,8 +215,7 @@ bool Escritor::GeraICMSSimples(const IXMLDet &det, const TIcms &c) {
   if (csosn == u"101") {
     IXMLICMSSN101 g = icms().ICMSSN101();
     cabecalho(g);
-    g.SetpCredSN(V2(c.pICMS));
-    g.SetvCredICMSSN(V2(c.vICMS));
+    escritor400::CreditoSimples101(g, c);
   } else if (Em(csosn, {u"102", u"103", u"300", u"400"})) {
     cabecalho(icms().ICMSSN102());
   } else if (csosn == u"201") {

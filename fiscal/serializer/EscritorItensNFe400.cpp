@@ -443,8 +443,7 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
   if (csosn == u"101") {
     IXMLICMSSN101 g = icms().ICMSSN101();
     cabecalho(g);
-    g.SetpCredSN(V2(c.pICMS));
-    g.SetvCredICMSSN(V2(c.vICMS));
+    CreditoSimples101(g, c);
   } else if (csosn == u"102" || csosn == u"103" || csosn == u"300" || csosn == u"400") {
     cabecalho(icms().ICMSSN102());
   } else if (csosn == u"201") {

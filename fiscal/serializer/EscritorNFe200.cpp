@@ -324,8 +324,7 @@ bool Escritor::GeraICMSSimples(const IXMLImposto &imp, const TIcms &i) {
     IXMLICMSSN101 g = imp.ICMS().ICMSSN101();
     g.Setorig(i.orig);
     g.SetCSOSN(c);
-    g.SetpCredSN(V2(i.pICMS));
-    g.SetvCredICMSSN(V2(i.vICMS));
+    escritor400::CreditoSimples101(g, i);
   } else if (Um(c, {u"102", u"103", u"300", u"400"})) {
     IXMLICMSSN102 g = imp.ICMS().ICMSSN102();
     g.Setorig(i.orig);

@@ -293,20 +293,21 @@ void Escritor::GeraObservacoes() {
     // again. Without options there is none: the schema refuses an empty text.
     QString texto;
     for (const auto &o : n.ObsCont)
-      if (o->xCampo != u"PAG") texto += o->xCampo + u'=' + TTX(o->xTexto) + u';';
+      if (!EhLinhaDePagamento(o->xCampo)) texto += o->xCampo + u'=' + TTX(o->xTexto) + u';';
     texto.chop(1);
     if (!texto.isEmpty()) {
       IXMLObsCont opcoes = adic.obsCont().Add();
       opcoes.SetxCampo(QStringLiteral("OBSZYN"));
       opcoes.SetxTexto(texto);
     }
-    // Each payment line goes with its own text, numbered PAG1, PAG2... as in the 4.00 writer;
+    // Each payment line (named PAG by the program, PAG1, PAG2... by the readers) goes with its
+    // own text, numbered PAG1, PAG2... as in the 4.00 writer;
     // the running text of the earlier ones ran together into one unreadable line. As many as
     // there: the layout takes ten obsCont, and an eleventh made a document it refuses.
     const int maximo = escritor400::LinhasDePagamento(!texto.isEmpty(), !n.RegDpec.isEmpty());
     int pags = 0;
     for (const auto &o : n.ObsCont) {
-      if (o->xCampo != u"PAG" || pags == maximo) continue;
+      if (!EhLinhaDePagamento(o->xCampo) || pags == maximo) continue;
       IXMLObsCont pag = adic.obsCont().Add();
       pag.SetxCampo(QStringLiteral("PAG") + Int(++pags));
       pag.SetxTexto(TTX(o->xTexto));

@@ -449,6 +449,15 @@ inline QString CodigoModBCSTSimples(const TIcms &c, TModDetBaseCalculoICMSST Ult
   if (c.modBCST >= msMargemValorAgregado && c.modBCST <= Ultimo) return Int(static_cast<int>(c.modBCST));
   return CodigoModBC(c.modBC);
 }
+// ICMSSN101's credit: the invoices this system builds carry it as the item's ICMS rate and
+// value; a document read has those at zero and the credit where its reader put it (pCredSN,
+// vCredICMSSN), which was written back as "0.00": the buyer's credit was lost on the way back.
+template <class G>
+void CreditoSimples101(const G &g, const TIcms &c) {
+  const bool lido = c.pICMS == 0 && c.vICMS == 0;
+  g.SetpCredSN(V2(lido ? c.pCredSN : c.pICMS));
+  g.SetvCredICMSSN(V2(lido ? c.vCredICMSSN : c.vICMS));
+}
 // The simple-national credit of ICMSSN201 and ICMSSN900, as the item holds it: the invoices
 // this system builds leave it at 0 and so write "0.00"; a document read keeps the credit its
 // issuer granted (written as "0.00" whatever it was, the buyer's credit was lost on the way back).

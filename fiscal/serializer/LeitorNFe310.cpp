@@ -117,7 +117,9 @@ class TLeitorNFe310 {
     // payments REGDPEC is the only entry, so it is looked for from the first one on. Without
     // options a payment comes first: the document is the writer's, with no options to read.
     // Documents written elsewhere have their options first as well. Only PAG and PAG followed
-    // by digits are the writer's payment names: another program's "PAGAMENTO" is its own entry.
+    // by digits are the writer's payment names (another program's "PAGAMENTO" is its own
+    // entry); they go back among the program's own entries, as the 4.00 reader keeps them:
+    // left out, a document read and written again had lost its payment lines.
     QString opcoes;
     const IXMLObsContList obs = adic.obsCont();
     const int quantas = obs.Count();
@@ -152,9 +154,11 @@ class TLeitorNFe310 {
       for (int n = 0; n < quantas; ++n) {
         const IXMLObsCont o = obs.Items(n);
         const QString campo = o.xCampo();
-        if (campo == u"OBSZYN" || campo == u"REGDPEC" || EhLinhaDePagamento(campo) ||
-            (n == 1 && regdpecNaSegunda))
+        if (EhLinhaDePagamento(campo)) {
+          GuardaObservacao(Nota.ObsCont, campo, o.xTexto());
           continue;
+        }
+        if (campo == u"OBSZYN" || campo == u"REGDPEC" || (n == 1 && regdpecNaSegunda)) continue;
         GuardaObservacao(Nota.ObsContDeOutros, campo, o.xTexto());
       }
     }

@@ -415,6 +415,17 @@ const std::vector<Documento> &Corpus() {
            o.xTexto = QStringLiteral("Fisco %1").arg(o.xCampo);
          }
        }},
+      {"linhas de pagamento ao lado das opções", "4.00 3.10",
+       [](auto &n) {
+         TObsCont &opcao = Novo(n.ObsCont);
+         opcao.xCampo = QStringLiteral("PDESC");
+         opcao.xTexto = QStringLiteral("S");
+         for (const char *texto : {"A vista 45,90", "Cartao 3x 15,30"}) {
+           TObsCont &o = Novo(n.ObsCont);
+           o.xCampo = QStringLiteral("PAG");
+           o.xTexto = QString::fromLatin1(texto);
+         }
+       }},
       {"serviço com ISSQN", "4.00 3.10 2.00", Servico},
       {"serviço com ISS retido, descontos e códigos do município", "4.00 3.10",
        [](auto &n) {

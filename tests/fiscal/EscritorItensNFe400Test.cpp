@@ -374,6 +374,15 @@ TEST(EscritorItensNFe400, ICMSDoSimplesNacional) {
              Icms(n).pCredSN = 3;
            },
            {{"ICMSSN101/pCredSN", "1.25"}, {"ICMSSN101/vCredICMSSN", "2.50"}}},
+          // A document read has no ICMS rate or value here, and its credit where the reader put it.
+          {"101 lido",
+           [](auto &n) {
+             Simples(n, "101");
+             Icms(n).pICMS = Icms(n).vICMS = 0;
+             Icms(n).pCredSN = 2.56;
+             Icms(n).vCredICMSSN = 45.90 / 3;
+           },
+           {{"ICMSSN101/pCredSN", "2.56"}, {"ICMSSN101/vCredICMSSN", "15.30"}}},
           {"103", [](auto &n) { Simples(n, "103"); }, {{"ICMSSN102/CSOSN", "103"}}},
           {"201",
            [](auto &n) {

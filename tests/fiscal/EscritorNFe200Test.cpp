@@ -519,6 +519,13 @@ TEST(EscritorNFe200, ItensICMS) {
       {"CST 90", icms("3", "90", [](TIcms &i) { i.modBCST = msPauta; }),
        {{"ICMS90/pRedBC", "∅"}, {"ICMS90/modBCST", "5"}, {"ICMS90/vICMSST", "3.60"}}},
       {"CSOSN 101", icms("1", "101"), {{"ICMSSN101/pCredSN", "18.00"}, {"ICMSSN101/vCredICMSSN", "18.00"}}},
+      // A document read has no ICMS rate or value here, and its credit where the reader put it.
+      {"CSOSN 101 lido", icms("1", "101", [](TIcms &i) {
+         i.pICMS = i.vICMS = 0;
+         i.pCredSN = 2.56;
+         i.vCredICMSSN = 45.90 / 3;
+       }),
+       {{"ICMSSN101/pCredSN", "2.56"}, {"ICMSSN101/vCredICMSSN", "15.30"}}},
       {"CSOSN 400 no grupo 102", icms("1", "400"), {{"ICMSSN102/CSOSN", "400"}}},
       {"CSOSN 201: modBCST do modBC", icms("1", "201", [](TIcms &i) {
          i.modBC = miPauta;

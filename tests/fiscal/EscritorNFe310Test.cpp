@@ -498,6 +498,15 @@ TEST(EscritorNFe310, ImpostosDoItem) {
                   c.pCredSN = 9;
                 }),
            {{"ICMSSN101/pCredSN", "1.25"}, {"ICMSSN101/vCredICMSSN", "3.10"}}},
+          // A document read has no ICMS rate or value here, and its credit where the reader put it.
+          {"CSOSN 101 lido",
+           icms("1", "101",
+                [](TIcms &c) {
+                  c.pICMS = c.vICMS = 0;
+                  c.pCredSN = 2.56;
+                  c.vCredICMSSN = 45.90 / 3;
+                }),
+           {{"ICMSSN101/pCredSN", "2.56"}, {"ICMSSN101/vCredICMSSN", "15.30"}}},
           // The ST modality of 201 and 202 comes from modBC, which stops at code 3; the margin
           // and the guideline price come from modBCST, as a reader leaves them (modBC
           // miValorOperacao), or a read MVA came back as the neutral list. The operation value

@@ -61,15 +61,6 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
   const IXMLInfNFe inf = nfe.infNFe();
   const QString dhEmi = inf.ide().dhEmi();
   n.TimeZone = dhEmi.right(6).left(3).toInt();
-  // Every layout's writer writes ICMSSN101's credit from the item's own rate and value, where the
-  // reader does not put it.
-  const IXMLDetList todos = inf.det();
-  for (int i = 0; i < todos.Count() && i < int(n.Produtos.size()); ++i)
-    if (Tem(todos[i].XML(), "ICMSSN101")) {
-      TIcms &icms = n.Produtos[i]->Imposto.ICMS;
-      icms.pICMS = icms.pCredSN;
-      icms.vICMS = icms.vCredICMSSN;
-    }
   // The persons authorised to obtain the XML, which the readers do not read
   // (layouts 3.10 and 4.00; 2.00 has none).
   const IXMLAutXMLList aut = inf.autXML();

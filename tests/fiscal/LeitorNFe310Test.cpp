@@ -560,7 +560,20 @@ TEST(LeitorNFe310, OpcoesDoPrograma) {
          EXPECT_FALSE(n.ImpTotDesc);
          EXPECT_FALSE(n.ImpPerDesc);
          EXPECT_EQ(n.RegDpec, u"999");
-         EXPECT_EQ(obs(n), u"");
+         EXPECT_EQ(obs(n), u"PAG1=PDESC=S;PAG2=b");  // the payment lines, no options
+       }},
+      // The payment lines are kept, written back with them; another program's entry whose name
+      // only begins like theirs is kept as that program's.
+      {"<obsCont xCampo=\"OBSZYN\"><xTexto>PDESC=S</xTexto></obsCont><obsCont xCampo=\"PAG1\">"
+       "<xTexto>A vista 45,90</xTexto></obsCont><obsCont xCampo=\"PAG2\"><xTexto>3x 15,30</xTexto>"
+       "</obsCont><obsCont xCampo=\"PAGAMENTO\"><xTexto>Boleto</xTexto></obsCont>",
+       [&](TNotaFiscalEletronica &n) {
+         EXPECT_FALSE(n.ImpTotDesc);
+         EXPECT_TRUE(n.ImpPerDesc);
+         EXPECT_EQ(obs(n), u"PAG1=A vista 45,90;PAG2=3x 15,30;PDESC=S");
+         ASSERT_EQ(n.ObsContDeOutros.size(), 1u);
+         EXPECT_EQ(n.ObsContDeOutros[0]->xCampo, u"PAGAMENTO");
+         EXPECT_EQ(n.ObsContDeOutros[0]->xTexto, u"Boleto");
        }},
       {"<obsCont xCampo=\"PAG1\"><xTexto>a</xTexto></obsCont>",
        [&](TNotaFiscalEletronica &n) {
