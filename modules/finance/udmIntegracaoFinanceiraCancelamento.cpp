@@ -1,7 +1,6 @@
 // The cancellation of an invoice's financial side: its titles undone by kind, the reversals on the
 // source invoice of a cancelled return, the refund of what a title absorbed from earlier
 // operations, and the re-opening of the advances the invoice consumed.
-#include <QScopeGuard>
 #include <cmath>
 
 #include "common/zynutils/DataSetCopia.h"
@@ -527,16 +526,31 @@ void TdmIntegracaoFinanceiraServer::DevolveTitulosOperacao(int Empresa, int Reve
     if (Campo(cdsInformacaoNota, "TIPO").toString() != u"E") {
       GeraTitulosReceber(Empresa, Revenda, FatOperacao, BancoDados, resto, cbPfMensagem);
     } else if (TipoDevolucaoAutomatica(Empresa, Revenda) == 2) {
-      // The advance is of what is left to refund, not of the condition's value.
-      if (!cdsCondicoesNota.IsEmpty()) {
-        cdsCondicoesNota.Edit();
-        cdsCondicoesNota.SetFieldValues(QStringLiteral("VAL_OPERACAO_CONDICAO"), resto);
-        cdsCondicoesNota.Post();
-      }
+      // The advance is of what is left to refund, not of the condition's value. The condition
+      // gets its own value back afterwards: the rest of the cancellation finds the invoice's
+      // advance payments by the values of its conditions.
+      data::ClientDataSet &c = cdsCondicoesNota;
+      const bool comCondicao = !c.IsEmpty();
+      const int linha = c.RecNo();
+      const QVariant valorOriginal = Campo(c, "VAL_OPERACAO_CONDICAO");
+      const auto valorCondicao = [&c, linha, comCondicao](const QVariant &Valor) {
+        if (!comCondicao) return;
+        c.SetRecNo(linha);
+        c.Edit();
+        c.SetFieldValues(QStringLiteral("VAL_OPERACAO_CONDICAO"), Valor);
+        c.Post();
+      };
+      valorCondicao(resto);
       double numero = 0;
       QString duplicata;
-      GeraAdiantamentoCliente(Empresa, Revenda, FatOperacao, BancoDados, numero, duplicata, PagarReceberAdiantamento,
-                              cbPfMensagem, false);
+      try {
+        GeraAdiantamentoCliente(Empresa, Revenda, FatOperacao, BancoDados, numero, duplicata,
+                                PagarReceberAdiantamento, cbPfMensagem, false);
+      } catch (...) {
+        valorCondicao(valorOriginal);
+        throw;
+      }
+      valorCondicao(valorOriginal);
       AvisaCreditoDevolucao(Empresa, Revenda, QStringLiteral("FOI LANÇADO UM ADIANTAMENTO PARA O CLIENTE: ") + nome,
                             BancoDados);
     } else {

@@ -550,6 +550,39 @@ TEST_F(CancelamentoNota, RestoDaDevolucaoViraTitulo) {
             QStringList{"FOI LANÇADO UM TÍTULO A PAGAR PARA O CLIENTE: Cliente d'Ávila"});
 }
 
+// The advance of the rest is made of the first condition, given the rest's value for it; the
+// conditions stay as the invoice has them for what the cancellation does after the refund: the
+// invoice's advance condition of 45.90 still finds its payment of 45.90 and re-opens the advance.
+TEST_F(CancelamentoNota, AdiantamentoDoRestoDeixaAsCondicoesDaNota) {
+  semente->Linha(QStringLiteral("FAT_TIPO_TRANSACAO"),
+                 {{"TIPO_TRANSACAO", "E1"}, {"TIPO", "E"}, {"SUBTIPO_TRANSACAO", "N"}}, false);
+  Executa(QStringLiteral("update FIN_PARAMETRO set TIPO_DEVOLUCAO_AUTOMATICA = 2"));
+  semente->Condicao(5, QStringLiteral("A"), {});  // the advance comes first among the conditions
+  Capa(210, 601, "E1");
+  CondicaoNota(210, 1, 5, 45.90);
+  CondicaoNota(210, 2, 10, 91.80);
+  Titulo(12, "00", "AD", 45.90, 5, 1100, "PT");
+  Pagamento(12, "00", "AD", 1, 45.90, 1210);
+  Carrega(210);
+  fin->ValorDevolucao = 15.30;  // 45.90 / 3
+  fin->Erro = false;
+  fin->Conexao()->StartTransaction();
+  fin->DevolveTitulosOperacao(1, 2, 210, QStringLiteral("INTERBASE"), QStringLiteral("C"), &callback);
+  ASSERT_FALSE(fin->Erro) << callback.Mensagens.join(u'\n').toStdString();
+  fin->EstornaBaixaAdiantamentos(1, 2, QStringLiteral("INTERBASE"), 1210);
+  fin->Conexao()->Commit();
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || ' ' || PAGAR_RECEBER || ' ' || STATUS || ' ' || VAL_TITULO "
+                                          "from FIN_TITULO where TIPO = 'AD' order by TITULO")),
+            (QStringList{"12 R EM 45.90", "13 P EM 15.30"}));
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_PAGAMENTO where TITULO = 12")).toInt(), 0);
+  data::ClientDataSet &c = fin->cdsCondicoesNota;
+  QStringList valores;
+  for (c.First(); !c.Eof(); c.Next())
+    valores << QString::number(c.FieldValues(QStringLiteral("VAL_OPERACAO_CONDICAO")).toDouble(), 'f', 2);
+  EXPECT_EQ(valores, (QStringList{"45.90", "91.80"}));
+}
+
 // A cancelled return that refunded in cash: the cash is booked back and the devolutions it made on
 // the source invoice stay.
 TEST_F(CancelamentoNota, DevolucaoEmDinheiroSoEstornaOCaixa) {
