@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <atomic>
+#include <string>
 #include <thread>
 #include <gtest/gtest.h>
 
@@ -536,21 +537,34 @@ TEST_F(ConexaoBanco, VigiaSemLigacaoPropriaDeixaAConsultaTerminar) {
       << "the watcher's was the attachment refused";
 }
 
-// 0 lets the database grow unwatched; negative or not a number keeps the default.
-TEST(LimitesComando, LimiteDeCrescimentoDaInstalacao) {
+// 0 lets the database or the temporary files grow unwatched; negative or not a number keeps the
+// default.
+TEST(LimitesComando, LimitesDeCrescimentoDaInstalacao) {
   const struct {
-    const char *valor;
-    int esperado;
-  } casos[] = {{"", 256}, {"8", 8}, {"0", 0}, {"-5", 256}, {"muito", 256}, {"12MB", 256}, {" 64 ", 64}};
-  for (const auto &c : casos) {
-    SCOPED_TRACE(c.valor);
-    qputenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB", c.valor);
-    EXPECT_EQ(LimitesComando::LimiteCrescimentoMB(), c.esperado);
+    const char *chave;
+    int padrao;
+    int (*le)();
+  } limites[] = {{"QELVADI_LIMITE_SQL_CRESCIMENTO_MB", 256, LimitesComando::LimiteCrescimentoMB},
+                 {"QELVADI_LIMITE_SQL_TEMPORARIO_MB", 4096, LimitesComando::LimiteTemporarioMB}};
+  for (const auto &l : limites) {
+    const struct {
+      const char *valor;
+      int esperado;
+    } casos[] = {{"", l.padrao}, {"8", 8}, {"0", 0}, {"-5", l.padrao}, {"muito", l.padrao}, {"12MB", l.padrao}, {" 64 ", 64}};
+    for (const auto &c : casos) {
+      SCOPED_TRACE(std::string(l.chave) + "=" + c.valor);
+      qputenv(l.chave, c.valor);
+      EXPECT_EQ(l.le(), c.esperado);
+    }
+    qunsetenv(l.chave);
   }
-  qunsetenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB");
   EXPECT_EQ(LimitesComando::MensagemCrescimento(1024),
             QStringLiteral("A consulta foi interrompida: o banco de dados cresceu mais de 1.024 MB durante a leitura "
                            "(LIMITE_SQL_CRESCIMENTO_MB em qelvadi.conf, seção [Instalacao])."));
+  EXPECT_EQ(LimitesComando::MensagemTemporario(4096),
+            QStringLiteral("A consulta foi interrompida: os arquivos temporários do banco de dados (ordenações e "
+                           "agrupamentos) passaram de 4.096 MB (LIMITE_SQL_TEMPORARIO_MB em qelvadi.conf, seção "
+                           "[Instalacao]). Restrinja a consulta."));
 }
 
 // With the watcher off a growing query is not stopped by it (the query here ends by itself).
@@ -612,23 +626,6 @@ TEST_F(ConexaoBanco, OrdenacaoQueEncheOsTemporariosEInterrompida) {
   EXPECT_EQ(dm.cdsAux.Fields(0).AsLargeInt(), tipos * 60);
 }
 
-// 0 lets the temporary files grow unwatched; negative or not a number keeps the default.
-TEST(LimitesComando, LimiteDeTemporariosDaInstalacao) {
-  const struct {
-    const char *valor;
-    int esperado;
-  } casos[] = {{"", 4096}, {"8", 8}, {"0", 0}, {"-5", 4096}, {"muito", 4096}, {"2GB", 4096}, {" 64 ", 64}};
-  for (const auto &c : casos) {
-    SCOPED_TRACE(c.valor);
-    qputenv("QELVADI_LIMITE_SQL_TEMPORARIO_MB", c.valor);
-    EXPECT_EQ(LimitesComando::LimiteTemporarioMB(), c.esperado);
-  }
-  qunsetenv("QELVADI_LIMITE_SQL_TEMPORARIO_MB");
-  EXPECT_EQ(LimitesComando::MensagemTemporario(4096),
-            QStringLiteral("A consulta foi interrompida: os arquivos temporários do banco de dados (ordenações e "
-                           "agrupamentos) passaram de 4.096 MB (LIMITE_SQL_TEMPORARIO_MB em qelvadi.conf, seção "
-                           "[Instalacao]). Restrinja a consulta."));
-}
 
 // A length counted before the text is built is refused past LIMITE_SQL_TAMANHO as the text itself
 // would be, with the same message; at the bound it passes.
