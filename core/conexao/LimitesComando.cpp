@@ -362,9 +362,10 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
   return {};
 }
 
-void VerificaTamanho(qint64 Tamanho) {
-  const QString motivo = ExcedeTamanho(Tamanho, DaInstalacao());
-  if (!motivo.isEmpty()) throw EComandoExcedeLimite(motivo);
+void VerificaTamanho(qint64 Tamanho, qint64 Folga) {
+  const TLimites limites = DaInstalacao();
+  if (ExcedeTamanho(Tamanho - Folga, limites).isEmpty()) return;
+  throw EComandoExcedeLimite(ExcedeTamanho(Tamanho, limites));
 }
 
 void Verifica(const QString &SQL, data::SqlDialect Dialeto) {

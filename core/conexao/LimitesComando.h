@@ -98,9 +98,10 @@ QString MensagemTemporario(int LimiteMB);
 // alternative or another repetition.
 QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dialeto = data::SqlDialect::Firebird);
 
-// Raises EComandoExcedeLimite when a statement of Tamanho characters would pass the length bound
-// of the installation (LIMITE_SQL_TAMANHO), before the text is built.
-void VerificaTamanho(qint64 Tamanho);
+// Raises EComandoExcedeLimite when a text of Tamanho characters, of which up to Folga may go
+// before it reaches the engine, would pass the length bound of the installation
+// (LIMITE_SQL_TAMANHO) whatever goes: counted before the text is built. The message gives Tamanho.
+void VerificaTamanho(qint64 Tamanho, qint64 Folga = 0);
 
 // Raises EComandoExcedeLimite when SQL passes a bound of the installation.
 void Verifica(const QString &SQL, data::SqlDialect Dialeto = data::SqlDialect::Firebird);

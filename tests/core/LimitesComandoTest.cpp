@@ -628,11 +628,14 @@ TEST_F(ConexaoBanco, OrdenacaoQueEncheOsTemporariosEInterrompida) {
 
 
 // A length counted before the text is built is refused past LIMITE_SQL_TAMANHO as the text itself
-// would be, with the same message; at the bound it passes.
+// would be, with the same message; at the bound it passes, and so does a text that may still lose
+// the characters past it.
 TEST(LimitesComando, TamanhoAntesDoTexto) {
   qputenv("QELVADI_LIMITE_SQL_TAMANHO", "100");
   const auto volta = qScopeGuard([] { qunsetenv("QELVADI_LIMITE_SQL_TAMANHO"); });
   EXPECT_NO_THROW(LimitesComando::VerificaTamanho(100));
+  EXPECT_NO_THROW(LimitesComando::VerificaTamanho(101, 1)) << "one character may still go";
+  EXPECT_THROW(LimitesComando::VerificaTamanho(101), LimitesComando::EComandoExcedeLimite);
   try {
     LimitesComando::VerificaTamanho(1000001);
     ADD_FAILURE() << "passou";
