@@ -14,6 +14,10 @@ namespace ArquivoConsulta {
 
 namespace {
 
+const QString kMarcaEmpresaRevenda = QStringLiteral("#EMPRESA/REVENDA");
+const QString kMarcaDataIni = QStringLiteral("#DATA_INI");
+const QString kMarcaDataFim = QStringLiteral("#DATA_FIM");
+
 // Header keys with the longest value each keeps.
 struct ChaveCabecalho {
   QLatin1String chave;
@@ -129,11 +133,24 @@ QString PreencheMarcadores(QString SQL, const QString &CondicaoEmpresaRevenda, d
   // The groups are joined by "or": unenclosed, an "and" written after the placeholder would bind
   // to the last group alone and let every other dealership's rows through unfiltered. A file that
   // already encloses the placeholder reads the same.
-  SQL.replace(QStringLiteral("#EMPRESA/REVENDA"), QLatin1Char('(') + CondicaoEmpresaRevenda + QLatin1Char(')'),
-              Qt::CaseInsensitive);
-  SQL.replace(QStringLiteral("#DATA_INI"), TextoData(DataIni, BancoDados), Qt::CaseInsensitive);
-  SQL.replace(QStringLiteral("#DATA_FIM"), TextoData(DataFim, BancoDados), Qt::CaseInsensitive);
+  SQL.replace(kMarcaEmpresaRevenda, QLatin1Char('(') + CondicaoEmpresaRevenda + QLatin1Char(')'), Qt::CaseInsensitive);
+  SQL.replace(kMarcaDataIni, TextoData(DataIni, BancoDados), Qt::CaseInsensitive);
+  SQL.replace(kMarcaDataFim, TextoData(DataFim, BancoDados), Qt::CaseInsensitive);
   return SQL;
+}
+
+qint64 TamanhoPreenchido(const QString &SQL, const QString &CondicaoEmpresaRevenda, double DataIni, double DataFim,
+                         const QString &BancoDados) {
+  const QString condicao = QLatin1Char('(') + CondicaoEmpresaRevenda + QLatin1Char(')');
+  const qint64 condicoes = SQL.count(kMarcaEmpresaRevenda, Qt::CaseInsensitive);
+  // A date's placeholder may come with the condition too (an alias of the file's header that
+  // holds one), and is filled there as well.
+  const auto datas = [&](const QString &Marca) {
+    return SQL.count(Marca, Qt::CaseInsensitive) + condicoes * condicao.count(Marca, Qt::CaseInsensitive);
+  };
+  return SQL.size() + condicoes * (condicao.size() - kMarcaEmpresaRevenda.size()) +
+         datas(kMarcaDataIni) * (TextoData(DataIni, BancoDados).size() - kMarcaDataIni.size()) +
+         datas(kMarcaDataFim) * (TextoData(DataFim, BancoDados).size() - kMarcaDataFim.size());
 }
 
 }  // namespace ArquivoConsulta

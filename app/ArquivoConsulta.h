@@ -62,4 +62,10 @@ QString MensagemDataInvalida(const QString &Campo, const QString &Texto);
 QString PreencheMarcadores(QString SQL, const QString &CondicaoEmpresaRevenda, double DataIni, double DataFim,
                            const QString &BancoDados);
 
+// The length of the text PreencheMarcadores gives for the same values, counted without building
+// it: a file of a megabyte of "#EMPRESA/REVENDA", each filled with the condition of every
+// dealership chosen, is tens of millions of characters per dealership.
+qint64 TamanhoPreenchido(const QString &SQL, const QString &CondicaoEmpresaRevenda, double DataIni, double DataFim,
+                         const QString &BancoDados);
+
 }  // namespace ArquivoConsulta

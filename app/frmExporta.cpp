@@ -434,6 +434,11 @@ void TfrmExporta::btnExecutarClick() {
     const QString condicao = servicos_.SQLEmpresaRevenda(
         edtEmpresaRevenda->text(), sPvAliasEmpRev + QStringLiteral(".EMPRESA"), sPvAliasEmpRev + QStringLiteral(".REVENDA"),
         0, QStringLiteral(","));
+    // Refused by its length before it is built: filled whole, a megabyte of placeholders took
+    // 60 MB per dealership chosen. The query check drops at most one character, a final ";".
+    LimitesComando::VerificaTamanho(
+        ArquivoConsulta::TamanhoPreenchido(sql, condicao, dtpDataIni->Date(), dtpDataFim->Date(), Consultas().BancoDados()),
+        1);
     cds.SetCommandText(ArquivoConsulta::PreencheMarcadores(sql, condicao, dtpDataIni->Date(), dtpDataFim->Date(),
                                                            Consultas().BancoDados()));
     AbreConsulta(cds);

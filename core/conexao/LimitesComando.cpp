@@ -228,6 +228,23 @@ QString MensagemCrescimento(int LimiteMB) {
       .arg(Numero(LimiteMB));
 }
 
+// A sort, DISTINCT, UNION, window or hash join that outgrows the engine's memory spills to its
+// temporary folder, which the database's growth does not show: a DISTINCT over a cross join of
+// wide rows wrote 150 MB a second there until the disk was full, and the files go only when the
+// statement ends. A server's are bounded in its own configuration (TempDirectories); the
+// embedded engine's, on the desktop, here. A sort of every sale of a large dealership's years
+// takes some hundred MB.
+constexpr int kTemporarioMB = 4096;
+
+int LimiteTemporarioMB() { return Valor<int>("LIMITE_SQL_TEMPORARIO_MB", kTemporarioMB, 0); }
+
+QString MensagemTemporario(int LimiteMB) {
+  return QStringLiteral("A consulta foi interrompida: os arquivos temporários do banco de dados (ordenações e "
+                        "agrupamentos) passaram de %1 MB (LIMITE_SQL_TEMPORARIO_MB em qelvadi.conf, seção "
+                        "[Instalacao]). Restrinja a consulta.")
+      .arg(Numero(LimiteMB));
+}
+
 QString MensagemResultado(const data::LoadLimitError &Erro) {
   const QString limite = Numero(qint64(Erro.Limit() / kMB));
   const QString fim = QStringLiteral(" Nada foi exportado. Restrinja a consulta (menos linhas, colunas ou um período menor).");
@@ -242,11 +259,16 @@ QString MensagemResultado(const data::LoadLimitError &Erro) {
          fim;
 }
 
+namespace {
+QString ExcedeTamanho(qint64 Tamanho, const TLimites &Limites) {
+  if (Tamanho <= Limites.Tamanho) return {};
+  return Mensagem(QStringLiteral("o tamanho do comando (em caracteres)"), Tamanho, Limites.Tamanho, "LIMITE_SQL_TAMANHO");
+}
+}  // namespace
+
 QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dialeto) {
   // The length first: the other figures are not worth counting over a text that is refused anyway.
-  if (SQL.size() > Limites.Tamanho)
-    return Mensagem(QStringLiteral("o tamanho do comando (em caracteres)"), SQL.size(), Limites.Tamanho,
-                    "LIMITE_SQL_TAMANHO");
+  if (QString m = ExcedeTamanho(SQL.size(), Limites); !m.isEmpty()) return m;
   const data::SqlShape f = data::MeasureSql(SQL, Dialeto);
   if (f.unreadableAt >= 0)
     return Recusa(QStringLiteral("a partir do caractere %1 há um literal, nome entre aspas ou comentário que não "
@@ -338,6 +360,12 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
     return Recusa(QStringLiteral("um padrão de SIMILAR TO repete um grupo que contém alternativas ou outra "
                                  "repetição, como '(a|b)*', e a comparação pode não terminar"));
   return {};
+}
+
+void VerificaTamanho(qint64 Tamanho, qint64 Folga) {
+  const TLimites limites = DaInstalacao();
+  if (ExcedeTamanho(Tamanho - Folga, limites).isEmpty()) return;
+  throw EComandoExcedeLimite(ExcedeTamanho(Tamanho, limites));
 }
 
 void Verifica(const QString &SQL, data::SqlDialect Dialeto) {

@@ -79,6 +79,14 @@ int LimiteCrescimentoMB();
 // The message for a statement stopped because the database grew past LimiteMB while it ran.
 QString MensagemCrescimento(int LimiteMB);
 
+// How many megabytes the embedded engine's temporary files may grow while a query file's
+// statement runs (LIMITE_SQL_TEMPORARIO_MB, default 4096); 0 lets them grow unwatched. Read as
+// LimiteCrescimentoMB is.
+int LimiteTemporarioMB();
+
+// The message for a statement stopped because those files grew past LimiteMB while it ran.
+QString MensagemTemporario(int LimiteMB);
+
 // Empty when SQL keeps every bound; otherwise the message for the user, naming the first bound it
 // passes (in the order of TLimites), the statement's figure and the limit. Refused as well, with
 // a message of their own: a text the engine of Dialeto would not read (an unterminated literal,
@@ -89,6 +97,11 @@ QString MensagemCrescimento(int LimiteMB);
 // no literal), and a SIMILAR TO pattern that is not a literal or whose repeated group holds an
 // alternative or another repetition.
 QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dialeto = data::SqlDialect::Firebird);
+
+// Raises EComandoExcedeLimite when a text of Tamanho characters, of which up to Folga may go
+// before it reaches the engine, would pass the length bound of the installation
+// (LIMITE_SQL_TAMANHO) whatever goes: counted before the text is built. The message gives Tamanho.
+void VerificaTamanho(qint64 Tamanho, qint64 Folga = 0);
 
 // Raises EComandoExcedeLimite when SQL passes a bound of the installation.
 void Verifica(const QString &SQL, data::SqlDialect Dialeto = data::SqlDialect::Firebird);

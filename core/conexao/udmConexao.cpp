@@ -441,8 +441,10 @@ void AvisaSemVigia(const std::exception &e) {
 }
 
 // While a query file's statement runs, the database's allocated size, read from an attachment of
-// its own: a statement that has grown it past LimiteBytes since Inicio (the size as it started)
-// is stopped through Para, as Esc stops it; with true, its link is cut as well, two seconds on.
+// its own, and the bytes of the embedded engine's temporary files: a statement that has grown
+// either past its bound (LimiteBytes, LimiteTemporario; 0 leaves it unwatched) since it started
+// (Inicio, InicioTemporario) is stopped through Para, as Esc stops it, told which grew (true for
+// the temporary files); with true as its first argument, its link is cut as well, two seconds on.
 // The first look comes a second in, so that the short queries a user runs all day open no
 // second attachment and wake no thread.
 class VigiaCrescimento {
@@ -452,8 +454,10 @@ class VigiaCrescimento {
   static constexpr auto kInsiste = std::chrono::milliseconds(100);
   static constexpr auto kEsperaParada = std::chrono::seconds(2);
 
-  VigiaCrescimento(data::ConnectionParams Params, qint64 Inicio, qint64 LimiteBytes, std::function<bool(bool)> Para)
-      : params_(std::move(Params)), inicio_(Inicio), limite_(LimiteBytes), para_(std::move(Para)), fio_([this] { Vigia(); }) {}
+  VigiaCrescimento(data::ConnectionParams Params, qint64 Inicio, qint64 LimiteBytes, qint64 InicioTemporario,
+                   qint64 LimiteTemporario, std::function<bool(bool, bool)> Para)
+      : params_(std::move(Params)), inicio_(Inicio), limite_(LimiteBytes), inicioTemporario_(InicioTemporario),
+        limiteTemporario_(LimiteTemporario), para_(std::move(Para)), fio_([this] { Vigia(); }) {}
   ~VigiaCrescimento() {
     {
       const std::lock_guard trava(trava_);
@@ -472,19 +476,30 @@ class VigiaCrescimento {
   void Vigia() {
     if (!Espera(kPrimeiraOlhada)) return;
     std::unique_ptr<data::Connection> con;
-    try {
-      con = data::CreateConnection(params_);
-      con->Open();
-    } catch (const std::exception &e) {
-      AvisaSemVigia(e);
-      return;
-    }
-    for (;;) {
+    if (limite_ > 0) {
       try {
-        if (con->AllocatedBytes().value_or(inicio_) - inicio_ > limite_) break;
+        con = data::CreateConnection(params_);
+        con->Open();
+      } catch (const std::exception &e) {
+        // The temporary files are still watched, when they are.
+        AvisaSemVigia(e);
+        con.reset();
+        if (limiteTemporario_ <= 0) return;
+      }
+    }
+    bool temporario = false;
+    for (;;) {
+      if (limiteTemporario_ > 0 &&
+          data::EmbeddedTempBytes().value_or(inicioTemporario_) - inicioTemporario_ > limiteTemporario_) {
+        temporario = true;
+        break;
+      }
+      try {
+        if (con && con->AllocatedBytes().value_or(inicio_) - inicio_ > limite_) break;
       } catch (const std::exception &e) {
         AvisaSemVigia(e);
-        return;
+        con.reset();
+        if (limiteTemporario_ <= 0) return;
       }
       if (!Espera(kIntervalo)) return;
     }
@@ -493,9 +508,9 @@ class VigiaCrescimento {
     // the statement ends, and past the wait its link to a server is cut.
     const auto pedido = std::chrono::steady_clock::now();
     bool cortada = false;
-    while (para_(false)) {
+    while (para_(false, temporario)) {
       if (!cortada && std::chrono::steady_clock::now() - pedido >= kEsperaParada) {
-        para_(true);
+        para_(true, temporario);
         cortada = true;
       }
       if (!Espera(kInsiste)) return;
@@ -503,8 +518,8 @@ class VigiaCrescimento {
   }
 
   const data::ConnectionParams params_;
-  const qint64 inicio_, limite_;
-  const std::function<bool(bool)> para_;
+  const qint64 inicio_, limite_, inicioTemporario_, limiteTemporario_;
+  const std::function<bool(bool, bool)> para_;
   std::mutex trava_;
   std::condition_variable acorda_;
   bool fim_ = false;
@@ -513,10 +528,11 @@ class VigiaCrescimento {
 
 }  // namespace
 
-bool TdmConexao::ParaPorCrescimento(bool CortaLigacao) {
+bool TdmConexao::ParaPorCrescimento(bool CortaLigacao, bool Temporario) {
   const std::lock_guard trava(cancelamento_);
   if (!emExecucao_) return false;
   cresceuDemais_ = cancelamentoPedido_ = true;
+  temporarioDemais_ = Temporario;
   if (CortaLigacao) {
     if (emExecucao_->DropServerLink()) ligacaoCortada_ = true;
   } else {
@@ -530,9 +546,10 @@ void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
   const auto encerra = qScopeGuard([this] {
     const std::lock_guard trava(cancelamento_);
     consultaCancelada_ = cancelamentoPedido_;
-    cancelavel_ = cancelamentoPedido_ = cresceuDemais_ = false;
+    cancelavel_ = cancelamentoPedido_ = cresceuDemais_ = temporarioDemais_ = false;
   });
   const int crescimento = LimitesComando::LimiteCrescimentoMB();
+  const int temporario = LimitesComando::LimiteTemporarioMB();
   // One query and nothing after it: the statement goes to the server as it is, and some servers
   // run every statement of a batch. Read, here and by the bounds, as the engine that runs it
   // reads it.
@@ -629,25 +646,33 @@ void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
     const auto soltaLimites = qScopeGuard([&] { DataSet.SetLoadLimits(limites); });
     // Stopped before the rollback, so that the rollback is not what it stops.
     std::optional<VigiaCrescimento> vigia;
+    // The sizes as the statement starts: the database's from its own attachment (a call that
+    // costs no more than a short query can see), the temporary files' from this process.
+    std::optional<std::int64_t> inicio, inicioTemporario;
     if (crescimento > 0) {
-      // The size as the statement starts, from its own attachment: a call that costs no more than
-      // a short query can see.
-      std::optional<std::int64_t> inicio;
       try {
         inicio = con.AllocatedBytes();
       } catch (const std::exception &e) {
         AvisaSemVigia(e);
       }
-      if (inicio)
-        vigia.emplace(con.ParametrosMotor(), *inicio, qint64(crescimento) * 1024 * 1024,
-                      [this](bool Corta) { return ParaPorCrescimento(Corta); });
     }
+    const data::ConnectionParams motor = con.ParametrosMotor();
+    if (temporario > 0 && motor.kind == u"INTERBASE" && !data::IsServerDatabase(motor.database))
+      inicioTemporario = data::EmbeddedTempBytes();
+    if (inicio || inicioTemporario)
+      vigia.emplace(motor, inicio.value_or(0), inicio ? qint64(crescimento) * 1024 * 1024 : 0,
+                    inicioTemporario.value_or(0), inicioTemporario ? qint64(temporario) * 1024 * 1024 : 0,
+                    [this](bool Corta, bool Temporario) { return ParaPorCrescimento(Corta, Temporario); });
     DataSet.Open();
   } catch (const data::LoadLimitError &e) {
     throw LimitesComando::EResultadoExcedeLimite(LimitesComando::MensagemResultado(e));
   } catch (const std::exception &e) {
     perdida = data::IsConnectionLost(e);
-    if (ConsultaCresceuDemais()) throw LimitesComando::EComandoExcedeLimite(LimitesComando::MensagemCrescimento(crescimento));
+    if (ConsultaCresceuDemais()) {
+      const std::lock_guard trava(cancelamento_);
+      throw LimitesComando::EComandoExcedeLimite(temporarioDemais_ ? LimitesComando::MensagemTemporario(temporario)
+                                                                   : LimitesComando::MensagemCrescimento(crescimento));
+    }
     throw;
   }
 }

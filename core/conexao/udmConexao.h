@@ -130,7 +130,8 @@ class TdmConexao : public TModuloCliente {
   void CancelaConsulta();
   void InsisteCancelamento();
   bool ConsultaCancelada() const;
-  // The running statement was stopped because the database grew past LIMITE_SQL_CRESCIMENTO_MB.
+  // The running statement was stopped because the database grew past LIMITE_SQL_CRESCIMENTO_MB,
+  // or the embedded engine's temporary files past LIMITE_SQL_TEMPORARIO_MB.
   bool ConsultaCresceuDemais() const;
   bool AbandonaConsulta();
   // The connection for those statements: the shared one, or one of its own as UsuarioConsulta
@@ -157,8 +158,10 @@ class TdmConexao : public TModuloCliente {
   bool cancelavel_ = false, cancelamentoPedido_ = false, consultaCancelada_ = false;
   bool ligacaoCortada_ = false;  // AbandonaConsulta cut the running statement's link
   bool cresceuDemais_ = false;   // the database grew past its bound while the statement ran
-  // Asks the running statement to stop as Esc does, for the growth watcher; false once it ended.
-  bool ParaPorCrescimento(bool CortaLigacao);
+  bool temporarioDemais_ = false;  // what grew was the engine's temporary files
+  // Asks the running statement to stop as Esc does, for the growth watcher (Temporario: the
+  // temporary files grew); false once it ended.
+  bool ParaPorCrescimento(bool CortaLigacao, bool Temporario);
 };
 
 namespace udmConexao {

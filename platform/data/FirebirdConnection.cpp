@@ -17,7 +17,15 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <string>
+#include <string_view>
 #include <vector>
+
+#ifdef __linux__
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "platform/data/RowBuffer.h"
 #include "platform/data/ValueText.h"
@@ -1192,6 +1200,32 @@ bool IsServerDatabase(const QString &database) {
 }
 
 bool IsFileError(const DatabaseError &e) { return e.EngineCode() == isc_io_error; }
+
+std::optional<std::int64_t> EmbeddedTempBytes() {
+#ifdef __linux__
+  DIR *pasta = opendir("/proc/self/fd");
+  if (!pasta) return std::nullopt;
+  std::int64_t total = 0;
+  static constexpr char kRemovido[] = " (deleted)";
+  while (const dirent *e = readdir(pasta)) {
+    if (e->d_name[0] == '.') continue;
+    const std::string caminho = std::string("/proc/self/fd/") + e->d_name;
+    char alvo[4096];
+    const ssize_t n = readlink(caminho.c_str(), alvo, sizeof alvo - 1);
+    if (n <= 0) continue;
+    const std::string_view nome(alvo, size_t(n));
+    const size_t barra = nome.rfind('/');
+    const std::string_view base = barra == std::string_view::npos ? nome : nome.substr(barra + 1);
+    if (!base.starts_with("fb_") || !base.ends_with(kRemovido)) continue;
+    struct stat s {};
+    if (stat(caminho.c_str(), &s) == 0 && S_ISREG(s.st_mode)) total += std::int64_t(s.st_blocks) * 512;
+  }
+  closedir(pasta);
+  return total;
+#else
+  return std::nullopt;
+#endif
+}
 
 DatabaseError StatusError(const ISC_STATUS *v, const QString &sql) {
   QString msg;

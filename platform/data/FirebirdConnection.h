@@ -58,6 +58,12 @@ bool IsServerDatabase(const QString &database);
 // there, or not readable by whoever opens it), as opposed to a refused login or a lost server.
 bool IsFileError(const DatabaseError &e);
 
+// Bytes on disk of the temporary files this process's embedded engine holds open (its sorts and
+// record buffers spill to files named fb_... in its temporary folder, removed from the folder as
+// soon as they are made, so that no listing of the folder shows them); nothing where the open
+// files of the process cannot be read. A server keeps its own at the server.
+std::optional<std::int64_t> EmbeddedTempBytes();
+
 // Whether opening failed because another program has the database file open with an engine of
 // its own (an embedded open while another process holds the file): the one cause a user can
 // mend by closing that program.

@@ -94,3 +94,36 @@ TEST(ArquivoConsulta, DatasPorTipoDeBanco) {
 }
 
 }  // namespace
+
+namespace ArquivoConsulta {
+namespace {
+
+// The length counted is the length of the text filled, whatever the placeholders' case, number
+// and place (in a literal, a comment, a quoted name, glued to a name), and a date's placeholder
+// brought in by the condition's alias is counted where it is filled.
+TEST(ArquivoConsulta, TamanhoPreenchidoEODoTextoPreenchido) {
+  const double d = runtime::EncodeDate(2026, 1, 13);
+  const QString varias = QStringLiteral("(A.EMPRESA = 1 and A.REVENDA = 1) or (A.EMPRESA = 2 and A.REVENDA = 1)");
+  const struct {
+    const char *sql;
+    QString condicao;
+  } casos[] = {
+      {"select 1 from T", varias},
+      {"where #EMPRESA/REVENDA and D >= '#DATA_INI'", varias},
+      {"/* #empresa/revenda */ '#Empresa/Revenda' \"#EMPRESA/REVENDA\" X#EMPRESA/REVENDAY -- #data_fim", varias},
+      {"#EMPRESA/REVENDA#EMPRESA/REVENDA#DATA_INI#DATA_FIM#data_ini", QStringLiteral("#DATA_INI.EMPRESA = 1")},
+      {"#EMPRESA/REVENDA", QString()},
+  };
+  for (const auto &c : casos)
+    for (const char *tipo : {"INTERBASE", "ORACLE"}) {
+      const QString sql = QString::fromUtf8(c.sql);
+      EXPECT_EQ(TamanhoPreenchido(sql, c.condicao, d, 0, tipo), PreencheMarcadores(sql, c.condicao, d, 0, tipo).size())
+          << tipo << ": " << c.sql;
+    }
+  const QString muitas = QStringLiteral("select 1 from T where ") + QStringLiteral("#EMPRESA/REVENDA or ").repeated(50000) +
+                         QStringLiteral("1 = 0");
+  EXPECT_EQ(TamanhoPreenchido(muitas, varias, d, d, "INTERBASE"), PreencheMarcadores(muitas, varias, d, d, "INTERBASE").size());
+}
+
+}  // namespace
+}  // namespace ArquivoConsulta

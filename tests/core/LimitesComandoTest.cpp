@@ -12,10 +12,12 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <atomic>
+#include <string>
 #include <thread>
 #include <gtest/gtest.h>
 
 #include "core/conexao/LimitesComando.h"
+#include "platform/data/FirebirdConnection.h"
 #include "tests/core/ConexaoFixture.h"
 #include "tests/support/FormasComando.h"
 
@@ -535,21 +537,34 @@ TEST_F(ConexaoBanco, VigiaSemLigacaoPropriaDeixaAConsultaTerminar) {
       << "the watcher's was the attachment refused";
 }
 
-// 0 lets the database grow unwatched; negative or not a number keeps the default.
-TEST(LimitesComando, LimiteDeCrescimentoDaInstalacao) {
+// 0 lets the database or the temporary files grow unwatched; negative or not a number keeps the
+// default.
+TEST(LimitesComando, LimitesDeCrescimentoDaInstalacao) {
   const struct {
-    const char *valor;
-    int esperado;
-  } casos[] = {{"", 256}, {"8", 8}, {"0", 0}, {"-5", 256}, {"muito", 256}, {"12MB", 256}, {" 64 ", 64}};
-  for (const auto &c : casos) {
-    SCOPED_TRACE(c.valor);
-    qputenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB", c.valor);
-    EXPECT_EQ(LimitesComando::LimiteCrescimentoMB(), c.esperado);
+    const char *chave;
+    int padrao;
+    int (*le)();
+  } limites[] = {{"QELVADI_LIMITE_SQL_CRESCIMENTO_MB", 256, LimitesComando::LimiteCrescimentoMB},
+                 {"QELVADI_LIMITE_SQL_TEMPORARIO_MB", 4096, LimitesComando::LimiteTemporarioMB}};
+  for (const auto &l : limites) {
+    const struct {
+      const char *valor;
+      int esperado;
+    } casos[] = {{"", l.padrao}, {"8", 8}, {"0", 0}, {"-5", l.padrao}, {"muito", l.padrao}, {"12MB", l.padrao}, {" 64 ", 64}};
+    for (const auto &c : casos) {
+      SCOPED_TRACE(std::string(l.chave) + "=" + c.valor);
+      qputenv(l.chave, c.valor);
+      EXPECT_EQ(l.le(), c.esperado);
+    }
+    qunsetenv(l.chave);
   }
-  qunsetenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB");
   EXPECT_EQ(LimitesComando::MensagemCrescimento(1024),
             QStringLiteral("A consulta foi interrompida: o banco de dados cresceu mais de 1.024 MB durante a leitura "
                            "(LIMITE_SQL_CRESCIMENTO_MB em qelvadi.conf, seção [Instalacao])."));
+  EXPECT_EQ(LimitesComando::MensagemTemporario(4096),
+            QStringLiteral("A consulta foi interrompida: os arquivos temporários do banco de dados (ordenações e "
+                           "agrupamentos) passaram de 4.096 MB (LIMITE_SQL_TEMPORARIO_MB em qelvadi.conf, seção "
+                           "[Instalacao]). Restrinja a consulta."));
 }
 
 // With the watcher off a growing query is not stopped by it (the query here ends by itself).
@@ -561,4 +576,73 @@ TEST_F(ConexaoBanco, VigiaDoCrescimentoDesligadaComZero) {
                                           "RDB$DATABASE) as X"));
   ASSERT_NO_THROW(dm.AbreSomenteLeitura(dm.cdsAux));
   EXPECT_EQ(dm.cdsAux.Fields(0).AsInteger(), 41 * 8000);
+}
+
+namespace {
+// A DISTINCT over every type of the engine times sixty rows of 8,000 characters: the sort holds
+// about 500 MB, past the engine's memory, and spills to its temporary folder.
+const QString kOrdenacaoQueTransborda =
+    QStringLiteral("with recursive N (I) as (select 1 from RDB$DATABASE union all select I + 1 from N where I < 60) "
+                   "select count(*) as N from (select distinct T.RDB$FIELD_NAME, T.RDB$TYPE, N.I, rpad('', 8000, 'x') "
+                   "as W from RDB$TYPES T cross join N)");
+}  // namespace
+
+// Past LIMITE_SQL_TEMPORARIO_MB a sort that spills to the engine's temporary files is stopped
+// and the message names the setting, with the database's own watch off (no attachment of the
+// watcher's); the files go with the statement and the connection serves the next query. With 0
+// the same sort runs to its end.
+TEST_F(ConexaoBanco, OrdenacaoQueEncheOsTemporariosEInterrompida) {
+  qputenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB", "0");
+  const auto volta = qScopeGuard([] {
+    qunsetenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB");
+    qunsetenv("QELVADI_LIMITE_SQL_TEMPORARIO_MB");
+  });
+  const qint64 antes = data::EmbeddedTempBytes().value_or(-1);
+  ASSERT_GE(antes, 0);
+  qputenv("QELVADI_LIMITE_SQL_TEMPORARIO_MB", "8");
+  dm.cdsAux.SetCommandText(kOrdenacaoQueTransborda);
+  try {
+    dm.AbreSomenteLeitura(dm.cdsAux);
+    ADD_FAILURE() << "a consulta terminou";
+  } catch (const LimitesComando::EComandoExcedeLimite &e) {
+    EXPECT_EQ(e.Message(), QStringLiteral("A consulta foi interrompida: os arquivos temporários do banco de dados "
+                                          "(ordenações e agrupamentos) passaram de 8 MB (LIMITE_SQL_TEMPORARIO_MB em "
+                                          "qelvadi.conf, seção [Instalacao]). Restrinja a consulta."));
+  }
+  EXPECT_FALSE(dm.ConsultaCresceuDemais()) << "cleared for the next run";
+  EXPECT_LE(data::EmbeddedTempBytes().value_or(-1), antes);
+  dm.cdsAux.Close();
+  dm.cdsAux.SetCommandText(QStringLiteral("select 2 from RDB$DATABASE"));
+  dm.AbreSomenteLeitura(dm.cdsAux);
+  EXPECT_EQ(dm.cdsAux.Fields(0).AsInteger(), 2);
+  dm.cdsAux.Close();
+
+  qputenv("QELVADI_LIMITE_SQL_TEMPORARIO_MB", "0");
+  // The engine's list of types names some pairs twice.
+  const qlonglong tipos =
+      Le(QStringLiteral("select count(*) from (select distinct RDB$FIELD_NAME, RDB$TYPE from RDB$TYPES)")).toLongLong();
+  dm.cdsAux.SetCommandText(kOrdenacaoQueTransborda);
+  ASSERT_NO_THROW(dm.AbreSomenteLeitura(dm.cdsAux));
+  EXPECT_EQ(dm.cdsAux.Fields(0).AsLargeInt(), tipos * 60);
+}
+
+
+// A length counted before the text is built is refused past LIMITE_SQL_TAMANHO as the text itself
+// would be, with the same message; at the bound it passes, and so does a text that may still lose
+// the characters past it.
+TEST(LimitesComando, TamanhoAntesDoTexto) {
+  qputenv("QELVADI_LIMITE_SQL_TAMANHO", "100");
+  const auto volta = qScopeGuard([] { qunsetenv("QELVADI_LIMITE_SQL_TAMANHO"); });
+  EXPECT_NO_THROW(LimitesComando::VerificaTamanho(100));
+  EXPECT_NO_THROW(LimitesComando::VerificaTamanho(101, 1)) << "one character may still go";
+  EXPECT_THROW(LimitesComando::VerificaTamanho(101), LimitesComando::EComandoExcedeLimite);
+  try {
+    LimitesComando::VerificaTamanho(1000001);
+    ADD_FAILURE() << "passou";
+  } catch (const LimitesComando::EComandoExcedeLimite &e) {
+    EXPECT_EQ(e.Message(), LimitesComando::Excede(ComandoDeForma(FormaComando::Tamanho, 1000001),
+                                                  LimitesComando::DaInstalacao()));
+    EXPECT_TRUE(e.Message().contains(QStringLiteral("é 1.000.001 e o limite é 100 (LIMITE_SQL_TAMANHO")))
+        << e.Message().toStdString();
+  }
 }
