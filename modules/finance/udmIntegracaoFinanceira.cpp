@@ -569,6 +569,10 @@ struct TLacoCondicoes {
     M.NumeroTituloCT = M.ValorTotal = M.ValorTotalPCC = 0;
     // The count as it stands: cut to a byte, 257 instalments made one title and -1 made 255.
     M.ParcelasCartao = CampoCondicao("NUMERO_PARCELAS_CARTAO").toInt();
+    // The fee of a QR payment item is the one its titles carry: the instalments and their fees
+    // are worked out with it, not with the bank's.
+    const double taxaQR = M.PagamentoQR(Empresa, Revenda).value(QStringLiteral("TAXA_ADMINISTRADORA")).toDouble();
+    if (taxaQR > 0) M.Taxa = taxaQR;
     M.CalculaParcelasCartao();
     while (M.ParcelasProcessadasCartao != int(M.ParcelasCartao)) {
       ++M.ParcelasProcessadasCartao;

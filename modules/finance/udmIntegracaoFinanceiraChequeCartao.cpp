@@ -162,6 +162,16 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosChequePre(int Empresa, int Revend
                 QStringLiteral("CH"), QStringLiteral("N"), valor, 0);
 }
 
+QVariantMap TdmIntegracaoFinanceiraServer::PagamentoQR(int Empresa, int Revenda) {
+  return Linha(sdsAuxiliarA, QStringLiteral("select BANCO, CONDICAO, TAXA_ADMINISTRADORA from FAT_PAGTO_QRQUOR_ITEM "
+                                            "where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3 and VALOR = %4 "
+                                            "order by SEQUENCIA")
+                                 .arg(Empresa)
+                                 .arg(Revenda)
+                                 .arg(Campo(cdsInformacaoNota, "CONTATO").toInt())
+                                 .arg(ValorSQL(Campo(cdsCondicoesNota, "VAL_OPERACAO_CONDICAO").toDouble())));
+}
+
 void TdmIntegracaoFinanceiraServer::GeraTitulosCartao(int Empresa, int Revenda, int FatOperacao,
                                                       const QString &BancoDados, TDBXCallback *cbPfMensagem) {
   const auto nota = [this](const char *c) { return Campo(cdsInformacaoNota, c); };
@@ -180,14 +190,7 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosCartao(int Empresa, int Revenda, 
                      1;
 
   // 3. A QR payment of this value names its own bank, condition and fee.
-  const QVariantMap qr = Linha(
-      sdsAuxiliarA, QStringLiteral("select BANCO, CONDICAO, TAXA_ADMINISTRADORA from FAT_PAGTO_QRQUOR_ITEM "
-                                   "where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3 and VALOR = %4 order by "
-                                   "SEQUENCIA")
-                        .arg(Empresa)
-                        .arg(Revenda)
-                        .arg(nota("CONTATO").toInt())
-                        .arg(ValorSQL(cond("VAL_OPERACAO_CONDICAO").toDouble())));
+  const QVariantMap qr = PagamentoQR(Empresa, Revenda);
   if (qr.value(QStringLiteral("TAXA_ADMINISTRADORA")).toDouble() > 0)
     Taxa = qr.value(QStringLiteral("TAXA_ADMINISTRADORA")).toDouble();
 

@@ -242,8 +242,9 @@ TEST_F(TitulosChequeCartao, NumeroDeParcelasDoCartao) {
 }
 
 // A card sale through the condition loop: the number follows the customer's highest card title,
-// the QR payment item's fee of 2.5 replaces the bank's on the titles and on the condition, the
-// remainder goes to the first instalment, a fee of 0 is written as null.
+// the QR payment item's fee of 2.5 replaces the bank's 4 on the titles and on the condition, and
+// the instalments are worked out with it (100.00 less 2.50 in three: 32.50 each, fees 0.84, 0.83
+// and 0.83 with the remainder on the first); a fee of 0 is written as null.
 TEST_F(TitulosChequeCartao, CartaoComPagamentoQR) {
   semente->Banco(341, {{"TAXA_ADMINISTRADORA", 4.0}, {"NUMERO_DIAS_CARTAO", 30}, {"VENCIMENTO_FIXO", "N"},
                        {"AREDONDAR_NA_PRIMEIRA_PARCELA", "S"}});
@@ -261,6 +262,9 @@ TEST_F(TitulosChequeCartao, CartaoComPagamentoQR) {
                               "OPERACAO = 400"))
                 .toString(),
             QStringLiteral("2.5000"));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || '=' || VAL_TITULO || '/' || VAL_TAXA_ADMINISTRATIVA || '/' || "
+                                  "TAXA_ADMINISTRADORA from FIN_TITULO where FATOPERACAO = 400 order by DUPLICATA")),
+            (QStringList{"01=32.50/0.84/2.5000", "02=32.50/0.83/2.5000", "03=32.50/0.83/2.5000"}));
   bancada::ComparaGolden(QStringLiteral("cartao_qr"),
                          Dump({QStringLiteral("FIN_TITULO"), QStringLiteral("GER_PORTARIA")}));
 
