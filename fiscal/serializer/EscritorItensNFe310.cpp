@@ -224,7 +224,7 @@ bool Escritor::GeraICMSSimples(const IXMLDet &det, const TIcms &c) {
     // The layout has no code for the operation value here (its codes stop at 5).
     SubstituicaoSimples(g, c, escritor400::CodigoModBCSTSimples(c, msPauta));
     escritor400::CreditoSimples(g, c);
-  } else if (csosn == u"202") {
+  } else if (escritor400::CSOSNDoGrupo202(csosn)) {
     IXMLICMSSN202 g = icms().ICMSSN202();
     cabecalho(g);
     SubstituicaoSimples(g, c, escritor400::CodigoModBCSTSimples(c, msPauta));

@@ -451,7 +451,7 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
     cabecalho(g);
     st201(g);
     CreditoSimples(g, c);
-  } else if (csosn == u"202") {
+  } else if (CSOSNDoGrupo202(csosn)) {
     IXMLICMSSN202 g = icms().ICMSSN202();
     cabecalho(g);
     st201(g);

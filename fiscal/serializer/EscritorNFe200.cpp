@@ -335,7 +335,7 @@ bool Escritor::GeraICMSSimples(const IXMLImposto &imp, const TIcms &i) {
     g.SetCSOSN(c);
     st(g, escritor400::CodigoModBCSTSimples(i, msPauta));
     escritor400::CreditoSimples(g, i);
-  } else if (c == u"202") {
+  } else if (escritor400::CSOSNDoGrupo202(c)) {
     IXMLICMSSN202 g = imp.ICMS().ICMSSN202();
     g.Setorig(i.orig);
     g.SetCSOSN(c);

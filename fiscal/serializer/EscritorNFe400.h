@@ -441,6 +441,10 @@ void Referencia(const R &ref, const TNFref &r) {
 
 // The ICMS element runs both writers' groups share (a group type has the members a run writes).
 inline QString CodigoModBC(TModDetBaseCalculoICMS m) { return Int(static_cast<int>(m)); }
+// The codes of ICMSSN202: 202, and 203 (exempt for the gross-revenue band, with ST), which the
+// schemas of every layout put in the same group and the readers take from it; with no group of
+// its own an item of 203 could not be written at all, read or built.
+inline bool CSOSNDoGrupo202(const QString &CSOSN) { return CSOSN == u"202" || CSOSN == u"203"; }
 // The ST modality of ICMSSN201 and ICMSSN202. Callers fill modBC for these groups, and the
 // readers keep the code read in both; modBC stops at code 3, so a modBCST holding the margin, the
 // guideline price or (in a layout that has it, up to Ultimo) the operation value is written from

@@ -448,6 +448,15 @@ TEST(EscritorItensNFe400, ICMSDoSimplesNacional) {
              Icms(n).modBCST = msValorOperacao;
            },
            {{"ICMSSN202/modBCST", "6"}}},
+          // 203 (exempt for the revenue band, with ST) is the other code of the same group.
+          {"203",
+           [](auto &n) {
+             Simples(n, "203");
+             Valores(Icms(n));
+             Icms(n).vFCPST = 1;
+           },
+           {{"ICMSSN202/CSOSN", "203"}, {"ICMSSN202/modBCST", "4"}, {"ICMSSN202/vFCPST", "1.00"},
+            {"ICMSSN202/pCredSN", kNada}}},
           {"500 com substituto negativo",
            [](auto &n) {
              Simples(n, "500");
@@ -502,7 +511,7 @@ TEST(EscritorItensNFe400, ICMSDoSimplesNacional) {
 TEST(EscritorItensNFe400, CSTSemGrupoEhErro) {
   const struct {
     const char *crt, *cst;
-  } casos[] = {{"3", "62"}, {"3", "16"}, {"1", "61"}, {"1", "203"}, {"1", "00"}, {"2", "40"}};
+  } casos[] = {{"3", "62"}, {"3", "16"}, {"1", "61"}, {"1", "204"}, {"1", "00"}, {"2", "40"}};
   for (const auto &c : casos) {
     SCOPED_TRACE(std::string(c.crt) + " " + c.cst);
     auto n = NotaBase();

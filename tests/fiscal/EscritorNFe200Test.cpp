@@ -549,6 +549,9 @@ TEST(EscritorNFe200, ItensICMS) {
          i.modBCST = msValorOperacao;
        }),
        {{"ICMSSN202/modBCST", "1"}}},
+      // 203 (exempt for the revenue band, with ST) is the other code of the same group.
+      {"CSOSN 203 no grupo 202", icms("1", "203"),
+       {{"ICMSSN202/CSOSN", "203"}, {"ICMSSN202/vBCST", "120.00"}, {"ICMSSN202/vICMSST", "3.60"}}},
       {"CSOSN 900 com base e sem ST", icms("2", "900", [](TIcms &i) { i.vBCST = 0; }),
        {{"ICMSSN900/modBC", "0"}, {"ICMSSN900/vBC", "100.00"}, {"ICMSSN900/modBCST", "∅"}, {"ICMSSN900/pCredSN", "∅"}}},
       // Beside a base the schema wants the rate and the value, zero as they may be.

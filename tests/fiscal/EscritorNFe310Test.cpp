@@ -485,11 +485,19 @@ TEST(EscritorNFe310, ImpostosDoItem) {
           // A code without a group of the regime writes no ICMS, and the item is an error.
           {"CST sem grupo", icms("3", "99"), {{"ICMS", "∅"}}, false, nullptr, nullptr,
            "\n\rItem 1: CST/CSOSN 99 sem grupo de ICMS"},
-          {"CSOSN sem grupo", icms("1", "203"), {{"ICMS", "∅"}}, false, nullptr, nullptr,
-           "\n\rItem 1: CST/CSOSN 203 sem grupo de ICMS"},
+          {"CSOSN sem grupo", icms("1", "204"), {{"ICMS", "∅"}}, false, nullptr, nullptr,
+           "\n\rItem 1: CST/CSOSN 204 sem grupo de ICMS"},
           {"sem CST", [](auto &n) { Item(n).Imposto.ICMS = TIcms(); }, {{"ICMS", "∅"}}, false, nullptr, nullptr,
            "\n\rItem 1: sem CST/CSOSN de ICMS"},
           {"CSOSN 103", icms("1", "103"), {{"ICMSSN102/CSOSN", "103"}}},
+          // 203 (exempt for the revenue band, with ST) is the other code of ICMSSN202.
+          {"CSOSN 203",
+           icms("1", "203",
+                [](TIcms &c) {
+                  c.vBCST = 120;
+                  c.vICMSST = 45.90 / 3;
+                }),
+           {{"ICMSSN202/CSOSN", "203"}, {"ICMSSN202/vBCST", "120.00"}, {"ICMSSN202/vICMSST", "15.30"}}},
           {"CSOSN 101 com alíquota do ICMS",
            icms("1", "101",
                 [](TIcms &c) {
