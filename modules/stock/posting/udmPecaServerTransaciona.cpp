@@ -405,7 +405,9 @@ void TdmPecaServer::InsereCapaBoutique(TPostagem &P) {
   P.DocumentoBoutique = QString::number(NumeroTransacao(C, ctx_.Contexto().Empresa(), ctx_.Contexto().Revenda(),
                                                         QStringLiteral("PEC_BOUTIQUE_CAPA"),
                                                         QStringLiteral("DOCUMENTO")));
-  const bool cancela = P.Operacao == u"C";
+  // A deletion undoes the posting just as a cancellation does (its lines carry the reversed sign),
+  // so its document brings the goods back too rather than standing as a second sale.
+  const bool cancela = P.Operacao != u"N";
   InsereBoutiqueCapa(C,
                      (cancela ? QStringLiteral("CANCELAMENTO DE NOTA BOUTIQUE - CONTATO: ")
                               : QStringLiteral("VENDA DA BOUTIQUE - CONTATO: ")) +

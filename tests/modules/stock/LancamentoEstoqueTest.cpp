@@ -1325,12 +1325,13 @@ TEST_F(Lancamento, FichaDoVeiculoBoutiqueEVendedoresDaDevolucao) {
   ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
   // The cancelled and then deleted invoice leaves none.
   EXPECT_EQ(Le(ficha).toString(), "0 -");
-  // One boutique document per posting, numbered from 1; a cancellation brings goods back.
+  // One boutique document per posting, numbered from 1; a cancellation and a deletion, which both
+  // undo the posting, bring goods back.
   EXPECT_EQ(Le(QStringLiteral("select list(DOCUMENTO || ENTRADA_SAIDA || ':' || OBSERVACAO, '|') from (select * from "
                               "PEC_BOUTIQUE_CAPA order by DOCUMENTO)"))
                 .toString(),
-            "1S:VENDA DA BOUTIQUE - CONTATO: 5|2E:CANCELAMENTO DE NOTA BOUTIQUE - CONTATO: 5|3S:VENDA DA BOUTIQUE - "
-            "CONTATO: 5");
+            "1S:VENDA DA BOUTIQUE - CONTATO: 5|2E:CANCELAMENTO DE NOTA BOUTIQUE - CONTATO: 5|3E:CANCELAMENTO DE NOTA "
+            "BOUTIQUE - CONTATO: 5");
   EXPECT_EQ(Le(QStringLiteral("select list(DOCUMENTO || ':' || SEQUENCIA || ':' || ITEM_ESTOQUE || ':' || cast(QUANTIDADE "
                               "as integer), ' ') from (select * from PEC_BOUTIQUE_ITEM order by DOCUMENTO)"))
                 .toString(),
