@@ -197,7 +197,8 @@ void TICarrosMetodosClass::RecontaAlteracao(const QString &IdAntigo, std::option
   Abre(ds, QStringLiteral("select PRIORIDADE, RECURSO1, ID_PLANO from ICA_ANUNCIO where ID = :ID"), {{"ID", IdAntigo}});
   const bool existe = !ds.Dados().IsEmpty();
   const int prioridadeAntiga = existe ? ds.Dados().FieldByName(QStringLiteral("PRIORIDADE")).AsInteger() : 0;
-  const QString recursoAntigo = existe ? ds.Dados().FieldByName(QStringLiteral("RECURSO1")).AsString() : QString();
+  // Only a stored "S" took resource 1 of the plan; a missing row or mark gives none back.
+  const bool recursoAntigo = existe && ds.Dados().FieldByName(QStringLiteral("RECURSO1")).AsString() == u"S";
   const bool temPlano = existe && !ds.Dados().FieldByName(QStringLiteral("ID_PLANO")).IsNull();
   const int planoGuardado = temPlano ? ds.Dados().FieldByName(QStringLiteral("ID_PLANO")).AsInteger() : 0;
   ds.Close();
@@ -209,7 +210,7 @@ void TICarrosMetodosClass::RecontaAlteracao(const QString &IdAntigo, std::option
     // counts it.
     TContadoresPlano sai, entra;
     sai.Prioridade(prioridadeAntiga, -1);
-    if (recursoAntigo == u"S") sai.Recurso1(-1);
+    if (recursoAntigo) sai.Recurso1(-1);
     entra.Prioridade(Prioridade, +1);
     if (Recurso1) entra.Recurso1(+1);
     MoveContadores(sai, planoAntigo);
@@ -220,7 +221,7 @@ void TICarrosMetodosClass::RecontaAlteracao(const QString &IdAntigo, std::option
       contadores.Prioridade(Prioridade, +1);
       contadores.Prioridade(prioridadeAntiga, -1);
     }
-    if (recursoAntigo != (Recurso1 ? u"S" : u"N")) contadores.Recurso1(Recurso1 ? +1 : -1);
+    if (recursoAntigo != Recurso1) contadores.Recurso1(Recurso1 ? +1 : -1);
     MoveContadores(contadores, PlanID);
   }
 }

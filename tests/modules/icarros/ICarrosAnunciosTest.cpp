@@ -446,6 +446,40 @@ TEST_F(AnunciosICarros, AnuncioCriadoAlteradoEExcluidoMoveOsContadores) {
   EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 4 0 -1 -1"));
 }
 
+// Only a stored "S" holds resource 1 of the plan: a change of an ad with no row here, or whose row
+// has no resource mark, gives back no resource it never took.
+TEST_F(AnunciosICarros, AlteracaoSoDevolveORecursoQueOAnuncioTinha) {
+  struct Caso {
+    const char *nome;
+    const char *linha;  // the stored row, or none
+    bool recurso;       // resource 1 asked by the change
+    const char *plano7;
+  };
+  // Plan 7 starts as "0 0 4 0 0 0"; the change asks priority 1.
+  const Caso casos[] = {
+      {"sem linha, sem recurso", nullptr, false, "1 0 4 0 0 0"},
+      {"sem linha, com recurso", nullptr, true, "1 0 4 0 0 1"},
+      {"recurso sem marca, sem recurso", "(880001, 1, 2, '300', 3, null, 'ICA', 7)", false, "1 0 3 0 0 0"},
+      {"recurso 'N', com recurso", "(880001, 1, 2, '300', 3, 'N', 'ICA', 7)", true, "1 0 3 0 0 1"},
+      {"recurso 'S', sem recurso", "(880001, 1, 2, '300', 3, 'S', 'ICA', 7)", false, "1 0 3 0 0 -1"},
+  };
+  SementePlanos();
+  auto c = Cliente();
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.nome);
+    Executa(QStringLiteral("delete from ICA_ANUNCIO"));
+    Executa(QStringLiteral("update ICA_PLANO_REVENDA set PRIORIDADE1_UTILIZADA = null, PRIORIDADE3_UTILIZADA = 4, "
+                           "RECURSO1_UTILIZADO = null where ID_PLANO = 7"));
+    if (k.linha)
+      Executa(QStringLiteral("insert into ICA_ANUNCIO (ID, EMPRESA, REVENDA, VEICULO, PRIORIDADE, RECURSO1, TIPO, "
+                             "ID_PLANO) values ") +
+              QString::fromUtf8(k.linha));
+    estado->respostas[16] = QStringList{Resposta(QStringLiteral("880001"))};
+    EXPECT_EQ(Altera(*c, 880001, 7, 1, k.recurso), QStringLiteral("880001"));
+    EXPECT_EQ(Contadores(555, 7), QString::fromUtf8(k.plano7));
+  }
+}
+
 TEST_F(AnunciosICarros, AnuncioSemIdOuComOpcionaisRuinsNaoGravaNada) {
   SementePlanos();
   auto c = Cliente();
