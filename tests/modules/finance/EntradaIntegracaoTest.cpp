@@ -891,10 +891,11 @@ TEST_F(EntradaIntegracao, SobraDeUmCentavoVaiAoProximoAdiantamento) {
                          "BaixaAdiantamento titulo=25 revenda=2 cliente=40 valor=10 operacao=1131 condicao=31"}));
 }
 
-// The proposal's checks move with the first "H" condition only, its cards with every "R"
-// condition: their titles and accounting entries join the invoice's operation with the invoice in
-// their history, and each gets its gate pass. A "B" condition whose proposal advance is paid
-// stops the loop with [Erro 2605].
+// The proposal's checks and cards move with every "H" and "R" condition: their titles and
+// accounting entries join the invoice's operation with the invoice in their history, and each
+// gets its gate pass. Each condition finds only its own payment, so a second check condition left
+// to do nothing kept its check on the proposal's operation and out of the gate passes. A "B"
+// condition whose proposal advance is paid stops the loop with [Erro 2605].
 TEST_F(EntradaIntegracao, ChequesECartoesDaPropostaMudamDeOperacao) {
   semente->Condicao(40, QStringLiteral("H"), {{0, 100}});
   semente->Condicao(41, QStringLiteral("R"), {{0, 100}});
@@ -951,7 +952,7 @@ TEST_F(EntradaIntegracao, ChequesECartoesDaPropostaMudamDeOperacao) {
         .toString();
   };
   EXPECT_EQ(titulo(31), "1140 Cheque d'Ávila nf: 96 Nova Operacao: 1140");
-  EXPECT_EQ(titulo(32), "9000 -");
+  EXPECT_EQ(titulo(32), "1140  nf: 96 Nova Operacao: 1140");
   EXPECT_EQ(titulo(33), "1140  nf: 96 Nova Operacao: 1140");
   EXPECT_EQ(titulo(34), "1140  nf: 96 Nova Operacao: 1140");
   EXPECT_EQ(titulo(35), "1140  nf: 96 Nova Operacao: 1140");
@@ -964,9 +965,11 @@ TEST_F(EntradaIntegracao, ChequesECartoesDaPropostaMudamDeOperacao) {
             "GER_PORTARIA\n"
             "  EMPRESA=1; REVENDA=2; OPERACAO=140; CONTADOR=1; SITUACAO=N; TITULO=31; DUPLICATA=01; CLIENTE=40; "
             "TIPO=CH; VAL_PAGAMENTO=50.00; REVENDA_TITULO=2\n"
-            "  EMPRESA=1; REVENDA=2; OPERACAO=140; CONTADOR=2; SITUACAO=N; TITULO=33; DUPLICATA=01; CLIENTE=40; "
+            "  EMPRESA=1; REVENDA=2; OPERACAO=140; CONTADOR=2; SITUACAO=N; TITULO=32; DUPLICATA=01; CLIENTE=40; "
+            "TIPO=CH; VAL_PAGAMENTO=70.00; REVENDA_TITULO=2\n"
+            "  EMPRESA=1; REVENDA=2; OPERACAO=140; CONTADOR=3; SITUACAO=N; TITULO=33; DUPLICATA=01; CLIENTE=40; "
             "TIPO=CT; VAL_PAGAMENTO=30.00; REVENDA_TITULO=2\n"
-            "  EMPRESA=1; REVENDA=2; OPERACAO=140; CONTADOR=3; SITUACAO=N; TITULO=34; DUPLICATA=01; CLIENTE=40; "
+            "  EMPRESA=1; REVENDA=2; OPERACAO=140; CONTADOR=4; SITUACAO=N; TITULO=34; DUPLICATA=01; CLIENTE=40; "
             "TIPO=CT; VAL_PAGAMENTO=40.00; REVENDA_TITULO=2\n");
 }
 
