@@ -973,6 +973,44 @@ TEST_F(EntradaIntegracao, ChequesECartoesDaPropostaMudamDeOperacao) {
             "TIPO=CT; VAL_PAGAMENTO=40.00; REVENDA_TITULO=2\n");
 }
 
+// Two proposal cards of the same amount, paid with two card conditions of that amount: each
+// condition's gate pass names its own card. Looked up by amount alone, both named the first card
+// and the second never reached the gate.
+TEST_F(EntradaIntegracao, CartoesDeMesmoValorTemCadaUmSuaPortaria) {
+  semente->Condicao(41, QStringLiteral("R"), {{0, 100}});
+  Nota(141, 97, "S1");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 701 where FATOPERACAO = 141"));
+  bancada::Semente &s = *semente;
+  s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 8}, {"CONTATO", 701}, {"NEGOCIACAO_FINAL", 1}});
+  for (int n = 1; n <= 3; ++n) {
+    const double valor = n < 3 ? 45.90 : 15.30;
+    s.Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+            {{"OPERACAO", 141}, {"CONTADOR", n}, {"CONDICAO", 41}, {"VAL_OPERACAO_CONDICAO", valor},
+             {"NUMERO_PAGAMENTO", n}, {"DES_PAGAMENTO", "CARTAO"}});
+    s.Linha(QStringLiteral("VEI_PAGAMENTO"),
+            {{"PROPOSTA", 8}, {"CONTADOR", n}, {"NEGOCIACAO", 1}, {"NUMERO_PAGAMENTO", n}, {"CONDICAO", 41},
+             {"VAL_PAGAMENTO", valor}, {"DES_PAGAMENTO", "CARTAO"}, {"TITULO", 60 + n}, {"DUPLICATA", "01"},
+             {"CLIENTE", 40}, {"TIPO", "CT"}});
+    s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 60 + n}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CT"},
+                                           {"STATUS", "EM"}, {"VAL_TITULO", valor}, {"OPERACAO", 9001}});
+  }
+  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 141, QString()));
+  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 141, QString()));
+  data::Connection &c = *fin->Conexao();
+  c.StartTransaction();
+  gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, 141, QStringLiteral("INTERBASE"),
+                                                                     QStringLiteral("N"), &callback, QString(),
+                                                                     QString(), -1);
+  c.Commit();
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO from GER_PORTARIA where OPERACAO = 141 order by CONTADOR")),
+            (QStringList{QStringLiteral("61"), QStringLiteral("62"), QStringLiteral("63")}));
+  EXPECT_NEAR(Le(QStringLiteral("select sum(VAL_PAGAMENTO) from GER_PORTARIA where OPERACAO = 141")).toDouble(), 107.10,
+              0.001);
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select distinct OPERACAO from FIN_TITULO where TITULO in (61, 62, 63)")),
+            QStringList{QStringLiteral("1141")});
+}
+
 namespace {
 
 // Sql as Oracle reads it: there an empty text literal is null. Quotes doubled inside a literal
