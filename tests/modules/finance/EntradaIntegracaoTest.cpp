@@ -124,6 +124,21 @@ class EntradaIntegracao : public BancadaFinanceira {
                     {"VAL_OPERACAO_CONDICAO", Valor}, {"VAL_ISS_RETIDO", 1.0}, {"TIPO_OPERACAO", TipoOperacao}});
   }
 
+  // The condition loop of a sale over the invoice and conditions as seeded, inside a transaction
+  // committed after it; false when the invoice or its conditions do not load.
+  bool ProcessaCondicoes(int FatOperacao, const QString &Tipo = {}, int Anterior = -1) {
+    if (!fin->CarregaInformacaoNota(1, 2, FatOperacao, QString()) ||
+        !fin->CarregaCondicoesNota(1, 2, FatOperacao, QString()))
+      return false;
+    data::Connection &c = *fin->Conexao();
+    c.StartTransaction();
+    gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, FatOperacao, QStringLiteral("INTERBASE"),
+                                                                       QStringLiteral("N"), &callback, Tipo, QString(),
+                                                                       Anterior);
+    c.Commit();
+    return true;
+  }
+
   // The caller: its own transaction, committed on true and rolled back on false.
   bool Integra(int FatOperacao, const QString &TipoIntegracao, const QString &Tipo = {}) {
     data::Connection &c = *fin->Conexao();
@@ -583,14 +598,7 @@ TEST_F(EntradaIntegracao, CartaoLevaOsTitulosDaOperacaoAnterior) {
     semente->Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", titulo}, {"DUPLICATA", "01"}, {"CLIENTE", 40},
                                                  {"TIPO", "CT"}, {"OPERACAO", 77}, {"OPERACAO_ANT", anterior},
                                                  {"HISTORICO", historico}});
-  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 99, QString()));
-  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 99, QString()));
-  data::Connection &c = *fin->Conexao();
-  c.StartTransaction();
-  gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, 99, QStringLiteral("INTERBASE"),
-                                                                     QStringLiteral("N"), &callback, QString(),
-                                                                     QString(), 555);
-  c.Commit();
+  ASSERT_TRUE(ProcessaCondicoes(99, {}, 555));
   EXPECT_DOUBLE_EQ(fin->Taxa, 0);
   EXPECT_DOUBLE_EQ(fin->dPvTotalTaxaAdm, 0);
   EXPECT_EQ(gravada->Chamadas, QStringList{"GeraTitulosCartao parcela=0"});
@@ -806,22 +814,15 @@ TEST_F(EntradaIntegracao, AdiantamentosNoLacoComSobraEPortarias) {
             {{"OPERACAO", 130}, {"CONTADOR", contador++}, {"CONDICAO", 31}, {"VAL_OPERACAO_CONDICAO", valor},
              {"IDENTIFICACAO", identificacao}});
   Condicao(130, contador, 32, 10);
-  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 130, QString()));
-  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 130, QString()));
-  data::Connection &c = *fin->Conexao();
-  c.StartTransaction();
   // A Tipo makes the loop weigh each advance's balance.
-  gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, 130, QStringLiteral("INTERBASE"),
-                                                                     QStringLiteral("N"), &callback,
-                                                                     QStringLiteral("O"), QString(), -1);
-  c.Commit();
+  ASSERT_TRUE(ProcessaCondicoes(130, QStringLiteral("O")));
   EXPECT_TRUE(fin->Erro);
   EXPECT_EQ(gravada->Chamadas,
             (QStringList{"GeraAdiantamentoCliente 900 P -150",
                          "BaixaAdiantamento titulo=21 revenda=2 cliente=40 valor=60 operacao=1130 condicao=31",
                          "BaixaAdiantamento titulo=22 revenda=2 cliente=40 valor=100 operacao=1130 condicao=31",
                          "BaixaAdiantamento titulo=23 revenda=2 cliente=40 valor=50 operacao=1130 condicao=31"}));
-  EXPECT_EQ(bancada::DespejaTabelas(c, {QStringLiteral("GER_PORTARIA")}).toStdString(),
+  EXPECT_EQ(bancada::DespejaTabelas(*fin->Conexao(), {QStringLiteral("GER_PORTARIA")}).toStdString(),
             "GER_PORTARIA\n"
             "  EMPRESA=1; REVENDA=2; OPERACAO=130; CONTADOR=1; SITUACAO=N; TITULO=900; DUPLICATA=00; CLIENTE=77; "
             "TIPO=AD; VAL_PAGAMENTO=150.00; REVENDA_TITULO=2\n"
@@ -877,14 +878,7 @@ TEST_F(EntradaIntegracao, SobraDeUmCentavoVaiAoProximoAdiantamento) {
     s.Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
             {{"OPERACAO", 131}, {"CONTADOR", contador++}, {"CONDICAO", 31}, {"VAL_OPERACAO_CONDICAO", valor},
              {"IDENTIFICACAO", identificacao}});
-  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 131, QString()));
-  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 131, QString()));
-  data::Connection &c = *fin->Conexao();
-  c.StartTransaction();
-  gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, 131, QStringLiteral("INTERBASE"),
-                                                                     QStringLiteral("N"), &callback,
-                                                                     QStringLiteral("O"), QString(), -1);
-  c.Commit();
+  ASSERT_TRUE(ProcessaCondicoes(131, QStringLiteral("O")));
   EXPECT_FALSE(fin->Erro);
   EXPECT_EQ(gravada->Chamadas,
             (QStringList{"BaixaAdiantamento titulo=24 revenda=2 cliente=40 valor=9.99 operacao=1131 condicao=31",
@@ -933,14 +927,7 @@ TEST_F(EntradaIntegracao, ChequesECartoesDaPropostaMudamDeOperacao) {
           {{"LANCAMENTO", 1}, {"REVENDA_OPERACAO", 2}, {"OPERACAO", 9000}, {"HIS_COMPLEMENTAR", "Venda d'Ouro"}});
   s.Linha(QStringLiteral("CTB_LANCAMENTO"),
           {{"LANCAMENTO", 2}, {"REVENDA_OPERACAO", 2}, {"OPERACAO", 9000}, {"HIS_COMPLEMENTAR", "ja nf: 96 antes"}});
-  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 140, QString()));
-  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 140, QString()));
-  data::Connection &c = *fin->Conexao();
-  c.StartTransaction();
-  gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, 140, QStringLiteral("INTERBASE"),
-                                                                     QStringLiteral("N"), &callback, QString(),
-                                                                     QString(), -1);
-  c.Commit();
+  ASSERT_TRUE(ProcessaCondicoes(140));
   EXPECT_TRUE(fin->Erro);
   EXPECT_EQ(callback.Mensagens,
             QStringList{"mtError#$#[Erro 2605] A proposta possui adiantamento de contas a receber com pagamentos.\r\n"
@@ -957,7 +944,7 @@ TEST_F(EntradaIntegracao, ChequesECartoesDaPropostaMudamDeOperacao) {
   EXPECT_EQ(titulo(34), "1140  nf: 96 Nova Operacao: 1140");
   EXPECT_EQ(titulo(35), "1140  nf: 96 Nova Operacao: 1140");
   EXPECT_EQ(titulo(36), "9003 -");
-  EXPECT_EQ(bancada::DespejaTabelas(c, {QStringLiteral("CTB_LANCAMENTO"), QStringLiteral("GER_PORTARIA")})
+  EXPECT_EQ(bancada::DespejaTabelas(*fin->Conexao(), {QStringLiteral("CTB_LANCAMENTO"), QStringLiteral("GER_PORTARIA")})
                 .toStdString(),
             "CTB_LANCAMENTO\n"
             "  EMPRESA=1; REVENDA=2; LANCAMENTO=1; REVENDA_OPERACAO=2; OPERACAO=1140; HIS_COMPLEMENTAR=Venda d'Ouro nf: 96\n"
@@ -994,14 +981,7 @@ TEST_F(EntradaIntegracao, CartoesDeMesmoValorTemCadaUmSuaPortaria) {
     s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 60 + n}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CT"},
                                            {"STATUS", "EM"}, {"VAL_TITULO", valor}, {"OPERACAO", 9001}});
   }
-  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 141, QString()));
-  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 141, QString()));
-  data::Connection &c = *fin->Conexao();
-  c.StartTransaction();
-  gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, 141, QStringLiteral("INTERBASE"),
-                                                                     QStringLiteral("N"), &callback, QString(),
-                                                                     QString(), -1);
-  c.Commit();
+  ASSERT_TRUE(ProcessaCondicoes(141));
   EXPECT_FALSE(fin->Erro);
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO from GER_PORTARIA where OPERACAO = 141 order by CONTADOR")),
             (QStringList{QStringLiteral("61"), QStringLiteral("62"), QStringLiteral("63")}));
@@ -1061,14 +1041,7 @@ TEST_F(EntradaIntegracao, LancamentoSemHistoricoMudaComOTituloDaProposta) {
       if (d.ComandoEscrito().contains(QStringLiteral("from CTB_LANCAMENTO"))) escolhas << d.ComandoEscrito();
       if (antes) antes(d);
     };
-  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 142, QString()));
-  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 142, QString()));
-  data::Connection &c = *fin->Conexao();
-  c.StartTransaction();
-  gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, 142, QStringLiteral("INTERBASE"),
-                                                                     QStringLiteral("N"), &callback, QString(),
-                                                                     QString(), -1);
-  c.Commit();
+  ASSERT_TRUE(ProcessaCondicoes(142));
   EXPECT_FALSE(fin->Erro);
   EXPECT_EQ(Le(QStringLiteral("select OPERACAO || '/' || HIS_COMPLEMENTAR from CTB_LANCAMENTO where LANCAMENTO = 3"))
                 .toString(),
