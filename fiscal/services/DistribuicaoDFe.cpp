@@ -111,7 +111,9 @@ void Resumo(const QString &DocZip, qint64 NSU, const TFiltroDFe &Filtro, TDestin
     return;
   const auto res = resNFe_v100::GetresNFe(lido.Doc);
   const QString emitente = res.CNPJ() + res.CPF();
-  if (!Filtro.RaizCnpj && MesmaRaiz(emitente, Filtro.Cnpj))
+  // Only a company shares the group's root: a person's CPF that happens to begin with the same
+  // eight digits is an outside issuer, and its summary would be lost once the NSU moved past it.
+  if (!Filtro.RaizCnpj && !res.CNPJ().isEmpty() && MesmaRaiz(res.CNPJ(), Filtro.Cnpj))
     return;
 
   TDocumentoRecebido r;

@@ -422,7 +422,7 @@ bool EscreveTitulos(const QString &Tipo, const QString &TipoNota) {
 }
 
 // The walk over the payment conditions of one invoice operation: the call, the invoice values
-// every family reads, and the two values of the loop itself.
+// every family reads, and the advance leftover the loop carries.
 struct TLacoCondicoes {
   TLacoCondicoes(TdmIntegracaoFinanceiraServer &Modulo, int E, int R, int F, const QString &B, TDBXCallback *cb,
                  const QString &T, int Anterior)
@@ -436,7 +436,6 @@ struct TLacoCondicoes {
   const int AOperacaoAnterior;
   QVariant OperacaoOrigem;  // the invoice's FATOPERACAO_ORIGINAL
   int Contato = 0, Departamento = 0, Operacao = 0, NumeroNota = 0;
-  bool ChequesPropostaFeitos = false;
   double SobraAdiantamento = 0;  // taken by the next advance condition with services, once
 
   QVariant Nota(const char *c) const { return M.cdsInformacaoNota.FieldValues(QString::fromLatin1(c)); }
@@ -730,11 +729,10 @@ void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int 
     } else if (tipo == u"Q" || tipo == u"T") {
       L.Cartao();
     } else if (tipo == u"H") {
-      // The proposal's checks are all moved by the first check condition.
-      if (!L.ChequesPropostaFeitos) {
-        L.ChequesPropostaFeitos = true;
-        L.TitulosProposta(u'H', 1, "CH");
-      }
+      // Each check condition moves the proposal payment of its own number and value, as each card
+      // condition does: done for the first condition only, the other checks stayed on the
+      // proposal's operation, apart from the invoice's, and out of the gate passes.
+      L.TitulosProposta(u'H', 1, "CH");
     } else if (tipo == u"R") {
       L.TitulosProposta(u'R', 2, "CT");
     } else if (tipo == u"V") {

@@ -296,7 +296,10 @@ bool TdmIntegracaoFinanceiraServer::CarregaTitulosPagamentoProposta(int Empresa,
                      "PA.EMPRESA = PR.EMPRESA and PA.REVENDA = PR.REVENDA and PA.PROPOSTA = PR.PROPOSTA and "
                      "PA.NEGOCIACAO = PR.NEGOCIACAO_FINAL join FAT_CONDICAO_PAGAMENTO CP on CP.EMPRESA = PA.EMPRESA "
                      "and CP.CONDICAO = PA.CONDICAO where PR.EMPRESA = %1 and PR.REVENDA = %2 and PR.CONTATO = %3 and "
-                     "%4 and PA.VAL_PAGAMENTO = %5 and %6 >= PA.VAL_PAGAMENTO")
+                     "%4 and PA.VAL_PAGAMENTO = %5 and %6 >= PA.VAL_PAGAMENTO "
+                     // Of several payments of the amount, the condition's own comes first: two
+                     // cards of one amount otherwise both named the first card at the gate.
+                     "order by case when PA.NUMERO_PAGAMENTO = %7 then 0 else 1 end")
           .arg(Empresa)
           .arg(Revenda)
           .arg(Contato)
@@ -304,7 +307,8 @@ bool TdmIntegracaoFinanceiraServer::CarregaTitulosPagamentoProposta(int Empresa,
                ValorSQL(cdsCondicoesNota.FieldValues(QStringLiteral("VAL_OPERACAO_CONDICAO")).toDouble()),
                SaldoAberto(Empresa, QStringLiteral("PA.REVENDA"), QStringLiteral("PA.TITULO"),
                            QStringLiteral("PA.DUPLICATA"), QStringLiteral("PA.CLIENTE"),
-                           cheque ? QStringLiteral("'CH'") : QStringLiteral("'CT'"))));
+                           cheque ? QStringLiteral("'CH'") : QStringLiteral("'CT'")))
+          .arg(NumeroPagamento(cdsCondicoesNota.FieldValues(QStringLiteral("NUMERO_PAGAMENTO")))));
   CopiaPara(sdsFormaPagamento, cdsFormaPagamento);
   return !cdsFormaPagamento.IsEmpty();
 }

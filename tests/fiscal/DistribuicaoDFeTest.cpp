@@ -140,6 +140,30 @@ TEST(DistribuicaoDFe, FiltersOfTheCompanyGroupAndOfTheDealershipsOwnCnpj) {
   }
 }
 
+// The group's root is a company's: a summary issued by a person whose CPF begins with the same
+// eight digits is an outside document and is stored whatever the root switch says.
+TEST(DistribuicaoDFe, SummaryOfAPersonIsNeverTheCompanyGroups) {
+  const QString grupo = QStringLiteral("12345678000276");
+  const struct {
+    const char *emitente;
+    bool raiz;
+    size_t linhas;
+  } casos[] = {
+      {"<CNPJ>12345678000195</CNPJ>", false, 0},  // another establishment of the group
+      {"<CNPJ>12345678000195</CNPJ>", true, 1},
+      {"<CPF>12345678909</CPF>", false, 1},
+      {"<CPF>12345678909</CPF>", true, 1},
+      {"<CPF>98765432100</CPF>", false, 1},
+  };
+  for (const auto &c : casos) {
+    Gravados g;
+    ProcessaRetornoDFe(Resposta({{"7", "resNFe_v1.01.xsd", Resumo(c.emitente)}}), TFiltroDFe{grupo, c.raiz, false, grupo},
+                       g);
+    ASSERT_EQ(g.Linhas.size(), c.linhas) << c.emitente << " root switch " << c.raiz;
+    if (c.linhas) EXPECT_EQ(g.Linhas[0].CnpjEmitente, QString::fromUtf8(c.emitente).section('>', 1).section('<', 0, 0));
+  }
+}
+
 TEST(DistribuicaoDFe, ReaderFailureStillWritesTheDownloadRowButNotTheText) {
   QString ilegivel = Venda();
   ilegivel.replace("<natOp>", "<natOp><b>x</b>");  // an element where the reader wants text

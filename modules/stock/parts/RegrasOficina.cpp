@@ -129,13 +129,14 @@ bool TdmGeralOficinaServer::PossuiAtendimentoAberto(int Empresa, int Revenda, in
                               "where OOS.EMPRESA = ATE.EMPRESA and OOS.REVENDA = ATE.REVENDA and OOS.CONTATO = "
                               "ATE.CONTATO) order by ATE.CONTATO"),
            {std::begin(params), std::end(params) - (Cliente > 0 ? 0 : 1)});
-  bool achou = false;
-  for (d.First(); !d.Eof(); d.Next()) {
-    contatos += d.Fields(0).AsString() + QStringLiteral(", ");
-    achou = true;
-  }
-  contatos = ZynUtils::RetiraVirgulaInicioFim(contatos);
-  return achou;
+  QString achados;
+  for (d.First(); !d.Eof(); d.Next()) achados += d.Fields(0).AsString() + QStringLiteral(", ");
+  // The list goes on from what the caller holds, which a previous call left without its last
+  // comma: the new contacts are set apart from it, or "2" and then 1 read as "21".
+  const QString anteriores = ZynUtils::RetiraVirgulaInicioFim(contatos);
+  contatos = ZynUtils::RetiraVirgulaInicioFim(
+      anteriores.isEmpty() || achados.isEmpty() ? anteriores + achados : anteriores + QStringLiteral(", ") + achados);
+  return !achados.isEmpty();
 }
 
 bool TdmGeralOficinaServer::EncerrarOSPorSolicitacaoScania() {

@@ -124,6 +124,21 @@ class EntradaIntegracao : public BancadaFinanceira {
                     {"VAL_OPERACAO_CONDICAO", Valor}, {"VAL_ISS_RETIDO", 1.0}, {"TIPO_OPERACAO", TipoOperacao}});
   }
 
+  // The condition loop of a sale over the invoice and conditions as seeded, inside a transaction
+  // committed after it; false when the invoice or its conditions do not load.
+  bool ProcessaCondicoes(int FatOperacao, const QString &Tipo = {}, int Anterior = -1) {
+    if (!fin->CarregaInformacaoNota(1, 2, FatOperacao, QString()) ||
+        !fin->CarregaCondicoesNota(1, 2, FatOperacao, QString()))
+      return false;
+    data::Connection &c = *fin->Conexao();
+    c.StartTransaction();
+    gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, FatOperacao, QStringLiteral("INTERBASE"),
+                                                                       QStringLiteral("N"), &callback, Tipo, QString(),
+                                                                       Anterior);
+    c.Commit();
+    return true;
+  }
+
   // The caller: its own transaction, committed on true and rolled back on false.
   bool Integra(int FatOperacao, const QString &TipoIntegracao, const QString &Tipo = {}) {
     data::Connection &c = *fin->Conexao();
@@ -583,14 +598,7 @@ TEST_F(EntradaIntegracao, CartaoLevaOsTitulosDaOperacaoAnterior) {
     semente->Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", titulo}, {"DUPLICATA", "01"}, {"CLIENTE", 40},
                                                  {"TIPO", "CT"}, {"OPERACAO", 77}, {"OPERACAO_ANT", anterior},
                                                  {"HISTORICO", historico}});
-  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 99, QString()));
-  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 99, QString()));
-  data::Connection &c = *fin->Conexao();
-  c.StartTransaction();
-  gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, 99, QStringLiteral("INTERBASE"),
-                                                                     QStringLiteral("N"), &callback, QString(),
-                                                                     QString(), 555);
-  c.Commit();
+  ASSERT_TRUE(ProcessaCondicoes(99, {}, 555));
   EXPECT_DOUBLE_EQ(fin->Taxa, 0);
   EXPECT_DOUBLE_EQ(fin->dPvTotalTaxaAdm, 0);
   EXPECT_EQ(gravada->Chamadas, QStringList{"GeraTitulosCartao parcela=0"});
@@ -806,22 +814,15 @@ TEST_F(EntradaIntegracao, AdiantamentosNoLacoComSobraEPortarias) {
             {{"OPERACAO", 130}, {"CONTADOR", contador++}, {"CONDICAO", 31}, {"VAL_OPERACAO_CONDICAO", valor},
              {"IDENTIFICACAO", identificacao}});
   Condicao(130, contador, 32, 10);
-  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 130, QString()));
-  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 130, QString()));
-  data::Connection &c = *fin->Conexao();
-  c.StartTransaction();
   // A Tipo makes the loop weigh each advance's balance.
-  gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, 130, QStringLiteral("INTERBASE"),
-                                                                     QStringLiteral("N"), &callback,
-                                                                     QStringLiteral("O"), QString(), -1);
-  c.Commit();
+  ASSERT_TRUE(ProcessaCondicoes(130, QStringLiteral("O")));
   EXPECT_TRUE(fin->Erro);
   EXPECT_EQ(gravada->Chamadas,
             (QStringList{"GeraAdiantamentoCliente 900 P -150",
                          "BaixaAdiantamento titulo=21 revenda=2 cliente=40 valor=60 operacao=1130 condicao=31",
                          "BaixaAdiantamento titulo=22 revenda=2 cliente=40 valor=100 operacao=1130 condicao=31",
                          "BaixaAdiantamento titulo=23 revenda=2 cliente=40 valor=50 operacao=1130 condicao=31"}));
-  EXPECT_EQ(bancada::DespejaTabelas(c, {QStringLiteral("GER_PORTARIA")}).toStdString(),
+  EXPECT_EQ(bancada::DespejaTabelas(*fin->Conexao(), {QStringLiteral("GER_PORTARIA")}).toStdString(),
             "GER_PORTARIA\n"
             "  EMPRESA=1; REVENDA=2; OPERACAO=130; CONTADOR=1; SITUACAO=N; TITULO=900; DUPLICATA=00; CLIENTE=77; "
             "TIPO=AD; VAL_PAGAMENTO=150.00; REVENDA_TITULO=2\n"
@@ -877,24 +878,18 @@ TEST_F(EntradaIntegracao, SobraDeUmCentavoVaiAoProximoAdiantamento) {
     s.Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
             {{"OPERACAO", 131}, {"CONTADOR", contador++}, {"CONDICAO", 31}, {"VAL_OPERACAO_CONDICAO", valor},
              {"IDENTIFICACAO", identificacao}});
-  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 131, QString()));
-  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 131, QString()));
-  data::Connection &c = *fin->Conexao();
-  c.StartTransaction();
-  gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, 131, QStringLiteral("INTERBASE"),
-                                                                     QStringLiteral("N"), &callback,
-                                                                     QStringLiteral("O"), QString(), -1);
-  c.Commit();
+  ASSERT_TRUE(ProcessaCondicoes(131, QStringLiteral("O")));
   EXPECT_FALSE(fin->Erro);
   EXPECT_EQ(gravada->Chamadas,
             (QStringList{"BaixaAdiantamento titulo=24 revenda=2 cliente=40 valor=9.99 operacao=1131 condicao=31",
                          "BaixaAdiantamento titulo=25 revenda=2 cliente=40 valor=10 operacao=1131 condicao=31"}));
 }
 
-// The proposal's checks move with the first "H" condition only, its cards with every "R"
-// condition: their titles and accounting entries join the invoice's operation with the invoice in
-// their history, and each gets its gate pass. A "B" condition whose proposal advance is paid
-// stops the loop with [Erro 2605].
+// The proposal's checks and cards move with every "H" and "R" condition: their titles and
+// accounting entries join the invoice's operation with the invoice in their history, and each
+// gets its gate pass. Each condition finds only its own payment, so a second check condition left
+// to do nothing kept its check on the proposal's operation and out of the gate passes. A "B"
+// condition whose proposal advance is paid stops the loop with [Erro 2605].
 TEST_F(EntradaIntegracao, ChequesECartoesDaPropostaMudamDeOperacao) {
   semente->Condicao(40, QStringLiteral("H"), {{0, 100}});
   semente->Condicao(41, QStringLiteral("R"), {{0, 100}});
@@ -932,14 +927,7 @@ TEST_F(EntradaIntegracao, ChequesECartoesDaPropostaMudamDeOperacao) {
           {{"LANCAMENTO", 1}, {"REVENDA_OPERACAO", 2}, {"OPERACAO", 9000}, {"HIS_COMPLEMENTAR", "Venda d'Ouro"}});
   s.Linha(QStringLiteral("CTB_LANCAMENTO"),
           {{"LANCAMENTO", 2}, {"REVENDA_OPERACAO", 2}, {"OPERACAO", 9000}, {"HIS_COMPLEMENTAR", "ja nf: 96 antes"}});
-  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 140, QString()));
-  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 140, QString()));
-  data::Connection &c = *fin->Conexao();
-  c.StartTransaction();
-  gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, 140, QStringLiteral("INTERBASE"),
-                                                                     QStringLiteral("N"), &callback, QString(),
-                                                                     QString(), -1);
-  c.Commit();
+  ASSERT_TRUE(ProcessaCondicoes(140));
   EXPECT_TRUE(fin->Erro);
   EXPECT_EQ(callback.Mensagens,
             QStringList{"mtError#$#[Erro 2605] A proposta possui adiantamento de contas a receber com pagamentos.\r\n"
@@ -951,12 +939,12 @@ TEST_F(EntradaIntegracao, ChequesECartoesDaPropostaMudamDeOperacao) {
         .toString();
   };
   EXPECT_EQ(titulo(31), "1140 Cheque d'Ávila nf: 96 Nova Operacao: 1140");
-  EXPECT_EQ(titulo(32), "9000 -");
+  EXPECT_EQ(titulo(32), "1140  nf: 96 Nova Operacao: 1140");
   EXPECT_EQ(titulo(33), "1140  nf: 96 Nova Operacao: 1140");
   EXPECT_EQ(titulo(34), "1140  nf: 96 Nova Operacao: 1140");
   EXPECT_EQ(titulo(35), "1140  nf: 96 Nova Operacao: 1140");
   EXPECT_EQ(titulo(36), "9003 -");
-  EXPECT_EQ(bancada::DespejaTabelas(c, {QStringLiteral("CTB_LANCAMENTO"), QStringLiteral("GER_PORTARIA")})
+  EXPECT_EQ(bancada::DespejaTabelas(*fin->Conexao(), {QStringLiteral("CTB_LANCAMENTO"), QStringLiteral("GER_PORTARIA")})
                 .toStdString(),
             "CTB_LANCAMENTO\n"
             "  EMPRESA=1; REVENDA=2; LANCAMENTO=1; REVENDA_OPERACAO=2; OPERACAO=1140; HIS_COMPLEMENTAR=Venda d'Ouro nf: 96\n"
@@ -964,10 +952,43 @@ TEST_F(EntradaIntegracao, ChequesECartoesDaPropostaMudamDeOperacao) {
             "GER_PORTARIA\n"
             "  EMPRESA=1; REVENDA=2; OPERACAO=140; CONTADOR=1; SITUACAO=N; TITULO=31; DUPLICATA=01; CLIENTE=40; "
             "TIPO=CH; VAL_PAGAMENTO=50.00; REVENDA_TITULO=2\n"
-            "  EMPRESA=1; REVENDA=2; OPERACAO=140; CONTADOR=2; SITUACAO=N; TITULO=33; DUPLICATA=01; CLIENTE=40; "
+            "  EMPRESA=1; REVENDA=2; OPERACAO=140; CONTADOR=2; SITUACAO=N; TITULO=32; DUPLICATA=01; CLIENTE=40; "
+            "TIPO=CH; VAL_PAGAMENTO=70.00; REVENDA_TITULO=2\n"
+            "  EMPRESA=1; REVENDA=2; OPERACAO=140; CONTADOR=3; SITUACAO=N; TITULO=33; DUPLICATA=01; CLIENTE=40; "
             "TIPO=CT; VAL_PAGAMENTO=30.00; REVENDA_TITULO=2\n"
-            "  EMPRESA=1; REVENDA=2; OPERACAO=140; CONTADOR=3; SITUACAO=N; TITULO=34; DUPLICATA=01; CLIENTE=40; "
+            "  EMPRESA=1; REVENDA=2; OPERACAO=140; CONTADOR=4; SITUACAO=N; TITULO=34; DUPLICATA=01; CLIENTE=40; "
             "TIPO=CT; VAL_PAGAMENTO=40.00; REVENDA_TITULO=2\n");
+}
+
+// Two proposal cards of the same amount, paid with two card conditions of that amount: each
+// condition's gate pass names its own card. Looked up by amount alone, both named the first card
+// and the second never reached the gate.
+TEST_F(EntradaIntegracao, CartoesDeMesmoValorTemCadaUmSuaPortaria) {
+  semente->Condicao(41, QStringLiteral("R"), {{0, 100}});
+  Nota(141, 97, "S1");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 701 where FATOPERACAO = 141"));
+  bancada::Semente &s = *semente;
+  s.Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 8}, {"CONTATO", 701}, {"NEGOCIACAO_FINAL", 1}});
+  for (int n = 1; n <= 3; ++n) {
+    const double valor = n < 3 ? 45.90 : 15.30;
+    s.Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+            {{"OPERACAO", 141}, {"CONTADOR", n}, {"CONDICAO", 41}, {"VAL_OPERACAO_CONDICAO", valor},
+             {"NUMERO_PAGAMENTO", n}, {"DES_PAGAMENTO", "CARTAO"}});
+    s.Linha(QStringLiteral("VEI_PAGAMENTO"),
+            {{"PROPOSTA", 8}, {"CONTADOR", n}, {"NEGOCIACAO", 1}, {"NUMERO_PAGAMENTO", n}, {"CONDICAO", 41},
+             {"VAL_PAGAMENTO", valor}, {"DES_PAGAMENTO", "CARTAO"}, {"TITULO", 60 + n}, {"DUPLICATA", "01"},
+             {"CLIENTE", 40}, {"TIPO", "CT"}});
+    s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 60 + n}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CT"},
+                                           {"STATUS", "EM"}, {"VAL_TITULO", valor}, {"OPERACAO", 9001}});
+  }
+  ASSERT_TRUE(ProcessaCondicoes(141));
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO from GER_PORTARIA where OPERACAO = 141 order by CONTADOR")),
+            (QStringList{QStringLiteral("61"), QStringLiteral("62"), QStringLiteral("63")}));
+  EXPECT_NEAR(Le(QStringLiteral("select sum(VAL_PAGAMENTO) from GER_PORTARIA where OPERACAO = 141")).toDouble(), 107.10,
+              0.001);
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select distinct OPERACAO from FIN_TITULO where TITULO in (61, 62, 63)")),
+            QStringList{QStringLiteral("1141")});
 }
 
 namespace {
@@ -1020,14 +1041,7 @@ TEST_F(EntradaIntegracao, LancamentoSemHistoricoMudaComOTituloDaProposta) {
       if (d.ComandoEscrito().contains(QStringLiteral("from CTB_LANCAMENTO"))) escolhas << d.ComandoEscrito();
       if (antes) antes(d);
     };
-  ASSERT_TRUE(fin->CarregaInformacaoNota(1, 2, 142, QString()));
-  ASSERT_TRUE(fin->CarregaCondicoesNota(1, 2, 142, QString()));
-  data::Connection &c = *fin->Conexao();
-  c.StartTransaction();
-  gravada->TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(1, 2, 142, QStringLiteral("INTERBASE"),
-                                                                     QStringLiteral("N"), &callback, QString(),
-                                                                     QString(), -1);
-  c.Commit();
+  ASSERT_TRUE(ProcessaCondicoes(142));
   EXPECT_FALSE(fin->Erro);
   EXPECT_EQ(Le(QStringLiteral("select OPERACAO || '/' || HIS_COMPLEMENTAR from CTB_LANCAMENTO where LANCAMENTO = 3"))
                 .toString(),

@@ -110,6 +110,23 @@ TEST_F(RegrasOficina, AtendimentosVencidosEOSInternas) {
   EXPECT_TRUE(s.PossuiAtendimentoAberto(1, 2, 8, QStringLiteral("O"), contatos, 101));
   EXPECT_EQ(contatos, QStringLiteral("2"));
   EXPECT_FALSE(s.PossuiAtendimentoAberto(1, 2, 9, QStringLiteral("O"), contatos, 0));
+  EXPECT_EQ(contatos, QStringLiteral("2"));  // nothing found: the list stays
+
+  // The list a call leaves ends without a comma; a later call goes on from it, each contact still
+  // set apart ("2" and then 1 and 2 made "21, 2").
+  const struct {
+    const char *antes;
+    const char *depois;
+  } listas[] = {{"", "1, 2"}, {"9, ", "9, 1, 2"}, {"9", "9, 1, 2"}, {" 9 ", "9, 1, 2"}, {",9,", "9, 1, 2"}};
+  for (const auto &l : listas) {
+    QString lista = QString::fromUtf8(l.antes);
+    EXPECT_TRUE(s.PossuiAtendimentoAberto(1, 2, 8, QStringLiteral("O"), lista, 0)) << l.antes;
+    EXPECT_EQ(lista, QString::fromUtf8(l.depois)) << l.antes;
+  }
+  QString encadeada;
+  EXPECT_TRUE(s.PossuiAtendimentoAberto(1, 2, 8, QStringLiteral("O"), encadeada, 101));
+  EXPECT_TRUE(s.PossuiAtendimentoAberto(1, 2, 8, QStringLiteral("O"), encadeada, 100));
+  EXPECT_EQ(encadeada, QStringLiteral("2, 1"));
 
   QString msg = QStringLiteral("x");
   EXPECT_TRUE(s.VeiculoPossuiOSInternaAberta(QStringLiteral("V01"), QStringLiteral("CH1"), msg));
