@@ -6,6 +6,7 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/ExactValue.h"
 #include "platform/data/Provider.h"
+#include "platform/data/Transaction.h"
 #include "platform/runtime/Exceptions.h"
 
 #include <map>
@@ -101,16 +102,22 @@ QString TipoLog(const data::ClientDataSet &DataSet) {
 }
 
 // Work in the connection's transaction: its own (committed at the end, rolled back when Work
-// answers false or raises) unless the caller already holds one.
-bool EmTransacao(data::Connection &Conexao, const std::function<bool(bool Propria)> &Work) {
-  const bool propria = !Conexao.InTransaction();
-  if (propria) Conexao.StartTransaction(data::TransactionMode::ReadWrite);
+// answers false or raises) unless the caller already holds one. In the caller's transaction a
+// savepoint takes back what Work wrote when it answers false or raises, so a refused record leaves
+// no change-log entry there either; Work is told whether its failure is taken back whole (always
+// in its own transaction, in the caller's where the database kind has savepoints).
+bool EmTransacao(data::Connection &Conexao, const std::function<bool(bool Inteira)> &Work) {
+  if (Conexao.InTransaction()) {
+    if (const std::optional<bool> ok = data::UnderSavepoint(Conexao, [&] { return Work(true); })) return *ok;
+    return Work(false);
+  }
+  Conexao.StartTransaction(data::TransactionMode::ReadWrite);
   try {
-    const bool ok = Work(propria);
-    if (propria) ok ? Conexao.Commit() : Conexao.Rollback();
+    const bool ok = Work(true);
+    ok ? Conexao.Commit() : Conexao.Rollback();
     return ok;
   } catch (...) {
-    if (propria && Conexao.InTransaction()) {
+    if (Conexao.InTransaction()) {
       try {
         Conexao.Rollback();
       } catch (...) {
@@ -155,11 +162,11 @@ bool AplicaComLog(data::ClientDataSet &DataSet, const std::function<void()> &Dep
     DataSet.ApplyUpdates(-1);  // raises: the dataset has no provider
     return false;
   }
-  const bool ok = EmTransacao(*conexao, [&](bool Propria) {
+  const bool ok = EmTransacao(*conexao, [&](bool Inteira) {
     if (log) RegistraAlteracao(DataSet, log->Tabela, log->Chave, log->Tipo, -1, -1);
-    // In a transaction of our own nothing is taken as written unless everything is: the first
-    // refusal stops the apply and the rollback then matches the dataset.
-    if (DataSet.ApplyUpdates(Propria ? 0 : -1) > 0) return false;
+    // Where a failure is taken back whole nothing is taken as written unless everything is: the
+    // first refusal stops the apply, and going back then matches the dataset.
+    if (DataSet.ApplyUpdates(Inteira ? 0 : -1) > 0) return false;
     if (DepoisDeAplicar) DepoisDeAplicar();
     return true;
   });
@@ -204,8 +211,8 @@ void AplicaExclusaoComLog(data::ClientDataSet &DataSet, data::ClientDataSet *Cop
     DataSet.ApplyUpdates(-1);  // raises: the dataset has no provider
     return;
   }
-  const bool ok = EmTransacao(*conexao, [&](bool Propria) {
-    if (DataSet.ApplyUpdates(Propria ? 0 : -1) > 0) return false;
+  const bool ok = EmTransacao(*conexao, [&](bool Inteira) {
+    if (DataSet.ApplyUpdates(Inteira ? 0 : -1) > 0) return false;
     if (Copia) RegistraAlteracao(*Copia, Tabela, ChaveLog(*Copia, Chave, true), QStringLiteral("E"), -1, -1);
     return true;
   });

@@ -131,9 +131,10 @@ void LogAntesDeGravar(data::ClientDataSet &DataSet, const QString &Tabela, const
 // The same entry, always kept for the after-post of its dataset (one that calls AplicaComLog).
 void AdiaLog(data::ClientDataSet &DataSet, const QString &Tabela, const QStringList &Chave);
 // After post: in one transaction (the caller's when one is open), the waiting entry, the record
-// and then DepoisDeAplicar; a refused record rolls back a transaction of its own (the entry and
-// whatever ran with it) and returns the dataset to edit. DepoisDeAplicar raising rolls back too.
-// Answers whether the record was applied.
+// and then DepoisDeAplicar; a refused record takes back the entry and whatever ran with it (a
+// transaction of its own is rolled back, the caller's goes back to a savepoint taken first; a
+// database kind without savepoints keeps there what ran) and returns the dataset to edit.
+// DepoisDeAplicar raising goes back too. Answers whether the record was applied.
 bool AplicaComLog(data::ClientDataSet &DataSet, const std::function<void()> &DepoisDeAplicar = {});
 void AplicaGravacaoComLog(data::ClientDataSet &DataSet);  // AplicaComLog as an after-post handler
 // Before delete: Copia becomes a copy of the dataset's rows positioned on the record going away.

@@ -4,6 +4,7 @@
 // hides the failure that caused it: the work's exception is the one that leaves.
 
 #include <atomic>
+#include <optional>
 #include <type_traits>
 
 #include "platform/data/Connection.h"
@@ -57,6 +58,42 @@ inline SavepointStatements SavepointsOf(const QString &kind, const QString &name
   return {};
 }
 
+// A number for a savepoint's name, one sequence for the whole program: two savepoints open at
+// once never share a name (a kind that reuses a name lets the earlier one go).
+inline unsigned NextSavepointNumber() {
+  static std::atomic<unsigned> counter{0};
+  return ++counter;
+}
+
+// Work inside the transaction the caller holds open, under a savepoint: what it wrote is taken
+// back when it raises (the exception leaves, also when going back fails) or answers false, and
+// its answer is returned. Without a savepoint in this database kind nothing is run and the answer
+// is empty: the caller then chooses what to do.
+template <class Work>
+std::optional<bool> UnderSavepoint(Connection &connection, Work &&work) {
+  const SavepointStatements sp =
+      SavepointsOf(connection.Kind(), QStringLiteral("QELVADI_INTEIRO_%1").arg(NextSavepointNumber()));
+  if (sp.Set.isEmpty()) return std::nullopt;
+  connection.ExecuteDirect(sp.Set);
+  const auto undo = [&] {
+    connection.ExecuteDirect(sp.Undo);
+    if (!sp.Release.isEmpty()) connection.ExecuteDirect(sp.Release);
+  };
+  bool ok = false;
+  try {
+    ok = work();
+  } catch (...) {
+    try {
+      undo();
+    } catch (...) {
+    }
+    throw;
+  }
+  if (!ok) undo();
+  else if (!sp.Release.isEmpty()) connection.ExecuteDirect(sp.Release);
+  return ok;
+}
+
 // Work whose writes stay together or not at all, such as a replace made of a delete and its
 // inserts. In a transaction of its own as InTransaction; inside the caller's, under a savepoint
 // that takes back every write of the work when it fails, because the servers undo only the
@@ -66,22 +103,11 @@ inline SavepointStatements SavepointsOf(const QString &kind, const QString &name
 template <class Work>
 void InTransactionWhole(Connection &connection, Work &&work) {
   if (!connection.InTransaction()) return InTransaction(connection, std::forward<Work>(work));
-  static std::atomic<unsigned> counter{0};
-  const SavepointStatements sp =
-      SavepointsOf(connection.Kind(), QStringLiteral("QELVADI_INTEIRO_%1").arg(++counter));
-  if (sp.Set.isEmpty()) return work();
-  connection.ExecuteDirect(sp.Set);
-  try {
-    work();
-  } catch (...) {
-    try {
-      connection.ExecuteDirect(sp.Undo);
-      if (!sp.Release.isEmpty()) connection.ExecuteDirect(sp.Release);
-    } catch (...) {
-    }
-    throw;
-  }
-  if (!sp.Release.isEmpty()) connection.ExecuteDirect(sp.Release);
+  if (!UnderSavepoint(connection, [&] {
+        work();
+        return true;
+      }))
+    work();  // a kind without savepoints
 }
 
 // A pass of many writes whose finished part must stay even when a later write fails: in the

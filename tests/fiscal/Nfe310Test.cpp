@@ -269,3 +269,40 @@ TEST(Nfe310, UnderAPrefixedParentChildrenTakeThePrefixAndListItemsDoNot) {
             "</prod></det><pag xmlns=\"http://www.portalfiscal.inf.br/nfe\"><card><tBand>01"
             "</tBand></card></pag></n:infNFe></n:NFe>");
 }
+
+TEST(Nfe310, ObservationListsAreApartAndSugarCaneItemsGoLast) {
+  // The two observation kinds share their members but never each other's items; each list keeps
+  // document order whatever stands between its items.
+  auto doc = LoadXMLText(
+      "<infAdic xmlns=\"http://www.portalfiscal.inf.br/nfe\"><obsCont xCampo=\"A\"><xTexto>1</xTexto>"
+      "</obsCont><obsFisco xCampo=\"F\"><xTexto>2</xTexto></obsFisco><procRef><nProc>9</nProc>"
+      "</procRef><obsCont><xTexto>3</xTexto></obsCont></infAdic>");
+  IXMLInfAdic adic(doc, xmlDocGetRootElement(doc->Raw()));
+  ASSERT_EQ(adic.obsCont().Count(), 2);
+  ASSERT_EQ(adic.obsFisco().Count(), 1);
+  EXPECT_EQ(adic.obsCont()[0].xTexto(), "1");
+  EXPECT_EQ(adic.obsCont()[1].xTexto(), "3");
+  EXPECT_EQ(adic.obsFisco()[0].xCampo(), "F");
+  EXPECT_EQ(adic.procRef()[0].nProc(), "9");
+  // A missing attribute reads empty and stays behind empty; writing it sets the attribute.
+  EXPECT_EQ(adic.obsCont()[1].xCampo(), "");
+  adic.obsFisco()[0].SetxCampo("G");
+  EXPECT_EQ(adic.XML(),
+            "<infAdic xmlns=\"http://www.portalfiscal.inf.br/nfe\"><obsCont xCampo=\"A\"><xTexto>1</xTexto>"
+            "</obsCont><obsFisco xCampo=\"G\"><xTexto>2</xTexto></obsFisco><procRef><nProc>9</nProc>"
+            "</procRef><obsCont xCampo=\"\"><xTexto>3</xTexto></obsCont></infAdic>");
+
+  // A daily supply added after the month totals lands after them; values are kept as given.
+  IXMLCana cana = Newnfe().infNFe().cana();
+  cana.Setsafra("2024/2025");
+  cana.SetqTotMes("22,5");
+  IXMLForDia dia = cana.forDia().Add();
+  dia.Setdia("31");
+  dia.Setqtde("abc");
+  cana.deduc().Add().SetvDed("45.90");
+  EXPECT_EQ(cana.forDia().Count(), 1);
+  EXPECT_EQ(cana.forDia()[0].qtde(), "abc");
+  EXPECT_EQ(cana.XML(),
+            "<cana xmlns=\"http://www.portalfiscal.inf.br/nfe\"><safra>2024/2025</safra><qTotMes>22,5</qTotMes>"
+            "<forDia dia=\"31\"><qtde>abc</qtde></forDia><deduc><vDed>45.90</vDed></deduc></cana>");
+}

@@ -1,4 +1,5 @@
 #include "platform/data/Transaction.h"
+#include "tests/support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -139,4 +140,29 @@ TEST(InTransactionWhole, SavepointStatementsByKind) {
     EXPECT_THROW(data::InTransactionWhole(con, [] { throw std::runtime_error("x"); }), std::runtime_error);
     EXPECT_EQ(con.log, emTransacao ? "" : "SR");
   }
+}
+
+// Savepoints opened one inside the other, by different work, on the embedded database: each goes
+// back to its own, so a failing outer work takes back the inner work's writes with its own, and
+// the caller's transaction keeps only what stood before.
+TEST(InTransactionWhole, NestedWorkGoesBackToItsOwnSavepoint) {
+  testsupport::TestDatabase db;
+  data::Connection &c = db.Connection();
+  c.ExecuteDirect(QStringLiteral("create table T_SP (ID integer)"));
+  c.StartTransaction();
+  c.ExecuteDirect(QStringLiteral("insert into T_SP values (1)"));
+  EXPECT_THROW(data::InTransactionWhole(c,
+                                        [&] {
+                                          c.ExecuteDirect(QStringLiteral("insert into T_SP values (2)"));
+                                          data::InTransactionWhole(
+                                              c, [&] { c.ExecuteDirect(QStringLiteral("insert into T_SP values (3)")); });
+                                          throw std::runtime_error("recusado");
+                                        }),
+               std::runtime_error);
+  c.Commit();
+  auto st = c.Prepare(QStringLiteral("select list(ID) from T_SP"));
+  st->Execute();
+  ASSERT_TRUE(st->Fetch());
+  EXPECT_EQ(st->GetValue(0).toString(), QStringLiteral("1"));
+  st->CloseCursor();
 }

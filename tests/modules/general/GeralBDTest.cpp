@@ -326,3 +326,45 @@ TEST_F(RegistrosPecas, MensagemAlteradaEExcluidaRegistraAChaveGravada) {
                               QStringLiteral("GER_MENSAGEM|") + dta + QStringLiteral("-5-7|E")}));
   EXPECT_EQ(assuntoAnterior, QStringLiteral("Peça 5"));
 }
+
+// A planning record the database refuses leaves no change-log entry, whether the apply runs in a
+// transaction of its own or in one the caller holds open and commits afterwards; the record taken
+// before it, in the same transaction, keeps its entry. The entry is written on the dataset's own
+// connection, as the module's change log writes it.
+TEST_F(RegistrosPecas, RegistroRecusadoNaoDeixaLogTambemNaTransacaoDoChamador) {
+  Executa(QStringLiteral("create table T_LOG_TESTE (TEXTO varchar(200))"));
+  Executa(QStringLiteral("insert into GER_CUSTO_RENTABILIDADE (EMPRESA, REVENDA, DEPARTAMENTO, ANO_MES, PERCENTUAL) "
+                         "values (1, 2, 3, 202401, 15.3)"));
+  ServicosGerais::GravaLogAlteracao = [](data::ClientDataSet &ds, const QString &tabela, const QString &chave,
+                                         const QString &tipo, int, int) {
+    ds.GetProvider()->GetConnection()->ExecuteDirect(QStringLiteral("insert into T_LOG_TESTE (TEXTO) values ('%1')")
+                                                         .arg(tabela + u'|' + chave + u'|' + tipo));
+  };
+  for (const bool doChamador : {false, true}) {
+    SCOPED_TRACE(doChamador ? "caller's transaction" : "own transaction");
+    Executa(QStringLiteral("delete from T_LOG_TESTE"));
+    Executa(QStringLiteral("delete from GER_CUSTO_RENTABILIDADE where ANO_MES <> 202401"));
+    TdmGeralBD bd;
+    data::ClientDataSet &ds = bd.cdscustoRentabilidade;
+    ds.SetCommandText(QStringLiteral("select * from GER_CUSTO_RENTABILIDADE where EMPRESA = 1 and ANO_MES <> 202401"));
+    ds.Open();
+    if (doChamador) ASSERT_TRUE(dm.IniciaTransacao());
+    auto inclui = [&ds](int anoMes) {
+      ds.Append();
+      for (const char *c : {"EMPRESA", "REVENDA"}) ds.FieldByName(QString::fromLatin1(c)).SetAsInteger(c[0] == 'E' ? 1 : 2);
+      ds.FieldByName(QStringLiteral("DEPARTAMENTO")).SetAsInteger(3);
+      ds.FieldByName(QStringLiteral("ANO_MES")).SetAsInteger(anoMes);
+      ds.FieldByName(QStringLiteral("PERCENTUAL")).SetAsFloat(15.3);
+      ds.Post();
+    };
+    inclui(202402);
+    inclui(202401);  // the key is taken: refused, back in edit
+    EXPECT_EQ(ds.State(), data::DataSetState::Edit);
+    ds.Cancel();
+    if (doChamador) ASSERT_TRUE(dm.ComitaTransacao());
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TEXTO from T_LOG_TESTE")),
+              QStringList{QStringLiteral("GER_CUSTO_RENTABILIDADE|1-2-3-202402|I")});
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select ANO_MES from GER_CUSTO_RENTABILIDADE order by ANO_MES")),
+              (QStringList{QStringLiteral("202401"), QStringLiteral("202402")}));
+  }
+}
