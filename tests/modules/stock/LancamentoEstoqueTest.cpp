@@ -989,6 +989,32 @@ TEST_F(Lancamento, CompromissoDosPendentesNuncaPassaDoPendente) {
   }
 }
 
+TEST_F(Lancamento, EntradaDesfeitaDevolveOCompromissoDosPendentes) {
+  // Contact 40 waits for 5 units of order 77; the entry of 5 units brought them in and committed them.
+  Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, COMPROMETE_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("insert into PEC_ITEM_PEDIDO (EMPRESA, REVENDA, PEDIDO, ITEM_ESTOQUE) values (1, 2, '77', 10)"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
+                         "STATUS_PROVIDENCIA, QUANTIDADE) values (1, 2, 10, 40, 1, '77', '2', 5)"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = '77', CONFERENCIA = 'N' where NUMERO_NOTA_FISCAL = 100"));
+  struct Caso {
+    const char *operacao;
+    double comprometida, depois;
+  } casos[] = {
+      {"C", 5, 0},  // what the entry committed goes with its units
+      {"C", 7, 2},  // another 2 committed before the entry stay
+      {"C", 3, 0},  // 2 of the 5 already released: never below nothing
+      {"C", 0, 0},  // all released meanwhile
+      {"E", 7, 2},  // a deletion as a cancellation
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20, QTD_CONFERENCIA = 0, QTD_COMPROMETIDA = %1")
+                .arg(c.comprometida));
+    ASSERT_EQ(Posta(100, "E01", c.operacao), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, QTD_COMPROMETIDA")), QStringLiteral("15 %1").arg(c.depois))
+        << c.operacao << ' ' << c.comprometida;
+  }
+}
+
 TEST_F(Lancamento, TesteDeEstoqueComToleranciaEPedidosRenault) {
   ASSERT_EQ(Posta(100, "E01", "N"), 0);
   // Taking back 8.001 units without conference, 1 committed: within 0.001 of what is free it
