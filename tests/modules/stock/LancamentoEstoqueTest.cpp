@@ -437,6 +437,15 @@ class Lancamento : public PecaServer {
     Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'G1', REVENDA_PEDIDO = 2 where NUMERO_NOTA_FISCAL = %1")
                 .arg(Numero));
   }
+  // Under the commit-pending setting, contact 40 waits for 5 units of order 77 of this dealership,
+  // the order of invoice 100's line.
+  void PendentesDoPedido77() {
+    Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, COMPROMETE_ITEM_PENDENTE) values (1, 2, 'S')"));
+    Executa(QStringLiteral("insert into PEC_ITEM_PEDIDO (EMPRESA, REVENDA, PEDIDO, ITEM_ESTOQUE) values (1, 2, '77', 10)"));
+    Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
+                           "STATUS_PROVIDENCIA, QUANTIDADE) values (1, 2, 10, 40, 1, '77', '2', 5)"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = '77' where NUMERO_NOTA_FISCAL = 100"));
+  }
   QString Estoque() {
     auto outra = db.OpenAnother();
     auto st = outra->Prepare(QStringLiteral(
@@ -963,12 +972,7 @@ TEST_F(Lancamento, CancelamentoDaDevolucaoLiberaARecompra) {
 }
 
 TEST_F(Lancamento, CompromissoDosPendentesNuncaPassaDoPendente) {
-  // Contact 40 waits for 5 units of order 77 of this dealership.
-  Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, COMPROMETE_ITEM_PENDENTE) values (1, 2, 'S')"));
-  Executa(QStringLiteral("insert into PEC_ITEM_PEDIDO (EMPRESA, REVENDA, PEDIDO, ITEM_ESTOQUE) values (1, 2, '77', 10)"));
-  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
-                         "STATUS_PROVIDENCIA, QUANTIDADE) values (1, 2, 10, 40, 1, '77', '2', 5)"));
-  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = '77' where NUMERO_NOTA_FISCAL = 100"));
+  PendentesDoPedido77();
   struct Caso {
     double comprometida;
     const char *conferencia, *status;
@@ -990,12 +994,9 @@ TEST_F(Lancamento, CompromissoDosPendentesNuncaPassaDoPendente) {
 }
 
 TEST_F(Lancamento, EntradaDesfeitaDevolveOCompromissoDosPendentes) {
-  // Contact 40 waits for 5 units of order 77; the entry of 5 units brought them in and committed them.
-  Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, COMPROMETE_ITEM_PENDENTE) values (1, 2, 'S')"));
-  Executa(QStringLiteral("insert into PEC_ITEM_PEDIDO (EMPRESA, REVENDA, PEDIDO, ITEM_ESTOQUE) values (1, 2, '77', 10)"));
-  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
-                         "STATUS_PROVIDENCIA, QUANTIDADE) values (1, 2, 10, 40, 1, '77', '2', 5)"));
-  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = '77', CONFERENCIA = 'N' where NUMERO_NOTA_FISCAL = 100"));
+  // The entry of 5 units brought in what contact 40 waits for and committed it.
+  PendentesDoPedido77();
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CONFERENCIA = 'N' where NUMERO_NOTA_FISCAL = 100"));
   struct Caso {
     const char *operacao;
     double comprometida, depois;
