@@ -884,7 +884,13 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
     soma(QStringLiteral("VAL_ESTOQUE_SEM_ICMSRET"), P.Sinal, comVolta(textoCustoSemST), true);
     soma(QStringLiteral("QTD_CONFERENCIA"), P.Sinal, Num(conferencia));
     if (!semEstoque) {
-      if (P.ComprometePendente && existemPendentes) {
+      if (P.ComprometePendente && existemPendentes && P.TipoLetra == u'E' && P.Sinal == u" - ") {
+        // An entry cancelled or deleted takes back the units it committed with the units
+        // themselves: measured against the pending quantity, the commitment stayed on units no
+        // longer in stock, or went below nothing when they had been released meanwhile.
+        s += QStringLiteral("QTD_COMPROMETIDA = ") + liga(Num(std::max(0.0, comprometida - qtd))) +
+             QStringLiteral(", ");
+      } else if (P.ComprometePendente && existemPendentes) {
         // What waits for the order is committed, never more than the pending quantity.
         if (pendente < qtd + comprometida)
           s += QStringLiteral("QTD_COMPROMETIDA = ") + liga(Num(pendente)) + QStringLiteral(", ");

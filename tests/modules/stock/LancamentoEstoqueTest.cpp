@@ -437,6 +437,15 @@ class Lancamento : public PecaServer {
     Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'G1', REVENDA_PEDIDO = 2 where NUMERO_NOTA_FISCAL = %1")
                 .arg(Numero));
   }
+  // Under the commit-pending setting, contact 40 waits for 5 units of order 77 of this dealership,
+  // the order of invoice 100's line.
+  void PendentesDoPedido77() {
+    Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, COMPROMETE_ITEM_PENDENTE) values (1, 2, 'S')"));
+    Executa(QStringLiteral("insert into PEC_ITEM_PEDIDO (EMPRESA, REVENDA, PEDIDO, ITEM_ESTOQUE) values (1, 2, '77', 10)"));
+    Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
+                           "STATUS_PROVIDENCIA, QUANTIDADE) values (1, 2, 10, 40, 1, '77', '2', 5)"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = '77' where NUMERO_NOTA_FISCAL = 100"));
+  }
   QString Estoque() {
     auto outra = db.OpenAnother();
     auto st = outra->Prepare(QStringLiteral(
@@ -963,12 +972,7 @@ TEST_F(Lancamento, CancelamentoDaDevolucaoLiberaARecompra) {
 }
 
 TEST_F(Lancamento, CompromissoDosPendentesNuncaPassaDoPendente) {
-  // Contact 40 waits for 5 units of order 77 of this dealership.
-  Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, COMPROMETE_ITEM_PENDENTE) values (1, 2, 'S')"));
-  Executa(QStringLiteral("insert into PEC_ITEM_PEDIDO (EMPRESA, REVENDA, PEDIDO, ITEM_ESTOQUE) values (1, 2, '77', 10)"));
-  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
-                         "STATUS_PROVIDENCIA, QUANTIDADE) values (1, 2, 10, 40, 1, '77', '2', 5)"));
-  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = '77' where NUMERO_NOTA_FISCAL = 100"));
+  PendentesDoPedido77();
   struct Caso {
     double comprometida;
     const char *conferencia, *status;
@@ -986,6 +990,29 @@ TEST_F(Lancamento, CompromissoDosPendentesNuncaPassaDoPendente) {
     ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
     EXPECT_EQ(Colunas(QStringLiteral("QTD_COMPROMETIDA")), QString::number(c.depois))
         << c.comprometida << c.conferencia << c.status;
+  }
+}
+
+TEST_F(Lancamento, EntradaDesfeitaDevolveOCompromissoDosPendentes) {
+  // The entry of 5 units brought in what contact 40 waits for and committed it.
+  PendentesDoPedido77();
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CONFERENCIA = 'N' where NUMERO_NOTA_FISCAL = 100"));
+  struct Caso {
+    const char *operacao;
+    double comprometida, depois;
+  } casos[] = {
+      {"C", 5, 0},  // what the entry committed goes with its units
+      {"C", 7, 2},  // another 2 committed before the entry stay
+      {"C", 3, 0},  // 2 of the 5 already released: never below nothing
+      {"C", 0, 0},  // all released meanwhile
+      {"E", 7, 2},  // a deletion as a cancellation
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20, QTD_CONFERENCIA = 0, QTD_COMPROMETIDA = %1")
+                .arg(c.comprometida));
+    ASSERT_EQ(Posta(100, "E01", c.operacao), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, QTD_COMPROMETIDA")), QStringLiteral("15 %1").arg(c.depois))
+        << c.operacao << ' ' << c.comprometida;
   }
 }
 
