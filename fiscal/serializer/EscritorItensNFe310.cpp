@@ -54,6 +54,7 @@ void Escritor::GeraItens() {
     GeraProduto(det.prod(), p);
     erro += escritor400::ErrosDI(p, static_cast<int>(i), true);
     GeraImpostos(det, p, static_cast<int>(i));
+    escritor400::ImpostoDevolvido(det, p);
     if (!p.infAdProd().trimmed().isEmpty())
       det.SetinfAdProd(TTX(p.infAdProd(), QStringLiteral(",.%")));
   }

@@ -163,11 +163,7 @@ void Escritor::GeraItem(const IXMLDet &det, const TProduto &p, int i) {
       GeraPISCOFINS(imp, p);
       GeraICMSUFDest(imp, p);
     }
-    if (p.ImpostoDevolvido.pDevol > 0) {
-      IXMLImpostoDevol devol = det.impostoDevol();
-      devol.SetpDevol(V2(p.ImpostoDevolvido.pDevol));
-      devol.IPI().SetvIPIDevol(V2(p.ImpostoDevolvido.vIPIDevol));
-    }
+    escritor400::ImpostoDevolvido(det, p);
   }
   if (n.GeraTagsReforma) GeraReforma(det.imposto(), p);
   if (!p.infAdProd().trimmed().isEmpty()) det.SetinfAdProd(TTX(p.infAdProd(), QStringLiteral(",.%")));

@@ -458,8 +458,7 @@ void Escritor::GeraTransp() {
   if (f.modFrete == pcProprioRemetente || f.modFrete == pcProprioDestinataio)
     erro += QStringLiteral("\n\rmodFrete %1 sem código neste leiaute").arg(modFrete);
   if (f.modFrete == pcSemFrete) return;
-  // 2.00 writes no retained ICMS of the carrier.
-  escritor400::Transportador(transp, f, false);
+  escritor400::Transportador(transp, f);
 }
 
 void Escritor::GeraCobranca() { escritor400::Duplicatas(inf, n); }

@@ -261,9 +261,7 @@ void LeTributos(const IXMLDet &Det, TProduto &Produto) {
   LeIPIPisCofinsISSQN(imposto, i);
   LeTributosEscritos(imposto, i);
   LeICMSUFDest(imposto, i);
-  const IXMLImpostoDevol devol = Det.impostoDevol();
-  Produto.ImpostoDevolvido.pDevol = LeDecimal(devol.pDevol());
-  Produto.ImpostoDevolvido.vIPIDevol = LeDecimal(devol.IPI().vIPIDevol());
+  LeImpostoDevolvido(Det, Produto);
 }
 
 void LeTribRegular(const IXMLTTribRegular &g, TTribRegular &m) {
