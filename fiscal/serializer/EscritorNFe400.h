@@ -168,6 +168,13 @@ void RetencoesTributos(const G &Grupo, const TTotalRetencaoTributos &r) {
   if (NaoZero(r.vRetPrev)) ret.SetvRetPrev(V2(r.vRetPrev));
 }
 
+// The MVA and the reduction of an ST base, each when the item has one.
+template <class G>
+void MVAEReducaoST(const G &g, const TIcms &c) {
+  if (c.pMVAST > 0) g.SetpMVAST(V2(c.pMVAST));
+  if (c.pRedBCST > 0) g.SetpRedBCST(V2(c.pRedBCST));
+}
+
 // The tax returned on an item (impostoDevol), when it has a share returned.
 template <class D>
 void ImpostoDevolvido(const D &det, const TProduto &p) {

@@ -180,6 +180,7 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
   }
   if (const IXMLICMSSN900 g = Icms.ICMSSN900(); CodigoICMS(g, m)) {
     DEC(vBC);
+    DEC(pRedBC);
     DEC(pICMS);
     DEC(vICMS);
     SimplesST(g, m);

@@ -554,9 +554,11 @@ void DesoneracaoIsento(const G &g, TIcms &m) {
   }
 }
 
-// The Simples Nacional ST groups: vBCST, pICMSST, vICMSST.
+// The Simples Nacional ST groups: the MVA and the reduction of the base, vBCST, pICMSST, vICMSST.
 template <class G>
 void SimplesST(const G &g, TIcms &m) {
+  QLV_DEC(pMVAST);
+  QLV_DEC(pRedBCST);
   QLV_DEC(vBCST);
   QLV_DEC(pICMSST);
   QLV_DEC(vICMSST);
@@ -757,6 +759,7 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
   }
   if (const auto g = Icms.ICMSSN900(); CodigoICMS(g, m)) {
     QLV_DEC(vBC);
+    QLV_DEC(pRedBC);
     QLV_DEC(pICMS);
     QLV_DEC(vICMS);
     SimplesST(g, m);

@@ -220,7 +220,8 @@ QString GruposRaros310(const QString &xml) {
 }
 
 // The groups of 2.00 no other document carries: the issuer's address complement and its IE as
-// substitute, the recipient's SUFRAMA, PIS and COFINS by quantity, EXTIPI, the ICMS the carrier
+// substitute, the recipient's SUFRAMA, PIS and COFINS by quantity, EXTIPI, ICMSSN900 with the
+// reductions of both bases and its MVA, the reduced ST base of an ICMSSN201, the ICMS the carrier
 // has withheld.
 QString GruposRaros200(const QString &xml) {
   return Substitui(
@@ -234,6 +235,12 @@ QString GruposRaros200(const QString &xml) {
         "</PIS><COFINS><COFINSQtde><CST>03</CST><qBCProd>10.0000</qBCProd><vAliqProd>4.5900</vAliqProd>"
         "<vCOFINS>45.90</vCOFINS></COFINSQtde></COFINS>"},
        {"<NCM>87089990</NCM>", "<NCM>87089990</NCM><EXTIPI>01</EXTIPI>"},
+       {"<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>",
+        "<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><modBC>3</modBC><vBC>294.50</vBC><pRedBC>5.00</pRedBC>"
+        "<pICMS>18.00</pICMS><vICMS>53.01</vICMS><modBCST>4</modBCST><pMVAST>40.00</pMVAST><pRedBCST>33.33</pRedBCST>"
+        "<vBCST>45.90</vBCST><pICMSST>18.00</pICMSST><vICMSST>15.30</vICMSST><pCredSN>2.56</pCredSN>"
+        "<vCredICMSSN>7.54</vCredICMSSN></ICMSSN900>"},
+       {"<pMVAST>40.00</pMVAST><vBCST>562.80</vBCST>", "<pMVAST>40.00</pMVAST><pRedBCST>10.00</pRedBCST><vBCST>562.80</vBCST>"},
        {"<vPIS>0.00</vPIS><vCOFINS>0.00</vCOFINS>", "<vPIS>15.30</vPIS><vCOFINS>45.90</vCOFINS>"},
        {"</transporta>",
         "</transporta><retTransp><vServ>45.90</vServ><vBCRet>45.90</vBCRet><pICMSRet>12.00</pICMSRet>"
