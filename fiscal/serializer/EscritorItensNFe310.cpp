@@ -28,8 +28,7 @@ void SubstituicaoTributaria(const G &g, const TIcms &c, bool ICMS10 = false) {
     g.SetmodBCST(escritor400::CodigoModBCSTICMS10(c.modBCST));
   else if (c.modBCST != msValorOperacao)
     g.SetmodBCST(Int(static_cast<int>(c.modBCST)));
-  if (c.pMVAST > 0) g.SetpMVAST(V2(c.pMVAST));
-  if (c.pRedBCST > 0) g.SetpRedBCST(V2(c.pRedBCST));
+  escritor400::MVAEReducaoST(g, c);
   g.SetvBCST(V2(c.vBCST));
   g.SetpICMSST(V2(c.pICMSST));
   g.SetvICMSST(V2(c.vICMSST));
@@ -38,6 +37,7 @@ void SubstituicaoTributaria(const G &g, const TIcms &c, bool ICMS10 = false) {
 template <class G>
 void SubstituicaoSimples(const G &g, const TIcms &c, const QString &modBCST) {
   if (!modBCST.isEmpty()) g.SetmodBCST(modBCST);
+  escritor400::MVAEReducaoST(g, c);
   g.SetvBCST(V2(c.vBCST));
   g.SetpICMSST(V2(c.pICMSST));
   g.SetvICMSST(V2(c.vICMSST));
@@ -54,6 +54,7 @@ void Escritor::GeraItens() {
     GeraProduto(det.prod(), p);
     erro += escritor400::ErrosDI(p, static_cast<int>(i), true);
     GeraImpostos(det, p, static_cast<int>(i));
+    escritor400::ImpostoDevolvido(det, p);
     if (!p.infAdProd().trimmed().isEmpty())
       det.SetinfAdProd(TTX(p.infAdProd(), QStringLiteral(",.%")));
   }
@@ -239,6 +240,7 @@ bool Escritor::GeraICMSSimples(const IXMLDet &det, const TIcms &c) {
     if (c.vBC > 0) {
       g.SetmodBC(CodigoModBC(c.modBC));
       g.SetvBC(V2(c.vBC));
+      if (c.pRedBC > 0) g.SetpRedBC(V2(c.pRedBC));
       // The schema wants the rate and the value beside a base, zero as they may be: left out,
       // the group was refused.
       g.SetpICMS(V2(c.pICMS));

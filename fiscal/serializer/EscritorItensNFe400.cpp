@@ -66,8 +66,7 @@ void RunFCP(const G &g, const TIcms &c, bool fcp) {
 template <class G>
 void RunST(const G &g, const TIcms &c) {
   g.SetmodBCST(CodigoModBCST(c.modBCST));
-  if (c.pMVAST > 0) g.SetpMVAST(V2(c.pMVAST));
-  if (c.pRedBCST > 0) g.SetpRedBCST(V2(c.pRedBCST));
+  escritor400::MVAEReducaoST(g, c);
   g.SetvBCST(V2(c.vBCST));
   g.SetpICMSST(V2(c.pICMSST));
   g.SetvICMSST(V2(c.vICMSST));
@@ -163,11 +162,7 @@ void Escritor::GeraItem(const IXMLDet &det, const TProduto &p, int i) {
       GeraPISCOFINS(imp, p);
       GeraICMSUFDest(imp, p);
     }
-    if (p.ImpostoDevolvido.pDevol > 0) {
-      IXMLImpostoDevol devol = det.impostoDevol();
-      devol.SetpDevol(V2(p.ImpostoDevolvido.pDevol));
-      devol.IPI().SetvIPIDevol(V2(p.ImpostoDevolvido.vIPIDevol));
-    }
+    escritor400::ImpostoDevolvido(det, p);
   }
   if (n.GeraTagsReforma) GeraReforma(det.imposto(), p);
   if (!p.infAdProd().trimmed().isEmpty()) det.SetinfAdProd(TTX(p.infAdProd(), QStringLiteral(",.%")));
@@ -435,6 +430,7 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
   };
   const auto st201 = [&c](const auto &g) {
     g.SetmodBCST(CodigoModBCSTSimples(c, msValorOperacao));
+    MVAEReducaoST(g, c);
     g.SetvBCST(V2(c.vBCST));
     g.SetpICMSST(V2(c.pICMSST));
     g.SetvICMSST(V2(c.vICMSST));
@@ -473,6 +469,7 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
     cabecalho(g);
     const auto st = [&] {
       g.SetmodBCST(CodigoModBCST(c.modBCST));
+      MVAEReducaoST(g, c);
       g.SetvBCST(V2(c.vBCST));
       g.SetpICMSST(V2(c.pICMSST));
       g.SetvICMSST(V2(c.vICMSST));
@@ -480,6 +477,7 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
     if (c.vBC > 0) {
       g.SetmodBC(CodigoModBC(c.modBC));
       g.SetvBC(V2(c.vBC));
+      if (c.pRedBC > 0) g.SetpRedBC(V2(c.pRedBC));
       // The schema wants the rate and the value beside a base, zero as they may be: left out,
       // the group was refused.
       g.SetpICMS(V2(c.pICMS));

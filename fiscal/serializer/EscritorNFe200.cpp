@@ -316,6 +316,7 @@ bool Escritor::GeraICMSSimples(const IXMLImposto &imp, const TIcms &i) {
   const QString &c = i.CST();
   const auto st = [&i](const auto &g, const QString &modBCST) {
     g.SetmodBCST(modBCST);
+    escritor400::MVAEReducaoST(g, i);
     g.SetvBCST(V2(i.vBCST));
     g.SetpICMSST(V2(i.pICMSST));
     g.SetvICMSST(V2(i.vICMSST));
@@ -353,6 +354,7 @@ bool Escritor::GeraICMSSimples(const IXMLImposto &imp, const TIcms &i) {
     if (i.vBC > 0) {
       g.SetmodBC(CodigoModBC(i.modBC));
       g.SetvBC(V2(i.vBC));
+      if (i.pRedBC > 0) g.SetpRedBC(V2(i.pRedBC));
       // The schema wants the rate and the value beside a base, zero as they may be: left out,
       // the group was refused.
       g.SetpICMS(V2(i.pICMS));
@@ -372,8 +374,7 @@ bool Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
   const QString &c = i.CST();
   // modBCST (placed by the caller) then the margin, the reduction and the amounts.
   const auto st = [&i](const auto &g) {
-    if (i.pMVAST > 0) g.SetpMVAST(V2(i.pMVAST));
-    if (i.pRedBCST > 0) g.SetpRedBCST(V2(i.pRedBCST));
+    escritor400::MVAEReducaoST(g, i);
     g.SetvBCST(V2(i.vBCST));
     g.SetpICMSST(V2(i.pICMSST));
     g.SetvICMSST(V2(i.vICMSST));
@@ -458,8 +459,7 @@ void Escritor::GeraTransp() {
   if (f.modFrete == pcProprioRemetente || f.modFrete == pcProprioDestinataio)
     erro += QStringLiteral("\n\rmodFrete %1 sem código neste leiaute").arg(modFrete);
   if (f.modFrete == pcSemFrete) return;
-  // 2.00 writes no retained ICMS of the carrier.
-  escritor400::Transportador(transp, f, false);
+  escritor400::Transportador(transp, f);
 }
 
 void Escritor::GeraCobranca() { escritor400::Duplicatas(inf, n); }

@@ -200,6 +200,13 @@ void Escritor::GeraDestinatario() {
 }
 
 void Escritor::GeraRetiradaEntrega() {
+  // A document read keeps the places it had: built from the issuer's address below, another
+  // pickup place was lost and another delivery place replaced.
+  if (!n.LocalRetirada.CpfCnpj.isEmpty() || !n.LocalEntrega.CpfCnpj.isEmpty()) {
+    if (!n.LocalRetirada.CpfCnpj.isEmpty()) escritor400::Local(inf.retirada(), n.LocalRetirada);
+    if (!n.LocalEntrega.CpfCnpj.isEmpty()) escritor400::Local(inf.entrega(), n.LocalEntrega);
+    return;
+  }
   const TIde &d = n.Identificacao;
   const QString idDest = inf.ide().idDest();
   // The recipient's UF as written: no enderDest (an NFC-e without a street) means none.

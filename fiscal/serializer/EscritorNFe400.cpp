@@ -346,32 +346,9 @@ void Escritor::GeraDestinatario() {
 }
 
 void Escritor::GeraLocais() {
-  const auto local = [](const IXMLTLocal &l, const TLocal &m) {
-    Documento(l, m.CpfCnpj);
-    if (!m.Nome().isEmpty()) l.SetxNome(m.Nome());
-    l.SetxLgr(m.Logradouro());
-    l.Setnro(m.Numero);
-    if (!TTX(m.Complemento()).isEmpty()) l.SetxCpl(TTX(m.Complemento()));
-    l.SetxBairro(m.Bairro());
-    l.SetcMun(m.CodMunicipio);
-    l.SetxMun(m.NomeMunicipio());
-    l.SetUF(m.UF);
-    const QString cep = m.CEP.trimmed();
-    if (!m.CEP.isEmpty() && ZynUtils::IsNumber(cep)) {
-      bool ok = false;
-      const int valor = cep.toInt(&ok);
-      l.SetCEP(Num("00000000", ok ? valor : 0));
-    }
-    if (!m.CodPais.isEmpty()) l.SetcPais(m.CodPais);
-    if (!m.NomePais.isEmpty()) l.SetxPais(m.NomePais);
-    if (!m.Telefone.isEmpty()) l.Setfone(m.Telefone);
-    // Only a document read holds the place's e-mail; left out, it was lost on the way back.
-    if (!m.Email.trimmed().isEmpty()) l.Setemail(m.Email.trimmed());
-    if (!m.IE.isEmpty()) l.SetIE(m.IE);
-  };
-  if (!n.LocalRetirada.CpfCnpj.isEmpty()) local(inf.retirada(), n.LocalRetirada);
+  if (!n.LocalRetirada.CpfCnpj.isEmpty()) Local(inf.retirada(), n.LocalRetirada);
   if (!n.LocalEntrega.CpfCnpj.isEmpty() && !EhNFCe(n.Identificacao.modNF))
-    local(inf.entrega(), n.LocalEntrega);
+    Local(inf.entrega(), n.LocalEntrega);
 }
 
 void Escritor::GeraAutXML() {

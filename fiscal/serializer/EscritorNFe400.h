@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 
+#include "common/zynutils/QDUtils01.h"
 #include "fiscal/binding/nfe400/nfe400.h"
 #include "fiscal/model/NotaFiscalEletronica.h"
 #include "fiscal/model/Rotinas.h"
@@ -167,6 +168,22 @@ void RetencoesTributos(const G &Grupo, const TTotalRetencaoTributos &r) {
   if (NaoZero(r.vRetPrev)) ret.SetvRetPrev(V2(r.vRetPrev));
 }
 
+// The MVA and the reduction of an ST base, each when the item has one.
+template <class G>
+void MVAEReducaoST(const G &g, const TIcms &c) {
+  if (c.pMVAST > 0) g.SetpMVAST(V2(c.pMVAST));
+  if (c.pRedBCST > 0) g.SetpRedBCST(V2(c.pRedBCST));
+}
+
+// The tax returned on an item (impostoDevol), when it has a share returned.
+template <class D>
+void ImpostoDevolvido(const D &det, const TProduto &p) {
+  if (p.ImpostoDevolvido.pDevol <= 0) return;
+  auto devol = det.impostoDevol();
+  devol.SetpDevol(V2(p.ImpostoDevolvido.pDevol));
+  devol.IPI().SetvIPIDevol(V2(p.ImpostoDevolvido.vIPIDevol));
+}
+
 // One vol from a TFrete (its first volume) or a TVolume, which name the same fields; each seal
 // in its lacres, in order.
 template <class G, class V>
@@ -180,10 +197,9 @@ void Volume(const G &vol, const V &v) {
   for (const QString &lacre : v.Lacres) vol.lacres().Add().SetnLacre(lacre);
 }
 
-// What follows modFrete in transp: the carrier, its retained ICMS (unless ComRetencao is false),
-// its vehicle and its volumes.
+// What follows modFrete in transp: the carrier, its retained ICMS, its vehicle and its volumes.
 template <class T>
-void Transportador(const T &transp, const TFrete &f, bool ComRetencao = true) {
+void Transportador(const T &transp, const TFrete &f) {
   if (!f.CNPFCPF().isEmpty() || !f.xNome().isEmpty() || !f.xEnder().isEmpty() || !f.xMun().isEmpty() ||
       !f.UF.isEmpty() || !f.IE().isEmpty()) {
     auto t = transp.transporta();
@@ -199,7 +215,7 @@ void Transportador(const T &transp, const TFrete &f, bool ComRetencao = true) {
     if (!f.xMun().isEmpty()) t.SetxMun(TTX(f.xMun()));
     if (!f.UF.isEmpty()) t.SetUF(f.UF);
   }
-  if (ComRetencao && NaoZero(f.vServ)) {
+  if (NaoZero(f.vServ)) {
     auto r = transp.retTransp();
     r.SetvServ(V2(f.vServ));
     r.SetvBCRet(V2(f.vBCRet));
@@ -365,6 +381,37 @@ void Documento(const G &g, const QString &CNPJCPF) {
     g.SetCPF(CNPJCPF);
   else
     g.SetCNPJ(CNPJCPF);
+}
+
+// A pickup or delivery place (retirada, entrega) from the model, with the name, postcode,
+// country, phone, e-mail and IE where the layout has them (4.00; 3.10 has the address alone).
+template <class L>
+void Local(const L &l, const TLocal &m) {
+  Documento(l, m.CpfCnpj);
+  if constexpr (requires { l.SetxNome(QString()); }) {
+    if (!m.Nome().isEmpty()) l.SetxNome(m.Nome());
+  }
+  l.SetxLgr(m.Logradouro());
+  l.Setnro(m.Numero);
+  if (!TTX(m.Complemento()).isEmpty()) l.SetxCpl(TTX(m.Complemento()));
+  l.SetxBairro(m.Bairro());
+  l.SetcMun(m.CodMunicipio);
+  l.SetxMun(m.NomeMunicipio());
+  l.SetUF(m.UF);
+  if constexpr (requires { l.SetCEP(QString()); }) {
+    const QString cep = m.CEP.trimmed();
+    if (!m.CEP.isEmpty() && ZynUtils::IsNumber(cep)) {
+      bool ok = false;
+      const int valor = cep.toInt(&ok);
+      l.SetCEP(Num("00000000", ok ? valor : 0));
+    }
+    if (!m.CodPais.isEmpty()) l.SetcPais(m.CodPais);
+    if (!m.NomePais.isEmpty()) l.SetxPais(m.NomePais);
+    if (!m.Telefone.isEmpty()) l.Setfone(m.Telefone);
+    // Only a document read holds the place's e-mail; left out, it was lost on the way back.
+    if (!m.Email.trimmed().isEmpty()) l.Setemail(m.Email.trimmed());
+    if (!m.IE.isEmpty()) l.SetIE(m.IE);
+  }
 }
 
 // emit's document and name in every layout. An issuer known by its CPF (a rural producer) has

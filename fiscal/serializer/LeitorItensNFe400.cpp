@@ -180,6 +180,7 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
   }
   if (const IXMLICMSSN900 g = Icms.ICMSSN900(); CodigoICMS(g, m)) {
     DEC(vBC);
+    DEC(pRedBC);
     DEC(pICMS);
     DEC(vICMS);
     SimplesST(g, m);
@@ -261,9 +262,7 @@ void LeTributos(const IXMLDet &Det, TProduto &Produto) {
   LeIPIPisCofinsISSQN(imposto, i);
   LeTributosEscritos(imposto, i);
   LeICMSUFDest(imposto, i);
-  const IXMLImpostoDevol devol = Det.impostoDevol();
-  Produto.ImpostoDevolvido.pDevol = LeDecimal(devol.pDevol());
-  Produto.ImpostoDevolvido.vIPIDevol = LeDecimal(devol.IPI().vIPIDevol());
+  LeImpostoDevolvido(Det, Produto);
 }
 
 void LeTribRegular(const IXMLTTribRegular &g, TTribRegular &m) {

@@ -70,10 +70,11 @@ class TLeitorNFe310 {
     d.IM = dest.IM();
   }
 
-  // The destination state's share (ICMSUFDest), which the shared items do not carry and the
-  // writer writes back from the model.
+  // The destination state's share (ICMSUFDest) and the returned tax, which the shared items do
+  // not carry and the writer writes back from the model.
   void LeDet() {
     LeItens(InfNFe().det(), Nota, [](const IXMLDet &det, TProduto &Produto) {
+      LeImpostoDevolvido(det, Produto);
       if (const IXMLICMSUFDest g = det.imposto().ICMSUFDest(); Preenchido(g.vBCUFDest())) {
         TICMSUFDest &m = Produto.Imposto.ICMSUFDest;
         m.vBCUFDest = LeDecimal(g.vBCUFDest());
@@ -98,6 +99,12 @@ class TLeitorNFe310 {
     Nota.TotalICMS.vFCPUFDest = LeDecimal(icms.vFCPUFDest());
     Nota.TotalICMS.vICMSUFDest = LeDecimal(icms.vICMSUFDest());
     Nota.TotalICMS.vICMSUFRemet = LeDecimal(icms.vICMSUFRemet());
+  }
+
+  // Read, the places are written back as they were, not rebuilt from the issuer's address.
+  void LeLocais() {
+    LeLocal(InfNFe().retirada(), Nota.LocalRetirada);
+    LeLocal(InfNFe().entrega(), Nota.LocalEntrega);
   }
 
   void LeTransp() {
@@ -198,6 +205,7 @@ void TNFeSerializer::XMLToNotaV310(const QString &Xml) {
     leitor.LeIde();
     leitor.LeEmit();
     leitor.LeDest();
+    leitor.LeLocais();
     leitor.LeDet();
     leitor.LeTotais();
     leitor.LeTransp();

@@ -360,28 +360,6 @@ void TLeitorNFe400::LeCompra() {
   Nota.Compra.xCont = compra.xCont();
 }
 
-namespace {
-
-void LeLocal(const IXMLTLocal &Xml, TLocal &Local) {
-  Local.CpfCnpj = Xml.CNPJ() + Xml.CPF();
-  Local.SetNome(Xml.xNome());
-  Local.SetLogradouro(Xml.xLgr());
-  Local.Numero = Xml.nro();
-  Local.SetComplemento(Xml.xCpl());
-  Local.SetBairro(Xml.xBairro());
-  Local.CodMunicipio = Xml.cMun();
-  Local.SetNomeMunicipio(Xml.xMun());
-  Local.UF = Xml.UF();
-  Local.CEP = Xml.CEP();
-  Local.CodPais = Xml.cPais();
-  Local.NomePais = Xml.xPais();
-  Local.Telefone = Xml.fone();
-  Local.Email = Xml.email();
-  Local.IE = Xml.IE();
-}
-
-}  // namespace
-
 void TLeitorNFe400::LeIntermediador() {
   // The writer writes infIntermed from the model for a sale through an intermediary; unread, a
   // document read and written again lost the marketplace that made the sale.

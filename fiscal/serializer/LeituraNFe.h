@@ -242,6 +242,37 @@ void LeVolume(const G &vol, V &v) {
   for (int i = 0, total = lacres.Count(); i < total; ++i) v.Lacres << lacres.Items(i).nLacre();
 }
 
+// A pickup or delivery place (retirada, entrega), with the name, postcode, country, phone,
+// e-mail and IE where the layout has them.
+template <class L>
+void LeLocal(const L &Xml, TLocal &Local) {
+  Local.CpfCnpj = Xml.CNPJ() + Xml.CPF();
+  Local.SetLogradouro(Xml.xLgr());
+  Local.Numero = Xml.nro();
+  Local.SetComplemento(Xml.xCpl());
+  Local.SetBairro(Xml.xBairro());
+  Local.CodMunicipio = Xml.cMun();
+  Local.SetNomeMunicipio(Xml.xMun());
+  Local.UF = Xml.UF();
+  if constexpr (requires { Xml.xNome(); }) {
+    Local.SetNome(Xml.xNome());
+    Local.CEP = Xml.CEP();
+    Local.CodPais = Xml.cPais();
+    Local.NomePais = Xml.xPais();
+    Local.Telefone = Xml.fone();
+    Local.Email = Xml.email();
+    Local.IE = Xml.IE();
+  }
+}
+
+// The tax returned on an item (impostoDevol).
+template <class D>
+void LeImpostoDevolvido(const D &Det, TProduto &Produto) {
+  const auto devol = Det.impostoDevol();
+  Produto.ImpostoDevolvido.pDevol = LeDecimal(devol.pDevol());
+  Produto.ImpostoDevolvido.vIPIDevol = LeDecimal(devol.IPI().vIPIDevol());
+}
+
 // transp but its modFrete, whose codes differ between layouts.
 template <class G>
 void LeTransporte(const G &transp, TFrete &f) {
@@ -523,9 +554,11 @@ void DesoneracaoIsento(const G &g, TIcms &m) {
   }
 }
 
-// The Simples Nacional ST groups: vBCST, pICMSST, vICMSST.
+// The Simples Nacional ST groups: the MVA and the reduction of the base, vBCST, pICMSST, vICMSST.
 template <class G>
 void SimplesST(const G &g, TIcms &m) {
+  QLV_DEC(pMVAST);
+  QLV_DEC(pRedBCST);
   QLV_DEC(vBCST);
   QLV_DEC(pICMSST);
   QLV_DEC(vICMSST);
@@ -726,6 +759,7 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
   }
   if (const auto g = Icms.ICMSSN900(); CodigoICMS(g, m)) {
     QLV_DEC(vBC);
+    QLV_DEC(pRedBC);
     QLV_DEC(pICMS);
     QLV_DEC(vICMS);
     SimplesST(g, m);

@@ -141,6 +141,8 @@ std::function<void(TNotaFiscalEletronica &)> ICMSSN(const char *csosn) {
     if (codigo == u"201" || codigo == u"202" || codigo == u"900") {
       c.modBC = miMargemValorAgregado;
       c.modBCST = msMargemValorAgregado;
+      c.pMVAST = 40;
+      c.pRedBCST = 33.33;
       c.vBCST = 140;
       c.pICMSST = 18;
       c.vICMSST = 7.2;
@@ -154,6 +156,7 @@ std::function<void(TNotaFiscalEletronica &)> ICMSSN(const char *csosn) {
     if (codigo == u"900") {
       c.modBC = miValorOperacao;
       c.vBC = 100;
+      c.pRedBC = 5;
       c.pICMS = 2;
       c.vICMS = 2;
     }

@@ -11,6 +11,8 @@
 
 #include <QRegularExpression>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "tests/fiscal/DespejaNota.h"
 #include "tests/fiscal/EscritaNFe400.h"
@@ -165,6 +167,121 @@ QString ImportacoesPorTerceiros(const QString &xml) {
   return t;
 }
 
+// The text with the blanks between tags taken out and each pair's first text replaced by its
+// second; a text not found is a failure of the test that asked for it.
+QString Substitui(const QString &xml, std::initializer_list<std::pair<const char *, const char *>> trocas) {
+  static const QRegularExpression entreTags(QStringLiteral(">\\s+<"));
+  QString t = QString(xml).replace(entreTags, QStringLiteral("><"));
+  for (const auto &[de, para] : trocas) {
+    const QString antes = QString::fromUtf8(de);
+    if (!t.contains(antes)) ADD_FAILURE() << "não achado: " << de;
+    t.replace(t.indexOf(antes), antes.size(), QString::fromUtf8(para));
+  }
+  return t;
+}
+
+// The groups of 3.10 no other document carries: a producer's invoice referenced by CNPJ, the
+// recipient's SUFRAMA, a pickup place, EXTIPI, insurance, other costs and FCI on an item with
+// the reduced ST base and the destination state's share, a returned tax, ICMS90 with both
+// reductions, the withholdings on social security.
+QString GruposRaros310(const QString &xml) {
+  return Substitui(
+      xml,
+      {{"</NFref></ide>",
+        "</NFref><NFref><refNFP><cUF>35</cUF><AAMM>1508</AAMM><CNPJ>60746948000112</CNPJ><IE>244123456119</IE>"
+        "<mod>04</mod><serie>1</serie><nNF>77</nNF></refNFP></NFref></ide>"},
+       {"<IE>0623079040081</IE>", "<IE>0623079040081</IE><ISUF>123456789</ISUF>"},
+       {"</dest>",
+        "</dest><retirada><CNPJ>11222333000262</CNPJ><xLgr>RUA DO DEPOSITO</xLgr><nro>10</nro><xCpl>BLOCO B</xCpl>"
+        "<xBairro>DISTRITO INDUSTRIAL</xBairro><cMun>3509502</cMun><xMun>CAMPINAS</xMun><UF>SP</UF></retirada>"},
+       {"<NCM>87088000</NCM>", "<NCM>87088000</NCM><EXTIPI>01</EXTIPI>"},
+       {"<vFrete>20.00</vFrete>", "<vFrete>20.00</vFrete><vSeg>15.30</vSeg>"},
+       {"<nItemPed>1</nItemPed>", "<nItemPed>1</nItemPed><nFCI>12232531-74B2-4FDD-87A6-CF0AD3E55386</nFCI>"},
+       {"<pMVAST>71.78</pMVAST>", "<pMVAST>71.78</pMVAST><pRedBCST>10.00</pRedBCST>"},
+       {"</COFINS></imposto><infAdProd>",
+        "</COFINS><ICMSUFDest><vBCUFDest>779.60</vBCUFDest><pFCPUFDest>2.00</pFCPUFDest><pICMSUFDest>18.00</pICMSUFDest>"
+        "<pICMSInter>12.00</pICMSInter><pICMSInterPart>40.00</pICMSInterPart><vFCPUFDest>15.59</vFCPUFDest>"
+        "<vICMSUFDest>18.71</vICMSUFDest><vICMSUFRemet>28.07</vICMSUFRemet></ICMSUFDest></imposto><infAdProd>"},
+       {"<vDesc>11.10</vDesc><indTot>", "<vDesc>11.10</vDesc><vOutro>15.30</vOutro><indTot>"},
+       {"<vCOFINS>33.88</vCOFINS></COFINSAliq></COFINS></imposto>",
+        "<vCOFINS>33.88</vCOFINS></COFINSAliq></COFINS></imposto><impostoDevol><pDevol>33.33</pDevol><IPI>"
+        "<vIPIDevol>15.30</vIPIDevol></IPI></impostoDevol>"},
+       {"<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>768.00</vBC><pICMS>12.00</pICMS><vICMS>92.16</vICMS></ICMS00>",
+        "<ICMS90><orig>0</orig><CST>90</CST><modBC>3</modBC><vBC>768.00</vBC><pRedBC>10.00</pRedBC><pICMS>12.00</pICMS>"
+        "<vICMS>92.16</vICMS><modBCST>4</modBCST><pMVAST>40.00</pMVAST><pRedBCST>33.33</pRedBCST><vBCST>45.90</vBCST>"
+        "<pICMSST>18.00</pICMSST><vICMSST>15.30</vICMSST></ICMS90>"},
+       {"<vICMSDeson>0.00</vICMSDeson>",
+        "<vICMSDeson>0.00</vICMSDeson><vFCPUFDest>15.59</vFCPUFDest><vICMSUFDest>18.71</vICMSUFDest>"
+        "<vICMSUFRemet>28.07</vICMSUFRemet>"},
+       {"<vSeg>0.00</vSeg>", "<vSeg>15.30</vSeg>"},
+       {"<vOutro>0.00</vOutro><vNF>2389.79</vNF>", "<vOutro>15.30</vOutro><vNF>2420.39</vNF>"},
+       {"</ICMSTot>",
+        "</ICMSTot><retTrib><vRetPIS>4.59</vRetPIS><vBCRetPrev>45.90</vBCRetPrev><vRetPrev>5.05</vRetPrev></retTrib>"}});
+}
+
+// The groups of 2.00 no other document carries: the issuer's address complement and its IE as
+// substitute, the recipient's SUFRAMA, PIS and COFINS by quantity, EXTIPI, ICMSSN900 with the
+// reductions of both bases and its MVA, the reduced ST base of an ICMSSN201, the ICMS the carrier
+// has withheld.
+QString GruposRaros200(const QString &xml) {
+  return Substitui(
+      xml,
+      {{"<nro>1200</nro>", "<nro>1200</nro><xCpl>GALPAO 2</xCpl>"},
+       {"<IE>1861234560089</IE>", "<IE>1861234560089</IE><IEST>186123456001</IEST>"},
+       {"<IE>0623079040081</IE></dest>", "<IE>0623079040081</IE><ISUF>123456789</ISUF></dest>"},
+       {"<PIS><PISOutr><CST>99</CST><vBC>0.00</vBC><pPIS>0.00</pPIS><vPIS>0.00</vPIS></PISOutr></PIS><COFINS><COFINSOutr>"
+        "<CST>99</CST><vBC>0.00</vBC><pCOFINS>0.00</pCOFINS><vCOFINS>0.00</vCOFINS></COFINSOutr></COFINS>",
+        "<PIS><PISQtde><CST>03</CST><qBCProd>10.0000</qBCProd><vAliqProd>1.5300</vAliqProd><vPIS>15.30</vPIS></PISQtde>"
+        "</PIS><COFINS><COFINSQtde><CST>03</CST><qBCProd>10.0000</qBCProd><vAliqProd>4.5900</vAliqProd>"
+        "<vCOFINS>45.90</vCOFINS></COFINSQtde></COFINS>"},
+       {"<NCM>87089990</NCM>", "<NCM>87089990</NCM><EXTIPI>01</EXTIPI>"},
+       {"<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>",
+        "<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><modBC>3</modBC><vBC>294.50</vBC><pRedBC>5.00</pRedBC>"
+        "<pICMS>18.00</pICMS><vICMS>53.01</vICMS><modBCST>4</modBCST><pMVAST>40.00</pMVAST><pRedBCST>33.33</pRedBCST>"
+        "<vBCST>45.90</vBCST><pICMSST>18.00</pICMSST><vICMSST>15.30</vICMSST><pCredSN>2.56</pCredSN>"
+        "<vCredICMSSN>7.54</vCredICMSSN></ICMSSN900>"},
+       {"<pMVAST>40.00</pMVAST><vBCST>562.80</vBCST>", "<pMVAST>40.00</pMVAST><pRedBCST>10.00</pRedBCST><vBCST>562.80</vBCST>"},
+       {"<vPIS>0.00</vPIS><vCOFINS>0.00</vCOFINS>", "<vPIS>15.30</vPIS><vCOFINS>45.90</vCOFINS>"},
+       {"</transporta>",
+        "</transporta><retTransp><vServ>45.90</vServ><vBCRet>45.90</vBCRet><pICMSRet>12.00</pICMSRet>"
+        "<vICMSRet>5.51</vICMSRet><CFOP>5352</CFOP><cMunFG>3118601</cMunFG></retTransp>"}});
+}
+
+// The groups of 4.00 no other document carries: a producer's invoice referenced by CNPJ, the
+// recipient's address complement, a pickup place of a person, the IPI's producer and stamp,
+// ICMS70 with the relief of its ST, the withholdings of every kind, the ICMS the carrier has
+// withheld, an export place with its dispatch and a public purchase.
+QString GruposRaros400(const QString &xml) {
+  return Substitui(
+      xml,
+      {{"</NFref></ide>",
+        "</NFref><NFref><refNFP><cUF>35</cUF><AAMM>2502</AAMM><CNPJ>60746948000112</CNPJ><IE>244123456119</IE>"
+        "<mod>04</mod><serie>1</serie><nNF>77</nNF></refNFP></NFref></ide>"},
+       {"<nro>1200</nro>", "<nro>1200</nro><xCpl>SALA 3</xCpl>"},
+       {"</dest>",
+        "</dest><retirada><CPF>12345678909</CPF><xNome>JOSE DEPOSITARIO</xNome><xLgr>RUA DO DEPOSITO</xLgr><nro>10</nro>"
+        "<xBairro>DISTRITO INDUSTRIAL</xBairro><cMun>3509502</cMun><xMun>CAMPINAS</xMun><UF>SP</UF></retirada>"},
+       {"<IPI><cEnq>999</cEnq><IPITrib><CST>50</CST>",
+        "<IPI><CNPJProd>60746948000112</CNPJProd><cSelo>SELO-1</cSelo><qSelo>4</qSelo><cEnq>999</cEnq><IPITrib>"
+        "<CST>50</CST>"},
+       {"<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>148.49</vBC><pICMS>12.0000</pICMS><vICMS>17.82</vICMS>"
+        "<pFCP>2.0000</pFCP><vFCP>2.97</vFCP></ICMS00>",
+        "<ICMS70><orig>0</orig><CST>70</CST><modBC>3</modBC><pRedBC>0.0000</pRedBC><vBC>148.49</vBC><pICMS>12.0000</pICMS>"
+        "<vICMS>17.82</vICMS><vBCFCP>148.49</vBCFCP><pFCP>2.0000</pFCP><vFCP>2.97</vFCP><modBCST>4</modBCST>"
+        "<pMVAST>40.0000</pMVAST><vBCST>45.90</vBCST><pICMSST>18.0000</pICMSST><vICMSST>15.30</vICMSST>"
+        "<vICMSSTDeson>15.30</vICMSSTDeson><motDesICMSST>9</motDesICMSST></ICMS70>"},
+       {"<vTotTrib>41.95</vTotTrib></ICMSTot>",
+        "<vTotTrib>41.95</vTotTrib></ICMSTot><retTrib><vRetPIS>4.59</vRetPIS><vRetCOFINS>15.30</vRetCOFINS>"
+        "<vBCRetPrev>45.90</vBCRetPrev><vRetPrev>5.05</vRetPrev></retTrib>"},
+       {"</transporta>",
+        "</transporta><retTransp><vServ>45.90</vServ><vBCRet>45.90</vBCRet><pICMSRet>12.0000</pICMSRet>"
+        "<vICMSRet>5.51</vICMSRet><CFOP>5352</CFOP><cMunFG>3509502</cMunFG></retTransp>"},
+       {"</infAdic>",
+        "</infAdic><exporta><UFSaidaPais>SP</UFSaidaPais><xLocExporta>PORTO DE SANTOS</xLocExporta>"
+        "<xLocDespacho>SANTOS</xLocDespacho></exporta><compra><xNEmp>NE-2025-15</xNEmp><xPed>PC-000981</xPed>"
+        "<xCont>CT-45</xCont></compra>"}});
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -194,6 +311,8 @@ const Avulso kAvulsos[] = {
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, ImportacoesPorTerceiros,
      "importações por conta e ordem e por encomenda"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 3, 3, GruposRaros400, "grupos raros"},
     {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
      "11222333000181", "00000000000", 2, 3},
     {"fixtures/nfe400/nfce-troco.xml", tv400, "35250512345678000195650010000000071000000077", 7, 199.90, 1,
@@ -206,6 +325,10 @@ const Avulso kAvulsos[] = {
      4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3},
     {"fixtures/nfe200/simples-nacional.xml", tv200, "31120311222333000181550020000000871123456785", 87,
      1684.46, 4},
+    {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
+     4521, 2420.39, 4, "11222333000181", "17155730000164", 3, 3, GruposRaros310, "grupos raros"},
+    {"fixtures/nfe200/simples-nacional.xml", tv200, "31120311222333000181550020000000871123456785", 87,
+     1684.46, 4, "11222333000181", "17155730000164", 2, 2, GruposRaros200, "grupos raros"},
     // Contingency, references of every kind, a foreign buyer, authorised readers, medicines,
     // weapons, relieved ICMS, export and purchase, a trailer and two volumes.
     {"fixtures/nfe310/exportacao-contingencia.xml", tv310, "35160511222333000181550030000015022203040502",

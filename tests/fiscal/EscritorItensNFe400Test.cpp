@@ -391,8 +391,9 @@ TEST(EscritorItensNFe400, ICMSDoSimplesNacional) {
              Icms(n).modBC = miPauta;
              Icms(n).modBCST = msListaNegativa;
            },
-           {{"ICMSSN201/modBCST", "1"}, {"ICMSSN201/pMVAST", kNada}, {"ICMSSN201/pCredSN", "0.00"},
-            {"ICMSSN201/vCredICMSSN", "0.00"}}},
+           // The item's MVA stands in the group (it was left out, so a document read lost it).
+           {{"ICMSSN201/modBCST", "1"}, {"ICMSSN201/pMVAST", "40.00"}, {"ICMSSN201/pRedBCST", kNada},
+            {"ICMSSN201/pCredSN", "0.00"}, {"ICMSSN201/vCredICMSSN", "0.00"}}},
           // Only modBC filled, as the callers do: its code is the modality.
           {"201 só com modBC",
            [](auto &n) {

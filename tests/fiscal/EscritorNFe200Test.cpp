@@ -298,6 +298,25 @@ TEST(EscritorNFe200, FechamentoTransporteCobrancaEInformacoes) {
         {"vol/qVol", "2"},
         {"vol/pesoB", "10.500"},
         {"transp/retTransp", "∅"}}},
+      // The ICMS the carrier has withheld, in its group as in the later layouts: a document read
+      // with it lost the group on the way back.
+      {"retenção do ICMS do transporte",
+       [&](auto &n) {
+         transportador(n);
+         n.Frete.modFrete = pcTerceito;
+         n.Frete.vServ = 45.9;
+         n.Frete.vBCRet = 45.9;
+         n.Frete.pICMSRet = 12;
+         n.Frete.vICMSRet = 5.51;
+         n.Frete.CFOP = QStringLiteral("5352");
+         n.Frete.cMunFG = 3118601;
+       },
+       {{"retTransp/vServ", "45.90"},
+        {"retTransp/vBCRet", "45.90"},
+        {"retTransp/pICMSRet", "12.00"},
+        {"retTransp/vICMSRet", "5.51"},
+        {"retTransp/CFOP", "5352"},
+        {"retTransp/cMunFG", "3118601"}}},
       // The layout knows 0, 1, 2 and 9 only: own transport is written as the model says and the
       // document is an error, not a success the schema refuses.
       {"transporte próprio do remetente", [&](auto &n) {

@@ -840,10 +840,12 @@ TEST(EscritorNFe310, IdaEVoltaComOLeitor) {
   EXPECT_EQ(AssinaEValida(e.xml, nullptr, kEsquema), QString());
   le(e.xml, relida);
   QStringList intencionais;
-  // The item's retained ISS has no element in this layout's writer.
+  // The item's retained ISS has no element in this layout's writer; the sale, presential and to
+  // another state, gets the delivery place the writer builds from the issuer's address.
   const QStringList fora =
       idaevolta::Diferencas(despejo::DespejaNota(lida), despejo::DespejaNota(relida), intencionais,
-                            {QStringLiteral("^Produtos\\[\\d+\\]\\.Imposto\\.ISSQN\\.vISSRet ")});
+                            {QStringLiteral("^Produtos\\[\\d+\\]\\.Imposto\\.ISSQN\\.vISSRet "),
+                             QStringLiteral("^LocalEntrega\\.")});
   EXPECT_EQ(fora, QStringList()) << fora.join(u'\n').toStdString();
   EXPECT_EQ(Escreve(relida, true).xml, e.xml);
 }

@@ -669,6 +669,10 @@ TEST(LeitorNFe310, IdaEVoltaPeloEscritor) {
   relida.Protocolo = lida.Protocolo;
   relida.TimeZone = lida.TimeZone;
   relida.Produtos[1]->Imposto.ISSQN.vISSRet = lida.Produtos[1]->Imposto.ISSQN.vISSRet;
+  // The fixture has no delivery place: the writer builds one from the issuer's address for a
+  // presential sale to another state, and the reader reads it.
+  EXPECT_EQ(relida.LocalEntrega.CpfCnpj, lida.Destinatario.CNPJCPF());
+  relida.LocalEntrega = lida.LocalEntrega;
   const QStringList diferentes =
       leitor::LinhasDiferentes(despejo::DespejaNota(lida), despejo::DespejaNota(relida));
   EXPECT_TRUE(diferentes.isEmpty()) << diferentes.join(u'\n').toStdString();
