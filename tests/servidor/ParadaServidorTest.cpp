@@ -8,6 +8,9 @@
 #include <QScopeGuard>
 #include <QProcess>
 #include <QThread>
+#include <QElapsedTimer>
+#include <atomic>
+#include <thread>
 
 #include "app/frmExporta.h"
 #include "components/grade/cxDBGridZyn.h"
@@ -178,3 +181,38 @@ TEST(ParadaServidor, ConexaoPerdidaAntesDaConsultaEReabertaNaSeguinte) {
 }
 
 }  // namespace
+
+// A DISTINCT over a cross join of wide rows: the server writes its sort to its temporary files, a
+// few hundred MB a second, and looks for no request while it does. The files are the server's,
+// on its machine, beyond what the desktop can measure; what the desktop does reach is the link,
+// and once it is cut the server drops the sort and its files. Two GB at most if nothing stopped it.
+TEST(ParadaServidor, OrdenacaoNoTemporarioDoServidorLiberadaQuandoALigacaoECortada) {
+  testsupport::InstalacaoServidor inst;
+  inst.Grava(QStringLiteral("saida.csv"), "anterior\r\n");
+  const QByteArray sql =
+      "select count(*) as N from (select distinct A.RDB$TYPE_NAME || cast(lpad('', 4000, 'x') as varchar(4000)) || "
+      "B.RDB$TYPE_NAME || C.RDB$TYPE_NAME as W from RDB$TYPES A cross join RDB$TYPES B cross join (select first 8 "
+      "RDB$TYPE_NAME from RDB$TYPES) C)";
+  std::atomic<bool> rodando{true};
+  std::atomic<qint64> maior{0};
+  std::thread vigia([&] {
+    while (rodando) {
+      maior = std::max<qint64>(maior, inst.servidor.TemporarioBytes());
+      QThread::msleep(100);
+    }
+  });
+  const testsupport::ExecucaoInterrompida r =
+      testsupport::RodaEInterrompe(QStringLiteral(EXPORTA_DRIVER), Argumentos(inst, sql), 1500, 30000);
+  rodando = false;
+  vigia.join();
+  ASSERT_TRUE(r.executou) << r.erros.toStdString() << r.saida.toStdString();
+  ASSERT_TRUE(r.terminou) << "the query kept the program waiting";
+  EXPECT_EQ(r.codigo, 1) << r.erros.toStdString() << r.saida.toStdString();
+  EXPECT_EQ(LinhasCSV(inst), QStringList("anterior"));
+  EXPECT_GT(maior, 50LL * 1024 * 1024) << "the sort never reached the server's temporary files";
+  QElapsedTimer relogio;
+  relogio.start();
+  while (inst.servidor.TemporarioBytes() > 0 && relogio.elapsed() < 10000) QThread::msleep(100);
+  EXPECT_EQ(inst.servidor.TemporarioBytes(), 0) << "the server kept the sort after the link was cut";
+  EXPECT_EQ(inst.Numero(QStringLiteral("select 7 from RDB$DATABASE")), 7);
+}

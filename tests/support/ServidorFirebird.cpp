@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "tests/support/TestDatabase.h"
@@ -215,6 +216,20 @@ void ServidorFirebird::Mata() {
   QElapsedTimer relogio;
   relogio.start();
   while (Aceita(porta_) && relogio.elapsed() < 5000) QThread::msleep(20);
+}
+
+qint64 ServidorFirebird::TemporarioBytes() const {
+  if (!processo_ || processo_->processId() <= 0) return 0;
+  const QString fds = QStringLiteral("/proc/%1/fd").arg(processo_->processId());
+  const QString tmp = pasta_->filePath(QStringLiteral("tmp")) + '/';
+  qint64 total = 0;
+  for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    const QString link = fds + '/' + fd;
+    struct stat st {};
+    if (QFile::symLinkTarget(link).startsWith(tmp) && ::stat(QFile::encodeName(link).constData(), &st) == 0)
+      total += st.st_size;
+  }
+  return total;
 }
 
 QString ServidorFirebird::CriaBanco(const QString &Nome, bool Semente) {

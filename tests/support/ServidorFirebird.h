@@ -34,6 +34,10 @@ class ServidorFirebird {
   data::ConnectionParams Parametros(const QString &Caminho) const;
   std::unique_ptr<data::Connection> Conecta(const QString &Caminho) const;
 
+  // What the server's temporary files (sorts, DISTINCT, UNION, window functions) hold now: they
+  // are unlinked as soon as they are made, so they are read through the server's open files.
+  qint64 TemporarioBytes() const;
+
   void Mata();     // SIGKILL, as a server lost in the middle of the work (from any thread)
   void Inicia();   // (again) on the same port and folder
 
