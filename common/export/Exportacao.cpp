@@ -448,11 +448,16 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
     s.Pronto = true;
     if (escrevendo || n != gravados) return true;  // the thread writing, or this block's turn, takes it
     escrevendo = true;
+    // A thread held by the window is woken once the lock is let go, not while this thread holds
+    // it: woken under the lock, it found the lock taken and slept again on it, two more system
+    // calls a block on each side.
+    bool acorda = false;
     while (!parar && gravados < blocos && anel[size_t(gravados % janela)].Pronto) {
       // The slot is this thread's until gravados moves past it: no other block maps to it
       // while gravados stays, so it is written without the lock.
       TSlot &t = anel[size_t(gravados % janela)];
       lk.unlock();
+      if (std::exchange(acorda, false)) cvTrabalho.notify_one();  // one more block may be taken
       std::exception_ptr falha;
       try {
         Arquivo.Grava(t.Bytes);
@@ -468,10 +473,13 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
       t.Pronto = false;
       livres.push_back(std::exchange(t.Bytes, QByteArray()));
       ++gravados;
-      if (retidos > 0) cvTrabalho.notify_one();  // one more block may be taken: one thread goes on
+      acorda = acorda || retidos > 0;
     }
     escrevendo = false;
-    if (gravados >= aguardados) cvChamador.notify_one();
+    const bool chamador = gravados >= aguardados;
+    lk.unlock();
+    if (acorda) cvTrabalho.notify_one();
+    if (chamador) cvChamador.notify_one();
     return true;
   };
   // A thread's own buffers, from the reserve and back to it.
