@@ -18,6 +18,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -114,6 +115,19 @@ TTabelaTeste Grande() {
 QByteArray Le(const QString &arquivo) {
   QFile f(arquivo);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The file Escreve(arquivo, progresso) leaves, with the rows its progress calls reported.
+template <class F>
+std::pair<QByteArray, std::vector<int>> GravaComAvisos(TTabelaTeste &t, bool concorrente, const QString &arquivo,
+                                                      F &&Escreve) {
+  t.concorrente = concorrente;
+  std::vector<int> avisos;
+  Escreve(arquivo, [&](int linhas) {
+    avisos.push_back(linhas);
+    return true;
+  });
+  return std::make_pair(Le(arquivo), avisos);
 }
 
 QByteArray Golden(const char *nome) {
@@ -641,14 +655,7 @@ TEST(Exportacao, BlocosEmParaleloGravamOMesmoQueLinhaALinha) {
   // the rows where the export below fails.
   TTabelaTeste grande = Grande();
   const auto grava = [&](bool concorrente, const char *nome, auto &&escreve) {
-    grande.concorrente = concorrente;
-    std::vector<int> avisos;
-    const QString arquivo = dir.filePath(QString::fromLatin1(nome));
-    escreve(arquivo, [&](int linhas) {
-      avisos.push_back(linhas);
-      return true;
-    });
-    return std::make_pair(Le(arquivo), avisos);
+    return GravaComAvisos(grande, concorrente, dir.filePath(QString::fromLatin1(nome)), escreve);
   };
   const auto csv = [&](const QString &a, const TProgresso &p) { GravaCSV(grande, a, {}, p); };
   const auto html = [&](const QString &a, const TProgresso &p) { GravaHTML(grande, a, QStringLiteral("t"), p); };
@@ -707,14 +714,7 @@ TEST(Exportacao, BlocosDeCustoDesigualTerminamComOMesmoArquivo) {
     t.valores.push_back(amostra.valores[size_t(i % 3)]);
   }
   const auto grava = [&](bool concorrente, const QString &nome, auto &&escreve) {
-    t.concorrente = concorrente;
-    std::vector<int> avisos;
-    const QString arquivo = dir.filePath(nome);
-    escreve(arquivo, [&](int linhas) {
-      avisos.push_back(linhas);
-      return true;
-    });
-    return std::make_pair(Le(arquivo), avisos);
+    return GravaComAvisos(t, concorrente, dir.filePath(nome), escreve);
   };
   const auto csv = [&](const QString &a, const TProgresso &p) { GravaCSV(t, a, {}, p); };
   const auto html = [&](const QString &a, const TProgresso &p) { GravaHTML(t, a, QStringLiteral("t"), p); };
