@@ -395,6 +395,12 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
   std::condition_variable cvTrabalho, cvChamador;  // threads held by the window; the calling thread
   int proximo = 0, gravados = 0;
   int retidos = 0;           // threads waiting on the window
+  // A thread held by the window is woken once half of it is free: woken for each slot, it
+  // formatted one block and slept again, a sleep and a wake-up a block while the disk was the
+  // slower. None is left asleep: a writing run stops only at a block another thread is still
+  // formatting (that thread writes it and looks again), or with every block taken written, the
+  // whole window free.
+  const int meiaJanela = std::max(1, janela / 2);
   bool escrevendo = false;   // a thread is writing the blocks from gravados on
   bool parar = false;
   std::exception_ptr erro;
@@ -448,11 +454,15 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
     s.Pronto = true;
     if (escrevendo || n != gravados) return true;  // the thread writing, or this block's turn, takes it
     escrevendo = true;
+    // Held threads are woken once the lock is let go, not while this thread holds it: woken
+    // under the lock, a thread found the lock taken and slept again on it.
+    bool acorda = false;
     while (!parar && gravados < blocos && anel[size_t(gravados % janela)].Pronto) {
       // The slot is this thread's until gravados moves past it: no other block maps to it
       // while gravados stays, so it is written without the lock.
       TSlot &t = anel[size_t(gravados % janela)];
       lk.unlock();
+      if (std::exchange(acorda, false)) cvTrabalho.notify_all();  // half the window may be taken
       std::exception_ptr falha;
       try {
         Arquivo.Grava(t.Bytes);
@@ -468,10 +478,13 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
       t.Pronto = false;
       livres.push_back(std::exchange(t.Bytes, QByteArray()));
       ++gravados;
-      if (retidos > 0) cvTrabalho.notify_one();  // one more block may be taken: one thread goes on
+      acorda = acorda || (retidos > 0 && gravados + janela - proximo >= meiaJanela);
     }
     escrevendo = false;
-    if (gravados >= aguardados) cvChamador.notify_one();
+    const bool chamador = gravados >= aguardados;
+    lk.unlock();
+    if (acorda) cvTrabalho.notify_all();
+    if (chamador) cvChamador.notify_one();
     return true;
   };
   // A thread's own buffers, from the reserve and back to it.

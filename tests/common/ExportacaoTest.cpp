@@ -12,11 +12,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -47,12 +49,16 @@ class TTabelaTeste : public TTabelaExportacao {
   std::thread::id esperaOutro;
   mutable bool esperou = false;
   std::shared_ptr<std::condition_variable> lido = std::make_shared<std::condition_variable>();
+  // When set, the first cell of each row it names takes this long to read: blocks of uneven cost.
+  std::function<bool(int)> lenta;
+  std::chrono::microseconds atraso{0};
 
   int Colunas() const override { return int(titulos.size()); }
   int Linhas() const override { return int(textos.size()); }
   QString Titulo(int c) const override { return titulos[size_t(c)]; }
   QString Texto(int l, int c) const override {
     if (l == falhaNaLinha) throw EExportacao(QStringLiteral("falha ao ler a linha"));
+    if (c == 0 && lenta && lenta(l)) std::this_thread::sleep_for(atraso);
     {
       std::unique_lock lk(*m);
       const auto eu = std::this_thread::get_id();
@@ -109,6 +115,19 @@ TTabelaTeste Grande() {
 QByteArray Le(const QString &arquivo) {
   QFile f(arquivo);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The file Escreve(arquivo, progresso) leaves, with the rows its progress calls reported.
+template <class F>
+std::pair<QByteArray, std::vector<int>> GravaComAvisos(TTabelaTeste &t, bool concorrente, const QString &arquivo,
+                                                      F &&Escreve) {
+  t.concorrente = concorrente;
+  std::vector<int> avisos;
+  Escreve(arquivo, [&](int linhas) {
+    avisos.push_back(linhas);
+    return true;
+  });
+  return std::make_pair(Le(arquivo), avisos);
 }
 
 QByteArray Golden(const char *nome) {
@@ -636,14 +655,7 @@ TEST(Exportacao, BlocosEmParaleloGravamOMesmoQueLinhaALinha) {
   // the rows where the export below fails.
   TTabelaTeste grande = Grande();
   const auto grava = [&](bool concorrente, const char *nome, auto &&escreve) {
-    grande.concorrente = concorrente;
-    std::vector<int> avisos;
-    const QString arquivo = dir.filePath(QString::fromLatin1(nome));
-    escreve(arquivo, [&](int linhas) {
-      avisos.push_back(linhas);
-      return true;
-    });
-    return std::make_pair(Le(arquivo), avisos);
+    return GravaComAvisos(grande, concorrente, dir.filePath(QString::fromLatin1(nome)), escreve);
   };
   const auto csv = [&](const QString &a, const TProgresso &p) { GravaCSV(grande, a, {}, p); };
   const auto html = [&](const QString &a, const TProgresso &p) { GravaHTML(grande, a, QStringLiteral("t"), p); };
@@ -686,6 +698,45 @@ TEST(Exportacao, BlocosEmParaleloGravamOMesmoQueLinhaALinha) {
 
 // A write that fails in the middle of the rows (the process's file-size limit, as a full disk would)
 // is reported with its cause, on one thread or on several, and the older file stays whole.
+// Threads held by a full window are woken in groups, once half of it is free: whatever the order
+// in which uneven blocks end (a slow one holding the rest back, slow ones one after the other),
+// every thread goes on to the end and the file is the one a single thread writes.
+TEST(Exportacao, BlocosDeCustoDesigualTerminamComOMesmoArquivo) {
+  QTemporaryDir dir;
+  TTabelaTeste t;
+  const TTabelaTeste amostra = Amostra();
+  t.titulos = amostra.titulos;
+  // Enough blocks of 2,048 rows for a thread per core on the HTML and more than two on the CSV.
+  for (int i = 0; i < 100 * 2048 + 5; ++i) {
+    auto linha = amostra.textos[size_t(i % 3)];
+    linha[0] += QString::number(i);
+    t.textos.push_back(std::move(linha));
+    t.valores.push_back(amostra.valores[size_t(i % 3)]);
+  }
+  const auto grava = [&](bool concorrente, const QString &nome, auto &&escreve) {
+    return GravaComAvisos(t, concorrente, dir.filePath(nome), escreve);
+  };
+  const auto csv = [&](const QString &a, const TProgresso &p) { GravaCSV(t, a, {}, p); };
+  const auto html = [&](const QString &a, const TProgresso &p) { GravaHTML(t, a, QStringLiteral("t"), p); };
+  const auto csvUm = grava(false, QStringLiteral("um.csv"), csv);
+  const auto htmlUm = grava(false, QStringLiteral("um.html"), html);
+  t.atraso = std::chrono::microseconds(2000);
+  const std::vector<std::pair<const char *, std::function<bool(int)>>> casos{
+      {"a cada sete blocos", [](int l) { return l % (7 * 2048) < 4; }},
+      {"os primeiros", [](int l) { return l < 3 * 2048 && l % 64 == 0; }},
+      {"um a cada tres, em blocos seguidos", [](int l) { return (l / 2048) % 3 == 0 && l % 512 == 0; }},
+  };
+  for (const auto &[nome, lenta] : casos) {
+    t.lenta = lenta;
+    const auto csvVarios = grava(true, QStringLiteral("varios.csv"), csv);
+    EXPECT_TRUE(csvUm.first == csvVarios.first) << nome;
+    EXPECT_EQ(csvUm.second, csvVarios.second) << nome;
+    const auto htmlVarios = grava(true, QStringLiteral("varios.html"), html);
+    EXPECT_TRUE(htmlUm.first == htmlVarios.first) << nome;
+    EXPECT_EQ(htmlUm.second, htmlVarios.second) << nome;
+  }
+}
+
 TEST(Exportacao, GravacaoQueFalhaNoMeioDeixaOArquivoAnterior) {
   QTemporaryDir dir;
   TTabelaTeste grande = Grande();
