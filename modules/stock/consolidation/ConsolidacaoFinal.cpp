@@ -1003,7 +1003,11 @@ void RateioPisCofinsST(const TContextoUnidade &Ctx, data::ClientDataSet &Itens, 
        it.Next()) {
     it.Edit();
     for (int par = 0; par < 2; ++par) {
-      if (!(F(it, colunas[par * 2]) > 0)) continue;
+      // The item that shares the base takes the pair's cents. A substitution informed by value
+      // alone (a rate per unit has no base) gives no item a base: the value's cents then go to
+      // the first item that shares the value, or they were left with nobody.
+      const bool semBase = !(montantes[par * 2] > 0);
+      if (!(F(it, colunas[par * 2]) > 0) && !(semBase && F(it, colunas[par * 2 + 1]) > 0)) continue;
       for (int k = par * 2; k < par * 2 + 2; ++k)
         if (sobras[k] != 0) {
           Grava(it, colunas[k], F(it, colunas[k]) + sobras[k]);

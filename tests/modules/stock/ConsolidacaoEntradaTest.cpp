@@ -938,6 +938,22 @@ TEST_F(ConsolidacaoEntrada, SobrasDoCabecalhoNoPrimeiroItem) {
   EXPECT_NEAR(Capa(1001, "TOT_NOTA_FISCAL"), 900 + 30 + 10, 1e-9);
 }
 
+TEST_F(ConsolidacaoEntrada, PisCofinsSTInformadosSemBase) {
+  // PIS and COFINS under substitution informed by value alone (a rate per unit has no base):
+  // 10.00 and 46.00 over three items of 300.00 leave a cent each, which the first item takes.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_TOTAL_NOTA_ITEM = 300, VAL_IPI = 10 where "
+                         "NUMERO_NOTA_FISCAL = 1001"));
+  Executa(kCapa.arg("TOT_MERCADORIA = 900, VALDESCONTO = 0, VAL_FRETE = 0, TOT_IPI = 30, CALCULAR_IPI = 'S', "
+                    "VAL_BASE_ICMS = 900, VAL_ICMS = 162, SOMA_PIS_COFINS = 'S', VAL_PIS_SUBST_TRIBUTARIA = 10, "
+                    "VAL_BASE_PIS_SUBTRIBUTA = 0, VAL_COFINS_SUBST_TRIBUTA = 46, VAL_BASE_COFINS_SUBTRIBUTA = 0"));
+  ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_EQ(Itens(1001, "VAL_PIS_SUBTRIBUTARIA"), (V{3.34, 3.33, 3.33}));
+  EXPECT_EQ(Itens(1001, "VAL_COFINS_SUBST_TRIBUTARIA"), (V{15.34, 15.33, 15.33}));
+  EXPECT_EQ(Itens(1001, "VAL_BASE_PIS_ST"), (V{0, 0, 0}));
+  EXPECT_EQ(Itens(1001, "VAL_BASE_COFINS_ST"), (V{0, 0, 0}));
+  EXPECT_NEAR(Capa(1001, "TOT_NOTA_FISCAL"), 900 + 30 + 10 + 46, 1e-9);
+}
+
 TEST_F(ConsolidacaoEntrada, DiferencialDeICMSDosItens) {
   // Dealership in SP, supplier in PR at 12 %, dealership rate 18: 6 % of 250.00 and 750.00.
   Executa(QStringLiteral("insert into GER_ESTADO (UF, PCT_ICMS_ESTADUAL, PCT_ICMS_ITEM_NACIONAL) values ('PR', "
