@@ -922,7 +922,11 @@ void TConsolidacao::DiferencialICMS() {
     total += d;
     it.Post();
   }
-  if (std::fabs(total) > 0.00001) {
+  // The header holds the items' sum, none included: a run whose items come to nothing (the
+  // supplier's state corrected to the dealership's) kept the total of the run before it over
+  // items that no longer carry it.
+  if (std::fabs(total) <= 0.00001) total = 0;
+  if (std::fabs(F(nota, "DIFERENCA_ICMS_REDUZIDO") - total) > 0.00001) {
     nota.Edit();
     Grava(nota, "DIFERENCA_ICMS_REDUZIDO", total);
     nota.Post();

@@ -966,6 +966,15 @@ TEST_F(ConsolidacaoEntrada, DiferencialDeICMSDosItens) {
   EXPECT_EQ(Itens(1005, "DIFERENCA_ICMS_REDUZIDO"), (V{15, 45}));
   EXPECT_DOUBLE_EQ(Capa(1005, "DIFERENCA_ICMS_REDUZIDO"), 60);
 
+  // The supplier's state corrected to the dealership's: no item owes a difference, and the header
+  // no longer holds the 60.00 of the run before.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set UF_CLIENTE = 'SP' where NUMERO_NOTA_FISCAL = 1005"));
+  ParametrosIniciais();
+  p.AliqICMSDiferRev = 18;
+  ASSERT_TRUE(Roda(1005)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_EQ(Itens(1005, "DIFERENCA_ICMS_REDUZIDO"), (V{0, 0}));
+  EXPECT_DOUBLE_EQ(Capa(1005, "DIFERENCA_ICMS_REDUZIDO"), 0);
+
   TdmGeralServer &s = geral->Servidor();
   EXPECT_EQ(s.RetornaAliqICMSEstadual(QStringLiteral("PR"), 0), "12,00");
   EXPECT_EQ(s.RetornaAliqICMSEstadual(QStringLiteral("PR"), 1), "19,00");  // no imported rate: the state's
