@@ -1062,8 +1062,10 @@ double CalculaDiferICMSReduzido(const TContextoUnidade &Ctx, double PValorItem, 
     return r < 0 ? 0 : r;
   }
   if (R > 0) {
+    // The retained ICMS already paid comes off the difference, down to nothing: a retained ICMS
+    // that covered it gave back the whole difference (56.50 retained owed 0.11, 56.60 owed 56.60).
     const double y = A((V + F - R) * diferenca / 100);
-    return R < y ? y - R : y;
+    return R < y ? y - R : 0;
   }
   return A((V + F) * diferenca / 100);
 }

@@ -982,8 +982,8 @@ TEST_F(ConsolidacaoEntrada, DiferencialDeICMSDosItens) {
   const struct {
     const char *uf, *mgsp;
     double retido, esperado;
-  } casos[] = {{"MG", "N", 0, 73.17}, {"SP", "N", 0, 60}, {"MG", "S", 0, 60}, {"SP", "N", 10, 49.40},
-               {"SP", "N", 100, 54}};
+  } casos[] = {{"MG", "N", 0, 73.17}, {"SP", "N", 0, 60},      {"MG", "S", 0, 60}, {"SP", "N", 10, 49.40},
+               {"SP", "N", 56.5, 0.11},   {"SP", "N", 56.6, 0}, {"SP", "N", 100, 0}};  // the retained covers it
   for (const auto &c : casos) {
     apl.SetUFRevenda(QString::fromLatin1(c.uf));
     EXPECT_NEAR(s.CalculaDiferICMSReduzido(1000, 12, 18, 0, c.retido, QString::fromLatin1(c.mgsp)), c.esperado, 1e-9)
