@@ -214,7 +214,7 @@ TEST_F(RegrasFuncoes, SomaAoTotalEProximoLancamento) {
 }
 
 // Two counter attendances of cash register 5 never reached the front cash: each gives its
-// reserved quantity back and goes; the one whose balance cannot be updated keeps its reservation.
+// reserved quantity back whole (2.4567 litres, not 2.46) and goes; the one whose balance cannot be updated keeps its reservation.
 TEST_F(RegrasFuncoes, FechamentoDoCaixaDevolveReservasEGuardaAQueFalhou) {
   ExecutaVarios({
       "insert into FAT_FRENTE_CAIXA (EMPRESA, REVENDA, CAIXA) values (1, 2, 5)",
@@ -227,7 +227,7 @@ TEST_F(RegrasFuncoes, FechamentoDoCaixaDevolveReservasEGuardaAQueFalhou) {
       "TIPO_TRANSACAO, CONTADOR, ORDEM_ITEM_NF, QTDE_SALDO) values (1, 2, 700, 'A''1', 'E01', 1, 2, 10)",
       "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, SITUACAO, ITEM_ESTOQUE, QUANTIDADE, "
       "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
-      "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 101, 'N', 1, 2.5, 1, 2, 700, 'A''1', 'E01', 1, 1)",
+      "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 101, 'N', 1, 2.4567, 1, 2, 700, 'A''1', 'E01', 1, 1)",
       "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, SITUACAO, ITEM_ESTOQUE, QUANTIDADE, "
       "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
       "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 102, 'N', 2, 4, 1, 2, 700, 'A''1', 'E01', 1, 2)",
@@ -258,7 +258,7 @@ TEST_F(RegrasFuncoes, FechamentoDoCaixaDevolveReservasEGuardaAQueFalhou) {
   EXPECT_EQ(Le(QStringLiteral("select list(ORDEM_ITEM_NF || '=' || QTDE_SALDO, ' ') from (select * from "
                               "PEC_PECA_DUAS_TRIBUTACOES order by ORDEM_ITEM_NF)"))
                 .toString(),
-            "1=12.5000 2=10.0000");
+            "1=12.4567 2=10.0000");  // the reservation's four decimals, as the balance keeps them
   EXPECT_EQ(Le(QStringLiteral("select list(ATENDE_BALCAO, ' ') from (select ATENDE_BALCAO from PEC_PECA_BALCAO "
                               "order by 1)"))
                 .toString(),
