@@ -279,11 +279,12 @@ void TdmFuncoesGerais::VerificaAtendemintosBalcaoPendentes(const QString &sPCaix
         if (data::Param *pr = sds.Params().FindParam(QString::fromLatin1(param))) pr->SetValue(valor(campo));
       sds.ExecSQL();
     };
-    // Both statements of one attendance commit together: a reservation is never deleted without
-    // its quantity going back to the balance.
+    // Both statements of one attendance stay together: a reservation is never deleted without its
+    // quantity going back to the balance, nor its quantity given back while it stays to be given
+    // back again. Inside a transaction the caller holds, a savepoint takes the pair back.
     QString falhou, mensagem, comando;
     try {
-      data::InTransaction(dm.SQLConnection, [&] {
+      data::InTransactionWhole(dm.SQLConnection, [&] {
         comando = saldo;
         mensagem = QStringLiteral("Erro ao atualizar a quantidade de saldo da tabela PEC_PECA_DUAS_TRIBUTACOES");
         executa(saldo);
