@@ -190,8 +190,11 @@ struct TCalculoPeriodicos {
     executa(QStringLiteral("delete from OFI_FICHA_PERIODICOS PER where PER.STATUS = 'P' and PER.CONTATO is null and "
                            "PER.TIPO_LCTO = 'A' and ") +
             escopo);
-    // 4. Rows of revision kinds that left the vehicle's cycle.
+    // 4. Rows of revision kinds that left the vehicle's cycle. A revision entered by hand as done
+    // stays: it is the vehicle's history, which no cycle gives back, and every other step keeps it
+    // as the user wrote it.
     executa(QStringLiteral("delete from OFI_FICHA_PERIODICOS PER where ") + escopo +
+            QStringLiteral(" and not (coalesce(PER.TIPO_LCTO, '') = 'M' and coalesce(PER.STATUS, '') = 'R')") +
             QStringLiteral(" and not exists (select 1") + p.Ciclo(true) +
             QStringLiteral(" and B.CHASSI = PER.CHASSI and ITENS.TIPO_REVISAO_SERVICO = PER.TIPO_REVISAO)"));
     // 5. Realized rows of this operation, and the vehicle's last revision, recalculated.

@@ -255,8 +255,10 @@ void TdmFuncoesGerais::VerificaAtendemintosBalcaoPendentes(const QString &sPCaix
   for (pendentes->First(); !pendentes->Eof(); pendentes->Next()) {
     const data::ClientDataSet &p = *pendentes;
     auto valor = [&p](const char *campo) { return p.FieldByName(QString::fromLatin1(campo)).Value(); };
+    // The reservation goes back whole: quantities and the balance hold four decimals, and a
+    // quantity written with two (2.4567 litres as 2.46) would leave the balance off for good.
     const QString saldo = QStringLiteral("update PEC_PECA_DUAS_TRIBUTACOES  set QTDE_SALDO = QTDE_SALDO + ") +
-                          ZynUtils::FormataNumeroSQL(QStringLiteral("#########0.00"),
+                          ZynUtils::FormataNumeroSQL(QStringLiteral("#########0.0000"),
                                                      p.FieldByName(QStringLiteral("QUANTIDADE")).AsFloat()) +
                           QStringLiteral(" where EMPRESA = :EMPRESA and REVENDA = :REVENDA and ORDEM_ITEM_NF = :ORDEM "
                                          "and NUMERO_NOTA_FISCAL = :NOTA and SERIE_NOTA_FISCAL = :SERIE and "
@@ -277,11 +279,12 @@ void TdmFuncoesGerais::VerificaAtendemintosBalcaoPendentes(const QString &sPCaix
         if (data::Param *pr = sds.Params().FindParam(QString::fromLatin1(param))) pr->SetValue(valor(campo));
       sds.ExecSQL();
     };
-    // Both statements of one attendance commit together: a reservation is never deleted without
-    // its quantity going back to the balance.
+    // Both statements of one attendance stay together: a reservation is never deleted without its
+    // quantity going back to the balance, nor its quantity given back while it stays to be given
+    // back again. Inside a transaction the caller holds, a savepoint takes the pair back.
     QString falhou, mensagem, comando;
     try {
-      data::InTransaction(dm.SQLConnection, [&] {
+      data::InTransactionWhole(dm.SQLConnection, [&] {
         comando = saldo;
         mensagem = QStringLiteral("Erro ao atualizar a quantidade de saldo da tabela PEC_PECA_DUAS_TRIBUTACOES");
         executa(saldo);

@@ -264,8 +264,9 @@ QString TdmGeral1Server::ICarrosServico76(int pEmpresa, int pRevenda, const QStr
 }
 
 QString TdmGeral1Server::GravaFuncaoUsuario(const QString &pLista, int pUsuario) {
-  // Every item is checked before anything is deleted, and the delete and the inserts commit
-  // together, so a bad list never leaves the user with part of his rights.
+  // Every item is checked before anything is deleted, and the delete and the inserts stay
+  // together, so a bad list never leaves the user with part of his rights: inside a transaction
+  // the caller holds, a savepoint takes them back.
   std::vector<int> funcoes;
   for (const QString &item : Itens(pLista)) {
     bool ok = false;
@@ -276,7 +277,7 @@ QString TdmGeral1Server::GravaFuncaoUsuario(const QString &pLista, int pUsuario)
   if (!Conexao()) return QStringLiteral("Módulo servidor de usuários sem conexão");
   data::Connection &con = *Conexao();
   try {
-    data::InTransaction(con, [&] {
+    data::InTransactionWhole(con, [&] {
       auto del = con.Prepare(QStringLiteral("delete from GER_FUNCAO_USUARIO where USUARIO = :USUARIO"));
       del->SetParam(QStringLiteral("USUARIO"), pUsuario);
       del->Execute();

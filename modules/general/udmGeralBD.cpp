@@ -270,8 +270,10 @@ void TdmGeralBDServer::AtualizaSelPeca(double &pGiroIdeal, double &pPrecoReal, d
                           [&](data::ClientDataSet &d) {
                             if (d.IsEmpty()) return;
                             d.First();
+                            // The stock is counted in its unit, litres included: 0.4 l of an oil
+                            // is stock, and its cost is what the part sells for.
                             const data::Field &qtd = d.FieldByName(QStringLiteral("QTD_CONTABIL"));
-                            if (qtd.AsInteger() > 0)
+                            if (qtd.AsFloat() > 0)
                               pPrecoReal = d.FieldByName(QStringLiteral("VAL_ESTOQUE")).AsFloat() / qtd.AsFloat();
                           });
 

@@ -426,8 +426,9 @@ struct TDistribuidor {
       }
     }
     if (cota < 1) return 0;
+    // A day is the whole day: a contact stamped in its first or last minute (the writer stamps the
+    // time of writing, other writers the bare date) takes room of the quota as any other does.
     const TDateTime dia0 = std::floor(Inicio);
-    const TDateTime um = runtime::EncodeTime(0, 1, 0), fimDia = runtime::EncodeTime(23, 59, 0);
     // The day of a contact by its year, month and day: Firebird has no day(), month() and year().
     const QString banco = apl.BancoDados();
     QString partes;
@@ -441,9 +442,9 @@ struct TDistribuidor {
       data::ClientDataSet &d = udmGeral::Abre(
           ds,
           QStringLiteral("select %1, count(*) QTDE from CAC_CONTATO where USUARIO_ENCAMINHADO = :U and DTA_CONTATO "
-                         "between :INI and :FIM group by %1 having count(*) < :COTA order by 1, 2, 3")
+                         ">= :INI and DTA_CONTATO < :FIM group by %1 having count(*) < :COTA order by 1, 2, 3")
               .arg(partes),
-          {{"U", usuario}, ParamDataHora("INI", dia0 + um), ParamDataHora("FIM", dia0 + 120 + fimDia), {"COTA", cota}});
+          {{"U", usuario}, ParamDataHora("INI", dia0), ParamDataHora("FIM", dia0 + 121), {"COTA", cota}});
       if (!d.IsEmpty()) {
         d.First();
         comContatos = runtime::EncodeDate(d.Fields(0).AsInteger(), d.Fields(1).AsInteger(), d.Fields(2).AsInteger());
@@ -455,8 +456,8 @@ struct TDistribuidor {
       if (comContatos > 0 && c >= comContatos) break;
       const QVariant n = PrimeiroValor(ds,
                                        QStringLiteral("select count(*) from CAC_CONTATO where USUARIO_ENCAMINHADO = :U "
-                                                      "and DTA_CONTATO between :INI and :FIM"),
-                                       {{"U", usuario}, ParamDataHora("INI", c + um), ParamDataHora("FIM", c + fimDia)});
+                                                      "and DTA_CONTATO >= :INI and DTA_CONTATO < :FIM"),
+                                       {{"U", usuario}, ParamDataHora("INI", c), ParamDataHora("FIM", c + 1)});
       if (!n.isValid() || n.toInt() < cota) return c;
     }
     return comContatos;

@@ -214,7 +214,7 @@ TEST_F(RegrasFuncoes, SomaAoTotalEProximoLancamento) {
 }
 
 // Two counter attendances of cash register 5 never reached the front cash: each gives its
-// reserved quantity back and goes; the one whose balance cannot be updated keeps its reservation.
+// reserved quantity back whole (2.4567 litres, not 2.46) and goes; the one whose balance cannot be updated keeps its reservation.
 TEST_F(RegrasFuncoes, FechamentoDoCaixaDevolveReservasEGuardaAQueFalhou) {
   ExecutaVarios({
       "insert into FAT_FRENTE_CAIXA (EMPRESA, REVENDA, CAIXA) values (1, 2, 5)",
@@ -227,7 +227,7 @@ TEST_F(RegrasFuncoes, FechamentoDoCaixaDevolveReservasEGuardaAQueFalhou) {
       "TIPO_TRANSACAO, CONTADOR, ORDEM_ITEM_NF, QTDE_SALDO) values (1, 2, 700, 'A''1', 'E01', 1, 2, 10)",
       "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, SITUACAO, ITEM_ESTOQUE, QUANTIDADE, "
       "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
-      "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 101, 'N', 1, 2.5, 1, 2, 700, 'A''1', 'E01', 1, 1)",
+      "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 101, 'N', 1, 2.4567, 1, 2, 700, 'A''1', 'E01', 1, 1)",
       "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, SITUACAO, ITEM_ESTOQUE, QUANTIDADE, "
       "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
       "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 102, 'N', 2, 4, 1, 2, 700, 'A''1', 'E01', 1, 2)",
@@ -258,7 +258,7 @@ TEST_F(RegrasFuncoes, FechamentoDoCaixaDevolveReservasEGuardaAQueFalhou) {
   EXPECT_EQ(Le(QStringLiteral("select list(ORDEM_ITEM_NF || '=' || QTDE_SALDO, ' ') from (select * from "
                               "PEC_PECA_DUAS_TRIBUTACOES order by ORDEM_ITEM_NF)"))
                 .toString(),
-            "1=12.5000 2=10.0000");
+            "1=12.4567 2=10.0000");  // the reservation's four decimals, as the balance keeps them
   EXPECT_EQ(Le(QStringLiteral("select list(ATENDE_BALCAO, ' ') from (select ATENDE_BALCAO from PEC_PECA_BALCAO "
                               "order by 1)"))
                 .toString(),
@@ -325,6 +325,47 @@ TEST_F(RegrasFuncoes, FechamentoDoCaixaTomaODiaInteiroDosAtendimentos) {
                   .toString(),
               "203 204");
   }
+}
+
+// Inside a transaction the caller holds open, an attendance whose reservation cannot be deleted
+// gives nothing back either: its balance update is taken back with it, so the caller's commit
+// does not keep a quantity returned while its reservation stays to be returned again.
+TEST_F(RegrasFuncoes, FechamentoDoCaixaNaTransacaoDoChamadorNaoDevolveSemApagar) {
+  ExecutaVarios({
+      "insert into FAT_FRENTE_CAIXA (EMPRESA, REVENDA, CAIXA) values (1, 2, 5)",
+      "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, DTA_CONTATO) values (1, 2, 301, '2025-06-02 10:00')",
+      "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, DTA_CONTATO) values (1, 2, 302, '2025-06-02 11:00')",
+      "insert into PEC_PECA_DUAS_TRIBUTACOES (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+      "TIPO_TRANSACAO, CONTADOR, ORDEM_ITEM_NF, QTDE_SALDO) values (1, 2, 900, '1', 'E01', 1, 1, 10)",
+      "insert into PEC_PECA_DUAS_TRIBUTACOES (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+      "TIPO_TRANSACAO, CONTADOR, ORDEM_ITEM_NF, QTDE_SALDO) values (1, 2, 900, '1', 'E01', 1, 2, 20)",
+      "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, SITUACAO, ITEM_ESTOQUE, QUANTIDADE, "
+      "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
+      "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 301, 'N', 1, 3, 1, 2, 900, '1', 'E01', 1, 1)",
+      "insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, SITUACAO, ITEM_ESTOQUE, QUANTIDADE, "
+      "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
+      "CONTADOR_E, ORDEM_ITEM_NF_E) values (1, 2, 302, 'N', 2, 4, 1, 2, 900, '1', 'E01', 1, 2)",
+      "create exception E_RESERVA 'reserva presa'",
+  });
+  Executa(QStringLiteral("create trigger T_RESERVA for PEC_PECA_BALCAO before delete as begin if "
+                         "(old.ATENDE_BALCAO = 301) then exception E_RESERVA; end"));
+  TdmGeral geral;
+  QString memo;
+  AoAbrirDialogo([&](QWidget *w) {
+    memo = w->findChild<QPlainTextEdit *>(QStringLiteral("memoLog"))->toPlainText();
+    w->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
+  });
+  dm.SQLConnection.StartTransaction();
+  f->VerificaAtendemintosBalcaoPendentes(QStringLiteral("5"), QStringLiteral("02/06/2025"));
+  ASSERT_TRUE(dm.EmTransacao());  // the caller's, still open
+  dm.SQLConnection.Commit();
+  EXPECT_EQ(memo, "Erro deletar os Atendimentos de Balcão, da tabela PEC_PECA_BALCAO, que não foram enviados ao "
+                  "Frente de Caixa!");
+  EXPECT_EQ(Le(QStringLiteral("select list(ORDEM_ITEM_NF || '=' || QTDE_SALDO, ' ') from (select * from "
+                              "PEC_PECA_DUAS_TRIBUTACOES order by ORDEM_ITEM_NF)"))
+                .toString(),
+            "1=10.0000 2=24.0000");
+  EXPECT_EQ(Le(QStringLiteral("select list(ATENDE_BALCAO, ' ') from PEC_PECA_BALCAO")).toString(), "301");
 }
 
 // --- vehicle, workshop and brand rules ---------------------------------------------------------

@@ -144,13 +144,19 @@ TEST_F(RevisoesPeriodicas, LinhasManuaisKindsForaDoCicloEVeiculoSemVenda) {
                          "'R', 'A')"));
   Executa(QStringLiteral("insert into OFI_FICHA_PERIODICOS (CHASSI, TIPO_REVISAO, STATUS, TIPO_LCTO) values ('CH2', 1, "
                          "'P', 'M')"));
+  // Revisions entered by hand as done, of kinds the vehicle's cycle does not hold (CH2 has none):
+  // the vehicle's history stays.
+  Executa(QStringLiteral("insert into OFI_FICHA_PERIODICOS (CHASSI, TIPO_REVISAO, STATUS, DTA_PREVISTA, TIPO_LCTO) "
+                         "values ('CH1', 8, 'R', '2024-11-05', 'M')"));
+  Executa(QStringLiteral("insert into OFI_FICHA_PERIODICOS (CHASSI, TIPO_REVISAO, STATUS, DTA_PREVISTA, TIPO_LCTO) "
+                         "values ('CH2', 3, 'R', '2024-10-01', 'M')"));
   Calcula({});  // every vehicle of every cycle
-  EXPECT_EQ(Agenda("CH1"),
-            "1:10000 PA 2024-08-12 | 2:19000 RM 2025-12-01 | 3:30000 PA 2025-06-08 | 4:5000 PA 2024-09-15");
-  EXPECT_EQ(Agenda("CH2"), "1: PM -");  // out of scope without a sale date
+  EXPECT_EQ(Agenda("CH1"), "1:10000 PA 2024-08-12 | 2:19000 RM 2025-12-01 | 3:30000 PA 2025-06-08 | "
+                           "4:5000 PA 2024-09-15 | 8: RM 2024-11-05");
+  EXPECT_EQ(Agenda("CH2"), "1: PM - | 3: RM 2024-10-01");  // out of scope without a sale date
   EXPECT_EQ(msgs.textos, QStringList(QStringLiteral("mtInformation#$#Atualização Efetuada com Sucesso.")));
   Calcula(QStringLiteral("CH2"));
-  EXPECT_EQ(Agenda("CH2"), "");  // given by chassis, its rows go
+  EXPECT_EQ(Agenda("CH2"), "3: RM 2024-10-01");  // given by chassis, its other rows go
 
   // A workshop contact of the hand-entered kind turns it into an automatic realized row.
   RevisaoFeita(21000);

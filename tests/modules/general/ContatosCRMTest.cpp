@@ -544,6 +544,26 @@ TEST_F(ContatosCRM, DistribuicaoComCotasDatasDisponiveis) {
   EXPECT_EQ(Quantos(QStringLiteral("CLIENTE = 52")), 0);
 }
 
+// The distribution's quota counts the whole day: contacts stamped in its first and its last
+// minute fill it too. They are parts contacts, which the writer's own count of open contacts
+// leaves out, so the date comes from the distribution alone.
+TEST_F(ContatosCRM, CotaContaOPrimeiroEOUltimoMinutoDoDia) {
+  Executa(QStringLiteral("insert into CAC_PARAMETRO (EMPRESA, REVENDA, UTILIZAR_NRO_CONTATOS) values (1, 2, 'S')"));
+  Executa(QStringLiteral("update FAT_VENDEDOR set NRO_CONTATOS = 2"));
+  for (const char *quando : {"2025-06-02 00:00:00", "2025-06-02 23:59:30"})
+    Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE, DTA_CONTATO, ORIGEM, SITUACAO, "
+                           "USUARIO_ENCAMINHADO) values (1, 2, (select coalesce(max(CONTATO), 900) + 1 from "
+                           "CAC_CONTATO), 500, '%1', 'P', 'A', 101)")
+                .arg(QLatin1String(quando)));
+  TdmGeral geral;
+  Pacotes pk{56};
+  udmGeral::TDistribuicao p = Rotacao();
+  p.plstVendedorCampanha = {QStringLiteral("1")};
+  geral.DistribuiContatos(pk.clientes, pk.venCliente, pk.veiculos, p, D(2025, 6, 2));
+  EXPECT_EQ(Le(QStringLiteral("select '' || cast(DTA_CONTATO as date) from CAC_CONTATO where CLIENTE = 56")).toString(),
+            QStringLiteral("2025-06-03"));
+}
+
 // --- telephone, lead status and lookups -------------------------------------------------------------
 
 TEST_F(ContatosCRM, FechaContatoDaLigacaoComProvidencia) {

@@ -101,6 +101,13 @@ TEST_F(ModulosPecasUsuarios, GravaFuncaoUsuarioTudoOuNada) {
   }
   EXPECT_FALSE(usuarios.GravaFuncaoUsuario(QStringLiteral("4,4"), 5).isEmpty());  // duplicate key
   EXPECT_EQ(Funcoes(5).toString(), QStringLiteral("1,2,3"));
+  // Inside a transaction the caller holds and then commits, the refused list leaves no trace
+  // either: not the delete, nor the first insert.
+  dm.SQLConnection.StartTransaction();
+  EXPECT_FALSE(usuarios.GravaFuncaoUsuario(QStringLiteral("4,4"), 5).isEmpty());
+  ASSERT_TRUE(dm.SQLConnection.InTransaction());
+  dm.SQLConnection.Commit();
+  EXPECT_EQ(Funcoes(5).toString(), QStringLiteral("1,2,3"));
   EXPECT_EQ(usuarios.GravaFuncaoUsuario(QString(), 5), QString());
   EXPECT_TRUE(Funcoes(5).isNull());
 }

@@ -24,6 +24,9 @@ class PrecoSelecao : public ConexaoBanco {
              "CLASS_XYZ) values (1, 2, 10, 4, 50, 'A', 'X')",
              "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE) "
              "values (1, 2, 11, 0, 30)",
+             // Less than one unit of a part sold by the litre.
+             "insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE) "
+             "values (1, 2, 13, 0.4, 6)",
              "insert into PEC_MODELO_REPOSICAO (EMPRESA, CLASS_ABC, CLASS_XYZ, GIRO_IDEAL, PRAZO_ENTREGA) "
              "values (1, 'A', 'X', 2.5, 7)",
              "insert into PEC_POLT_DEPTO_ABC (EMPRESA, REVENDA, DEPTO, CURVA, VALORIZACAO, POLITICA) "
@@ -102,6 +105,7 @@ TEST_F(PrecoSelecao, TabelaDePrecos) {
        12.5, "S"},
       {"preço zero: custo médio do estoque", 10, "B", 0, false, 0, -1, "", 0, 12.5, "N"},
       {"preço zero sem estoque: continua zero", 11, "B", 0, false, 0, -1, "", 0, 0, "N"},
+      {"preço zero com menos de uma unidade em estoque: custo médio dela", 13, "B", 0, false, 0, -1, "", 0, 15, "N"},
   };
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.nome);
