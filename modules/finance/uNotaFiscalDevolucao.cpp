@@ -179,7 +179,14 @@ void TNotaFiscalDevolucao::MontaTitulosFaturados(int FatOperacao, TDBXCallback *
                             .value(QStringLiteral("ORDEM"), QStringLiteral("C"))
                             .toString()
                             .trimmed();
-  if (ordem != u"C" && ordem != u"D") return;
+  if (ordem != u"C" && ordem != u"D") {
+    // A customer whose titles are not abated by a return is still owed what the condition
+    // returns: without titles to draw on, all of it is the difference, as for a sale that left no
+    // titles of the kind.
+    const double valor = Campo(m.cdsCondicoesNota, "VAL_OPERACAO_CONDICAO").toDouble();
+    if (Positivo(valor)) AdicionaDiferenca(Coluna::Faturado, valor, cbPfMensagem);
+    return;
+  }
 
   // The title is the source invoice's number: that of its vehicle line, else of any of its lines.
   const QString numeroNota = QStringLiteral(

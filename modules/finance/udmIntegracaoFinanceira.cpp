@@ -626,6 +626,7 @@ void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int 
   Integrou = false;
   ParcelasProcessadas = 0;
   ValorDevolucao = 0;
+  ItensQRCondicoes.clear();
   TLacoCondicoes L(*this, Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem, Tipo, AOperacaoAnterior);
   const QString tipoNota = L.Nota("TIPO").toString();
   L.OperacaoOrigem = L.Nota("FATOPERACAO_ORIGINAL");

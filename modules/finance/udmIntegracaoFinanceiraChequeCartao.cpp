@@ -163,13 +163,35 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosChequePre(int Empresa, int Revend
 }
 
 QVariantMap TdmIntegracaoFinanceiraServer::PagamentoQR(int Empresa, int Revenda) {
-  return Linha(sdsAuxiliarA, QStringLiteral("select BANCO, CONDICAO, TAXA_ADMINISTRADORA from FAT_PAGTO_QRQUOR_ITEM "
-                                            "where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3 and VALOR = %4 "
-                                            "order by SEQUENCIA")
-                                 .arg(Empresa)
-                                 .arg(Revenda)
-                                 .arg(Campo(cdsInformacaoNota, "CONTATO").toInt())
-                                 .arg(ValorSQL(Campo(cdsCondicoesNota, "VAL_OPERACAO_CONDICAO").toDouble())));
+  const QList<QVariantMap> itens =
+      Linhas(sdsAuxiliarA, QStringLiteral("select SEQUENCIA, BANCO, CONDICAO, TAXA_ADMINISTRADORA from "
+                                          "FAT_PAGTO_QRQUOR_ITEM where EMPRESA = %1 and REVENDA = %2 and CONTATO = %3 "
+                                          "and VALOR = %4 and (STATUS is null or STATUS in (3, 5)) order by SEQUENCIA")
+                               .arg(Empresa)
+                               .arg(Revenda)
+                               .arg(Campo(cdsInformacaoNota, "CONTATO").toInt())
+                               .arg(ValorSQL(Campo(cdsCondicoesNota, "VAL_OPERACAO_CONDICAO").toDouble())));
+  // An attempt that did not complete (a status other than 3 or 5) paid nothing. Two card
+  // conditions of one value are two payments: each takes an item of its own, and every instalment
+  // of a condition the item its first one took.
+  const QString condicao = QStringLiteral("%1/%2/%3").arg(Campo(cdsCondicoesNota, "OPERACAO").toString(),
+                                                          Campo(cdsCondicoesNota, "CONDICAO").toString(),
+                                                          Campo(cdsCondicoesNota, "CONTADOR").toString());
+  const auto sequencia = [](const QVariantMap &Item) { return Item.value(QStringLiteral("SEQUENCIA")).toInt(); };
+  if (!ItensQRCondicoes.contains(condicao)) {
+    const QList<int> tomados = ItensQRCondicoes.values();
+    int escolhido = -1;
+    for (const QVariantMap &item : itens)
+      if (!tomados.contains(sequencia(item))) {
+        escolhido = sequencia(item);
+        break;
+      }
+    ItensQRCondicoes.insert(condicao, escolhido);
+  }
+  const int escolhido = ItensQRCondicoes.value(condicao);
+  for (const QVariantMap &item : itens)
+    if (sequencia(item) == escolhido) return item;
+  return {};
 }
 
 void TdmIntegracaoFinanceiraServer::GeraTitulosCartao(int Empresa, int Revenda, int FatOperacao,

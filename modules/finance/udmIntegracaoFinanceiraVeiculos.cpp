@@ -18,6 +18,7 @@ namespace {
 
 constexpr int kFuncaoAvisoTituloPagar = 286;
 constexpr int kOrigensPorLista = 900;  // the most values one IN list may carry
+constexpr double kTolerancia = 0.001;
 
 QString Inteiro(const QVariant &v) { return v.isNull() ? QStringLiteral("null") : QString::number(v.toLongLong()); }
 
@@ -179,14 +180,26 @@ void TdmIntegracaoFinanceiraServer::AplicaPoliticaComercializacao(int Empresa, i
     const auto data = [&](const char *c) {
       return campo(c).isNull() ? QStringLiteral("null") : DataSQL(BancoDados, CampoData(cdsTitulosPolitica, c));
     };
-    const double total = campo("VAL_TITULO").toDouble();
+    const QString chave = ChaveTitulo(titulo);
+    // What the instalments owe is what the payable still owes: its devolutions go with it below,
+    // and the instalments of its whole value would owe what was already given back once more.
+    const double devolvido =
+        Linha(sdsAuxiliarA, QStringLiteral("select sum(VAL_DEVOLUCAO) as DEVOLVIDO from FIN_DEVOLUCAO where ") + chave)
+            .value(QStringLiteral("DEVOLVIDO"))
+            .toDouble();
+    const double total = ZynUtils::ArredondaSimples(-2, campo("VAL_TITULO").toDouble() - devolvido);
+    if (total < kTolerancia) return;
+    // The payable's withholding base goes with its value: each instalment bears its share, the
+    // last what the others left, so that the instalments together bear it once.
+    const bool temBase = !campo("BASE_PCC").isNull();
+    const double base = campo("BASE_PCC").toDouble();
+    double baseLancada = 0;
     // A condition without instalments has nothing to put in the payable's place: removing it would
     // take the debt out of the payables.
     CarregaDiasCondicaoPolitica(Empresa);
     if (cdsCondicaoDiasPolitica.RecordCount() == 0) return;
 
     // 3. The payable's copy replaces an earlier one; the payable goes with what hangs on it.
-    const QString chave = ChaveTitulo(titulo);
     executa(QStringLiteral("delete from FIN_TITULO_ORIGEM where ") + chave);
     executa(QStringLiteral(
                 "insert into FIN_TITULO_ORIGEM (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, TIPO_COBRANCA, "
@@ -220,6 +233,9 @@ void TdmIntegracaoFinanceiraServer::AplicaPoliticaComercializacao(int Empresa, i
               ? total - lancado
               : ZynUtils::ArredondaSimples(-2, Campo(cdsCondicaoDiasPolitica, "PERAMORTIZA").toDouble() * total / 100);
       lancado += valor;
+      const double baseParcela = parcela == parcelas ? base - baseLancada
+                                                     : ZynUtils::ArredondaSimples(-2, base * valor / total);
+      baseLancada += baseParcela;
       const QStringList valores{
           Inteiro(campo("EMPRESA")), Inteiro(campo("REVENDA")), Inteiro(campo("FATOPERACAO")), QStringLiteral("'CP'"),
           QStringLiteral("'S'"), QStringLiteral("'S'"), QStringLiteral("'EM'"), Inteiro(campo("TITULO")),
@@ -228,7 +244,7 @@ void TdmIntegracaoFinanceiraServer::AplicaPoliticaComercializacao(int Empresa, i
           DataSQL(BancoDados, processamento + Campo(cdsCondicaoDiasPolitica, "QUANTIDADE_DIAS").toInt()),
           QStringLiteral("'P'"), campo("HISTORICO").isNull() ? QStringLiteral("null") : TextoSQL(campo("HISTORICO")),
           ValorSQL(valor), Inteiro(campo("BANCO")), QStringLiteral("'N'"), Inteiro(campo("ORIGEM")),
-          campo("BASE_PCC").isNull() ? QStringLiteral("null") : ValorSQL(campo("BASE_PCC").toDouble()),
+          temBase ? ValorSQL(baseParcela) : QStringLiteral("null"),
           DataSQL(BancoDados, processamento)};
       executa(QStringLiteral("insert into FIN_TITULO (EMPRESA, REVENDA, FATOPERACAO, TIPO, TIPO_COBRANCA, "
                              "AUTORIZACAO, STATUS, TITULO, DUPLICATA, CLIENTE, OPERACAO, DEPARTAMENTO, USUARIO, "

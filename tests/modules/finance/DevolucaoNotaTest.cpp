@@ -154,11 +154,17 @@ TEST_F(DevolucaoNota, OrdemDeConsumoDasParcelas) {
     EXPECT_EQ(p.TitulosDiferenca.Count(), 0);
     EXPECT_FALSE(fin->Erro);
   }
-  // Any other order plans nothing for the condition.
+  // Any other order abates no title, and the customer is still owed what the condition returns:
+  // all of it is the difference (a condition of nothing leaves none).
   Executa(QStringLiteral("update FAT_CLIENTE set COMO_ABATER_TITULOS_DEVOLUCAO = 'X'"));
   TNotaFiscalDevolucao &p = Planeja({"N"});
   EXPECT_EQ(p.TitulosFatDupFinanADCR.Count(), 0);
-  EXPECT_EQ(p.TitulosDiferenca.Count(), 0);
+  EXPECT_EQ(Diferencas(p.TitulosDiferenca), QStringList{"CP 901-01 P 1500.00 cobr=S ref=null"});
+  Executa(QStringLiteral("update FAT_OPERACAO_CONDICAO set VAL_OPERACAO_CONDICAO = 0 where OPERACAO = 300"));
+  TNotaFiscalDevolucao &zero = Planeja({"N"});
+  EXPECT_EQ(zero.TitulosFatDupFinanADCR.Count(), 0);
+  EXPECT_EQ(zero.TitulosDiferenca.Count(), 0);
+  EXPECT_FALSE(fin->Erro);
 }
 
 // More than the instalments: the difference is a new title of the return, a payable by default

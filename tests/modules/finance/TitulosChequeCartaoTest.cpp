@@ -285,6 +285,35 @@ TEST_F(TitulosChequeCartao, CartaoComPagamentoQR) {
   EXPECT_TRUE(Le(QStringLiteral("select VAL_TAXA_ADMINISTRATIVA from FIN_TITULO where FATOPERACAO = 401")).isNull());
 }
 
+// Two card conditions of 45.90 paid through QR items of the contact, after an attempt of that
+// value that did not complete (status 4): each condition takes a completed item of its own, its
+// bank, condition and fee, on its titles and on itself, never the failed attempt's nor the other's.
+// A third card condition of that value finds no item left (the attempt paid nothing): the
+// condition's own bank, with no fee, as the bank has no row.
+TEST_F(TitulosChequeCartao, DoisCartoesPorQRDoMesmoValor) {
+  Nota(410, 710, QDate(2026, 3, 9), 910);
+  for (int contador : {1, 2, 3})
+    semente->Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
+                   {{"OPERACAO", 410}, {"CONTADOR", contador}, {"CONDICAO", 31}, {"VAL_OPERACAO_CONDICAO", 45.90},
+                    {"BANCO", 341}, {"NUMERO_PARCELAS_CARTAO", 1}, {"TAXA_ADMINISTRADORA", 0.0}});
+  const struct {
+    int sequencia, status, banco, condicao;
+    double taxa;
+  } itens[] = {{1, 4, 104, 34, 9.0}, {2, 3, 237, 35, 2.5}, {3, 5, 33, 36, 3.0}};
+  for (const auto &i : itens)
+    semente->Linha(QStringLiteral("FAT_PAGTO_QRQUOR_ITEM"),
+                   {{"CONTATO", 910}, {"SEQUENCIA", i.sequencia}, {"STATUS", i.status}, {"VALOR", 45.90},
+                    {"BANCO", i.banco}, {"CONDICAO", i.condicao}, {"TAXA_ADMINISTRADORA", i.taxa}});
+  ASSERT_TRUE(Integra(410));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select BANCO || '/' || coalesce(CONDICAO_PAGAMENTO, 0) || '/' || "
+                                          "TAXA_ADMINISTRADORA from FIN_TITULO where FATOPERACAO = 410 and TIPO = "
+                                          "'CT' order by TITULO")),
+            (QStringList{"237/35/2.5000", "33/36/3.0000", "341/0/0.0000"}));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select CONTADOR || '=' || TAXA_ADMINISTRADORA from FAT_OPERACAO_CONDICAO "
+                                          "where OPERACAO = 410 order by CONTADOR")),
+            (QStringList{"1=2.5000", "2=3.0000", "3=0.0000"}));
+}
+
 // The proposal's payments of the invoice's value whose condition is a check ("H...") or a card
 // ("R...") by its first letter, with their open title of that kind: each kind finds only its own.
 TEST_F(TitulosChequeCartao, PagamentosDaPropostaPelaLetraDaCondicao) {

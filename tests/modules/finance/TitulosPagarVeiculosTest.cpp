@@ -391,8 +391,9 @@ TEST_F(TitulosPagarVeiculos, DoisVeiculosDaMesmaVendaCadaUmComSeusValores) {
 }
 
 // A commercial policy for a vehicle sold 45 days after its entry: the one open payable of the
-// policy's origin becomes three instalments of 333.30, 333.30 and 333.40 numbered after the
-// operation's last duplicate and due from the processing date; its copy (history cut to 200
+// policy's origin (1000.00, 10.00 of it given back) becomes three instalments of what it still
+// owes, 329.97, 329.97 and 330.06, its base of 12.50 shared as 4.17, 4.17 and 4.16, numbered after
+// the operation's last duplicate and due from the processing date; its copy (history cut to 200
 // characters) replaces the earlier one, its return and factory rows go with it, and every user of
 // function 286 is told, one message per payable no longer open, each at its own second.
 TEST_F(TitulosPagarVeiculos, PoliticaDeComercializacao) {
@@ -424,6 +425,60 @@ TEST_F(TitulosPagarVeiculos, PoliticaDeComercializacao) {
                          Dump({QStringLiteral("FIN_TITULO"), QStringLiteral("FIN_TITULO_ORIGEM"),
                                QStringLiteral("FIN_DEVOLUCAO"), QStringLiteral("VWB_NOTAS_FA3"),
                                QStringLiteral("GER_MENSAGEM")}));
+}
+
+// The instalments of a policy owe what the payable still owed and bear its withholding base once:
+// each its share of the base, the last what the others left (45.90 with a base of 10.00 in thirds:
+// 3.33, 3.33 and 3.34, not 10.00 each); what was given back of the payable, whose devolutions go
+// with it, is not owed again (1000.00 less 100.00 and 0.10 in halves of 449.95). A payable given
+// back whole is left as it is, devolutions and all.
+TEST_F(TitulosPagarVeiculos, PoliticaRateiaBaseEDescontaDevolucoes) {
+  TipoComercializacao(5, {{"TIPO_DIAS_VENCIMENTO", "P"}, {"POLITICA_COMERCIALIZACAO", 1}});
+  semente->Linha(QStringLiteral("FIN_POLITICA_DIAS"),
+                 {{"POLITICA_COMERCIALIZACAO", 1}, {"DIAS_INICIO", 0}, {"DIAS_FIM", 60}, {"CONDICAO_PAGAMENTO", 50}});
+  semente->Linha(QStringLiteral("FIN_POLITICA_DIAS"),
+                 {{"POLITICA_COMERCIALIZACAO", 1}, {"DIAS_INICIO", 61}, {"DIAS_FIM", 120}, {"CONDICAO_PAGAMENTO", 51}});
+  semente->Linha(QStringLiteral("FIN_POLITICA_ORIGEM"), {{"ORIGEM", 3}, {"POLITICA_COMERCIALIZACAO", 1}});
+  semente->Condicao(50, QStringLiteral("F"), {{30, 33.33}, {60, 33.33}, {90, 33.34}});
+  semente->Condicao(51, QStringLiteral("F"), {{30, 50}, {60, 50}});
+  apl.SetDataProcessamento(runtime::FromQDateTime(QDateTime(QDate(2026, 3, 10), QTime())));
+  const auto devolucao = [&](int Titulo, int Numero, double Valor) {
+    semente->Linha(QStringLiteral("FIN_DEVOLUCAO"), {{"TITULO", Titulo}, {"DUPLICATA", "01"}, {"CLIENTE", 40},
+                                                     {"TIPO", "CP"}, {"NRO_DEVOLUCAO", Numero}, {"VAL_DEVOLUCAO", Valor}});
+  };
+  const auto parcelas = [&](int Titulo) {
+    return PrimeiraColuna(QStringLiteral("select DUPLICATA || ' ' || VAL_TITULO || ' ' || coalesce(cast(BASE_PCC as "
+                                         "varchar(20)), 'null') from FIN_TITULO where TITULO = %1 and TIPO = 'CP' "
+                                         "order by DUPLICATA")
+                              .arg(Titulo));
+  };
+
+  VeiculoVendido(71, 5, QDate(2026, 2, 1), 771, QDate(2026, 3, 6));  // 33 days in stock: thirds
+  Pagar(71, "01", 45.90, 3);
+  semente->Atualiza(QStringLiteral("FIN_TITULO"), "TITULO", 7071, {{"BASE_PCC", 10.0}});
+  AtualizaVencimentos(771);
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(parcelas(7071), (QStringList{QStringLiteral("02 15.30 3.33"), QStringLiteral("03 15.30 3.33"),
+                                         QStringLiteral("04 15.30 3.34")}));
+
+  VeiculoVendido(72, 5, QDate(2025, 12, 20), 772, QDate(2026, 3, 6));  // 76 days: halves
+  Pagar(72, "01", 1000, 3);
+  semente->Atualiza(QStringLiteral("FIN_TITULO"), "TITULO", 7072, {{"BASE_PCC", QVariant()}});
+  devolucao(7072, 1, 100);
+  devolucao(7072, 2, 0.10);
+  AtualizaVencimentos(772);
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(parcelas(7072), (QStringList{QStringLiteral("02 449.95 null"), QStringLiteral("03 449.95 null")}));
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_DEVOLUCAO where TITULO = 7072")).toInt(), 0);
+
+  VeiculoVendido(73, 5, QDate(2026, 2, 1), 773, QDate(2026, 3, 6));
+  Pagar(73, "01", 45.90, 3);
+  devolucao(7073, 1, 45.90);
+  AtualizaVencimentos(773);
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(parcelas(7073), QStringList{QStringLiteral("01 45.90 12.50")});
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_DEVOLUCAO where TITULO = 7073")).toInt(), 1);
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_ORIGEM")).toInt(), 2);
 }
 
 // A policy replaces nothing, and re-dates nothing, when two payables match its origins, when no
