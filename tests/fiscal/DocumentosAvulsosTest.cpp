@@ -366,6 +366,14 @@ QString GruposDoTransporte200(const QString &xml) {
         "<nProc>PA-2012-0042</nProc><indProc>9</indProc></procRef>"}});
 }
 
+// A simple-national issuer's ICMSSN500 sold to a company, with the effective values the
+// document gives.
+QString EfetivoDoSimplesAEmpresa(const QString &xml) {
+  return Substitui(xml, {{"<vICMSSTRet>15.30</vICMSSTRet></ICMSSN500>",
+                          "<vICMSSTRet>15.30</vICMSSTRet><pRedBCEfet>10.0000</pRedBCEfet><vBCEfet>81.00</vBCEfet>"
+                          "<pICMSEfet>18.0000</pICMSEfet><vICMSEfet>14.58</vICMSEfet></ICMSSN500>"}});
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -409,6 +417,8 @@ const Avulso kAvulsos[] = {
      1, "12345678000195", "98765432000198", 4, 2},
     {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
      4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3},
+    {"fixtures/itens-icms-sn.xml", tv400, "35250612345678000195550010000020051000020050", 2005, 0, 9,
+     "12345678000195", "98765432000198", 0, 0, EfetivoDoSimplesAEmpresa, "ICMSSN500 efetivo a empresa"},
     // A dealership's vehicle sale in each older layout: veicProd whole.
     {"fixtures/nfe310/venda-veiculo-proc.xml", tv310, "35160312345678000195550010000010011123456780", 1001, 90416.00,
      2, "12345678000195", "98765432000198", 2, 2},
