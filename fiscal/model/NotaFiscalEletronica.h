@@ -67,6 +67,10 @@ class TNotaFiscalEletronica {
   QString xPedEmp;
   QString xCont;
   double vTroco = 0;
+  // Set by the readers when the document has its payment group: Pag (every payment in order,
+  // with every element it had) and vTroco hold it as read, and the writers write it back as it
+  // came. Otherwise the writers build pag from Pag, Titulos and their change rule.
+  bool PagComoLido = false;
   TRespTec RespTecnico;
   TLocal LocalEntrega;
   TLocal LocalRetirada;

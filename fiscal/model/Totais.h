@@ -190,6 +190,8 @@ class TTPag {  // one pag/detPag
   QString CNPJPag;
   QString UFPag;
   TDateTime dPag = 0;
+  // indPag as read: "0" at sight, "1" on credit; empty when the payment has none.
+  QString indPag;
 };
 
 }  // namespace uNotaFiscalEletronicaObj

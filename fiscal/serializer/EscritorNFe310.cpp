@@ -263,6 +263,11 @@ void Escritor::GeraTransp() {
 void Escritor::GeraPagamentos() {
   const bool nfce = EhNFCe(n.Identificacao.modNF);
   if (!n.Titulos.empty() && !nfce) escritor400::Duplicatas(inf, n);
+  // Payments read from a document go back as they came, an NF-e's as well as an NFC-e's.
+  if (n.PagComoLido) {
+    for (const auto &p : n.Pag) escritor400::PagamentoComoLido(inf.pag().Add(), *p);
+    return;
+  }
   if (!n.Pag.empty() && nfce) {
     for (const auto &p : n.Pag) {
       IXMLPag pag = inf.pag().Add();

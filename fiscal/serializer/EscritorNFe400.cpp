@@ -467,18 +467,22 @@ void Escritor::GeraCobrancaPagamento() {
   const bool nfce = EhNFCe(n.Identificacao.modNF);
   const bool ajusteOuDevolucao = finNFe == u"3" || finNFe == u"4";
   const auto centavos = [](double v) { return ZynUtils::Arredonda(-2, v); };
+  // A payment group read from a document is written as it came: its payments and its change
+  // are neither corrected nor worked out again, whatever the document's purpose.
+  const bool comoLido = n.PagComoLido && !n.Pag.empty();
 
   // A: the amount on credit, the total paid, and a change under 1.00 taken off the last payment
   // (rounding left by the caller, not real change). A last payment smaller than that remainder
   // cannot carry it (a negative vPag is refused by the schema): it stays, and the remainder is
   // change.
   double vPrazo = 0, vTotPag = 0;
+  const double vTrocoLido = n.vTroco;
   for (size_t i = 0; i < n.Pag.size(); ++i) {
     TTPag &p = *n.Pag[i];
     const bool aPrazo = (p.tPag == 2 || p.tPag == 14 || p.tPag == 15) && !n.Titulos.empty();
     if (aPrazo) vPrazo += p.vPag;
     vTotPag += p.vPag;
-    if (i + 1 == n.Pag.size() && vTotPag > 0 && vTotPag > vNF) {
+    if (!comoLido && i + 1 == n.Pag.size() && vTotPag > 0 && vTotPag > vNF) {
       n.vTroco = centavos(vTotPag - vNF);
       if (n.vTroco < 1 && centavos(p.vPag - n.vTroco) >= 0) {
         vTotPag = centavos(vTotPag - n.vTroco);
@@ -513,7 +517,10 @@ void Escritor::GeraCobrancaPagamento() {
 
   // C
   n.vTroco = 0;
-  if (vTotPag > 0 && vTotPag > vNF) n.vTroco = centavos(vTotPag - vNF);
+  if (comoLido)
+    n.vTroco = vTrocoLido;
+  else if (vTotPag > 0 && vTotPag > vNF)
+    n.vTroco = centavos(vTotPag - vNF);
 
   // D
   if (vPrazo > 0) {
@@ -544,11 +551,11 @@ void Escritor::GeraCobrancaPagamento() {
         dup.SetvDup(V2(t->vDup));
       }
     }
-    if (!n.Pag.empty()) {
-      for (const auto &p : n.Pag) GeraDetPag(*p);
-    } else {
-      semPagamento();
-    }
+  }
+  if (comoLido) {
+    for (const auto &p : n.Pag) PagamentoComoLido(pag.detPag().Add(), *p);
+  } else if (!ajusteOuDevolucao && !n.Pag.empty()) {
+    for (const auto &p : n.Pag) GeraDetPag(*p);
   } else {
     semPagamento();
   }

@@ -587,6 +587,40 @@ void Duplicatas(const I &inf, const TNotaFiscalEletronica &n) {
   }
 }
 
+// One payment read from a document (4.00's detPag, 3.10's pag), each element it had as it came,
+// in the schema's order; the card when the payment had one.
+template <class G>
+void PagamentoComoLido(const G &g, const TTPag &p) {
+  if constexpr (requires { g.SetindPag(QString()); }) {
+    if (!p.indPag.isEmpty()) g.SetindPag(p.indPag);
+  }
+  g.SettPag(Num("00", p.tPag));
+  if constexpr (requires { g.SetxPag(QString()); }) {
+    if (!p.xPag.isEmpty()) g.SetxPag(p.xPag);
+  }
+  g.SetvPag(V2(p.vPag));
+  if constexpr (requires { g.SetdPag(QString()); }) {
+    if (p.dPag != 0) g.SetdPag(Data(p.dPag));
+    if (!p.CNPJPag.isEmpty() || !p.UFPag.isEmpty()) {
+      g.SetCNPJPag(p.CNPJPag);
+      g.SetUFPag(p.UFPag);
+    }
+  }
+  const Tcard &c = p.card;
+  if (c.tpIntegra == 0 && c.CNPJ.isEmpty() && c.tBand == 0 && c.cAut.isEmpty() && c.CNPJReceb.isEmpty() &&
+      c.idTermPag.isEmpty())
+    return;
+  const auto card = g.card();
+  if (c.tpIntegra != 0) card.SettpIntegra(Int(c.tpIntegra));
+  if (!c.CNPJ.isEmpty()) card.SetCNPJ(c.CNPJ);
+  if (c.tBand != 0) card.SettBand(Num("00", c.tBand));
+  if (!c.cAut.isEmpty()) card.SetcAut(c.cAut);
+  if constexpr (requires { card.SetCNPJReceb(QString()); }) {
+    if (!c.CNPJReceb.isEmpty()) card.SetCNPJReceb(c.CNPJReceb);
+    if (!c.idTermPag.isEmpty()) card.SetidTermPag(c.idTermPag);
+  }
+}
+
 // One NFref: the referenced key, and each kind of referenced document that is filled in.
 template <class R>
 void Referencia(const R &ref, const TNFref &r) {

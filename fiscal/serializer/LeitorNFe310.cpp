@@ -115,6 +115,13 @@ class TLeitorNFe310 {
 
   void LeCobr() { LeCobranca(InfNFe().cobr().dup(), Nota); }
 
+  // Every pag in order, written back as it came (an NF-e's too, which the writer's own rule
+  // leaves to NFC-e).
+  void LePag() {
+    const IXMLPagList pags = InfNFe().pag();
+    for (int i = 0, total = pags.Count(); i < total; ++i) LePagamento(pags.Items(i), Nota);
+  }
+
   void LeInfAdic() {
     const IXMLInfAdic adic = InfNFe().infAdic();
     IniciaInfAdic(adic, Nota);
@@ -211,6 +218,7 @@ void TNFeSerializer::XMLToNotaV310(const QString &Xml) {
     leitor.LeTotais();
     leitor.LeTransp();
     leitor.LeCobr();
+    leitor.LePag();
     leitor.LeInfAdic();
   } catch (const runtime::Exception &) {
     FErroXML = QStringLiteral("Erro ao montar Nota");

@@ -147,6 +147,7 @@ void TNFeSerializer::XMLToNotaV400(const QString &Xml, fiscal::xml::DocumentPtr 
     leitor.LeTotaisReforma();
     leitor.LeTransporte();
     leitor.LeCobranca();
+    leitor.LePagamento();
     leitor.LeInfAdic();
     leitor.LeCompra();
     leitor.LeLocais();
@@ -264,6 +265,16 @@ void TLeitorNFe400::LeTransporte() {
 }
 
 void TLeitorNFe400::LeCobranca() { leitura::LeCobranca(InfNFe().cobr().dup(), Nota); }
+
+void TLeitorNFe400::LePagamento() {
+  // Read, the payments are written back as they came: rebuilt by the writer's rule, a card lost
+  // its receiver and terminal, a payment its date, payer and indicator, and change under 1.00
+  // was taken off the last payment.
+  const IXMLPag pag = InfNFe().pag();
+  const IXMLDetPagList pagamentos = pag.detPag();
+  for (int i = 0, total = pagamentos.Count(); i < total; ++i) leitura::LePagamento(pagamentos.Items(i), Nota);
+  if (Nota.PagComoLido) Nota.vTroco = LeDecimal(pag.vTroco());
+}
 
 void TLeitorNFe400::LeInfAdic() {
   const IXMLInfAdic adic = InfNFe().infAdic();

@@ -50,6 +50,7 @@ class TLeitorNFe400 {
   void LeTotaisReforma();
   void LeTransporte();
   void LeCobranca();
+  void LePagamento();
   void LeInfAdic();
   void LeCompra();
   void LeLocais();

@@ -342,6 +342,33 @@ void LeCobranca(const L &dups, TNotaFiscalEletronica &Nota) {
   }
 }
 
+// One payment (4.00's detPag, 3.10's pag) with every element its layout has, appended to Pag as
+// read: the writers write a read payment group back as it came.
+template <class G>
+void LePagamento(const G &g, TNotaFiscalEletronica &Nota) {
+  auto p = std::make_unique<TTPag>();
+  p->tPag = LeInteiro(g.tPag());
+  p->vPag = LeDecimal(g.vPag());
+  if constexpr (requires { g.indPag(); }) {
+    p->indPag = runtime::Trim(g.indPag());
+    p->xPag = g.xPag();
+    p->dPag = LeData(g.dPag());
+    p->CNPJPag = g.CNPJPag();
+    p->UFPag = g.UFPag();
+  }
+  const auto card = g.card();
+  p->card.tpIntegra = LeInteiro(card.tpIntegra());
+  p->card.CNPJ = card.CNPJ();
+  p->card.tBand = LeInteiro(card.tBand());
+  p->card.cAut = card.cAut();
+  if constexpr (requires { card.CNPJReceb(); }) {
+    p->card.CNPJReceb = card.CNPJReceb();
+    p->card.idTermPag = card.idTermPag();
+  }
+  Nota.Pag.push_back(std::move(p));
+  Nota.PagComoLido = true;
+}
+
 // infAdFisco and infCpl through their cleaning setters, and the program options back to their
 // defaults before the options entry is read (NaoImpIPIItem and TranspBranco are not reset).
 template <class G>

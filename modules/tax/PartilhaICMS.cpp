@@ -1,5 +1,6 @@
 #include "modules/tax/PartilhaICMS.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/zynutils/Numeros.h"
@@ -273,7 +274,9 @@ Forma CalculaForma(QChar letra, double B0, double aD, double aO, double aF, Said
     }
     if (ok) {
       p.icmsNormal = R(p.aliqEnvol / 100 * Bp);
-      D = std::fabs(D - p.icmsNormal);
+      // A destination rate below the interstate one leaves nothing to the destination, not the
+      // difference the other way round.
+      D = std::max(D - p.icmsNormal, 0.0);
       p.partilhaDestino = D;
       f = {Bp, D, O, 0, Bp, true};
     }
@@ -394,7 +397,9 @@ void VeSeCalcICMSOperInter(const TContextoUnidade &Ctx, TEstado Estado, const TO
   if (P.pPCT_FCP_DIFERIDO > 0 && P.PValICMSCombPobreza > 0)
     P.pVAL_FCP_DIFERIDO = R(P.PValICMSCombPobreza * P.pPCT_FCP_DIFERIDO / 100);
   P.pVAL_FCP_EFETIVO = P.PValICMSCombPobreza - P.pVAL_FCP_DIFERIDO;
-  if (D > 0 && O > 0 && !SouP) X = std::fabs(D - O);
+  // The difference owed to the destination: none when its ICMS is below the origin's (a reduced
+  // internal rate of 7 against an interstate 12 owed 5 % of the base as if it were the other way).
+  if (D > 0 && O > 0 && !SouP) X = std::max(D - O, 0.0);
   if (letra == u'M' && P.PValICMSCombPobreza > 0 && X > 0) X -= P.PValICMSCombPobreza;
   if (letra != u'P') {
     if (!(D > 0) || !(X > 0) || !(P.PPctParilhaICMSInter > 0)) {

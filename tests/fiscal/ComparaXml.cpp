@@ -157,12 +157,6 @@ bool SituacaoISSQNDerivada(const Folhas_ &e, const QString &det) {
   return valor("vBC") || valor("vISSQN");
 }
 
-// Not a consumer invoice: the 3.10 writer writes pag for NFC-e only.
-bool NFe55(const Folhas_ &e) {
-  const QString mod = e.value(QStringLiteral("ide/mod"));
-  return mod != u"65" && mod != u"59";
-}
-
 // What the chain writes differently or not at all on purpose.
 const Regra kRegras[] = {
     {"2.00 3.10 4.00", "^@Id$|^ide/cDV$", "chave e dígito refeitos pelo escritor"},
@@ -190,10 +184,8 @@ const Regra kRegras[] = {
      SituacaoISSQNDerivada},
     {"2.00 3.10 4.00", "^det#/imposto/IPI/", "IPI de CST tributado sem valor (ou 05 fora da importação) não é escrito",
      nullptr, false, SemIPIEscrito},
-    {"3.10", "^pag#/", "a NF-e 3.10 não escreve pag (só a NFC-e)", NFe55},
     {"3.10 4.00", "^total/ISSQNtot/dCompet$", "data da prestação escrita a partir de dhEmi"},
     {"4.00", "^cobr/(dup#|fat)/", "duplicatas e fatura pela regra das parcelas a prazo"},
-    {"4.00", "^pag/", "pagamentos refeitos pela regra das parcelas e do troco"},
     {"4.00", "^ide/dPrevEntrega$", "previsão de entrega pela regra do frete"},
     {"4.00", "^infRespTec/", "responsável técnico da instalação"},
     {"2.00 3.10 4.00", "^det#/prod/veicProd/tpVeic$", "tipo de veículo é número no modelo (sem zero à esquerda)",

@@ -563,6 +563,40 @@ const std::vector<Documento> &Corpus() {
       {"pagamento por transferência", "4.00", Pagamento(18)},
       {"pagamento por fidelidade", "4.00", Pagamento(19)},
       {"sem pagamento", "4.00", Pagamento(90)},
+      // Read back, the payments are written as they came: the receiver and terminal of a card,
+      // the change, a date and payer, a description, each of three uneven parts in its place.
+      {"cartão com recebedor e dinheiro com troco", "4.00",
+       [](auto &n) {
+         n.Vigencia_NT2023_004 = true;
+         Pagamento(3, true)(n);
+         TTPag &cartao = *n.Pag.front();
+         cartao.vPag = 60;
+         cartao.card.tpIntegra = 1;
+         cartao.card.CNPJReceb = QStringLiteral("11222333000181");
+         cartao.card.idTermPag = QStringLiteral("TERM-0042");
+         TTPag &dinheiro = Novo(n.Pag);
+         dinheiro.tPag = 1;
+         dinheiro.vPag = 45.9;
+       }},
+      {"45,90 em três pagamentos", "4.00",
+       [](auto &n) {
+         n.Vigencia_NT2023_004 = true;
+         n.Pag.front()->vPag = 100 - 45.9;
+         for (int tPag : {17, 4, 99}) {
+           TTPag &p = Novo(n.Pag);
+           p.tPag = tPag;
+           p.vPag = 45.9 / 3;
+           if (tPag == 17) p.card = {QStringLiteral("18236120000158"), QStringLiteral("E2E-0001"), 0, 1, {}, {}};
+           if (tPag == 4) {
+             p.dPag = runtime::EncodeDate(2025, 3, 12);
+             p.CNPJPag = QStringLiteral("11222333000181");
+             p.UFPag = QStringLiteral("SP");
+             p.card.tpIntegra = 2;
+             p.card.tBand = 2;
+           }
+           if (tPag == 99) p.xPag = QStringLiteral("PERMUTA DE PECAS");
+         }
+       }},
       {"pagamento em NFC-e 3.10 com cartão", "3.10",
        [](auto &n) {
          NFCe(n);

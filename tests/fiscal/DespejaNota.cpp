@@ -255,7 +255,7 @@ void Fechamento(Despejo &d, TNotaFiscalEletronica &n) {
     const QString p = QStringLiteral("OutrosProcRef[%1].").arg(i);
     F(r, nProc); F(r, indProc); F(r, tpAto);
   }
-  F(n, xNEmp); F(n, xPedEmp); F(n, xCont); F(n, vTroco);
+  F(n, xNEmp); F(n, xPedEmp); F(n, xCont); F(n, vTroco); F(n, PagComoLido);
   F(n, Compra.xNEmp); G(n, Compra.xPed); F(n, Compra.xCont);
   F(n, Exporta.UFEmbarq); F(n, Exporta.xLocEmbarq);
   for (size_t i = 0; i < n.AutXML.size(); ++i) {
@@ -265,7 +265,7 @@ void Fechamento(Despejo &d, TNotaFiscalEletronica &n) {
   for (size_t i = 0; i < n.Pag.size(); ++i) {
     const TTPag &g = *n.Pag[i];
     const QString p = QStringLiteral("Pag[%1].").arg(i);
-    F(g, vPag); F(g, tPag); F(g, xPag); F(g, CNPJPag); F(g, UFPag); DT(g, dPag);
+    F(g, vPag); F(g, tPag); F(g, xPag); F(g, CNPJPag); F(g, UFPag); DT(g, dPag); F(g, indPag);
     F(g, card.CNPJ); F(g, card.cAut); F(g, card.tBand); F(g, card.tpIntegra); F(g, card.CNPJReceb);
     F(g, card.idTermPag);
   }

@@ -374,6 +374,42 @@ QString EfetivoDoSimplesAEmpresa(const QString &xml) {
                           "<pICMSEfet>18.0000</pICMSEfet><vICMSEfet>14.58</vICMSEfet></ICMSSN500>"}});
 }
 
+// A consumer paying by card, its receiver and terminal named, and the rest in cash with change:
+// 184.60 + 65.40 against 199.90.
+QString CartaoComRecebedorEDinheiroComTroco(const QString &xml) {
+  return Substitui(
+      xml, {{"<pag><detPag><indPag>0</indPag><tPag>01</tPag><vPag>250.00</vPag></detPag><vTroco>50.10</vTroco></pag>",
+             "<pag><detPag><indPag>0</indPag><tPag>03</tPag><vPag>184.60</vPag><card><tpIntegra>1</tpIntegra>"
+             "<CNPJ>01425787000104</CNPJ><tBand>02</tBand><cAut>AUT-7781</cAut><CNPJReceb>12345678000195</CNPJReceb>"
+             "<idTermPag>TERM-0042</idTermPag></card></detPag><detPag><indPag>0</indPag><tPag>01</tPag>"
+             "<vPag>65.40</vPag></detPag><vTroco>50.10</vTroco></pag>"}});
+}
+
+// 45.90 of the card's 600.00 paid in three of 15.30: by PIX with its receiver, by another means
+// described, by debit card with the payment's date and payer; the instalments after them.
+QString QuarentaECincoENoventaEmTres(const QString &xml) {
+  return Substitui(
+      xml, {{"<vPag>600.00</vPag>", "<vPag>554.10</vPag>"},
+            {"<cAut>A1B2C3</cAut></card></detPag>",
+             "<cAut>A1B2C3</cAut></card></detPag><detPag><indPag>0</indPag><tPag>17</tPag><vPag>15.30</vPag>"
+             "<card><tpIntegra>1</tpIntegra><CNPJ>18236120000158</CNPJ><cAut>E2E-0001</cAut>"
+             "<CNPJReceb>11222333000181</CNPJReceb><idTermPag>PDV-01</idTermPag></card></detPag>"
+             "<detPag><tPag>99</tPag><xPag>PERMUTA DE PECAS</xPag><vPag>15.30</vPag></detPag>"
+             "<detPag><indPag>0</indPag><tPag>04</tPag><vPag>15.30</vPag><dPag>2025-03-12</dPag>"
+             "<CNPJPag>11222333000181</CNPJPag><UFPag>SP</UFPag><card><tpIntegra>2</tpIntegra><tBand>02</tBand>"
+             "</card></detPag>"}});
+}
+
+// 3.10: a card with its integration type, a debit card known by its brand alone, the rest by
+// another means: 45.90 + 15.30 + 2328.59 against 2389.79.
+QString PagamentosComCartao310(const QString &xml) {
+  return Substitui(xml, {{"<pag><tPag>99</tPag><vPag>2389.79</vPag></pag>",
+                          "<pag><tPag>03</tPag><vPag>45.90</vPag><card><tpIntegra>1</tpIntegra><CNPJ>01425787000104</CNPJ>"
+                          "<tBand>02</tBand><cAut>AUT-3</cAut></card></pag><pag><tPag>04</tPag><vPag>15.30</vPag><card>"
+                          "<tpIntegra>2</tpIntegra><tBand>01</tBand></card></pag><pag><tPag>99</tPag>"
+                          "<vPag>2328.59</vPag></pag>"}});
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -407,12 +443,18 @@ const Avulso kAvulsos[] = {
      12345, 1123.65, 3, "11222333000181", "17155730000164", 3, 3, GruposRaros400, "grupos raros"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, GruposDoProduto400, "grupos do produto"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, QuarentaECincoENoventaEmTres,
+     "45,90 em três pagamentos"},
     {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
      "11222333000181", "00000000000", 2, 3},
     {"fixtures/nfe400/nfce-troco.xml", tv400, "35250512345678000195650010000000071000000077", 7, 199.90, 1,
      "12345678000195", "12345678909", 0, 0},
     {"fixtures/nfe400/nfce-troco.xml", tv400, "35250512345678000195650010000000071000000077", 7, 199.90, 1,
      "12345678000195", "00000000000", 0, 0, SemDestinatario, "sem destinatário"},
+    {"fixtures/nfe400/nfce-troco.xml", tv400, "35250512345678000195650010000000071000000077", 7, 199.90, 1,
+     "12345678000195", "12345678909", 0, 0, CartaoComRecebedorEDinheiroComTroco,
+     "cartão com recebedor e dinheiro com troco"},
     {"fixtures/venda-veiculo-proc.xml", tv400, "35250312345678000195550010000010011123456780", 1001, 99480.75,
      1, "12345678000195", "98765432000198", 4, 2},
     {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
@@ -424,6 +466,8 @@ const Avulso kAvulsos[] = {
      2, "12345678000195", "98765432000198", 2, 2},
     {"fixtures/nfe200/venda-veiculo-proc.xml", tv200, "35120512345678000195550010000010011123456780", 1001, 90416.00,
      2, "12345678000195", "98765432000198", 2, 2},
+    {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
+     4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, PagamentosComCartao310, "pagamentos com cartão"},
     {"fixtures/nfe200/simples-nacional.xml", tv200, "31120311222333000181550020000000871123456785", 87,
      1684.46, 4},
     {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",

@@ -245,6 +245,28 @@ TEST(EscritorNFe310, CabecalhoEPartes) {
             {"entrega", "∅"},
             {"retirada", "∅"}},
            true},
+          // Payments read go back as they came, an NF-e's too, each card with its integration
+          // type; the card the writer builds has none.
+          {"NF-e com pagamentos lidos",
+           [](auto &n) {
+             n.Pag.front()->tPag = 3;
+             n.Pag.front()->vPag = 45.9;
+             n.Pag.front()->card = {QStringLiteral("01425787000104"), QStringLiteral("AUT1"), 2, 2, {}, {}};
+             TTPag &resto = Novo(n.Pag);
+             resto.tPag = 99;
+             resto.vPag = 54.1;
+             n.PagComoLido = true;
+           },
+           {{"pag[1]/tPag", "03"},
+            {"pag[1]/vPag", "45.90"},
+            {"pag[1]/card/tpIntegra", "2"},
+            {"pag[1]/card/CNPJ", "01425787000104"},
+            {"pag[1]/card/tBand", "02"},
+            {"pag[1]/card/cAut", "AUT1"},
+            {"pag[2]/tPag", "99"},
+            {"pag[2]/vPag", "54.10"},
+            {"pag[2]/card", "∅"}},
+           true},
           {"estrangeiro: idDest pelo CFOP do último item",
            [](auto &n) {
              n.Destinatario.enderDest.SetUF(QStringLiteral("EX"));

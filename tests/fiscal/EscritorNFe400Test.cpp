@@ -633,6 +633,53 @@ TEST(EscritorNFe400, CobrancaEPagamento) {
          n.Pag[0]->card.CNPJ = QStringLiteral("11222333000181");
        },
        {{"card", "∅"}}},
+      // Payments read from a document go back as they came: the change under 1.00 is not taken
+      // off the last one, a card keeps its receiver and terminal without the NT switch, another
+      // means its description, and a return its own payments.
+      {"pagamentos lidos com troco de arredondamento",
+       [&](auto &n) {
+         pagamentos(n, {{1, 60}, {1, 40.30}});
+         n.PagComoLido = true;
+         n.vTroco = 0.30;
+       },
+       {{"detPag[2]/vPag", "40.30"}, {"pag/vTroco", "0.30"}}, true,
+       [](const auto &n) {
+         EXPECT_DOUBLE_EQ(n.Pag[1]->vPag, 40.30);
+         EXPECT_DOUBLE_EQ(n.vTroco, 0.30);
+       }},
+      {"pagamentos lidos sem troco escrito",
+       [&](auto &n) {
+         pagamentos(n, {{1, 60}, {1, 41}});
+         n.PagComoLido = true;
+       },
+       {{"detPag[2]/vPag", "41.00"}, {"pag/vTroco", "∅"}}},
+      {"cartão lido, antes da vigência",
+       [&](auto &n) {
+         pagamentos(n, {{3, 45.90}, {99, 54.10}});
+         n.PagComoLido = true;
+         n.PreencherXPag = false;
+         TTPag &c = *n.Pag[0];
+         c.indPag = QStringLiteral("0");
+         c.dPag = EncodeDateTime(2025, 3, 10, 0, 0, 0, 0);
+         c.CNPJPag = QStringLiteral("12345678000195");
+         c.UFPag = QStringLiteral("SP");
+         c.card = {QStringLiteral("01425787000104"), QStringLiteral("AUT9"), 2, 2, QStringLiteral("17155730000164"),
+                   QStringLiteral("TERM-0042")};
+         n.Pag[1]->xPag = QStringLiteral("PERMUTA");
+       },
+       {{"detPag[1]/indPag", "0"}, {"detPag[1]/tPag", "03"}, {"detPag[1]/vPag", "45.90"},
+        {"detPag[1]/dPag", "2025-03-10"}, {"detPag[1]/CNPJPag", "12345678000195"}, {"detPag[1]/UFPag", "SP"},
+        {"detPag[1]/card/tpIntegra", "2"}, {"detPag[1]/card/CNPJ", "01425787000104"}, {"detPag[1]/card/tBand", "02"},
+        {"detPag[1]/card/cAut", "AUT9"}, {"detPag[1]/card/CNPJReceb", "17155730000164"},
+        {"detPag[1]/card/idTermPag", "TERM-0042"}, {"detPag[2]/indPag", "∅"}, {"detPag[2]/xPag", "PERMUTA"},
+        {"detPag[2]/card", "∅"}}},
+      {"devolução com pagamento lido",
+       [&](auto &n) {
+         n.Identificacao.finNFe = fnDevolucaoRetorno;
+         pagamentos(n, {{1, 100}});
+         n.PagComoLido = true;
+       },
+       {{"detPag/tPag", "01"}, {"detPag/vPag", "100.00"}, {"detPag[2]", "∅"}}},
   });
 }
 

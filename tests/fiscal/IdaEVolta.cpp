@@ -6,7 +6,6 @@
 #include <libxml/tree.h>
 
 #include "fiscal/binding/nfe400/nfe400.h"
-#include "fiscal/binding/nfe310/nfe310.h"
 #include "fiscal/serializer/NFeUtil.h"
 #include "fiscal/serializer/uNFeSerializer.h"
 #include "platform/runtime/Exceptions.h"
@@ -32,8 +31,6 @@ const QStringList kDiferencasIntencionais = {
     QStringLiteral("^Destinatario\\.(TipoPessoa|CNPJCPF) "),
     // what the writer takes from elsewhere: the delivery forecast under its freight rule;
     QStringLiteral("^Identificacao\\.dtPrevEntrega "),
-    // the card's integration type, which the writer writes "1" beside the acquirer's CNPJ;
-    QStringLiteral("^Pag\\[\\d+\\]\\.card\\.tpIntegra "),
     // the print options the reader turns into switches, which the writer carries only as ObsCont
     // entries given by the caller (a document without OBSZYN reads as ImpTotDesc).
     QStringLiteral("^(ImpTotDesc|ImpValDesc|ImpPerDesc|ImpDtHrSaida|ImpCRT|NaoImpIPIItem|TranspBranco) "),
@@ -74,35 +71,7 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
     n.Exporta.UFEmbarq = inf.exporta().UFSaidaPais();
     n.Exporta.xLocEmbarq = inf.exporta().xLocExporta();
   }
-  // The payments of a 3.10 NFC-e, which its writer writes and its reader does not read.
-  if (n.Versao == tv310 && (n.Identificacao.modNF == u"65" || n.Identificacao.modNF == u"59")) {
-    const procNFe_v310::IXMLPagList pags310 = procNFe_v310::IXMLTNFe(doc, nfe.Element()).infNFe().pag();
-    for (int i = 0; i < pags310.Count(); ++i) {
-      n.Pag.push_back(std::make_unique<TTPag>());
-      TTPag &p = *n.Pag.back();
-      p.tPag = pags310[i].tPag().toInt();
-      p.vPag = pags310[i].vPag().toDouble();
-      p.card.CNPJ = pags310[i].card().CNPJ();
-      p.card.tBand = pags310[i].card().tBand().toInt();
-      p.card.cAut = pags310[i].card().cAut();
-    }
-  }
   if (n.Versao != tv400) return;
-  const IXMLDetPagList pags = inf.pag().detPag();
-  for (int i = 0; i < pags.Count(); ++i) {
-    n.Pag.push_back(std::make_unique<TTPag>());
-    TTPag &p = *n.Pag.back();
-    p.tPag = pags[i].tPag().toInt();
-    p.vPag = pags[i].vPag().toDouble();
-    p.xPag = pags[i].xPag();
-    p.card.tBand = pags[i].card().tBand().toInt();
-    p.card.cAut = pags[i].card().cAut();
-    p.card.CNPJ = pags[i].card().CNPJ();
-    p.card.tpIntegra = pags[i].card().tpIntegra().toInt();
-  }
-  n.PreencherXPag = true;
-  // The change, which the writer works out again from the payments (and keeps in the model).
-  n.vTroco = inf.pag().vTroco().toDouble();
   // The export place and the intermediary of a sale through a platform, which the reader does
   // not read either.
   if (Tem(xml, "exporta")) {

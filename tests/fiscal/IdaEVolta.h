@@ -12,7 +12,7 @@
 
 namespace idaevolta {
 
-// Completes n, just read from xml, with the time zone of dhEmi and, for layout 4.00, the payments,
+// Completes n, just read from xml, with the time zone of dhEmi and, for layout 4.00,
 // the persons authorised to obtain the XML, the export place, the intermediary, the technician (a
 // fixed one when the input has none),
 // the reform switches by the groups present and what the reader leaves out of the items. xml is outside text; a failure raises

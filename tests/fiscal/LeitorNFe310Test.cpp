@@ -496,6 +496,36 @@ TEST(LeitorNFe310, TransporteECobranca) {
   EXPECT_EQ(pj.Frete.CNPFCPF(), u"01234567800019");
 }
 
+// Each pag in order, its card with whatever of it the document has (every element of the 3.10
+// card is optional); none leaves the writer's own rule in force.
+TEST(LeitorNFe310, PagamentosComoVieram) {
+  TNotaFiscalEletronica nota;
+  ASSERT_EQ(Le(Nfe("<pag><tPag>03</tPag><vPag>30.60</vPag><card><tpIntegra>1</tpIntegra><CNPJ>01425787000104</CNPJ>"
+                   "<tBand>02</tBand><cAut>AUT-15</cAut></card></pag><pag><tPag>04</tPag><vPag>15.30</vPag><card>"
+                   "<tBand>01</tBand></card></pag><pag><tPag>01</tPag><vPag>0.00</vPag></pag>"),
+               nota),
+            QString());
+  EXPECT_TRUE(nota.PagComoLido);
+  ASSERT_EQ(nota.Pag.size(), 3u);
+  EXPECT_EQ(nota.Pag[0]->tPag, 3);
+  EXPECT_DOUBLE_EQ(nota.Pag[0]->vPag, 30.6);
+  EXPECT_EQ(nota.Pag[0]->card.tpIntegra, 1);
+  EXPECT_EQ(nota.Pag[0]->card.CNPJ, u"01425787000104");
+  EXPECT_EQ(nota.Pag[0]->card.tBand, 2);
+  EXPECT_EQ(nota.Pag[0]->card.cAut, u"AUT-15");
+  EXPECT_EQ(nota.Pag[1]->tPag, 4);
+  EXPECT_EQ(nota.Pag[1]->card.tpIntegra, 0);
+  EXPECT_EQ(nota.Pag[1]->card.CNPJ, u"");
+  EXPECT_EQ(nota.Pag[1]->card.tBand, 1);
+  EXPECT_EQ(nota.Pag[2]->tPag, 1);
+  EXPECT_DOUBLE_EQ(nota.Pag[2]->vPag, 0);
+
+  TNotaFiscalEletronica semPag;
+  ASSERT_EQ(Le(Nfe("<ide><mod>55</mod></ide>"), semPag), QString());
+  EXPECT_FALSE(semPag.PagComoLido);
+  EXPECT_TRUE(semPag.Pag.empty());
+}
+
 TEST(LeitorNFe310, OpcoesDoPrograma) {
   struct Caso {
     const char *infAdic;

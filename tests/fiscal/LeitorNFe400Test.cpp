@@ -335,6 +335,57 @@ TEST(LeitorNFe400, TransporteECobranca) {
   EXPECT_EQ(semDocumento.Frete.CNPFCPF(), u"");
 }
 
+// Every payment in order with every element the layout has, and the change: the writer writes a
+// payment group read back as it came. A document without pag (the schema refuses it, an
+// invoice may still lack it) leaves the writer's own rule in force.
+TEST(LeitorNFe400, PagamentosComoVieram) {
+  TNotaFiscalEletronica nota;
+  Leitor leitor;
+  ASSERT_EQ(leitor.Le(Nfe("<pag><detPag><indPag>1</indPag><tPag>03</tPag><vPag>15.30</vPag><dPag>2025-03-12</dPag>"
+                          "<CNPJPag>11222333000181</CNPJPag><UFPag>SP</UFPag><card><tpIntegra>2</tpIntegra>"
+                          "<CNPJ>01425787000104</CNPJ><tBand>02</tBand><cAut>AUT-15</cAut>"
+                          "<CNPJReceb>17155730000164</CNPJReceb><idTermPag>TERM-0042</idTermPag></card></detPag>"
+                          "<detPag><tPag>99</tPag><xPag>PERMUTA</xPag><vPag>15.3</vPag></detPag>"
+                          "<detPag><indPag>0</indPag><tPag>01</tPag><vPag>65.30</vPag></detPag>"
+                          "<vTroco>50.00</vTroco></pag>"),
+                      nota),
+            QString());
+  EXPECT_TRUE(nota.PagComoLido);
+  EXPECT_DOUBLE_EQ(nota.vTroco, 50);
+  ASSERT_EQ(nota.Pag.size(), 3u);
+  const TTPag &cartao = *nota.Pag[0];
+  EXPECT_EQ(cartao.indPag, u"1");
+  EXPECT_EQ(cartao.tPag, 3);
+  EXPECT_DOUBLE_EQ(cartao.vPag, 15.3);
+  EXPECT_EQ(cartao.dPag, EncodeDate(2025, 3, 12));
+  EXPECT_EQ(cartao.CNPJPag, u"11222333000181");
+  EXPECT_EQ(cartao.UFPag, u"SP");
+  EXPECT_EQ(cartao.card.tpIntegra, 2);
+  EXPECT_EQ(cartao.card.CNPJ, u"01425787000104");
+  EXPECT_EQ(cartao.card.tBand, 2);
+  EXPECT_EQ(cartao.card.cAut, u"AUT-15");
+  EXPECT_EQ(cartao.card.CNPJReceb, u"17155730000164");
+  EXPECT_EQ(cartao.card.idTermPag, u"TERM-0042");
+  const TTPag &outro = *nota.Pag[1];
+  EXPECT_EQ(outro.indPag, u"");
+  EXPECT_EQ(outro.tPag, 99);
+  EXPECT_EQ(outro.xPag, u"PERMUTA");
+  EXPECT_DOUBLE_EQ(outro.vPag, 15.3);
+  EXPECT_EQ(outro.dPag, 0);
+  EXPECT_EQ(outro.card.tpIntegra, 0);
+  EXPECT_EQ(outro.card.CNPJ, u"");
+  EXPECT_EQ(nota.Pag[2]->indPag, u"0");
+  EXPECT_EQ(nota.Pag[2]->tPag, 1);
+  EXPECT_DOUBLE_EQ(nota.Pag[2]->vPag, 65.3);
+
+  TNotaFiscalEletronica semPag;
+  semPag.vTroco = 1;
+  ASSERT_EQ(leitor.Le(Nfe("<ide><mod>55</mod></ide>"), semPag), QString());
+  EXPECT_FALSE(semPag.PagComoLido);
+  EXPECT_TRUE(semPag.Pag.empty());
+  EXPECT_DOUBLE_EQ(semPag.vTroco, 1);
+}
+
 TEST(LeitorNFe400, TotaisDaPartilhaEDoFundoRetido) {
   // Written by the writer from the model, so read back: the destination state's shares of an
   // interstate sale to a consumer and the fund retained earlier.

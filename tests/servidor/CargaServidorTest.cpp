@@ -77,14 +77,32 @@ struct Logs {
   }
 };
 
-// A query run's CSV: the header and exactly the committed rows, none of them dirty.
+// A query run's CSV: the header and exactly the committed rows, in ID order, none of them dirty. A
+// fault names the first line that is not what it should be, so a rare one can be read from the log.
 QString ConfereCsv(const QString &arquivo) {
   QFile f(arquivo);
   if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("sem CSV");
   const QByteArray dados = f.readAll();
   if (dados.contains("SUJO")) return QStringLiteral("viu uma linha não confirmada");
-  const qsizetype linhas = dados.count("\r\n");
-  if (linhas != kLinhas + 1) return QStringLiteral("%1 linhas").arg(linhas);
+  const QList<QByteArray> linhas = dados.split('\n');
+  const auto Id = [&](qsizetype i) { return QByteArray(linhas[i].split(';').value(0)).replace('"', "").toLongLong(); };
+  const auto Falha = [&](qsizetype i, const char *o_que) {
+    return QStringLiteral("%1 bytes, %2 linhas; linha %3 %4: [%5]")
+        .arg(dados.size())
+        .arg(dados.count("\r\n"))
+        .arg(i + 1)
+        .arg(QString::fromUtf8(o_que))
+        .arg(QString::fromUtf8(i < linhas.size() ? linhas[i].left(200) : QByteArray()));
+  };
+  if (linhas.size() != kLinhas + 2 || !linhas.last().isEmpty()) {
+    // Which line broke the count: the first whose ID is not the next one.
+    for (qsizetype i = 1; i < linhas.size(); ++i)
+      if (Id(i) != i) return Falha(i, "fora da sequência");
+    return Falha(0, "contagem");
+  }
+  for (qsizetype i = 1; i <= kLinhas; ++i)
+    if (!linhas[i].endsWith('\r') || Id(i) != i)
+      return Falha(i, "fora da sequência");
   return {};
 }
 

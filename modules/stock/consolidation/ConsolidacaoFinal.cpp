@@ -922,7 +922,11 @@ void TConsolidacao::DiferencialICMS() {
     total += d;
     it.Post();
   }
-  if (std::fabs(total) > 0.00001) {
+  // The header holds the items' sum, none included: a run whose items come to nothing (the
+  // supplier's state corrected to the dealership's) kept the total of the run before it over
+  // items that no longer carry it.
+  if (std::fabs(total) <= 0.00001) total = 0;
+  if (std::fabs(F(nota, "DIFERENCA_ICMS_REDUZIDO") - total) > 0.00001) {
     nota.Edit();
     Grava(nota, "DIFERENCA_ICMS_REDUZIDO", total);
     nota.Post();
@@ -1003,7 +1007,11 @@ void RateioPisCofinsST(const TContextoUnidade &Ctx, data::ClientDataSet &Itens, 
        it.Next()) {
     it.Edit();
     for (int par = 0; par < 2; ++par) {
-      if (!(F(it, colunas[par * 2]) > 0)) continue;
+      // The item that shares the base takes the pair's cents. A substitution informed by value
+      // alone (a rate per unit has no base) gives no item a base: the value's cents then go to
+      // the first item that shares the value, or they were left with nobody.
+      const bool semBase = !(montantes[par * 2] > 0);
+      if (!(F(it, colunas[par * 2]) > 0) && !(semBase && F(it, colunas[par * 2 + 1]) > 0)) continue;
       for (int k = par * 2; k < par * 2 + 2; ++k)
         if (sobras[k] != 0) {
           Grava(it, colunas[k], F(it, colunas[k]) + sobras[k]);
@@ -1054,8 +1062,10 @@ double CalculaDiferICMSReduzido(const TContextoUnidade &Ctx, double PValorItem, 
     return r < 0 ? 0 : r;
   }
   if (R > 0) {
+    // The retained ICMS already paid comes off the difference, down to nothing: a retained ICMS
+    // that covered it gave back the whole difference (56.50 retained owed 0.11, 56.60 owed 56.60).
     const double y = A((V + F - R) * diferenca / 100);
-    return R < y ? y - R : y;
+    return R < y ? y - R : 0;
   }
   return A((V + F) * diferenca / 100);
 }

@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QScopeGuard>
 #include <algorithm>
+#include <vector>
 
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ContextoUnidade.h"
@@ -139,9 +140,14 @@ void ChamaGravaOSPecPecaDuasTributacoes(const TContextoUnidade &Ctx, const TNume
                                         TNFRequest_Bitrib_Oficina &R) {
   TConsultaUnidade sdsAux(Ctx, QStringLiteral("sdsAux"));
   LogInicioOficina(R, false);
-  int item = 0;
-  double quantidade = 0;
-  bool achou = false;
+  // Every part line of the request is bound, each under its own launch: a request of two parts
+  // left the second unbound and its units on the batch's balance, to be spent again by the next
+  // use. A line bound already takes nothing again.
+  struct Linha {
+    int lancamento, item;
+    double quantidade;
+  };
+  std::vector<Linha> linhas;
   {
     TSQLDataSet &ds = sdsAux;
     const auto fecha = qScopeGuard([&ds] { ds.Close(); });
@@ -156,15 +162,15 @@ void ChamaGravaOSPecPecaDuasTributacoes(const TContextoUnidade &Ctx, const TNume
                   N(R.Empresa) + QStringLiteral(" AND REVENDA = ") + N(R.Revenda) +
                   QStringLiteral(" AND CONTATO = ") + N(R.Contato) + QStringLiteral(" AND NRO_SOLICITACAO = ") +
                   N(R.NroSolicitacao);
-    data::ClientDataSet &c = Abre(ds, sql);
-    if (!c.IsEmpty()) {
-      achou = true;
-      R.NroLancamento = Inteiro(c, "NRO_LANCAMENTO");
-      item = Inteiro(c, "ITEM_ESTOQUE");
-      quantidade = c.FieldByName(QStringLiteral("QUANTIDADE")).AsFloat();
-    }
+    data::ClientDataSet &c = Abre(ds, sql + QStringLiteral(" ORDER BY NRO_LANCAMENTO"));
+    for (c.First(); !c.Eof(); c.Next())
+      linhas.push_back({Inteiro(c, "NRO_LANCAMENTO"), Inteiro(c, "ITEM_ESTOQUE"),
+                        c.FieldByName(QStringLiteral("QUANTIDADE")).AsFloat()});
   }
-  if (achou) GravaOficinaMaisTrib(Ctx, Numera, R, item, quantidade);
+  for (const Linha &l : linhas) {
+    R.NroLancamento = l.lancamento;
+    GravaOficinaMaisTrib(Ctx, Numera, R, l.item, l.quantidade);
+  }
 }
 
 std::unique_ptr<data::ClientDataSet> BuscaQtdDisponivel_PecPecaDuasTributacoes(const TContextoUnidade &Ctx, int Empresa,

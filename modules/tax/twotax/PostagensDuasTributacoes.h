@@ -27,7 +27,7 @@ void ChamaGravaNotaPecPecaDuasTributacoes(const TContextoUnidade &Ctx, int pEmpr
                                           double pNumeroNotaFiscal, const QString &pSerieNotaFiscal,
                                           const QString &pTipoTransacao, int pContador);
 
-// Binds the first part line of the workshop request (order "O", else budget) to its batch.
+// Binds every part line of the workshop request (order "O", else budget) to its batch.
 void ChamaGravaOSPecPecaDuasTributacoes(const TContextoUnidade &Ctx, const TNumerador &Numera,
                                         TNFRequest_Bitrib_Oficina &R);
 

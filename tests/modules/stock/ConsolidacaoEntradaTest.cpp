@@ -938,6 +938,22 @@ TEST_F(ConsolidacaoEntrada, SobrasDoCabecalhoNoPrimeiroItem) {
   EXPECT_NEAR(Capa(1001, "TOT_NOTA_FISCAL"), 900 + 30 + 10, 1e-9);
 }
 
+TEST_F(ConsolidacaoEntrada, PisCofinsSTInformadosSemBase) {
+  // PIS and COFINS under substitution informed by value alone (a rate per unit has no base):
+  // 10.00 and 46.00 over three items of 300.00 leave a cent each, which the first item takes.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_TOTAL_NOTA_ITEM = 300, VAL_IPI = 10 where "
+                         "NUMERO_NOTA_FISCAL = 1001"));
+  Executa(kCapa.arg("TOT_MERCADORIA = 900, VALDESCONTO = 0, VAL_FRETE = 0, TOT_IPI = 30, CALCULAR_IPI = 'S', "
+                    "VAL_BASE_ICMS = 900, VAL_ICMS = 162, SOMA_PIS_COFINS = 'S', VAL_PIS_SUBST_TRIBUTARIA = 10, "
+                    "VAL_BASE_PIS_SUBTRIBUTA = 0, VAL_COFINS_SUBST_TRIBUTA = 46, VAL_BASE_COFINS_SUBTRIBUTA = 0"));
+  ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_EQ(Itens(1001, "VAL_PIS_SUBTRIBUTARIA"), (V{3.34, 3.33, 3.33}));
+  EXPECT_EQ(Itens(1001, "VAL_COFINS_SUBST_TRIBUTARIA"), (V{15.34, 15.33, 15.33}));
+  EXPECT_EQ(Itens(1001, "VAL_BASE_PIS_ST"), (V{0, 0, 0}));
+  EXPECT_EQ(Itens(1001, "VAL_BASE_COFINS_ST"), (V{0, 0, 0}));
+  EXPECT_NEAR(Capa(1001, "TOT_NOTA_FISCAL"), 900 + 30 + 10 + 46, 1e-9);
+}
+
 TEST_F(ConsolidacaoEntrada, DiferencialDeICMSDosItens) {
   // Dealership in SP, supplier in PR at 12 %, dealership rate 18: 6 % of 250.00 and 750.00.
   Executa(QStringLiteral("insert into GER_ESTADO (UF, PCT_ICMS_ESTADUAL, PCT_ICMS_ITEM_NACIONAL) values ('PR', "
@@ -950,6 +966,15 @@ TEST_F(ConsolidacaoEntrada, DiferencialDeICMSDosItens) {
   EXPECT_EQ(Itens(1005, "DIFERENCA_ICMS_REDUZIDO"), (V{15, 45}));
   EXPECT_DOUBLE_EQ(Capa(1005, "DIFERENCA_ICMS_REDUZIDO"), 60);
 
+  // The supplier's state corrected to the dealership's: no item owes a difference, and the header
+  // no longer holds the 60.00 of the run before.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set UF_CLIENTE = 'SP' where NUMERO_NOTA_FISCAL = 1005"));
+  ParametrosIniciais();
+  p.AliqICMSDiferRev = 18;
+  ASSERT_TRUE(Roda(1005)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_EQ(Itens(1005, "DIFERENCA_ICMS_REDUZIDO"), (V{0, 0}));
+  EXPECT_DOUBLE_EQ(Capa(1005, "DIFERENCA_ICMS_REDUZIDO"), 0);
+
   TdmGeralServer &s = geral->Servidor();
   EXPECT_EQ(s.RetornaAliqICMSEstadual(QStringLiteral("PR"), 0), "12,00");
   EXPECT_EQ(s.RetornaAliqICMSEstadual(QStringLiteral("PR"), 1), "19,00");  // no imported rate: the state's
@@ -957,8 +982,8 @@ TEST_F(ConsolidacaoEntrada, DiferencialDeICMSDosItens) {
   const struct {
     const char *uf, *mgsp;
     double retido, esperado;
-  } casos[] = {{"MG", "N", 0, 73.17}, {"SP", "N", 0, 60}, {"MG", "S", 0, 60}, {"SP", "N", 10, 49.40},
-               {"SP", "N", 100, 54}};
+  } casos[] = {{"MG", "N", 0, 73.17}, {"SP", "N", 0, 60},      {"MG", "S", 0, 60}, {"SP", "N", 10, 49.40},
+               {"SP", "N", 56.5, 0.11},   {"SP", "N", 56.6, 0}, {"SP", "N", 100, 0}};  // the retained covers it
   for (const auto &c : casos) {
     apl.SetUFRevenda(QString::fromLatin1(c.uf));
     EXPECT_NEAR(s.CalculaDiferICMSReduzido(1000, 12, 18, 0, c.retido, QString::fromLatin1(c.mgsp)), c.esperado, 1e-9)

@@ -279,6 +279,49 @@ TEST_F(DuasTributacoes, LinhaDeOficinaPeloLoteMaisAntigo) {
   EXPECT_EQ(Saldos(), QStringLiteral("0.00 8.00"));
 }
 
+TEST_F(DuasTributacoes, TodasAsLinhasDaRequisicao) {
+  // A budget request of two lines of the part: each is bound, the second to the newer batch as
+  // the budget uses the older one already; no balance moves.
+  ExecutaVarios({
+      "insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, ITEM_ESTOQUE, "
+      "QUANTIDADE, SITUACAO) values (1, 2, 77, 5, 22, 100, 1, 1)",
+      "insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, ITEM_ESTOQUE, "
+      "QUANTIDADE, SITUACAO) values (1, 2, 77, 5, 21, 100, 1, 1)",
+  });
+  TNFRequest_Bitrib_Oficina r = RequisicaoOficina();
+  r.TipoAtendimento = QStringLiteral("P");
+  r.NroDocumento = 900;
+  r.NroSolicitacao = 5;
+  r.NroLancamento = 0;
+  f->ChamaGravaOSPecPecaDuasTributacoes(r);
+  EXPECT_EQ(Lista(QStringLiteral("select NRO_LANCAMENTO || '/' || NUMERO_NOTA_FISCAL_E from OFI_ORCAMENTO_MAISTRIB "
+                                 "order by NRO_LANCAMENTO")),
+            QStringLiteral("21/500 22/600"));
+  EXPECT_EQ(Saldos(), QStringLiteral("3.00 10.00"));
+
+  // Work order 300's request 2 holds two lines of the part: 2 units, then 4.5. The first takes 2
+  // of the older batch's 3; the second is bound to the same batch, still the oldest with a
+  // balance, and takes its last unit.
+  ExecutaVarios({
+      "insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, ITEM_ESTOQUE, "
+      "QUANTIDADE) values (1, 2, 300, 7, 77, 2, 100, 4.5)",
+      "insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, ITEM_ESTOQUE, "
+      "QUANTIDADE) values (1, 2, 300, 6, 77, 2, 100, 2)",
+  });
+  r = RequisicaoOficina();
+  r.NroSolicitacao = 2;
+  r.NroLancamento = 0;
+  f->ChamaGravaOSPecPecaDuasTributacoes(r);
+  const QString ligadas = QStringLiteral("select NRO_LANCAMENTO || '/' || NUMERO_NOTA_FISCAL_E from "
+                                         "OFI_PECA_OS_MAISTRIB order by NRO_LANCAMENTO");
+  EXPECT_EQ(Lista(ligadas), QStringLiteral("6/500 7/500"));
+  EXPECT_EQ(Saldos(), QStringLiteral("0.00 10.00"));
+  // Asked again, the bound lines take nothing more.
+  f->ChamaGravaOSPecPecaDuasTributacoes(r);
+  EXPECT_EQ(Lista(ligadas), QStringLiteral("6/500 7/500"));
+  EXPECT_EQ(Saldos(), QStringLiteral("0.00 10.00"));
+}
+
 TEST_F(DuasTributacoes, LinhaDeNotaPeloLote) {
   const TNFRequest_bitributacao r = Requisicao(7001);
   EXPECT_DOUBLE_EQ(f->GravaFatMovimentoItemReferencia(r, 100, 1, 2, nullptr, {}, QStringLiteral("E")), 2);

@@ -193,6 +193,22 @@ TEST_F(PartilhaICMS, FormasSemValores) {
   }
 }
 
+TEST_F(PartilhaICMS, DestinoComAliquotaAbaixoDaInterestadual) {
+  // A reduced internal rate of 7 in MG against the interstate 12: the destination's ICMS is below
+  // the origin's and no form leaves it a difference to share; the poverty fund stays its own.
+  f->iPvAnoDevolucao = 2020;
+  Executa(QStringLiteral("update FAT_CFOP_UF set ALIQ_ICMS_UF_DESTINO = 7 where UF = 'MG'"));
+  for (const char *forma : {"F", "D", "U", "S", "M", "B", "N", "P"}) {
+    Forma(forma);
+    const Partilha p = Calcula("10");
+    SCOPED_TRACE(forma);
+    EXPECT_TRUE(p.calcula);
+    EXPECT_DOUBLE_EQ(p.dest, 0);
+    EXPECT_DOUBLE_EQ(p.rem, 0);
+    EXPECT_GT(p.fcp, 0);
+  }
+}
+
 TEST_F(PartilhaICMS, BaseDoFCPDoChamador) {
   Forma("F");
   f->iPvAnoDevolucao = 2020;
