@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "fiscal/model/Tipos.h"
@@ -84,12 +85,102 @@ class TDI {
   std::vector<TAdicao> OutrasAdicoes;
 };
 
+class TCIDE {  // comb/CIDE
+ public:
+  double qBCProd = 0;
+  double vAliqProd = 0;
+  double vCIDE = 0;
+};
+
+class TEncerrante {  // comb/encerrante: the pump's meter readings
+ public:
+  QString nBico;
+  QString nBomba;  // optional: blank when the document has none
+  QString nTanque;
+  double vEncIni = 0;
+  double vEncFin = 0;
+};
+
+class TOrigComb {  // comb/origComb
+ public:
+  QString indImport;
+  QString cUFOrig;
+  double pOrig = 0;
+};
+
+// Besides the amounts that feed the ICMS, what a document's comb carries beyond the ANP code
+// (TProduto::cProdANP, descANP): each optional element is kept only when the document had it,
+// so the writers give back what they read. UFCons blank: the writers take it from the CFOP.
 class TCombustivel {
  public:
   double vBCICMS = 0;
   double vICMSST = 0;
   double vICMS = 0;
   double vBCICMSST = 0;
+  std::optional<double> pGLP;
+  std::optional<double> pGNn;
+  std::optional<double> pGNi;
+  std::optional<double> vPart;
+  std::optional<double> pMixGN;  // layout 3.10
+  QString CODIF;
+  std::optional<double> qTemp;
+  QString UFCons;
+  std::optional<TCIDE> CIDE;
+  std::optional<TEncerrante> encerrante;
+  std::optional<double> pBio;
+  std::vector<TOrigComb> origComb;
+};
+
+// prod/rastro: one batch of the product. Layouts 2.00 and 3.10 carry the batches of a medicine
+// in its med entries, each with the maximum consumer price: vPMC keeps that entry's price (0 for
+// a batch read from 4.00, where the price is the medicine's, TMedicamento::vPMC).
+class TRastro {
+ public:
+  QString nLote;
+  double qLote = 0;
+  TDateTime dFab = 0;
+  TDateTime dVal = 0;
+  QString cAgreg;
+  double vPMC = 0;
+};
+
+// prod/med. Informado: the item is a medicine (set by the readers when the document has med);
+// layout 4.00 writes the group when it has its ANVISA code, 2.00 and 3.10 one med per batch.
+class TMedicamento {
+ public:
+  bool Informado = false;
+  QString cProdANVISA;
+  QString xMotivoIsencao;
+  double vPMC = 0;
+};
+
+class TArma {  // prod/arma
+ public:
+  QString tpArma;
+  QString nSerie;
+  QString nCano;
+  QString descr;
+};
+
+class TInfProdNFF {  // prod/infProdNFF, written when cProdFisco is given
+ public:
+  QString cProdFisco;
+  QString cOperNFF;
+};
+
+class TInfProdEmb {  // prod/infProdEmb, written when xEmb is given
+ public:
+  QString xEmb;
+  double qVolEmb = 0;
+  QString uEmb;
+};
+
+class TObsItem {  // det/obsItem: one entry of each kind, written when it has a field name
+ public:
+  QString ContCampo;
+  QString ContTexto;
+  QString FiscoCampo;
+  QString FiscoTexto;
 };
 
 class TImpostoDevolvido {  // impostoDevol
@@ -125,6 +216,9 @@ class TIcms {
   double vBCSTRet = 0;
   QString motDesICMS;
   QString indDeduzDeson;
+  // The relief of the ST (ICMS10, ICMS70, ICMS90), written when the reason is given.
+  double vICMSSTDeson = 0;
+  QString motDesICMSST;
   double pBCOp = 0;
   double vICMSSTDest = 0;
   double pCredSN = 0;
@@ -154,6 +248,10 @@ class TIcms {
   double vBCEfet = 0;
   double pRedBCEfet = 0;
   double vICMSSubstituto = 0;
+  // Set by the reading: the document had the effective values (pRedBCEfet to vICMSEfet) of an
+  // ICMS60, ICMSST or ICMSSN500, which are then written back whoever the buyer is; an invoice
+  // built here writes them to a final consumer only.
+  bool EfetivoLido = false;
   // Single-phase ICMS of fuels (CST 02, 15, 53 and 61): quantities and ad rem rates (money per
   // unit) beside the values. Own tax, the tax withheld for later stages and its rate's
   // reduction, the tax withheld earlier, and the deferred part of a CST 53 (with pDif above).
@@ -487,6 +585,13 @@ class TProduto {  // det/prod and the item-level groups
   QString descANP;
   TImpostoDevolvido ImpostoDevolvido;
   TDFeReferenciado DFeReferenciado;
+  // The product's batches, medicine, weapons and NFF data, and the item's observations.
+  std::vector<TRastro> Rastro;
+  TInfProdNFF infProdNFF;
+  TInfProdEmb infProdEmb;
+  TMedicamento Med;
+  std::vector<TArma> Armas;
+  TObsItem ObsItem;
 
  private:
   QString FxProd, FcProd, FNCM, FinfAdProd, FxPed;

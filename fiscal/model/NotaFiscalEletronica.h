@@ -83,9 +83,10 @@ class TNotaFiscalEletronica {
   bool Vigencia_NT2023_004 = false;
   bool UsaQuorTef = false;
   bool MeioPOSConnect = false;
-  QString NProc;  // infAdic/procRef
+  QString NProc;  // infAdic/procRef: the first one
   int IndProc = 0;
   QString TpAto;
+  std::vector<TProcRef> OutrosProcRef;  // a document's further procRef, in order
   TLista<TObsFisco> ObsFisco;
   bool GeraTagsReforma = false;  // the IBS, CBS and IS groups
   QString Modalidade;            // "F" with GeraTagsReforma: no ICMS, IPI, II, PIS, COFINS

@@ -256,6 +256,13 @@ class TObsCont {  // infAdic/obsCont
   QString xTexto;
 };
 
+class TProcRef {  // infAdic/procRef
+ public:
+  QString nProc;
+  int indProc = 0;
+  QString tpAto;
+};
+
 class TObsFisco {  // infAdic/obsFisco
  public:
   QString xCampo;

@@ -112,6 +112,13 @@ class TVolume {
   QStringList Lacres;  // nLacre of each lacres, in order
 };
 
+class TReboque {  // transp/reboque
+ public:
+  QString placa;
+  QString UF;
+  QString RNTC;
+};
+
 // transp: one carrier and one vehicle; the first volume line in its own fields, as the invoice
 // builders fill it, and a document's further volumes in OutrosVolumes.
 class TFrete {
@@ -148,6 +155,10 @@ class TFrete {
   TTipoPessoa TipoPessoa = tpPessoaJuridica;
   QStringList Lacres;  // the first volume's seals
   std::vector<TVolume> OutrosVolumes;
+  // The trailers of the vehicle, in order; or instead of the road vehicle a wagon or a ferry.
+  std::vector<TReboque> Reboques;
+  QString vagao;
+  QString balsa;
 
  private:
   QString FxMun, FxEnder, FCNPFCPF, FIE, FxNome;

@@ -89,11 +89,12 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   if (!p.nItemPed.isEmpty()) prod.SetnItemPed(p.nItemPed);
   if (!p.nFCI.isEmpty()) prod.SetnFCI(p.nFCI);
   if (!p.veicProd.chassi.isEmpty()) escritor400::Veiculo(prod.veicProd(), p.veicProd);
+  escritor400::MedicamentoEArmas(prod, p);
   if (!p.cProdANP.isEmpty()) {
     IXMLComb comb = prod.comb();
     comb.SetcProdANP(p.cProdANP);
     // Inside the state the fuel is consumed where the issuer is.
-    comb.SetUFCons(p.CFOP.startsWith(u'5') ? n.Emitente.enderEmit.UF() : UFDest());
+    escritor400::Combustivel(comb, p.Combustivel, p.CFOP.startsWith(u'5') ? n.Emitente.enderEmit.UF() : UFDest());
   }
 }
 

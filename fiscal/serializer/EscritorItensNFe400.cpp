@@ -118,6 +118,30 @@ void Efetivo(const G &g, const TIcms &c) {
   g.SetvICMSEfet(V2(c.vICMSEfet));
 }
 
+// The item's obsItem, each entry when it has a name.
+void ObservacoesDoItem(const IXMLDet &det, const TObsItem &o) {
+  if (o.ContCampo.isEmpty() && o.FiscoCampo.isEmpty()) return;
+  const IXMLObsItem obs = det.obsItem();
+  if (!o.ContCampo.isEmpty()) {
+    const IXMLObsCont c = obs.obsCont();
+    c.SetxCampo(o.ContCampo);
+    c.SetxTexto(o.ContTexto);
+  }
+  if (!o.FiscoCampo.isEmpty()) {
+    const IXMLObsFisco f = obs.obsFisco();
+    f.SetxCampo(o.FiscoCampo);
+    f.SetxTexto(o.FiscoTexto);
+  }
+}
+
+// The relief of the ST of ICMS10, ICMS70 and ICMS90, where the model gives its reason.
+template <class G>
+void RunDesoneracaoST(const G &g, const TIcms &c) {
+  if (c.motDesICMSST.isEmpty()) return;
+  g.SetvICMSSTDeson(V2(c.vICMSSTDeson));
+  g.SetmotDesICMSST(c.motDesICMSST);
+}
+
 }  // namespace
 
 void Escritor::GeraItens() {
@@ -166,6 +190,7 @@ void Escritor::GeraItem(const IXMLDet &det, const TProduto &p, int i) {
   }
   if (n.GeraTagsReforma) GeraReforma(det.imposto(), p);
   if (!p.infAdProd().trimmed().isEmpty()) det.SetinfAdProd(TTX(p.infAdProd(), QStringLiteral(",.%")));
+  ObservacoesDoItem(det, p.ObsItem);
   if (n.GeraTagsReforma) {
     if (p.vItem > 0) det.SetvItem(V2(p.vItem));
     if (!p.DFeReferenciado.ChaveAcesso.isEmpty()) {
@@ -221,12 +246,14 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   if (!runtime::Trim(p.nItemPed).isEmpty()) prod.SetnItemPed(p.nItemPed);
   if (!p.nFCI.isEmpty()) prod.SetnFCI(p.nFCI);
 
+  LotesEEmbalagem(prod, p);
   if (!p.veicProd.chassi.isEmpty()) Veiculo(prod.veicProd(), p.veicProd);
+  MedicamentoEArmas(prod, p);
   if (!p.cProdANP.isEmpty()) {
     IXMLComb comb = prod.comb();
     comb.SetcProdANP(p.cProdANP);
     comb.SetdescANP(p.descANP);
-    comb.SetUFCons(p.CFOP.startsWith(u'5') ? n.Emitente.enderEmit.UF() : UFDest());
+    Combustivel(comb, p.Combustivel, p.CFOP.startsWith(u'5') ? n.Emitente.enderEmit.UF() : UFDest());
   }
 }
 
@@ -320,6 +347,7 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     RunFCP(g, c, fcp);
     RunST(g, c);
     RunFCPST(g, c);
+    RunDesoneracaoST(g, c);
   } else if (cst == u"20") {
     IXMLICMS20 g = icms().ICMS20();
     Cabecalho(g, c);
@@ -349,7 +377,7 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     }
     g.SetvBCSTDest(V2(destino.vBC));
     g.SetvICMSSTDest(V2(destino.vICMS));
-    if (c.vICMSEfet > 0 && n.Identificacao.indFinal == u"1") Efetivo(g, c);
+    if ((c.vICMSEfet > 0 && n.Identificacao.indFinal == u"1") || c.EfetivoLido) Efetivo(g, c);
   } else if (cst == u"40" || cst == u"41" || cst == u"50") {
     IXMLICMS40 g = icms().ICMS40();
     Cabecalho(g, c);
@@ -393,7 +421,9 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
       g.SetpFCPSTRet(V2(c.pFCP));
       g.SetvFCPSTRet(V2(c.vFCP));
     }
-    if (efetivo) Efetivo(g, c);
+    // To a final consumer the effective values replace the retained ones; a document read keeps
+    // the ones it had, whoever the buyer.
+    if (efetivo || c.EfetivoLido) Efetivo(g, c);
   } else if (cst == u"70") {
     IXMLICMS70 g = icms().ICMS70();
     Cabecalho(g, c);
@@ -402,6 +432,7 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     RunST(g, c);
     RunFCPST(g, c);
     RunDesoneracaoComDeducao(g, c);
+    RunDesoneracaoST(g, c);
   } else if (cst == u"90") {
     IXMLICMS90 g = icms().ICMS90();
     Cabecalho(g, c);
@@ -415,6 +446,7 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     RunFCPST(g, c);
     // The relief of a CST 90 item has its place in the group; left out, it was lost.
     RunDesoneracaoComDeducao(g, c);
+    RunDesoneracaoST(g, c);
   } else {
     SemGrupoICMS(i, cst);
   }
@@ -463,7 +495,7 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
       g.SetpFCPSTRet(V2(c.pFCPSTRet));
       g.SetvFCPSTRet(V2(c.vFCPSTRet));
     }
-    if (c.vICMSEfet > 0 && n.Identificacao.indFinal == u"1") Efetivo(g, c);
+    if ((c.vICMSEfet > 0 && n.Identificacao.indFinal == u"1") || c.EfetivoLido) Efetivo(g, c);
   } else if (csosn == u"900") {
     IXMLICMSSN900 g = icms().ICMSSN900();
     cabecalho(g);

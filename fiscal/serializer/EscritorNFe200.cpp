@@ -67,6 +67,7 @@ class Escritor {
   void GeraNFref(const IXMLIde &ide);
   void GeraEmitente();
   void GeraDestinatario();
+  void GeraLocais();
   void GeraItens();
   void GeraProduto(const IXMLProd &prod, const TProduto &p);
   // ISSQN for a service (the answer is then true), otherwise the ICMS group of the code.
@@ -99,6 +100,7 @@ QString Escritor::Executa() {
   GeraIde();
   GeraEmitente();
   GeraDestinatario();
+  GeraLocais();
   GeraItens();
   GeraTotais();
   GeraTransp();
@@ -218,6 +220,12 @@ void Escritor::GeraDestinatario() {
 
 // ---- items
 
+// The pickup and delivery places the model has (a document read keeps its own).
+void Escritor::GeraLocais() {
+  if (!n.LocalRetirada.CpfCnpj.isEmpty()) escritor400::Local(inf.retirada(), n.LocalRetirada);
+  if (!n.LocalEntrega.CpfCnpj.isEmpty()) escritor400::Local(inf.entrega(), n.LocalEntrega);
+}
+
 void Escritor::GeraItens() {
   for (size_t i = 0; i < n.Produtos.size(); ++i) {
     const TProduto &p = *n.Produtos[i];
@@ -281,10 +289,11 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   if (!v.chassi.isEmpty()) {
     escritor400::Veiculo(prod.veicProd(), v);
   }
+  escritor400::MedicamentoEArmas(prod, p);
   if (!p.cProdANP.isEmpty()) {
     IXMLComb comb = prod.comb();
     comb.SetcProdANP(p.cProdANP);
-    comb.SetUFCons(UFDest());
+    escritor400::Combustivel(comb, p.Combustivel, UFDest());
   }
 }
 
@@ -468,7 +477,7 @@ void Escritor::GeraInfAdic() {
   try {
     // An export keeps its group, and a DPEC registration its infAdic, without any text.
     if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont.empty() || !n.RegDpec.isEmpty() ||
-        !n.ObsContDeOutros.empty() || !n.ObsFisco.empty()) {
+        !n.ObsContDeOutros.empty() || !n.ObsFisco.empty() || !n.NProc.isEmpty() || !n.OutrosProcRef.empty()) {
       IXMLInfAdic adic = inf.infAdic();
       adic.SetinfAdFisco(TTX(n.infAdFisco()));
       adic.SetinfCpl(TTX(n.infCpl()));
@@ -491,6 +500,7 @@ void Escritor::GeraInfAdic() {
       }
       escritor400::Observacoes(adic.obsFisco(), n.ObsFisco, adic.obsFisco().Count(), QStringLiteral("obsFisco"),
                                erro);
+      escritor400::ProcessosReferenciados(adic, n);
     }
     if (!n.Exporta.UFEmbarq.isEmpty() || !n.Exporta.xLocEmbarq.isEmpty()) {
       IXMLExporta exp = inf.exporta();

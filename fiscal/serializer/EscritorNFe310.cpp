@@ -287,7 +287,7 @@ void Escritor::GeraInfAdic() {
   try {
     // An export keeps its group, and a DPEC registration its infAdic, without any text.
     if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont.empty() || !n.RegDpec.isEmpty() ||
-        !n.ObsContDeOutros.empty() || !n.ObsFisco.empty())
+        !n.ObsContDeOutros.empty() || !n.ObsFisco.empty() || !n.NProc.isEmpty() || !n.OutrosProcRef.empty())
       GeraObservacoes();
     // infAdic comes before exporta in the schema.
     escritor400::Exportacao(inf, n);
@@ -332,6 +332,7 @@ void Escritor::GeraObservacoes() {
   }
   escritor400::Observacoes(adic.obsCont(), n.ObsContDeOutros, adic.obsCont().Count(), QStringLiteral("obsCont"), erro);
   escritor400::Observacoes(adic.obsFisco(), n.ObsFisco, 0, QStringLiteral("obsFisco"), erro);
+  escritor400::ProcessosReferenciados(adic, n);
 }
 
 void Escritor::GeraCompra() {

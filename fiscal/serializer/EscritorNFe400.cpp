@@ -629,7 +629,7 @@ void Escritor::GeraInfAdic() {
     // An export invoice keeps its export group, and the fiscal observations and the DPEC
     // registration their infAdic, even without any additional text.
     if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont.empty() || !n.NProc.isEmpty() ||
-        !n.ObsFisco.empty() || !n.RegDpec.isEmpty() || !n.ObsContDeOutros.empty()) {
+        !n.OutrosProcRef.empty() || !n.ObsFisco.empty() || !n.RegDpec.isEmpty() || !n.ObsContDeOutros.empty()) {
       IXMLInfAdic adic = inf.infAdic();
       if (!n.infAdFisco().isEmpty()) adic.SetinfAdFisco(ZynUtils::TrataTextoXML(n.infAdFisco(), QString(), true));
       if (!n.infCpl().isEmpty()) adic.SetinfCpl(TTX(n.infCpl()));
@@ -664,16 +664,7 @@ void Escritor::GeraInfAdic() {
       }
       Observacoes(adic.obsCont(), n.ObsContDeOutros, adic.obsCont().Count(), QStringLiteral("obsCont"), erro);
       Observacoes(adic.obsFisco(), n.ObsFisco, 0, QStringLiteral("obsFisco"), erro);
-      // A process number the element holds (up to 60 characters) goes whole: cut at 55, a valid
-      // one was sent as two and read back as its last piece. A longer text is spread over
-      // several, 55 characters each.
-      const qsizetype pedaco = n.NProc.size() <= 60 ? 60 : 55;
-      for (qsizetype i = 0; i < n.NProc.size(); i += pedaco) {
-        IXMLProcRef ref = adic.procRef().Add();
-        ref.SetnProc(n.NProc.mid(i, pedaco));
-        ref.SetindProc(Int(n.IndProc));
-        if (!n.TpAto.isEmpty()) ref.SettpAto(n.TpAto);
-      }
+      ProcessosReferenciados(adic, n);
     }
     // infAdic comes before exporta in the schema.
     Exportacao(inf, n);

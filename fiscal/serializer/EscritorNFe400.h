@@ -197,7 +197,21 @@ void Volume(const G &vol, const V &v) {
   for (const QString &lacre : v.Lacres) vol.lacres().Add().SetnLacre(lacre);
 }
 
-// What follows modFrete in transp: the carrier, its retained ICMS, its vehicle and its volumes.
+// The trailers, or the wagon or the ferry, after the vehicle and before the volumes.
+template <class T>
+void Reboques(const T &transp, const TFrete &f) {
+  for (const TReboque &r : f.Reboques) {
+    auto g = transp.reboque().Add();
+    g.Setplaca(r.placa);
+    if (!r.UF.isEmpty()) g.SetUF(r.UF);
+    if (!r.RNTC.isEmpty()) g.SetRNTC(r.RNTC);
+  }
+  if (!f.vagao.isEmpty()) transp.Setvagao(f.vagao);
+  if (!f.balsa.isEmpty()) transp.Setbalsa(f.balsa);
+}
+
+// What follows modFrete in transp: the carrier, its retained ICMS, its vehicle, the trailers
+// (or the wagon or the ferry) and its volumes.
 template <class T>
 void Transportador(const T &transp, const TFrete &f) {
   if (!f.CNPFCPF().isEmpty() || !f.xNome().isEmpty() || !f.xEnder().isEmpty() || !f.xMun().isEmpty() ||
@@ -231,6 +245,7 @@ void Transportador(const T &transp, const TFrete &f) {
     if (!f.UFPlaca.isEmpty()) v.SetUF(f.UFPlaca);
     if (!f.RNTC.isEmpty()) v.SetRNTC(f.RNTC);
   }
+  Reboques(transp, f);
   // The first volume when it says anything, or when others follow it and would take its place.
   if (f.qVol > 0 || !f.esp.isEmpty() || !f.marca.isEmpty() || !f.nVol.isEmpty() || f.pesoL > 0 ||
       f.pesoB > 0 || !f.Lacres.isEmpty() || !f.OutrosVolumes.empty())
@@ -372,6 +387,129 @@ void Veiculo(const G &g, const TVeiculos &v) {
   g.SetcCorDENATRAN(v.cCorDENATRAN);
   g.Setlota(Int(v.lota));
   g.SettpRest(Int(v.tpRest));
+}
+
+// rastro, infProdNFF and infProdEmb, which layout 4.00 places between nFCI and the vehicle; the
+// older layouts have none of them (their batches go in med).
+template <class P>
+void LotesEEmbalagem(const P &prod, const TProduto &p) {
+  if constexpr (requires { prod.rastro(); }) {
+    for (const TRastro &r : p.Rastro) {
+      auto g = prod.rastro().Add();
+      g.SetnLote(r.nLote);
+      g.SetqLote(Num("0.000", r.qLote));
+      g.SetdFab(Data(r.dFab));
+      g.SetdVal(Data(r.dVal));
+      if (!r.cAgreg.isEmpty()) g.SetcAgreg(r.cAgreg);
+    }
+    if (!p.infProdNFF.cProdFisco.isEmpty()) {
+      auto g = prod.infProdNFF();
+      g.SetcProdFisco(p.infProdNFF.cProdFisco);
+      g.SetcOperNFF(p.infProdNFF.cOperNFF);
+    }
+    if (!p.infProdEmb.xEmb.isEmpty()) {
+      auto g = prod.infProdEmb();
+      g.SetxEmb(p.infProdEmb.xEmb);
+      g.SetqVolEmb(Num("0.000", p.infProdEmb.qVolEmb));
+      g.SetuEmb(p.infProdEmb.uEmb);
+    }
+  }
+}
+
+// med and arma, after the vehicle and before the fuel. Layout 4.00 has one med, written with its
+// ANVISA code; 2.00 and 3.10 a med per batch, with the batch's price or else the medicine's.
+template <class P>
+void MedicamentoEArmas(const P &prod, const TProduto &p) {
+  if (p.Med.Informado) {
+    if constexpr (requires { prod.rastro(); }) {
+      if (!p.Med.cProdANVISA.isEmpty()) {
+        auto m = prod.med();
+        m.SetcProdANVISA(p.Med.cProdANVISA);
+        if (!p.Med.xMotivoIsencao.isEmpty()) m.SetxMotivoIsencao(p.Med.xMotivoIsencao);
+        m.SetvPMC(V2(p.Med.vPMC));
+      }
+    } else {
+      for (const TRastro &r : p.Rastro) {
+        auto m = prod.med().Add();
+        m.SetnLote(r.nLote);
+        m.SetqLote(Num("0.000", r.qLote));
+        m.SetdFab(Data(r.dFab));
+        m.SetdVal(Data(r.dVal));
+        m.SetvPMC(V2(r.vPMC > 0 ? r.vPMC : p.Med.vPMC));
+      }
+    }
+  }
+  for (const TArma &a : p.Armas) {
+    auto g = prod.arma().Add();
+    g.SettpArma(a.tpArma);
+    g.SetnSerie(a.nSerie);
+    g.SetnCano(a.nCano);
+    g.Setdescr(a.descr);
+  }
+}
+
+// What follows the code (and the description) in comb, in the layout's order: each optional
+// element as read, UFCons as read or else the one given.
+template <class C>
+void Combustivel(const C &comb, const TCombustivel &c, const QString &UFCons) {
+  if constexpr (requires { comb.SetpGLP(QString()); }) {
+    if (c.pGLP) comb.SetpGLP(V4(*c.pGLP));
+    if (c.pGNn) comb.SetpGNn(V4(*c.pGNn));
+    if (c.pGNi) comb.SetpGNi(V4(*c.pGNi));
+    if (c.vPart) comb.SetvPart(V2(*c.vPart));
+  }
+  if constexpr (requires { comb.SetpMixGN(QString()); }) {
+    if (c.pMixGN) comb.SetpMixGN(V4(*c.pMixGN));
+  }
+  if (!c.CODIF.isEmpty()) comb.SetCODIF(c.CODIF);
+  if (c.qTemp) comb.SetqTemp(V4(*c.qTemp));
+  comb.SetUFCons(c.UFCons.isEmpty() ? UFCons : c.UFCons);
+  if (c.CIDE) {
+    auto g = comb.CIDE();
+    g.SetqBCProd(V4(c.CIDE->qBCProd));
+    g.SetvAliqProd(V4(c.CIDE->vAliqProd));
+    g.SetvCIDE(V2(c.CIDE->vCIDE));
+  }
+  if constexpr (requires { comb.encerrante(); }) {
+    if (c.encerrante) {
+      const TEncerrante &e = *c.encerrante;
+      auto g = comb.encerrante();
+      g.SetnBico(e.nBico);
+      if (!e.nBomba.isEmpty()) g.SetnBomba(e.nBomba);
+      g.SetnTanque(e.nTanque);
+      g.SetvEncIni(Num("0.000", e.vEncIni));
+      g.SetvEncFin(Num("0.000", e.vEncFin));
+    }
+  }
+  if constexpr (requires { comb.origComb(); }) {
+    if (c.pBio) comb.SetpBio(V4(*c.pBio));
+    for (const TOrigComb &o : c.origComb) {
+      auto g = comb.origComb().Add();
+      g.SetindImport(o.indImport);
+      g.SetcUFOrig(o.cUFOrig);
+      g.SetpOrig(V4(o.pOrig));
+    }
+  }
+}
+
+// Every procRef: the document's first one, then the others in order. A process number the
+// element holds (up to 60 characters) goes whole: cut at 55, a valid one was sent as two and read
+// back as its last piece. A longer text is spread over several, 55 characters each.
+template <class A>
+void ProcessosReferenciados(const A &adic, const TNotaFiscalEletronica &n) {
+  const auto escreve = [&adic](const QString &nProc, int indProc, const QString &tpAto) {
+    const qsizetype pedaco = nProc.size() <= 60 ? 60 : 55;
+    for (qsizetype i = 0; i < nProc.size(); i += pedaco) {
+      auto ref = adic.procRef().Add();
+      ref.SetnProc(nProc.mid(i, pedaco));
+      ref.SetindProc(Int(indProc));
+      if constexpr (requires { ref.SettpAto(QString()); }) {
+        if (!tpAto.isEmpty()) ref.SettpAto(tpAto);
+      }
+    }
+  };
+  escreve(n.NProc, n.IndProc, n.TpAto);
+  for (const TProcRef &r : n.OutrosProcRef) escreve(r.nProc, r.indProc, r.tpAto);
 }
 
 // The CPF or the CNPJ of a party, chosen by the length of the number.

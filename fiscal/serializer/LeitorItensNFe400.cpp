@@ -57,6 +57,25 @@ void MonofasicoProprio(const G &g, TIcms &m) {
   DEC(vICMSMono);
 }
 
+// The relief of the ST of ICMS10, ICMS70 and ICMS90, when the document gives its reason.
+template <class G>
+void DesoneracaoST(const G &g, TIcms &m) {
+  if (!Preenchido(g.motDesICMSST())) return;
+  DEC(vICMSSTDeson);
+  m.motDesICMSST = g.motDesICMSST();
+}
+
+// The effective values of ICMS60, ICMSST and ICMSSN500, marked as read when the document has any.
+template <class G>
+void Efetivo(const G &g, TIcms &m) {
+  DEC(pRedBCEfet);
+  DEC(vBCEfet);
+  DEC(pICMSEfet);
+  DEC(vICMSEfet);
+  m.EfetivoLido = Preenchido(g.pRedBCEfet()) || Preenchido(g.vBCEfet()) || Preenchido(g.pICMSEfet()) ||
+                  Preenchido(g.vICMSEfet());
+}
+
 // Every group is visited in a fixed order and read when its code is not blank, so in a document
 // that holds (against the layout) two groups the later one's values win.
 void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
@@ -80,6 +99,7 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     DEC(vBCFCP);
     DEC(pFCP);
     DEC(vFCP);
+    DesoneracaoST(g, m);
   }
   if (const IXMLICMSPart g = Icms.ICMSPart(); CodigoICMS(g, m)) {
     Proprio(g, m);
@@ -120,10 +140,7 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     DEC(vBCSTRet);
     DEC(pST);
     DEC(vICMSSTRet);
-    DEC(pRedBCEfet);
-    DEC(vBCEfet);
-    DEC(pICMSEfet);
-    DEC(vICMSEfet);
+    Efetivo(g, m);
     DEC(vICMSSubstituto);
     DEC(vBCFCPSTRet);
     DEC(pFCPSTRet);
@@ -137,6 +154,7 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     m.modBCST = ModBCST7090(g.modBCST());
     SubstituicaoTributaria(g, m);
     Desoneracao(g, m);
+    DesoneracaoST(g, m);
   }
   if (const IXMLICMS90 g = Icms.ICMS90(); CodigoICMS(g, m)) {
     Proprio(g, m);
@@ -146,6 +164,7 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     m.modBCST = ModBCST7090(g.modBCST());
     SubstituicaoTributaria(g, m);
     Desoneracao(g, m);
+    DesoneracaoST(g, m);
   }
   if (const IXMLICMSSN101 g = Icms.ICMSSN101(); CodigoICMS(g, m)) {
     DEC(pCredSN);
@@ -173,10 +192,7 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     DEC(vBCFCPSTRet);
     DEC(pFCPSTRet);
     DEC(vFCPSTRet);
-    DEC(pRedBCEfet);
-    DEC(vBCEfet);
-    DEC(pICMSEfet);
-    DEC(vICMSEfet);
+    Efetivo(g, m);
   }
   if (const IXMLICMSSN900 g = Icms.ICMSSN900(); CodigoICMS(g, m)) {
     DEC(vBC);
@@ -225,10 +241,7 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     m.vFCP = LeDecimal(g.vFCPSTRet());
     DEC(vBCSTDest);
     DEC(vICMSSTDest);
-    DEC(pRedBCEfet);
-    DEC(vBCEfet);
-    DEC(pICMSEfet);
-    DEC(vICMSEfet);
+    Efetivo(g, m);
   }
 }
 
@@ -376,6 +389,9 @@ std::unique_ptr<TProduto> TLeitorNFe400::LeItem(const IXMLDet &det) {
     produto->vItem = 0;
   }
   LeReforma(det.imposto(), *produto);
+  const IXMLObsItem obs = det.obsItem();
+  produto->ObsItem = {obs.obsCont().xCampo(), obs.obsCont().xTexto(), obs.obsFisco().xCampo(),
+                      obs.obsFisco().xTexto()};
   return produto;
 }
 

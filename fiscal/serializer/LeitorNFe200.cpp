@@ -177,6 +177,12 @@ class TLeitorNFe200 {
         GuardaObservacao(Nota.ObsFisco, o.xCampo(), o.xTexto());
     }
     AplicaOpcoesDeEntrada(Nota, opcoes, obs.Count() > 0 && campo != u"OBSZYN" ? qsizetype(antes) : -1);
+    LeProcessos(adic.procRef(), Nota);
+  }
+
+  void LeLocais() {
+    LeLocal(InfNFe().retirada(), Nota.LocalRetirada);
+    LeLocal(InfNFe().entrega(), Nota.LocalEntrega);
   }
 
  private:
@@ -209,6 +215,7 @@ void TNFeSerializer::XMLToNotaV200(const QString &Xml) {
     leitor->LeIde();
     leitor->LeEmit();
     leitor->LeDest();
+    leitor->LeLocais();
     leitor->LeDet();
     leitor->LeTotais();
     leitor->LeTransp();

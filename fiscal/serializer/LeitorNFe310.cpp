@@ -182,6 +182,7 @@ class TLeitorNFe310 {
     const IXMLObsFiscoList fisco = adic.obsFisco();
     for (int n = 0, total = fisco.Count(); n < total; ++n)
       GuardaObservacao(Nota.ObsFisco, fisco.Items(n).xCampo(), fisco.Items(n).xTexto());
+    LeProcessos(adic.procRef(), Nota);
   }
 
  private:

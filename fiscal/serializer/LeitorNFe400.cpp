@@ -280,14 +280,7 @@ void TLeitorNFe400::LeInfAdic() {
   const IXMLInfAdic adic = InfNFe().infAdic();
   IniciaInfAdic(adic, Nota);
 
-  const IXMLProcRefList procs = adic.procRef();
-  for (int n = 0, total = procs.Count(); n < total; ++n) {
-    const IXMLProcRef proc = procs.Items(n);
-    if (const QString v = proc.nProc(); !v.isEmpty()) Nota.NProc = v;
-    // Not an integer: the reading fails, as it always has.
-    if (const QString v = proc.indProc(); !v.isEmpty()) Nota.IndProc = runtime::StrToInt(v);
-    if (const QString v = proc.tpAto(); !v.isEmpty()) Nota.TpAto = v;
-  }
+  LeProcessos(adic.procRef(), Nota);
 
   // The options travel in the entry named OBSZYN and the DPEC registration in REGDPEC; the
   // writer puts REGDPEC after OBSZYN, so it must not take the options' place. Documents written

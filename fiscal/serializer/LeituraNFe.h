@@ -4,10 +4,12 @@
 // FormatoXML(); absent elements arrive as empty texts and take the conversion's default.
 
 #include <memory>
+#include <optional>
 
 #include "common/zynutils/TextoXML.h"
 #include "fiscal/model/NotaFiscalEletronica.h"
 #include "fiscal/serializer/uNFeSerializer.h"
+#include "platform/runtime/Convert.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Strings.h"
@@ -302,6 +304,13 @@ void LeTransporte(const G &transp, TFrete &f) {
   f.placa = veic.placa();
   f.UFPlaca = veic.UF();
   f.RNTC = veic.RNTC();
+  const auto reboques = transp.reboque();
+  for (int i = 0, total = reboques.Count(); i < total; ++i) {
+    const auto r = reboques.Items(i);
+    f.Reboques.push_back({r.placa(), r.UF(), r.RNTC()});
+  }
+  f.vagao = transp.vagao();
+  f.balsa = transp.balsa();
 
   // The first volume in the transport's own fields, the others after it, each with its seals.
   const auto vols = transp.vol();
@@ -371,6 +380,26 @@ void IniciaInfAdic(const G &adic, TNotaFiscalEletronica &Nota) {
   Nota.ImpTotDesc = false;
   Nota.ImpDtHrSaida = false;
   Nota.ImpCRT = QStringLiteral("N");
+}
+
+// Every procRef in order: the first in the document's own fields, the others after it. An
+// indProc that is no integer fails the reading, as it always has.
+template <class L>
+void LeProcessos(const L &procs, TNotaFiscalEletronica &Nota) {
+  for (int n = 0, total = procs.Count(); n < total; ++n) {
+    const auto proc = procs.Items(n);
+    TProcRef r;
+    r.nProc = proc.nProc();
+    if (const QString v = proc.indProc(); !v.isEmpty()) r.indProc = runtime::StrToInt(v);
+    if constexpr (requires { proc.tpAto(); }) r.tpAto = proc.tpAto();
+    if (n == 0) {
+      Nota.NProc = r.nProc;
+      Nota.IndProc = r.indProc;
+      Nota.TpAto = r.tpAto;
+    } else {
+      Nota.OutrosProcRef.push_back(r);
+    }
+  }
 }
 
 // An entry of obsCont or obsFisco kept as read, in the list given.
@@ -484,6 +513,75 @@ void LeVeiculo(const G &g, TVeiculos &m) {
   m.tpRest = LeInteiro(g.tpRest());
 }
 
+// An optional decimal element: kept only when the document has it.
+inline std::optional<double> LeOpcional(const QString &Texto) {
+  return Preenchido(Texto) ? std::optional<double>(LeDecimal(Texto)) : std::nullopt;
+}
+
+// What a comb carries beyond its code, each element where the layout has it.
+template <class G>
+void LeCombustivel(const G &comb, TCombustivel &m) {
+  if constexpr (requires { comb.pGLP(); }) {
+    m.pGLP = LeOpcional(comb.pGLP());
+    m.pGNn = LeOpcional(comb.pGNn());
+    m.pGNi = LeOpcional(comb.pGNi());
+    m.vPart = LeOpcional(comb.vPart());
+    m.pBio = LeOpcional(comb.pBio());
+    const auto origens = comb.origComb();
+    for (int i = 0, total = origens.Count(); i < total; ++i) {
+      const auto o = origens.Items(i);
+      m.origComb.push_back({o.indImport(), o.cUFOrig(), LeDecimal(o.pOrig())});
+    }
+  }
+  if constexpr (requires { comb.pMixGN(); }) m.pMixGN = LeOpcional(comb.pMixGN());
+  m.CODIF = comb.CODIF();
+  m.qTemp = LeOpcional(comb.qTemp());
+  m.UFCons = comb.UFCons();
+  if (const auto cide = comb.CIDE(); Preenchido(cide.qBCProd()) || Preenchido(cide.vCIDE()))
+    m.CIDE = TCIDE{LeDecimal(cide.qBCProd()), LeDecimal(cide.vAliqProd()), LeDecimal(cide.vCIDE())};
+  if constexpr (requires { comb.encerrante(); }) {
+    if (const auto e = comb.encerrante(); Preenchido(e.nBico()))
+      m.encerrante = TEncerrante{e.nBico(), e.nBomba(), e.nTanque(), LeDecimal(e.vEncIni()), LeDecimal(e.vEncFin())};
+  }
+}
+
+// The batches, the medicine, the weapons and the NFF data of a product. Layout 4.00 has the
+// batches in rastro and one med; 2.00 and 3.10 a med per batch, with its price.
+template <class G>
+void LeGruposDoProduto(const G &prod, TProduto &Produto) {
+  if constexpr (requires { prod.rastro(); }) {
+    const auto lotes = prod.rastro();
+    for (int i = 0, total = lotes.Count(); i < total; ++i) {
+      const auto r = lotes.Items(i);
+      Produto.Rastro.push_back({r.nLote(), LeDecimal(r.qLote()), LeData(r.dFab()), LeData(r.dVal()), r.cAgreg(), 0});
+    }
+    if (const auto med = prod.med(); Preenchido(med.cProdANVISA())) {
+      Produto.Med.Informado = true;
+      Produto.Med.cProdANVISA = med.cProdANVISA();
+      Produto.Med.xMotivoIsencao = med.xMotivoIsencao();
+      Produto.Med.vPMC = LeDecimal(med.vPMC());
+    }
+    const auto nff = prod.infProdNFF();
+    Produto.infProdNFF = {nff.cProdFisco(), nff.cOperNFF()};
+    if (const auto emb = prod.infProdEmb(); Preenchido(emb.xEmb()))
+      Produto.infProdEmb = {emb.xEmb(), LeDecimal(emb.qVolEmb()), emb.uEmb()};
+  } else {
+    const auto meds = prod.med();
+    for (int i = 0, total = meds.Count(); i < total; ++i) {
+      const auto m = meds.Items(i);
+      const double preco = LeDecimal(m.vPMC());
+      Produto.Rastro.push_back({m.nLote(), LeDecimal(m.qLote()), LeData(m.dFab()), LeData(m.dVal()), QString(), preco});
+      if (i == 0) Produto.Med.vPMC = preco;
+      Produto.Med.Informado = true;
+    }
+  }
+  const auto armas = prod.arma();
+  for (int i = 0, total = armas.Count(); i < total; ++i) {
+    const auto a = armas.Items(i);
+    Produto.Armas.push_back({a.tpArma(), a.nSerie(), a.nCano(), a.descr()});
+  }
+}
+
 // The goods of an item: prod, its import declarations, the vehicle (read whether or not
 // the item has one: absent, tpOp becomes toOutros) and the fuel code when there is one.
 template <class G>
@@ -504,7 +602,9 @@ void LeMercadoria(const G &prod, TProduto &Produto) {
     Produto.cProdANP = comb.cProdANP();
     // The product's description by the agency, where the layout has it: the writer writes it.
     if constexpr (requires { comb.descANP(); }) Produto.descANP = comb.descANP();
+    LeCombustivel(comb, Produto.Combustivel);
   }
+  LeGruposDoProduto(prod, Produto);
 }
 
 // An infAdProd that holds elements costs only itself, not the item.

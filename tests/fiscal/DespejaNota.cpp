@@ -218,6 +218,13 @@ void Frete(Despejo &d, const TFrete &f) {
     F(v, qVol); F(v, esp); F(v, marca); F(v, nVol); F(v, pesoL); F(v, pesoB);
     for (qsizetype j = 0; j < v.Lacres.size(); ++j) d.C(p + QStringLiteral("Lacres[%1]").arg(j), v.Lacres[j]);
   }
+  for (size_t i = 0; i < f.Reboques.size(); ++i) {
+    const TReboque &r = f.Reboques[i];
+    const QString p = QStringLiteral("Frete.Reboques[%1].").arg(i);
+    F(r, placa); F(r, UF); F(r, RNTC);
+  }
+  if (!f.vagao.isEmpty()) F(f, vagao);
+  if (!f.balsa.isEmpty()) F(f, balsa);
 }
 
 void Fechamento(Despejo &d, TNotaFiscalEletronica &n) {
@@ -243,6 +250,11 @@ void Fechamento(Despejo &d, TNotaFiscalEletronica &n) {
   F(n, ImpValDesc); F(n, ImpTotDesc); F(n, ImpPerDesc); F(n, NaoImpIPIItem); F(n, PreencherXPag);
   F(n, TranspBranco); F(n, ImpDtHrSaida); F(n, ImpCRT); F(n, RegDpec);
   F(n, NProc); F(n, IndProc); F(n, TpAto);
+  for (size_t i = 0; i < n.OutrosProcRef.size(); ++i) {
+    const TProcRef &r = n.OutrosProcRef[i];
+    const QString p = QStringLiteral("OutrosProcRef[%1].").arg(i);
+    F(r, nProc); F(r, indProc); F(r, tpAto);
+  }
   F(n, xNEmp); F(n, xPedEmp); F(n, xCont); F(n, vTroco); F(n, PagComoLido);
   F(n, Compra.xNEmp); G(n, Compra.xPed); F(n, Compra.xCont);
   F(n, Exporta.UFEmbarq); F(n, Exporta.xLocEmbarq);
@@ -294,6 +306,12 @@ void Icms(Despejo &d, const QString &p, const TIcms &i) {
   F(i, adRemICMSReten); F(i, vICMSMonoReten); F(i, pRedAdRem); F(i, motRedAdRem);
   F(i, qBCMonoRet); F(i, adRemICMSRet); F(i, vICMSMonoRet); F(i, vICMSMonoOp);
   F(i, vICMSMonoDif); F(i, qBCMonoDif); F(i, adRemICMSDif);
+  // The relief of the ST and the mark of effective values read only where there are any: the
+  // documents without them keep their lines.
+  if (!i.motDesICMSST.isEmpty()) {
+    F(i, vICMSSTDeson); F(i, motDesICMSST);
+  }
+  if (i.EfetivoLido) F(i, EfetivoLido);
 }
 
 void Reducao(Despejo &d, const QString &p, const TRed &r) {
@@ -385,6 +403,59 @@ void Imposto(Despejo &d, const QString &base, const TImposto &m) {
   F(m, IND_GAJUSTECOMPET); F(m, IND_GIBSCBS);
 }
 
+// An optional member, only when it holds a value.
+#define O(o, c) \
+  if (o.c) d.C(p + QStringLiteral(#c), *o.c)
+
+// The batches, medicine, weapons, NFF data, item observations and the fuel's further elements,
+// each only where there is one: the documents without them keep their lines.
+void GruposDoProduto(Despejo &d, const QString &base, const TProduto &r) {
+  QString p;
+  for (size_t k = 0; k < r.Rastro.size(); ++k) {
+    const TRastro &l = r.Rastro[k];
+    p = base + QStringLiteral("Rastro[%1].").arg(k);
+    F(l, nLote); F(l, qLote); DT(l, dFab); DT(l, dVal); F(l, cAgreg); F(l, vPMC);
+  }
+  p = base + "Med.";
+  if (r.Med.Informado) {
+    F(r.Med, Informado); F(r.Med, cProdANVISA); F(r.Med, xMotivoIsencao); F(r.Med, vPMC);
+  }
+  for (size_t k = 0; k < r.Armas.size(); ++k) {
+    const TArma &a = r.Armas[k];
+    p = base + QStringLiteral("Armas[%1].").arg(k);
+    F(a, tpArma); F(a, nSerie); F(a, nCano); F(a, descr);
+  }
+  p = base;
+  if (!r.infProdNFF.cProdFisco.isEmpty()) {
+    F(r, infProdNFF.cProdFisco); F(r, infProdNFF.cOperNFF);
+  }
+  if (!r.infProdEmb.xEmb.isEmpty()) {
+    F(r, infProdEmb.xEmb); F(r, infProdEmb.qVolEmb); F(r, infProdEmb.uEmb);
+  }
+  if (!r.ObsItem.ContCampo.isEmpty() || !r.ObsItem.FiscoCampo.isEmpty()) {
+    F(r, ObsItem.ContCampo); F(r, ObsItem.ContTexto); F(r, ObsItem.FiscoCampo); F(r, ObsItem.FiscoTexto);
+  }
+  const TCombustivel &c = r.Combustivel;
+  p = base + "Combustivel.";
+  O(c, pGLP); O(c, pGNn); O(c, pGNi); O(c, vPart); O(c, pMixGN); O(c, qTemp); O(c, pBio);
+  if (!c.CODIF.isEmpty()) F(c, CODIF);
+  if (!c.UFCons.isEmpty()) F(c, UFCons);
+  if (c.CIDE) {
+    F((*c.CIDE), qBCProd); F((*c.CIDE), vAliqProd); F((*c.CIDE), vCIDE);
+  }
+  if (c.encerrante) {
+    const TEncerrante &e = *c.encerrante;
+    F(e, nBico); F(e, nBomba); F(e, nTanque); F(e, vEncIni); F(e, vEncFin);
+  }
+  for (size_t k = 0; k < c.origComb.size(); ++k) {
+    const TOrigComb &o = c.origComb[k];
+    p = base + QStringLiteral("Combustivel.origComb[%1].").arg(k);
+    F(o, indImport); F(o, cUFOrig); F(o, pOrig);
+  }
+}
+
+#undef O
+
 void Produto(Despejo &d, const QString &base, const TProduto &r) {
   QString p = base;
   G(r, cProd); F(r, cEAN); G(r, xProd); G(r, NCM); F(r, CEST); F(r, EXTIPI); F(r, CFOP);
@@ -399,6 +470,7 @@ void Produto(Despejo &d, const QString &base, const TProduto &r) {
   F(r, Combustivel.vBCICMSST);
   F(r, ImpostoDevolvido.pDevol); F(r, ImpostoDevolvido.vIPIDevol);
   F(r, DFeReferenciado.ChaveAcesso); F(r, DFeReferenciado.NItem);
+  GruposDoProduto(d, base, r);
   p = base + "veicProd.";
   const TVeiculos &v = r.veicProd;
   d.E(p + "tpOp", v.tpOp, kOperacao);

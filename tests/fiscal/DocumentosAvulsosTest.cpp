@@ -282,6 +282,98 @@ QString GruposRaros400(const QString &xml) {
         "<xCont>CT-45</xCont></compra>"}});
 }
 
+// The product groups of 4.00 a car dealer's and a pharmacy's invoices carry: two batches with the
+// NFF data and the packaging of a medicine with its ANVISA code and the item's observations, an
+// ICMS60 with the effective values sold to a company, a fuel's comb with every optional element
+// and two origins and its ICMS10 with the relief of the ST, two weapons on an item whose ICMS90
+// has the relief of its ST, a ferry. The document already has two processes.
+QString GruposDoProduto400(const QString &xml) {
+  return Substitui(
+      xml,
+      {{"<nItemPed>000010</nItemPed></prod>",
+        "<nItemPed>000010</nItemPed><rastro><nLote>L-2025-01</nLote><qLote>2.000</qLote><dFab>2025-01-10</dFab>"
+        "<dVal>2027-01-10</dVal><cAgreg>AGR-0001</cAgreg></rastro><rastro><nLote>L-2025-02</nLote><qLote>2.5</qLote>"
+        "<dFab>2025-02-10</dFab><dVal>2027-02-10</dVal></rastro><infProdNFF><cProdFisco>12345678901234</cProdFisco>"
+        "<cOperNFF>12345</cOperNFF></infProdNFF><infProdEmb><xEmb>CAIXA</xEmb><qVolEmb>4.000</qVolEmb><uEmb>UN</uEmb>"
+        "</infProdEmb><med><cProdANVISA>ISENTO</cProdANVISA><xMotivoIsencao>PRODUTO DISPENSADO DE REGISTRO"
+        "</xMotivoIsencao><vPMC>45.90</vPMC></med></prod>"},
+       {"<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>148.49</vBC><pICMS>12.0000</pICMS><vICMS>17.82</vICMS>"
+        "<pFCP>2.0000</pFCP><vFCP>2.97</vFCP></ICMS00>",
+        "<ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>148.49</vBCSTRet><pST>18.0000</pST>"
+        "<vICMSSubstituto>17.82</vICMSSubstituto><vICMSSTRet>8.91</vICMSSTRet><pRedBCEfet>10.0000</pRedBCEfet>"
+        "<vBCEfet>133.64</vBCEfet><pICMSEfet>18.0000</pICMSEfet><vICMSEfet>24.06</vICMSEfet></ICMS60>"},
+       {"<infAdProd>LOTE 2025/03 - GARANTIA 90 DIAS</infAdProd>",
+        "<infAdProd>LOTE 2025/03 - GARANTIA 90 DIAS</infAdProd><obsItem><obsCont xCampo=\"GARANTIA\"><xTexto>90 DIAS"
+        "</xTexto></obsCont><obsFisco xCampo=\"LOTE\"><xTexto>2025/03</xTexto></obsFisco></obsItem>"},
+       {"<descANP>OLEO LUBRIFICANTE</descANP><UFCons>MG</UFCons></comb>",
+        "<descANP>OLEO LUBRIFICANTE</descANP><pGLP>50.0000</pGLP><pGNn>30.0000</pGNn><pGNi>20.0000</pGNi>"
+        "<vPart>15.30</vPart><CODIF>123456789</CODIF><qTemp>2.5000</qTemp><UFCons>MG</UFCons><CIDE>"
+        "<qBCProd>2.5000</qBCProd><vAliqProd>0.1000</vAliqProd><vCIDE>0.25</vCIDE></CIDE><encerrante><nBico>1</nBico>"
+        "<nBomba>2</nBomba><nTanque>3</nTanque><vEncIni>1000.000</vEncIni><vEncFin>1002.500</vEncFin></encerrante>"
+        "<pBio>12.0000</pBio><origComb><indImport>0</indImport><cUFOrig>35</cUFOrig><pOrig>60.0000</pOrig></origComb>"
+        "<origComb><indImport>1</indImport><cUFOrig>41</cUFOrig><pOrig>40.0000</pOrig></origComb></comb>"},
+       {"<vFCPST>1.06</vFCPST></ICMS10>",
+        "<vFCPST>1.06</vFCPST><vICMSSTDeson>5.83</vICMSSTDeson><motDesICMSST>12</motDesICMSST></ICMS10>"},
+       {"</adi></DI></prod>",
+        "</adi></DI><arma><tpArma>0</tpArma><nSerie>SN-0001</nSerie><nCano>CN-0001</nCano><descr>PISTOLA CALIBRE 380"
+        "</descr></arma><arma><tpArma>1</tpArma><nSerie>SN-0002</nSerie><nCano>CN-0002</nCano><descr>CARABINA CALIBRE 22"
+        "</descr></arma></prod>"},
+       {"<ICMS20><orig>1</orig><CST>20</CST><modBC>3</modBC><pRedBC>33.3300</pRedBC><vBC>566.70</vBC><pICMS>12.0000</pICMS>"
+        "<vICMS>68.00</vICMS></ICMS20>",
+        "<ICMS90><orig>1</orig><CST>90</CST><modBC>3</modBC><vBC>566.70</vBC><pRedBC>33.3300</pRedBC>"
+        "<pICMS>12.0000</pICMS><vICMS>68.00</vICMS><modBCST>4</modBCST><pMVAST>40.0000</pMVAST><vBCST>45.90</vBCST>"
+        "<pICMSST>18.0000</pICMSST><vICMSST>15.30</vICMSST><vICMSSTDeson>15.30</vICMSSTDeson>"
+        "<motDesICMSST>9</motDesICMSST></ICMS90>"},
+       {"</transporta>", "</transporta><balsa>BALSA RIO TIETE 7</balsa>"}});
+}
+
+// The same groups in 3.10: two batches of a medicine at different prices, two weapons, a fuel
+// with its gas mix, CIDE and pump readings, a wagon in place of the truck, two processes.
+QString GruposDoProduto310(const QString &xml) {
+  return Substitui(
+      xml,
+      {{"<nItemPed>1</nItemPed></prod>",
+        "<nItemPed>1</nItemPed><med><nLote>LT-01</nLote><qLote>2.000</qLote><dFab>2015-01-10</dFab>"
+        "<dVal>2017-01-10</dVal><vPMC>45.90</vPMC></med><med><nLote>LT-02</nLote><qLote>2.000</qLote>"
+        "<dFab>2015-02-10</dFab><dVal>2017-02-10</dVal><vPMC>47.10</vPMC></med></prod>"},
+       {"<vUnTrib>74.3000000000</vUnTrib><indTot>1</indTot></prod>",
+        "<vUnTrib>74.3000000000</vUnTrib><indTot>1</indTot><arma><tpArma>0</tpArma><nSerie>SN-0001</nSerie>"
+        "<nCano>CN-0001</nCano><descr>PISTOLA CALIBRE 380</descr></arma><arma><tpArma>1</tpArma><nSerie>SN-0002"
+        "</nSerie><nCano>CN-0002</nCano><descr>CARABINA CALIBRE 22</descr></arma></prod>"},
+       {"<vUnTrib>32.0000000000</vUnTrib><indTot>1</indTot></prod>",
+        "<vUnTrib>32.0000000000</vUnTrib><indTot>1</indTot><comb><cProdANP>620101001</cProdANP><pMixGN>12.5</pMixGN>"
+        "<CODIF>123456789</CODIF><qTemp>2.5000</qTemp><UFCons>MG</UFCons><CIDE><qBCProd>24.0000</qBCProd>"
+        "<vAliqProd>0.1000</vAliqProd><vCIDE>2.40</vCIDE></CIDE><encerrante><nBico>1</nBico><nTanque>3</nTanque>"
+        "<vEncIni>1000.000</vEncIni><vEncFin>1024.000</vEncFin></encerrante></comb></prod>"},
+       {"<veicTransp><placa>HMG4521</placa><UF>MG</UF></veicTransp>", "<vagao>VG-0451</vagao>"},
+       {"</infCpl>",
+        "</infCpl><procRef><nProc>0012345-67.2015.8.13.0079</nProc><indProc>1</indProc></procRef><procRef>"
+        "<nProc>PA-2015-0042</nProc><indProc>9</indProc></procRef>"}});
+}
+
+// The places and groups 2.00 has beside them: a pickup place, two trailers, two processes.
+QString GruposDoTransporte200(const QString &xml) {
+  return Substitui(
+      xml,
+      {{"</dest>",
+        "</dest><retirada><CNPJ>11222333000262</CNPJ><xLgr>RUA DO DEPOSITO</xLgr><nro>10</nro><xCpl>BLOCO B</xCpl>"
+        "<xBairro>DISTRITO INDUSTRIAL</xBairro><cMun>3118601</cMun><xMun>CONTAGEM</xMun><UF>MG</UF></retirada>"},
+       {"</veicTransp>",
+        "</veicTransp><reboque><placa>GZX1021</placa><UF>MG</UF><RNTC>00123457</RNTC></reboque><reboque>"
+        "<placa>GZX1022</placa><UF>SP</UF></reboque>"},
+       {"</infCpl>",
+        "</infCpl><procRef><nProc>0012345-67.2012.8.13.0027</nProc><indProc>1</indProc></procRef><procRef>"
+        "<nProc>PA-2012-0042</nProc><indProc>9</indProc></procRef>"}});
+}
+
+// A simple-national issuer's ICMSSN500 sold to a company, with the effective values the
+// document gives.
+QString EfetivoDoSimplesAEmpresa(const QString &xml) {
+  return Substitui(xml, {{"<vICMSSTRet>15.30</vICMSSTRet></ICMSSN500>",
+                          "<vICMSSTRet>15.30</vICMSSTRet><pRedBCEfet>10.0000</pRedBCEfet><vBCEfet>81.00</vBCEfet>"
+                          "<pICMSEfet>18.0000</pICMSEfet><vICMSEfet>14.58</vICMSEfet></ICMSSN500>"}});
+}
+
 // A consumer paying by card, its receiver and terminal named, and the rest in cash with change:
 // 184.60 + 65.40 against 199.90.
 QString CartaoComRecebedorEDinheiroComTroco(const QString &xml) {
@@ -350,6 +442,8 @@ const Avulso kAvulsos[] = {
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 3, 3, GruposRaros400, "grupos raros"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, GruposDoProduto400, "grupos do produto"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, QuarentaECincoENoventaEmTres,
      "45,90 em três pagamentos"},
     {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
@@ -365,6 +459,13 @@ const Avulso kAvulsos[] = {
      1, "12345678000195", "98765432000198", 4, 2},
     {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
      4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3},
+    {"fixtures/itens-icms-sn.xml", tv400, "35250612345678000195550010000020051000020050", 2005, 0, 9,
+     "12345678000195", "98765432000198", 0, 0, EfetivoDoSimplesAEmpresa, "ICMSSN500 efetivo a empresa"},
+    // A dealership's vehicle sale in each older layout: veicProd whole.
+    {"fixtures/nfe310/venda-veiculo-proc.xml", tv310, "35160312345678000195550010000010011123456780", 1001, 90416.00,
+     2, "12345678000195", "98765432000198", 2, 2},
+    {"fixtures/nfe200/venda-veiculo-proc.xml", tv200, "35120512345678000195550010000010011123456780", 1001, 90416.00,
+     2, "12345678000195", "98765432000198", 2, 2},
     {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
      4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, PagamentosComCartao310, "pagamentos com cartão"},
     {"fixtures/nfe200/simples-nacional.xml", tv200, "31120311222333000181550020000000871123456785", 87,
@@ -373,6 +474,10 @@ const Avulso kAvulsos[] = {
      4521, 2420.39, 4, "11222333000181", "17155730000164", 3, 3, GruposRaros310, "grupos raros"},
     {"fixtures/nfe200/simples-nacional.xml", tv200, "31120311222333000181550020000000871123456785", 87,
      1684.46, 4, "11222333000181", "17155730000164", 2, 2, GruposRaros200, "grupos raros"},
+    {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
+     4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, GruposDoProduto310, "grupos do produto"},
+    {"fixtures/nfe200/simples-nacional.xml", tv200, "31120311222333000181550020000000871123456785", 87,
+     1684.46, 4, "11222333000181", "17155730000164", 2, 2, GruposDoTransporte200, "grupos do transporte"},
     // Contingency, references of every kind, a foreign buyer, authorised readers, medicines,
     // weapons, relieved ICMS, export and purchase, a trailer and two volumes.
     {"fixtures/nfe310/exportacao-contingencia.xml", tv310, "35160511222333000181550030000015022203040502",
@@ -577,4 +682,121 @@ TEST(DocumentosAvulsos, LidasTodasAsDeclaracoesVolumesEObservacoes) {
 
   EXPECT_EQ(nota.Produtos[0]->Imposto.IPI.CST(), u"99");
   EXPECT_DOUBLE_EQ(nota.Produtos[0]->Imposto.IPI.vIPI, 7.42);
+}
+
+// The product groups of 4.00 in the model as the document has them: every batch, the medicine,
+// the weapons, the fuel's optional elements (the absent ones absent), the item's observations,
+// the reliefs of the ST, the effective values marked as read, the ferry and each process.
+TEST(DocumentosAvulsos, LidosOsGruposDoProduto400) {
+  TNotaFiscalEletronica nota;
+  QString erro;
+  ASSERT_TRUE(idaevolta::LeNFe(
+      GruposDoProduto400(despejo::LeFixture(QStringLiteral("fixtures/nfe400/autopecas-interestadual.xml"))), nota,
+      erro))
+      << erro.toStdString();
+  ASSERT_EQ(nota.Produtos.size(), 3u);
+  const TProduto &med = *nota.Produtos[0];
+  ASSERT_EQ(med.Rastro.size(), 2u);
+  EXPECT_EQ(med.Rastro[0].nLote, u"L-2025-01");
+  EXPECT_DOUBLE_EQ(med.Rastro[0].qLote, 2);
+  EXPECT_EQ(despejo::DataHoraTexto(med.Rastro[0].dFab), u"2025-01-10 00:00:00.000");
+  EXPECT_EQ(despejo::DataHoraTexto(med.Rastro[0].dVal), u"2027-01-10 00:00:00.000");
+  EXPECT_EQ(med.Rastro[0].cAgreg, u"AGR-0001");
+  EXPECT_EQ(med.Rastro[1].nLote, u"L-2025-02");
+  EXPECT_DOUBLE_EQ(med.Rastro[1].qLote, 2.5);
+  EXPECT_EQ(med.Rastro[1].cAgreg, u"");
+  EXPECT_TRUE(med.Med.Informado);
+  EXPECT_EQ(med.Med.cProdANVISA, u"ISENTO");
+  EXPECT_EQ(med.Med.xMotivoIsencao, u"PRODUTO DISPENSADO DE REGISTRO");
+  EXPECT_DOUBLE_EQ(med.Med.vPMC, 45.90);
+  EXPECT_EQ(med.infProdNFF.cProdFisco, u"12345678901234");
+  EXPECT_EQ(med.infProdNFF.cOperNFF, u"12345");
+  EXPECT_EQ(med.infProdEmb.xEmb, u"CAIXA");
+  EXPECT_DOUBLE_EQ(med.infProdEmb.qVolEmb, 4);
+  EXPECT_EQ(med.ObsItem.ContCampo, u"GARANTIA");
+  EXPECT_EQ(med.ObsItem.ContTexto, u"90 DIAS");
+  EXPECT_EQ(med.ObsItem.FiscoCampo, u"LOTE");
+  EXPECT_EQ(med.ObsItem.FiscoTexto, u"2025/03");
+  EXPECT_TRUE(med.Imposto.ICMS.EfetivoLido);
+  EXPECT_DOUBLE_EQ(med.Imposto.ICMS.vICMSEfet, 24.06);
+
+  const TCombustivel &c = nota.Produtos[1]->Combustivel;
+  EXPECT_EQ(c.pGLP, std::optional<double>(50));
+  EXPECT_EQ(c.vPart, std::optional<double>(15.30));
+  EXPECT_EQ(c.pMixGN, std::nullopt);
+  EXPECT_EQ(c.qTemp, std::optional<double>(2.5));
+  EXPECT_EQ(c.CODIF, u"123456789");
+  EXPECT_EQ(c.UFCons, u"MG");
+  ASSERT_TRUE(c.CIDE.has_value());
+  EXPECT_DOUBLE_EQ(c.CIDE->vCIDE, 0.25);
+  ASSERT_TRUE(c.encerrante.has_value());
+  EXPECT_EQ(c.encerrante->nBomba, u"2");
+  EXPECT_DOUBLE_EQ(c.encerrante->vEncFin, 1002.5);
+  EXPECT_EQ(c.pBio, std::optional<double>(12));
+  ASSERT_EQ(c.origComb.size(), 2u);
+  EXPECT_EQ(c.origComb[1].indImport, u"1");
+  EXPECT_EQ(c.origComb[1].cUFOrig, u"41");
+  EXPECT_DOUBLE_EQ(c.origComb[1].pOrig, 40);
+  EXPECT_DOUBLE_EQ(nota.Produtos[1]->Imposto.ICMS.vICMSSTDeson, 5.83);
+  EXPECT_EQ(nota.Produtos[1]->Imposto.ICMS.motDesICMSST, u"12");
+  EXPECT_FALSE(nota.Produtos[1]->Imposto.ICMS.EfetivoLido);
+
+  const TProduto &armas = *nota.Produtos[2];
+  ASSERT_EQ(armas.Armas.size(), 2u);
+  EXPECT_EQ(armas.Armas[0].tpArma, u"0");
+  EXPECT_EQ(armas.Armas[1].nSerie, u"SN-0002");
+  EXPECT_EQ(armas.Armas[1].nCano, u"CN-0002");
+  EXPECT_EQ(armas.Armas[1].descr, u"CARABINA CALIBRE 22");
+  EXPECT_FALSE(armas.Med.Informado);
+  EXPECT_EQ(armas.Imposto.ICMS.motDesICMSST, u"9");
+
+  EXPECT_EQ(nota.Frete.balsa, u"BALSA RIO TIETE 7");
+  EXPECT_EQ(nota.NProc, u"0012345-67.2024.8.26.0114");
+  EXPECT_EQ(nota.IndProc, 1);
+  ASSERT_EQ(nota.OutrosProcRef.size(), 1u);
+  EXPECT_EQ(nota.OutrosProcRef[0].nProc, u"PA-2025-0099");
+  EXPECT_EQ(nota.OutrosProcRef[0].indProc, 9);
+}
+
+// In 2.00 and 3.10 each med is a batch with its own price, and the trailers and the wagon are
+// the transport's.
+TEST(DocumentosAvulsos, LidosLotesEReboquesDosLeiautesAnteriores) {
+  TNotaFiscalEletronica n310;
+  QString erro;
+  ASSERT_TRUE(idaevolta::LeNFe(
+      GruposDoProduto310(despejo::LeFixture(QStringLiteral("fixtures/nfe310/autopecas-interestadual.xml"))), n310,
+      erro))
+      << erro.toStdString();
+  ASSERT_EQ(n310.Produtos.size(), 4u);
+  const TProduto &med = *n310.Produtos[0];
+  EXPECT_TRUE(med.Med.Informado);
+  ASSERT_EQ(med.Rastro.size(), 2u);
+  EXPECT_EQ(med.Rastro[1].nLote, u"LT-02");
+  EXPECT_DOUBLE_EQ(med.Rastro[0].vPMC, 45.90);
+  EXPECT_DOUBLE_EQ(med.Rastro[1].vPMC, 47.10);
+  EXPECT_DOUBLE_EQ(med.Med.vPMC, 45.90);
+  EXPECT_EQ(n310.Produtos[2]->Armas.size(), 2u);
+  EXPECT_EQ(n310.Produtos[3]->Combustivel.pMixGN, std::optional<double>(12.5));
+  ASSERT_TRUE(n310.Produtos[3]->Combustivel.encerrante.has_value());
+  EXPECT_EQ(n310.Produtos[3]->Combustivel.encerrante->nBomba, u"");
+  EXPECT_EQ(n310.Frete.vagao, u"VG-0451");
+  EXPECT_EQ(n310.Frete.placa, u"");
+  EXPECT_EQ(n310.NProc, u"0012345-67.2015.8.13.0079");
+  ASSERT_EQ(n310.OutrosProcRef.size(), 1u);
+  EXPECT_EQ(n310.OutrosProcRef[0].indProc, 9);
+
+  TNotaFiscalEletronica n200;
+  ASSERT_TRUE(idaevolta::LeNFe(
+      GruposDoTransporte200(despejo::LeFixture(QStringLiteral("fixtures/nfe200/simples-nacional.xml"))), n200, erro))
+      << erro.toStdString();
+  EXPECT_EQ(n200.LocalRetirada.CpfCnpj, u"11222333000262");
+  EXPECT_EQ(n200.LocalRetirada.UF, u"MG");
+  ASSERT_EQ(n200.Frete.Reboques.size(), 2u);
+  EXPECT_EQ(n200.Frete.Reboques[0].placa, u"GZX1021");
+  EXPECT_EQ(n200.Frete.Reboques[0].RNTC, u"00123457");
+  EXPECT_EQ(n200.Frete.Reboques[1].UF, u"SP");
+  EXPECT_EQ(n200.Frete.Reboques[1].RNTC, u"");
+  EXPECT_EQ(n200.NProc, u"0012345-67.2012.8.13.0027");
+  ASSERT_EQ(n200.OutrosProcRef.size(), 1u);
+  EXPECT_EQ(n200.OutrosProcRef[0].nProc, u"PA-2012-0042");
 }

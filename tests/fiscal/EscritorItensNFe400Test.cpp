@@ -192,6 +192,53 @@ TEST(EscritorItensNFe400, ICMSDoRegimeNormal) {
            },
            {{"ICMS60/vBCSTRet", kNada}, {"ICMS60/vICMSSubstituto", kNada}, {"ICMS60/vICMSSTRet", kNada},
             {"ICMS60/vICMSEfet", "5.00"}, {"ICMS60/pRedBCEfet", "0.00"}}},
+          // Sold to a company, the effective values go only where a document read had them.
+          {"CST 60 efetivo de nota montada, venda a empresa",
+           [](auto &n) {
+             Cst(n, "60");
+             Icms(n).vBCSTRet = 50;
+             Icms(n).vICMSEfet = 5;
+             n.Identificacao.indFinal = QStringLiteral("0");
+           },
+           {{"ICMS60/vBCSTRet", "50.00"}, {"ICMS60/vICMSEfet", kNada}, {"ICMS60/pRedBCEfet", kNada}}},
+          {"CST 60 efetivo lido, venda a empresa",
+           [](auto &n) {
+             Cst(n, "60");
+             Icms(n).vBCSTRet = 50;
+             Icms(n).pRedBCEfet = 10;
+             Icms(n).vBCEfet = 45;
+             Icms(n).pICMSEfet = 18;
+             Icms(n).vICMSEfet = 8.1;
+             Icms(n).EfetivoLido = true;
+             n.Identificacao.indFinal = QStringLiteral("0");
+           },
+           {{"ICMS60/vBCSTRet", "50.00"}, {"ICMS60/pRedBCEfet", "10.00"}, {"ICMS60/vBCEfet", "45.00"},
+            {"ICMS60/pICMSEfet", "18.00"}, {"ICMS60/vICMSEfet", "8.10"}}},
+          {"CST 10 com desoneração da ST",
+           [](auto &n) {
+             Cst(n, "10");
+             Valores(Icms(n));
+             Icms(n).vICMSSTDeson = 27;
+             Icms(n).motDesICMSST = QStringLiteral("12");
+           },
+           {{"ICMS10/vICMSST", "27.00"}, {"ICMS10/vICMSSTDeson", "27.00"}, {"ICMS10/motDesICMSST", "12"}}},
+          {"CST 70 com as duas desonerações",
+           [](auto &n) {
+             Cst(n, "70");
+             Valores(Icms(n));
+             Icms(n).vICMSDeson = 10;
+             Icms(n).motDesICMS = QStringLiteral("9");
+             Icms(n).vICMSSTDeson = 4.5;
+             Icms(n).motDesICMSST = QStringLiteral("3");
+           },
+           {{"ICMS70/motDesICMS", "9"}, {"ICMS70/vICMSSTDeson", "4.50"}, {"ICMS70/motDesICMSST", "3"}}},
+          {"CST 90 com valor da desoneração da ST sem motivo",
+           [](auto &n) {
+             Cst(n, "90");
+             Valores(Icms(n));
+             Icms(n).vICMSSTDeson = 4.5;
+           },
+           {{"ICMS90/vICMSST", "27.00"}, {"ICMS90/vICMSSTDeson", kNada}, {"ICMS90/motDesICMSST", kNada}}},
           {"CST 60 de combustível listado",
            [](auto &n) {
              Cst(n, "60");
@@ -471,6 +518,21 @@ TEST(EscritorItensNFe400, ICMSDoSimplesNacional) {
              n.Identificacao.indFinal = QStringLiteral("1");
            },
            {{"ICMSSN500/vICMSSubstituto", "7.00"}, {"ICMSSN500/vBCSTRet", "0.00"}, {"ICMSSN500/vICMSEfet", "7.00"}}},
+          {"500 efetivo lido, venda a empresa",
+           [](auto &n) {
+             Simples(n, "500");
+             Icms(n).vICMSEfet = 7;
+             Icms(n).EfetivoLido = true;
+             n.Identificacao.indFinal = QStringLiteral("0");
+           },
+           {{"ICMSSN500/vICMSEfet", "7.00"}, {"ICMSSN500/pRedBCEfet", "0.00"}}},
+          {"500 efetivo de nota montada, venda a empresa",
+           [](auto &n) {
+             Simples(n, "500");
+             Icms(n).vICMSEfet = 7;
+             n.Identificacao.indFinal = QStringLiteral("0");
+           },
+           {{"ICMSSN500/vICMSEfet", kNada}}},
           {"900 zerado",
            [](auto &n) { Simples(n, "900"); },
            {{"ICMSSN900/modBCST", "0"}, {"ICMSSN900/vICMSST", "0.00"}, {"ICMSSN900/pCredSN", "0.00"},

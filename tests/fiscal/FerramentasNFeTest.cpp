@@ -146,8 +146,9 @@ TEST(FerramentasNFe, DiferencasPorConstrucao) {
       // The destination values of a passed-on ST are read and written again: lost, they are a loss.
       {"ICMS ST do destino perdido", st.arg("vICMSSTDest", "9.00"), st.arg("vICMSSTDest", "0.00"), false},
       {"ICMS ST retido alterado", st.arg("vICMSSTRet", "9.00"), st.arg("vICMSSTRet", "0.00"), false},
-      {"segundo processo", proc.arg("<procRef><nProc>B</nProc><indProc>9</indProc></procRef>"), proc.arg(""),
-       true},
+      // Every process is read and written again: one left out is a loss.
+      {"segundo processo perdido", proc.arg("<procRef><nProc>B</nProc><indProc>9</indProc></procRef>"),
+       proc.arg(""), false},
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.caso);
@@ -191,7 +192,7 @@ TEST(FerramentasNFe, DiferencasPorConstrucaoDosLeiautesAnteriores) {
       {"FS-DA escrita como normal em 2.00", "2.00", emis.arg("5"), emis.arg("1"), true},
       {"contingência FS escrita como normal", "2.00", emis.arg("2"), emis.arg("1"), false},
       {"partilha escrita em ICMS10", "3.10", icms.arg(part), icms.arg("<ICMS10><CST>10</CST></ICMS10>"), true},
-      {"medicamento perdido", "2.00", med.arg("<med><nLote>L1</nLote></med>"), med.arg(""), true},
+      {"medicamento perdido", "2.00", med.arg("<med><nLote>L1</nLote></med>"), med.arg(""), false},
       {"xPed perdido", "2.00", med.arg("<xPed>P1</xPed>"), med.arg(""), false},
       {"fornecimento de cana perdido", "2.00",
        QStringLiteral("<cana><safra>2011/2012</safra><forDia dia=\"1\"><qtde>10.0000000000</qtde></forDia></cana>"),
@@ -229,7 +230,11 @@ TEST(FerramentasNFe, DiferencasPorConstrucaoDosLeiautesAnteriores) {
       {"valor unitário trocado", "2.00", unit.arg("33.3333333333"), unit.arg("33.33334"), false},
       {"valor unitário em cinco decimais em 3.10", "3.10", unit.arg("33.3333333333"), unit.arg("33.33333"), false},
       {"processos perdidos em 3.10", "3.10",
-       QStringLiteral("<infAdic><procRef><nProc>A</nProc><indProc>0</indProc></procRef></infAdic>"), QString(), true},
+       QStringLiteral("<infAdic><procRef><nProc>A</nProc><indProc>0</indProc></procRef></infAdic>"), QString(), false},
+      {"reboque perdido em 2.00", "2.00",
+       QStringLiteral("<transp><reboque><placa>GZX1021</placa></reboque></transp>"), QString(), false},
+      {"lote de medicamento perdido em 4.00", "4.00",
+       QStringLiteral("<det nItem=\"1\"><prod><rastro><nLote>L1</nLote></rastro></prod></det>"), QString(), false},
       {"IE do destinatário em produção", "2.00", QStringLiteral("<ide><tpAmb>1</tpAmb></ide><dest><IE>77889900</IE></dest>"),
        QStringLiteral("<ide><tpAmb>1</tpAmb></ide><dest><IE></IE></dest>"), false},
   };

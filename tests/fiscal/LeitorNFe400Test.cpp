@@ -593,9 +593,14 @@ TEST(LeitorNFe400, ProcessosReferenciados) {
                           "</infAdic>"),
                       nota),
             QString());
-  EXPECT_EQ(nota.NProc, u"B");
+  // The first in the document's own fields, each further one whole after it.
+  EXPECT_EQ(nota.NProc, u"A");
   EXPECT_EQ(nota.IndProc, 1);
   EXPECT_EQ(nota.TpAto, u"08");
+  ASSERT_EQ(nota.OutrosProcRef.size(), 1u);
+  EXPECT_EQ(nota.OutrosProcRef[0].nProc, u"B");
+  EXPECT_EQ(nota.OutrosProcRef[0].indProc, 0);
+  EXPECT_EQ(nota.OutrosProcRef[0].tpAto, u"");
 }
 
 TEST(LeitorNFe400, FalhasTerminamALeitura) {
