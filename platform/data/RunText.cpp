@@ -754,6 +754,8 @@ struct RunText::RowCursor {
       prepared.resize(0);
       source->prepare(prepared, row, n, starts);
       starts[n] = prepared.size();
+      // 16 bytes past the last text, read by its move (never written out).
+      if (prepared.capacity() - prepared.size() < 16) prepared.reserve(prepared.size() + 16);
       return starts[n];
     }
     if (c.AnyNull(row, row + size_t(n))) {
@@ -891,7 +893,17 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
               if (x->road == RowCursor::Road::TextQuoted) p = runtime::DoubleQuotesInPlace(inicio, p);
               break;
             }
-            case RowCursor::Road::Prepared:
+            case RowCursor::Road::Prepared: {
+              // Most prepared texts (a double's) in one move of 16 bytes: the buffer has them to spare.
+              const qsizetype de = x->starts[r], tamanho = x->starts[r + 1] - de;
+              const char *texto = x->prepared.constData() + de;
+              if (tamanho <= 16)
+                std::memcpy(p, texto, 16);
+              else
+                CopyText(p, texto, size_t(tamanho));
+              p += tamanho;
+              break;
+            }
             case RowCursor::Road::PreparedQuoted: {
               const qsizetype de = x->starts[r], ate = x->starts[r + 1];
               char *inicio = p;
