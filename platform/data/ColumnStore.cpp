@@ -6,10 +6,15 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
 #include <thread>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace data::detail {
 
@@ -273,6 +278,26 @@ TextArena::Ref TextArena::Add(const char *p, size_t n) {
   r.len = std::uint32_t(n);
   used_ += n;
   return r;
+}
+
+std::uint64_t TextArena::SmallLengths(const Ref *refs, size_t n) {
+  // A large text's len holds the flag alone: masked out, it adds nothing, with no question a text.
+  std::uint64_t total = 0;
+  size_t i = 0;
+#if defined(__SSE2__)
+  // Two references at a time, their positions masked out; each 32-bit lane adds n / 2 lengths of
+  // a chunk at most (a text that is not large lies in one).
+  static_assert(sizeof(Ref) == 8 && offsetof(Ref, len) == 4);
+  static_assert((std::uint64_t(1) << 9) * Blocks::kLargeBytes < (std::uint64_t(1) << 32));
+  const __m128i comprimentos = _mm_set_epi32(int(~kLarge), 0, int(~kLarge), 0);
+  __m128i soma = _mm_setzero_si128();
+  for (; i + 2 <= n; i += 2)
+    soma = _mm_add_epi32(soma, _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(refs + i)), comprimentos));
+  total = std::uint64_t(std::uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(soma, 1)))) +
+          std::uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(soma, 3)));
+#endif
+  for (; i < n; ++i) total += refs[i].len & ~kLarge;
+  return total;
 }
 
 size_t TextArena::Bytes() const {

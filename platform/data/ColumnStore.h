@@ -57,6 +57,8 @@ class Blocks {
   void UseArena(PageArena *arena) { arena_ = arena; }
   size_t Count() const { return blocks_.size(); }
   char *operator[](size_t i) const { return blocks_[i]; }
+  // The blocks' addresses in order, valid until a block is added or the blocks cleared.
+  char *const *Table() const { return blocks_.data(); }
   char *Add();  // blocks grow small, middle, then large; throws std::bad_alloc
   void Clear() noexcept;
   size_t Bytes() const { return bytes_; }
@@ -236,11 +238,28 @@ class TextArena {
   static bool IsLarge(Ref r) { return (r.len & kLarge) != 0; }
   // Where a text of r.len bytes, neither large nor empty, lies in the chunks: Get without its
   // questions, for a writer of many texts that asked them of the whole run at once.
-  const char *InChunk(Ref r) const { return chunks_[r.pos >> Blocks::kLargeShift] + (r.pos & (Blocks::kLargeBytes - 1)); }
+  const char *InChunk(Ref r) const { return InChunk(chunks_.Table(), r); }
+  // The same from the chunks' table (Chunks), which a writer of many texts reads once: valid while
+  // no text is added and the arena is not cleared.
+  char *const *Chunks() const { return chunks_.Table(); }
+  static const char *InChunk(char *const *chunks, Ref r) {
+    return chunks[r.pos >> Blocks::kLargeShift] + (r.pos & (Blocks::kLargeBytes - 1));
+  }
   // Whether n bytes past that text still lie in its chunk: a writer may read them with it.
   static bool RoomAfter(Ref r, size_t n) {
     return (r.pos & (Blocks::kLargeBytes - 1)) + r.len + n <= Blocks::SizeOf(r.pos >> Blocks::kLargeShift);
   }
+  // RoomAfter for n of at most a middle chunk, in fewer steps and sometimes false where it is true:
+  // past the first chunk (every later one is a whole number of middle chunks' sizes), a text and
+  // the n bytes after it inside one stretch of a middle chunk's size are inside its chunk. A text
+  // whose n bytes cross such a stretch's end gets false, as it does in the first chunk.
+  static bool RoomAfterInStretch(Ref r, size_t n) {
+    return (r.pos & (Blocks::kMiddleBytes - 1)) + r.len + n <= Blocks::kMiddleBytes &&
+           r.pos >= (std::uint32_t(1) << Blocks::kLargeShift);
+  }
+  // The bytes of n texts kept in the chunks (the large ones count none), as a writer takes room
+  // for a run of them: n of at most 2^10.
+  static std::uint64_t SmallLengths(const Ref *refs, size_t n);
   void Clear() {
     chunks_.Clear();
     large_.clear();

@@ -693,6 +693,7 @@ struct RunText::RowCursor {
   const std::int64_t *i64 = nullptr;
   const double *f64 = nullptr;
   const TextArena::Ref *refs = nullptr;
+  char *const *chunks = nullptr;  // the text column's chunks, read once a piece
   const std::uint8_t *nulls = nullptr;
   IntegerCells ints;
   std::optional<MaskedCells> masked;
@@ -753,6 +754,8 @@ struct RunText::RowCursor {
       prepared.resize(0);
       source->prepare(prepared, row, n, starts);
       starts[n] = prepared.size();
+      // 16 bytes past the last text, read by its move (never written out).
+      if (prepared.capacity() - prepared.size() < 16) prepared.reserve(prepared.size() + 16);
       return starts[n];
     }
     if (c.AnyNull(row, row + size_t(n))) {
@@ -763,9 +766,8 @@ struct RunText::RowCursor {
     const Storage s = c.StorageKind();
     if (road == Road::Text || road == Road::TextQuoted) {
       refs = c.Cells<TextArena::Ref>(row, k);
-      std::uint64_t total = 0;
-      for (int i = 0; i < n; ++i) total += TextArena::IsLarge(refs[i]) ? 0 : refs[i].len;
-      return qsizetype(total);
+      chunks = c.Texts().Chunks();
+      return qsizetype(TextArena::SmallLengths(refs, size_t(n)));
     }
     const bool reais = road == Road::Stamp;
     if (s == Storage::I32 && (road == Road::Int32 || road == Road::Day32)) {
@@ -872,9 +874,9 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
               char *inicio = p;
               if (t.len == 0) break;
               if (!TextArena::IsLarge(t)) {
-                const char *de = x->source->column->Texts().InChunk(t);
+                const char *de = TextArena::InChunk(x->chunks, t);
                 // Read past its end in one step where its chunk goes on, else copied as it is.
-                if (x->road == RowCursor::Road::TextQuoted && TextArena::RoomAfter(t, runtime::kQuoteSlack)) {
+                if (x->road == RowCursor::Road::TextQuoted && TextArena::RoomAfterInStretch(t, runtime::kQuoteSlack)) {
                   p = runtime::CopyDoublingQuotes(p, de, de + t.len);
                   break;
                 }
@@ -891,7 +893,17 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
               if (x->road == RowCursor::Road::TextQuoted) p = runtime::DoubleQuotesInPlace(inicio, p);
               break;
             }
-            case RowCursor::Road::Prepared:
+            case RowCursor::Road::Prepared: {
+              // Most prepared texts (a double's) in one move of 16 bytes: the buffer has them to spare.
+              const qsizetype de = x->starts[r], tamanho = x->starts[r + 1] - de;
+              const char *texto = x->prepared.constData() + de;
+              if (tamanho <= 16)
+                std::memcpy(p, texto, 16);
+              else
+                CopyText(p, texto, size_t(tamanho));
+              p += tamanho;
+              break;
+            }
             case RowCursor::Road::PreparedQuoted: {
               const qsizetype de = x->starts[r], ate = x->starts[r + 1];
               char *inicio = p;

@@ -19,7 +19,7 @@ inline constexpr std::ptrdiff_t kQuoteSlack = 64;
 // to spare: sixteen bytes a step are copied whole and compared with a quote at once, and where
 // one is, the copy goes on from past it with the quote written again (a text cell holds a few
 // among dozens of bytes: a search call per quote cost more than the bytes).
-inline char *CopyDoublingQuotes(char *d, const char *from, const char *to) {
+[[gnu::always_inline]] inline char *CopyDoublingQuotes(char *d, const char *from, const char *to) {
 #if defined(__SSE2__)
   const __m128i aspa = _mm_set1_epi8('"');
   const auto le = [](const char *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); };
@@ -31,7 +31,19 @@ inline char *CopyDoublingQuotes(char *d, const char *from, const char *to) {
   // text at most.
   static_assert(kQuoteSlack >= 48);
   if (const size_t n = size_t(to - from); n <= 48) {
-    const __m128i a = le(from), b = le(from + 16), c = le(from + 32);
+    // A text of 16 or 32 bytes at most without a quote (a city, a code, a flag) in one or two
+    // moves; one with a quote, and a longer one, in the three below.
+    const __m128i a = le(from);
+    if (n <= 16) {
+      poe(d, a);
+      if ((aspasEm(a) & ((std::uint64_t(1) << n) - 1)) == 0) return d + n;
+    } else if (n <= 32) {
+      const __m128i b = le(from + 16);
+      poe(d, a);
+      poe(d + 16, b);
+      if (((aspasEm(a) | aspasEm(b) << 16) & ((std::uint64_t(1) << n) - 1)) == 0) return d + n;
+    }
+    const __m128i b = le(from + 16), c = le(from + 32);
     poe(d, a);
     poe(d + 16, b);
     poe(d + 32, c);

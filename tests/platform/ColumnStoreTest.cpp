@@ -64,6 +64,51 @@ TEST(ColumnStore, TextosAtravessamOsPedacosDaArena) {
   EXPECT_GE(arena.Bytes(), Blocks::kSmallBytes + Blocks::kMiddleBlocks * Blocks::kMiddleBytes + 2 * Blocks::kLargeBytes);
 }
 
+// What a writer of many texts asks of the arena at once: the bytes of a run of them, the large ones
+// counting none, and whether it may read some bytes past a text without leaving its chunk. The
+// quick answer to the second may say no where there is room, never yes where there is none.
+TEST(ColumnStore, ComprimentosDeUmTrechoESobraDepoisDeUmTexto) {
+  TextArena arena;
+  std::vector<TextArena::Ref> refs;
+  // Texts of every length up to 70 bytes through the small, middle and first large chunks, a large
+  // text every 1,000.
+  const std::string longo(300 * 1024, 'z');
+  for (int i = 0; i < 80000; ++i) {
+    if (i % 1000 == 7) {
+      refs.push_back(arena.Add(longo.data(), longo.size()));
+      continue;
+    }
+    const std::string t(size_t(i % 71), char('a' + i % 26));
+    refs.push_back(arena.Add(t.data(), t.size()));
+  }
+  ASSERT_TRUE(TextArena::IsLarge(refs[7]));
+  ASSERT_GE(refs.back().pos >> Blocks::kLargeShift, Blocks::kLargeFrom);  // the large chunks reached
+  for (const size_t de : {size_t(0), size_t(1), size_t(4999), size_t(30001)})
+    for (const size_t n : {size_t(0), size_t(1), size_t(2), size_t(3), size_t(255), size_t(256), size_t(257), size_t(1024)}) {
+      std::uint64_t esperado = 0;
+      for (size_t i = de; i < de + n; ++i) esperado += TextArena::IsLarge(refs[i]) ? 0 : refs[i].len;
+      EXPECT_EQ(TextArena::SmallLengths(refs.data() + de, n), esperado) << de << " " << n;
+    }
+  // The edges: a middle chunk's end, a stretch's end inside a large chunk, and the small first chunk.
+  const auto ref = [](size_t chunk, size_t at, std::uint32_t len) {
+    return TextArena::Ref{std::uint32_t((chunk << Blocks::kLargeShift) | at), len};
+  };
+  const std::uint32_t fim = Blocks::kMiddleBytes;
+  EXPECT_TRUE(TextArena::RoomAfterInStretch(ref(1, fim - 74, 10), 64));
+  EXPECT_FALSE(TextArena::RoomAfterInStretch(ref(1, fim - 73, 10), 64));
+  EXPECT_FALSE(TextArena::RoomAfter(ref(1, fim - 73, 10), 64));
+  EXPECT_TRUE(TextArena::RoomAfterInStretch(ref(Blocks::kLargeFrom, 3 * fim - 74, 10), 64));
+  EXPECT_FALSE(TextArena::RoomAfterInStretch(ref(Blocks::kLargeFrom, 3 * fim - 73, 10), 64));
+  EXPECT_TRUE(TextArena::RoomAfter(ref(Blocks::kLargeFrom, 3 * fim - 73, 10), 64));  // room, not seen by it
+  EXPECT_TRUE(TextArena::RoomAfterInStretch(ref(Blocks::kLargeFrom + 1, Blocks::kLargeBytes - 74, 10), 64));
+  EXPECT_FALSE(TextArena::RoomAfterInStretch(ref(0, 0, 1), 0));
+  EXPECT_FALSE(TextArena::RoomAfter(ref(0, Blocks::kSmallBytes - 20, 10), 64));
+  EXPECT_FALSE(TextArena::RoomAfterInStretch(ref(0, Blocks::kSmallBytes - 20, 10), 64));
+  for (const TextArena::Ref &r : refs)
+    for (const size_t n : {size_t(0), size_t(48), size_t(64)})
+      if (!TextArena::IsLarge(r) && TextArena::RoomAfterInStretch(r, n)) ASSERT_TRUE(TextArena::RoomAfter(r, n)) << r.pos;
+}
+
 // Nulls kept apart from the values: the first 64 rows in the column itself, the rest in a bitmap
 // that only a null past them brings (a column with none takes no memory for it), set and cleared
 // in place across the word and block edges, and gone with Clear.

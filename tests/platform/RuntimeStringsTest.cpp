@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/runtime/QuoteCopy.h"
 #include "platform/runtime/Strings.h"
 #include "platform/runtime/Utf8.h"
 
@@ -97,4 +100,41 @@ TEST(RuntimeUtf8, AppendsAfterWhatTheArrayHoldsAndEndsWhereTheWritingEnds) {
   } catch (int) {
   }
   EXPECT_EQ(largado, QByteArray("abcd"));
+}
+
+// A CSV value's quotes doubled as it is copied, and in place: texts of every length up to 70 bytes
+// (the moves of one, two and three vectors and the loop past them), without a quote, with one at
+// every place, with two, and all quotes; the bytes around them left as they were.
+TEST(RuntimeQuoteCopy, EveryQuoteDoubledAtEveryPlaceAndLength) {
+  const auto dobra = [](const std::string &t) {
+    std::string r;
+    for (const char c : t) r += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return r;
+  };
+  const auto confere = [&](const std::string &t) {
+    SCOPED_TRACE(t);
+    const std::string esperado = dobra(t);
+    std::string origem = t + std::string(size_t(kQuoteSlack), '"');  // quotes past the text are not its own
+    std::string destino(2 * t.size() + 2 * size_t(kQuoteSlack), '#');
+    char *fim = CopyDoublingQuotes(destino.data(), origem.data(), origem.data() + t.size());
+    ASSERT_EQ(std::string(destino.data(), size_t(fim - destino.data())), esperado);
+    std::string local = t + std::string(t.size() + size_t(kQuoteSlack), '"');
+    fim = DoubleQuotesInPlace(local.data(), local.data() + t.size());
+    ASSERT_EQ(std::string(local.data(), size_t(fim - local.data())), esperado);
+  };
+  for (size_t n = 0; n <= 70; ++n) {
+    std::string t;
+    for (size_t i = 0; i < n; ++i) t += char('a' + i % 26);
+    confere(t);
+    confere(std::string(n, '"'));
+    for (size_t i = 0; i < n; ++i) {
+      std::string um = t;
+      um[i] = '"';
+      confere(um);
+      if (i + 3 < n) {
+        um[n - 1 - i / 2] = '"';
+        confere(um);
+      }
+    }
+  }
 }
