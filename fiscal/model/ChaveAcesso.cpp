@@ -11,6 +11,12 @@
 namespace uNotaFiscalEletronicaObj {
 
 // The digit of ide/tpEmis that the key carries at position 35.
+QString CodigoNumericoChave(double cNF) {
+  const runtime::FormatSettings &fs = FormatoXML();
+  const double oito = runtime::StrToFloat(runtime::FloatToStr(cNF, fs).right(8), fs);
+  return runtime::FormatFloat(QStringLiteral("00000000"), oito, fs);
+}
+
 QString CodigoEmissao(TFormaEmissao Forma) {
   switch (Forma) {
     case feNormal: return QStringLiteral("1");
@@ -63,9 +69,8 @@ void TNotaFiscalEletronica::GeraChave() {
     // Layout 1.10: nine digits of code and no emission type.
     campos.push_back({"cNF", runtime::FormatFloat(QStringLiteral("000000000"), ide.cNF, fs), 9});
   } else {
-    const double cNF = runtime::StrToFloat(runtime::FloatToStr(ide.cNF, fs).right(8), fs);
     campos.push_back({"tpEmis", CodigoEmissao(ide.tpEmis), 1});
-    campos.push_back({"cNF", runtime::FormatFloat(QStringLiteral("00000000"), cNF, fs), 8});
+    campos.push_back({"cNF", CodigoNumericoChave(ide.cNF), 8});
   }
   const QString chave = MontaCampos(campos, QStringLiteral("Chave de acesso inválida"));
   const QString dv = CalculaDVModulo11(chave, 9, false);

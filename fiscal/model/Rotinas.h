@@ -27,6 +27,11 @@ QString CompletaPorPessoa(const QString &Texto, TTipoPessoa Tipo);
 // the access key carries it at position 35.
 QString CodigoEmissao(TFormaEmissao Forma);
 
+// The numeric code (cNF) of layouts 2.00 and later as the access key and ide/cNF both carry it:
+// eight digits, the code's last eight when it is longer (a layout 1.10 code has nine). Written
+// whole, a nine-digit code made ide/cNF disagree with the key and the schema refuse the document.
+QString CodigoNumericoChave(double cNF);
+
 // An obsCont entry holding one of the program's payment texts: named "PAG" by the caller and
 // "PAG1" to "PAG9" in a written document. Another name that only begins so ("PAGAMENTO") is
 // another program's entry.

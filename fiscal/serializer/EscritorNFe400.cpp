@@ -188,7 +188,7 @@ void Escritor::GeraIde() {
   const TIde &d = n.Identificacao;
   IXMLIde ide = inf.ide();
   ide.SetcUF(Num("00", d.cUF));
-  ide.SetcNF(Num("00000000", d.cNF));
+  ide.SetcNF(CodigoNumericoChave(d.cNF));
   ide.SetnatOp(d.natOp());
   ide.Setmod(d.modNF);
   ide.Setserie(Num("0", d.serie));

@@ -20,8 +20,12 @@ QString TipoPagtoEntre(const QString &Apelido, const QString &Letras) {
   return QStringLiteral("SUBSTR(%1.TIPO_PAGTO, 1, 1) in (%2)").arg(Apelido, l.join(QStringLiteral(", ")));
 }
 
-// Open balance of a title: its value less its payments plus its refunds; null when the title
-// does not exist, so that no comparison holds.
+// Open balance of a title: its value less its payments and less its refunds (FIN_DEVOLUCAO); null
+// when the title does not exist, so that no comparison holds. A refund settles a title as a
+// payment does (a title is paid, 'PT', once its payments and refunds reach its value, and the
+// refunds of a cancelled operation are written on open titles to absorb what they owe), so what
+// is left of an advance is what neither took. Every balance of an advance is this one: the search
+// of the proposal's advance, the balance of the found advance and the look for the next advance.
 QString SaldoAberto(int Empresa, const QString &Revenda, const QString &Titulo, const QString &Duplicata,
                     const QString &Cliente, const QString &Tipo) {
   const QString chave = QStringLiteral("%6.EMPRESA = %1 and %6.REVENDA = %2 and %6.TITULO = %3 and %6.DUPLICATA = %4 "
@@ -30,7 +34,7 @@ QString SaldoAberto(int Empresa, const QString &Revenda, const QString &Titulo, 
     return chave.arg(QString::number(Empresa), Revenda, Titulo, Duplicata, Cliente, QString::fromLatin1(a), Tipo);
   };
   return QStringLiteral("((select ST.VAL_TITULO from FIN_TITULO ST where %1) - coalesce((select sum(SP.VAL_PAGAMENTO) "
-                        "from FIN_TITULO_PAGAMENTO SP where %2), 0) + coalesce((select sum(SD.VAL_DEVOLUCAO) from "
+                        "from FIN_TITULO_PAGAMENTO SP where %2), 0) - coalesce((select sum(SD.VAL_DEVOLUCAO) from "
                         "FIN_DEVOLUCAO SD where %3), 0))")
       .arg(de("ST"), de("SP"), de("SD"));
 }
@@ -317,16 +321,15 @@ double TdmIntegracaoFinanceiraServer::retornaSaldoAd(int Empresa, int Revenda, i
   const auto fp = [this](const char *c) { return cdsFormaPagamento.FieldValues(QString::fromLatin1(c)); };
   const UConsultaValor::TValor saldo = UConsultaValor::Primeiro(
       sdsAux,
-      QStringLiteral("select FT.VAL_TITULO - coalesce((select sum(P.VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO P where "
-                     "P.EMPRESA = FT.EMPRESA and P.REVENDA = FT.REVENDA and P.TITULO = FT.TITULO and P.DUPLICATA = "
-                     "FT.DUPLICATA and P.CLIENTE = FT.CLIENTE and P.TIPO = FT.TIPO), 0) from FIN_TITULO FT where "
-                     "FT.EMPRESA = %1 and FT.REVENDA = %2 and FT.TITULO = %3 and FT.DUPLICATA = %4 and FT.CLIENTE = %5 "
-                     "and FT.TIPO = 'AD'")
+      QStringLiteral("select %6 from FIN_TITULO FT where FT.EMPRESA = %1 and FT.REVENDA = %2 and FT.TITULO = %3 and "
+                     "FT.DUPLICATA = %4 and FT.CLIENTE = %5 and FT.TIPO = 'AD'")
           .arg(Empresa)
           .arg(Revenda_Origem > 0 ? Revenda_Origem : Revenda)
           .arg(fp("TITULO").toInt())
           .arg(TextoSQL(fp("DUPLICATA")))
-          .arg(fp("CLIENTE").toInt()));
+          .arg(fp("CLIENTE").toInt())
+          .arg(SaldoAberto(Empresa, QStringLiteral("FT.REVENDA"), QStringLiteral("FT.TITULO"),
+                           QStringLiteral("FT.DUPLICATA"), QStringLiteral("FT.CLIENTE"), QStringLiteral("FT.TIPO"))));
   if (!saldo.TemLinha()) return 0;
   return ZynUtils::CortaDecimais(2, saldo.Numero());
 }
@@ -334,16 +337,15 @@ double TdmIntegracaoFinanceiraServer::retornaSaldoAd(int Empresa, int Revenda, i
 bool TdmIntegracaoFinanceiraServer::VerificaProxAdiantamento(int Empresa, int Revenda, int Revenda_Origem) {
   sdsAux.Close();
   sdsAux.SetCommandText(
-      QStringLiteral("select FT.VAL_TITULO - coalesce((select sum(P.VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO P where "
-                     "P.EMPRESA = FT.EMPRESA and P.REVENDA = FT.REVENDA and P.TITULO = FT.TITULO and P.DUPLICATA = "
-                     "FT.DUPLICATA and P.CLIENTE = FT.CLIENTE and P.TIPO = FT.TIPO), 0) from FIN_TITULO FT join "
-                     "OFI_FORMA_PAGAMENTO FP on FP.EMPRESA = FT.EMPRESA and FP.REVENDA = FT.REVENDA and FP.TITULO = "
-                     "FT.TITULO where FT.EMPRESA = %1 and FT.REVENDA = %2 and FT.TIPO = 'AD' and FP.CONTATO = %3 and "
-                     "FT.TITULO <> %4")
+      QStringLiteral("select %5 from FIN_TITULO FT join OFI_FORMA_PAGAMENTO FP on FP.EMPRESA = FT.EMPRESA and "
+                     "FP.REVENDA = FT.REVENDA and FP.TITULO = FT.TITULO where FT.EMPRESA = %1 and FT.REVENDA = %2 and "
+                     "FT.TIPO = 'AD' and FP.CONTATO = %3 and FT.TITULO <> %4")
           .arg(Empresa)
           .arg(Revenda_Origem > 0 ? Revenda_Origem : Revenda)
           .arg(cdsInformacaoNota.FieldValues(QStringLiteral("CONTATO")).toInt())
-          .arg(cdsFormaPagamento.FieldValues(QStringLiteral("TITULO")).toInt()));
+          .arg(cdsFormaPagamento.FieldValues(QStringLiteral("TITULO")).toInt())
+          .arg(SaldoAberto(Empresa, QStringLiteral("FT.REVENDA"), QStringLiteral("FT.TITULO"),
+                           QStringLiteral("FT.DUPLICATA"), QStringLiteral("FT.CLIENTE"), QStringLiteral("FT.TIPO"))));
   sdsAux.Open();
   const auto fecha = qScopeGuard([this] { sdsAux.Close(); });
   const double valor = cdsCondicoesNota.FieldValues(QStringLiteral("VAL_OPERACAO_CONDICAO")).toDouble();

@@ -247,15 +247,33 @@ void TdmIntegracaoFinanceiraServer::CancelaTitulo(int Empresa, int Revenda, cons
                       .arg(Usuario == -1 ? QString() : QStringLiteral("USUARIO_OPERACAO = %1, ").arg(Usuario), data) +
                   OndeAtual(cdsTitulosLancados));
   // Titles whose withholding base counted this invoice lose the mark. The receivables write the
-  // invoice's contact there (never its operation), so that is what releases them.
+  // invoice's contact there (never its operation), so that is what releases them; but a contact
+  // billed in two invoices (a workshop attendance's parts and services apart) marks with the
+  // same contact for both. While another invoice of the contact stands with its marked titles,
+  // its withholding still rests on that base: released, the titles it summed would be summed
+  // again by a later invoice, and its own titles would lose their mark. The marks go with the
+  // contact's last standing invoice.
   Q_UNUSED(Operacao);
   const QVariant contato = Campo(cdsInformacaoNota, "CONTATO");
-  if (bPvPCCRegimeCaixa && !contato.isNull())
-    ExecutaGravacao(QStringLiteral("update FIN_TITULO set CONTATO_SERVIU_BASE_PCC = null where EMPRESA = %1 and "
-                                   "REVENDA = %2 and CONTATO_SERVIU_BASE_PCC = %3")
-                        .arg(Empresa)
-                        .arg(Revenda)
-                        .arg(contato.toLongLong()));
+  if (bPvPCCRegimeCaixa && !contato.isNull()) {
+    const QVariant operacao = Campo(cdsInformacaoNota, "OPERACAO");
+    const QVariantMap outra = Linha(
+        sdsAuxiliar,
+        QStringLiteral("select count(*) as OUTRAS from FIN_TITULO T join FAT_MOVIMENTO_CAPA C on C.EMPRESA = T.EMPRESA "
+                       "and C.REVENDA = T.REVENDA and C.OPERACAO = T.OPERACAO where T.EMPRESA = %1 and T.REVENDA = %2 "
+                       "and T.CONTATO_SERVIU_BASE_PCC = %3 and T.STATUS <> 'CA' and T.OPERACAO <> %4 and C.CONTATO = "
+                       "%3 and C.STATUS <> 'C'")
+            .arg(Empresa)
+            .arg(Revenda)
+            .arg(contato.toLongLong())
+            .arg(operacao.toLongLong()));
+    if (outra.value(QStringLiteral("OUTRAS")).toLongLong() == 0)
+      ExecutaGravacao(QStringLiteral("update FIN_TITULO set CONTATO_SERVIU_BASE_PCC = null where EMPRESA = %1 and "
+                                     "REVENDA = %2 and CONTATO_SERVIU_BASE_PCC = %3")
+                          .arg(Empresa)
+                          .arg(Revenda)
+                          .arg(contato.toLongLong()));
+  }
 }
 
 void TdmIntegracaoFinanceiraServer::ExcluiTitulo(int, int, const QString &) {

@@ -194,15 +194,32 @@ void TICarrosMetodosClass::RecontaAlteracao(const QString &IdAntigo, std::option
   // The ad as stored before the change, under the id it had: when iCarros gives it a new id
   // the old priority is still the one to release.
   TSQLDataSet &ds = ds_->sdsAux1;
-  Abre(ds, QStringLiteral("select PRIORIDADE, RECURSO1, ID_PLANO from ICA_ANUNCIO where ID = :ID"), {{"ID", IdAntigo}});
+  Abre(ds, QStringLiteral("select PRIORIDADE, RECURSO1, ID_PLANO, EMPRESA, VEICULO from ICA_ANUNCIO where ID = :ID"),
+       {{"ID", IdAntigo}});
   const bool existe = !ds.Dados().IsEmpty();
   const int prioridadeAntiga = existe ? ds.Dados().FieldByName(QStringLiteral("PRIORIDADE")).AsInteger() : 0;
   // Only a stored "S" took resource 1 of the plan; a missing row or mark gives none back.
   const bool recursoAntigo = existe && ds.Dados().FieldByName(QStringLiteral("RECURSO1")).AsString() == u"S";
   const bool temPlano = existe && !ds.Dados().FieldByName(QStringLiteral("ID_PLANO")).IsNull();
   const int planoGuardado = temPlano ? ds.Dados().FieldByName(QStringLiteral("ID_PLANO")).AsInteger() : 0;
+  const int empresa = existe ? ds.Dados().FieldByName(QStringLiteral("EMPRESA")).AsInteger() : 0;
+  const QString veiculo = existe ? ds.Dados().FieldByName(QStringLiteral("VEICULO")).AsString() : QString();
   ds.Close();
-  if (!Plano && !temPlano) return;
+  if (!Plano && !temPlano) {
+    // A row kept without its plan (stored before the plan was kept on it) is released by its
+    // removal from the plans of its vehicle's condition, by the priority and resource the row
+    // holds then. The change rewrites them, so the counters follow them there: left alone, the
+    // removal gave back the new priority, which was never counted, and the old one stayed counted.
+    if (!existe) return;
+    TContadoresPlano contadores;
+    if (prioridadeAntiga != Prioridade) {
+      contadores.Prioridade(Prioridade, +1);
+      contadores.Prioridade(prioridadeAntiga, -1);
+    }
+    if (recursoAntigo != Recurso1) contadores.Recurso1(Recurso1 ? +1 : -1);
+    MoveContadoresDoVeiculo(contadores, empresa, veiculo);
+    return;
+  }
   const int PlanID = Plano ? *Plano : planoGuardado;
   const int planoAntigo = temPlano ? planoGuardado : PlanID;
   if (planoAntigo != PlanID) {
@@ -261,19 +278,25 @@ void TICarrosMetodosClass::RetiraAnuncio(const QString &Id) {
   ds.Close();
   if (plano)
     MoveContadores(contadores, *plano);
-  else if (!contadores.Vazio())
-    Executa(contadores.PorCondicaoDoVeiculo(), [&](data::Params &p) {
-      p.ParamByName(QStringLiteral("ID_DEALER")).SetAsInteger(iPvDealerID);
-      p.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(empresa);
-      // An ad stored without a vehicle code, or with one that is no vehicle number, belongs to
-      // no vehicle: its removal goes on and no plan is released.
-      bool numero = false;
-      const qint64 codigo = veiculo.trimmed().toLongLong(&numero);
-      data::Param &v = p.ParamByName(QStringLiteral("VEICULO"));
-      v.SetAsLargeInt(codigo);
-      if (!numero) v.Clear();
-    });
+  else
+    MoveContadoresDoVeiculo(contadores, empresa, veiculo);
   ExcluiAnuncio(Id);
+}
+
+void TICarrosMetodosClass::MoveContadoresDoVeiculo(const TContadoresPlano &Contadores, int Empresa,
+                                                   const QString &Veiculo) {
+  if (Contadores.Vazio()) return;
+  Executa(Contadores.PorCondicaoDoVeiculo(), [&](data::Params &p) {
+    p.ParamByName(QStringLiteral("ID_DEALER")).SetAsInteger(iPvDealerID);
+    p.ParamByName(QStringLiteral("EMPRESA")).SetAsInteger(Empresa);
+    // An ad stored without a vehicle code, or with one that is no vehicle number, belongs to no
+    // vehicle: it goes on and no plan moves.
+    bool numero = false;
+    const qint64 codigo = Veiculo.trimmed().toLongLong(&numero);
+    data::Param &v = p.ParamByName(QStringLiteral("VEICULO"));
+    v.SetAsLargeInt(codigo);
+    if (!numero) v.Clear();
+  });
 }
 
 // ---- prices and plans

@@ -294,6 +294,9 @@ class TICarrosMetodosClass final : public ServicosGerais::TICarrosMetodosClass {
   // missing); then its rows deleted.
   void RetiraAnuncio(const QString &Id);
   void MoveContadores(const TContadoresPlano &Contadores, int PlanID);
+  // The counters of the plans of the ad's vehicle condition: those an ad stored without its plan
+  // is counted on and released from.
+  void MoveContadoresDoVeiculo(const TContadoresPlano &Contadores, int Empresa, const QString &Veiculo);
   // An ad changed in place: the plan counters follow its new priority and resource 1 from what
   // the row under IdAntigo holds, onto Plano (leaving the plan it was counted on; a missing row
   // counts as no priority and no resource). Without Plano the ad stays on the plan its row names,

@@ -70,8 +70,14 @@ void TICarrosMetodosClass::BuscaNotasPendentesTransmissaoVendas() {
                " inner join FAT_TIPO_TRANSACAO TR on (TR.TIPO_TRANSACAO = FMC.TIPO_TRANSACAO)"
                " inner join GER_DEPARTAMENTO DP"
                "    on (DP.EMPRESA = FMC.EMPRESA and DP.REVENDA = FMC.REVENDA and DP.DEPARTAMENTO = FMC.DEPARTAMENTO)"
+               // A sale is reported with the proposal of its own vehicle. An invoice whose vehicle is
+               // on none of its contact's proposals is not reported with another proposal: that
+               // one's chassis, customer and financing are another sale's. It stays unreported
+               // (pending) until its proposal names it. An invoice that records no vehicle has only
+               // its contact to go by.
                " inner join VEI_PROPOSTA PROP"
-               "    on (PROP.EMPRESA = FMC.EMPRESA and PROP.REVENDA = FMC.REVENDA and PROP.CONTATO = FMC.CONTATO)"
+               "    on (PROP.EMPRESA = FMC.EMPRESA and PROP.REVENDA = FMC.REVENDA and PROP.CONTATO = FMC.CONTATO"
+               "        and (FMV.VEICULO is null or PROP.VEICULO = FMV.VEICULO))"
                " where DP.IDENTIFICACAO = 'V'"
                "   and REV.USA_INTEGRACAO_FINAN_ITAU = 'S'"
                "   and TR.TIPO = 'S'"
@@ -80,8 +86,8 @@ void TICarrosMetodosClass::BuscaNotasPendentesTransmissaoVendas() {
                "   and FMV.ID_REQUISICAO_VENDA is null"
                "   and FMC.DTA_ENTRADA_SAIDA between :DATA_INICIAL and :DATA_FINAL"
                // The contact may hold several proposals, but the invoice is one sale: it is
-               // reported once, with the proposal of its own vehicle when one has it.
-               " order by case when PROP.VEICULO = FMV.VEICULO then 0 else 1 end, PROP.PROPOSTA"),
+               // reported once.
+               " order by PROP.PROPOSTA"),
        {ParamData("DATA_INICIAL", runtime::IncMonth(hoje, -1)), ParamData("DATA_FINAL", hoje + 1)});
   std::set<QString> notasVistas;
   for (data::ClientDataSet &d = ds.Dados(); !d.Eof(); d.Next()) {

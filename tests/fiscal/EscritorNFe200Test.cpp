@@ -118,6 +118,12 @@ TEST(EscritorNFe200, IdentificacaoEContingencia) {
   const QString agora = QStringLiteral("2025-03-10T09:30:00");
   const TDateTime dhCont = EncodeDateTime(2025, 3, 9, 8, 15, 0, 0);
   Executa200({
+      // A nine-digit code keeps its last eight digits in ide/cNF as in the key, which the schema
+      // takes.
+      {"código numérico de nove dígitos",
+       [](auto &n) { n.Identificacao.cNF = 123456789; },
+       {{"ide/cNF", "23456789"}},
+       [](const Xp &x) { EXPECT_EQ(x("infNFe/@Id").mid(3 + 35, 8), "23456789"); }},
       {"contingência com os dados do modelo",
        [&](auto &n) {
          n.Identificacao.tpEmis = feContingenciaOFF;

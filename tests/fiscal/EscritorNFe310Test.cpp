@@ -215,6 +215,18 @@ TEST(EscritorNFe310, DocumentoCompletoValidaNoEsquema) {
 TEST(EscritorNFe310, CabecalhoEPartes) {
   Executa(
       {
+          // A nine-digit code keeps its last eight digits in ide/cNF as in the key, which the
+          // schema takes.
+          {"código numérico de nove dígitos",
+           [](auto &n) { n.Identificacao.cNF = 123456789; },
+           {{"ide/cNF", "23456789"}},
+           true,
+           nullptr,
+           [](const TNotaFiscalEletronica &, const QString &xml) {
+             const qsizetype id = xml.indexOf(QStringLiteral("Id=\"NFe"));
+             ASSERT_GE(id, 0);
+             EXPECT_EQ(xml.mid(id + 7 + 35, 8), "23456789");
+           }},
           {"modelo vazio vira 55 no modelo",
            [](auto &n) { n.Identificacao.modNF.clear(); },
            {{"ide/mod", "55"}},

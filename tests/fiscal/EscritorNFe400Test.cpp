@@ -69,6 +69,12 @@ TEST(EscritorNFe400, DocumentoCabecalhoEPartes) {
         {"dest/IE", "123456789012"}, {"emit/IE", "111222333444"}, {"entrega", "∅"},
         {"transp/modFrete", "9"}, {"pag/detPag/tPag", "01"}, {"pag/detPag/vPag", "100.00"},
         {"infRespTec/CNPJ", "11222333000181"}, {"infAdic", "∅"}}},
+      // A code of nine digits (as a layout 1.10 document carries) keeps its last eight in the key
+      // and in ide/cNF alike, which the schema takes.
+      {"código numérico de nove dígitos",
+       [](auto &n) { n.Identificacao.cNF = 123456789; },
+       {{"infNFe/@Id", "NFe35250312345678000195550010000010011234567892"}, {"ide/cNF", "23456789"},
+        {"ide/cDV", "2"}}},
       {"raiz de CNPJ de testes em produção",
        [](auto &n) { n.Emitente.SetCNPJ(QStringLiteral("30917465000155")); },
        {{"ide/tpAmb", "2"}, {"dest/xNome", nomeDest}, {"dest/IE", "123456789012"}}},

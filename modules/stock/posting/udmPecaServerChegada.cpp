@@ -47,7 +47,6 @@ struct TdmPecaServer::TChegada {
   const double PQuantidade;
   const bool PComprometeItemPendente;
   const QString E = QString::number(PEmpresa), R = QString::number(PRevenda), I = QString::number(PItemEstoque);
-  const QString QtdNota = Num(PQuantidade);
   const QString DaPeca = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = %3").arg(E, R, I);
   const QString Hoje;  // the processing date as a date literal of the database kind
   TLogPendente Log;
@@ -67,7 +66,7 @@ struct TdmPecaServer::TLinhaPendente {
 };
 
 bool TdmPecaServer::AtualizaItemPendente(int PEmpresa, int PRevenda, int PItemEstoque, const QString &PPedido,
-                                         double PQuantidade, bool PComprometeItemPendente) {
+                                         double PQuantidade, bool PComprometeItemPendente, int PRevendaPedido) {
   TChegada Ch(PEmpresa, PRevenda, PItemEstoque, PPedido, PQuantidade, PComprometeItemPendente,
               ZynUtils::DataPSql(ctx_.Contexto().BancoDados(), ctx_.Contexto().DataProcessamento()));
   data::Connection &C = conexao_;
@@ -80,10 +79,13 @@ bool TdmPecaServer::AtualizaItemPendente(int PEmpresa, int PRevenda, int PItemEs
   const QString sqlPendentes =
       QStringLiteral("select CONTATO, NRO_OS, CONTADOR, NRO_SOLICITACAO, NRO_LANCAMENTO, STATUS_PROVIDENCIA, "
                      "QUANTIDADE from OFI_PECA_PENDENTE OPP where EMPRESA = %1 and REVENDA = %2 and PEDIDO = %3 and "
-                     "ITEM_ESTOQUE = %4 and STATUS_PROVIDENCIA in ('5', '6') order by STATUS_PROVIDENCIA, (select "
+                     "ITEM_ESTOQUE = %4 %5and STATUS_PROVIDENCIA in ('5', '6') order by STATUS_PROVIDENCIA, (select "
                      "CC.DTA_CONTATO from CAC_CONTATO CC where CC.EMPRESA = OPP.EMPRESA and CC.REVENDA = OPP.REVENDA "
                      "and CC.CONTATO = OPP.CONTATO), CONTATO, CONTADOR")
-          .arg(e, r, Txt(PPedido), i);
+          .arg(e, r, Txt(PPedido), i,
+               PRevendaPedido > 0
+                   ? QStringLiteral("and coalesce(REVENDA_PEDIDO, %1) = %1 ").arg(PRevendaPedido)
+                   : QString());
   const std::vector<TLinha> pendentes = ConsultaTodas(C, slot, sqlPendentes);
   if (pendentes.empty()) return false;
   log.Linha(QStringLiteral("CONSULTA OFI_PECA_PENDENTE: "));
@@ -367,7 +369,7 @@ void TdmPecaServer::ChegadaBalcao(TChegada &Ch, const TLinhaPendente &L, bool at
   QString &slot = Ch.Slot;
   TLogPendente &log = Ch.Log;
   const QString &e = Ch.E, &r = Ch.R, &i = Ch.I, &c = L.C, &u = L.U, &hoje = Ch.Hoje, &daPeca = Ch.DaPeca;
-  const QString &qtdNota = Ch.QtdNota, &doPendente = L.DoPendente, &status = L.Status;
+  const QString &doPendente = L.DoPendente, &status = L.Status;
   const int nroLancamento = L.NroLancamento;
   const double pendente = L.Pendente, PQuantidade = L.Nota;
   const bool PComprometeItemPendente = Ch.PComprometeItemPendente;
@@ -375,11 +377,18 @@ void TdmPecaServer::ChegadaBalcao(TChegada &Ch, const TLinhaPendente &L, bool at
   if (atendimentoFechado) {
     log.Linha(QStringLiteral("ATENDIMENTO BALCÃO ESTÁ FECHADO? [S] "));
     DevolveAoEstoque(Ch, L);
+    // The part keeps the quantity its attendance asked for. The invoice's quantity there (all
+    // its lines of the order, other attendances' parts among them) was a figure of nothing, and
+    // a deletion of the invoice reopened the part waiting for it.
     Executa(C, slot,
-            QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '8', QUANTIDADE = %2, "
-                           "DTA_ULT_ALT = %1, DTA_CONCLUSAO = %1")
-                    .arg(hoje, qtdNota) +
+            QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '8', DTA_ULT_ALT = %1, "
+                           "DTA_CONCLUSAO = %1")
+                    .arg(hoje) +
                 doPendente);
+    // Kept as what the invoice gave the part, for a deletion of the invoice to find it and
+    // reopen it: without the row, the deletion of an invoice whose other parts it delivered
+    // left this one concluded.
+    RegistraEntrega(Ch, L);
   } else {
     log.Linha(QStringLiteral("ATENDIMENTO BALCÃO ESTÁ FECHADO? [N] "));
     log.Linha(QStringLiteral("É PEDIDO DE BALCÃO? [S]"));

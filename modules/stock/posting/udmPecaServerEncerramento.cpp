@@ -332,7 +332,15 @@ void TdmPecaServer::ChegadaPendentes(TPostagem &P, const std::vector<TLinha> &It
                  QString::number(revendaPedido.toInt())));
     // What each part takes is kept against this invoice, for its deletion to give back that.
     const QScopedValueRollback<const TPostagem *> nota(notaChegada_, &P);
-    AtualizaItemPendente(P.Empresa, revendaPedido.toInt(), item, pedido.toString(), Valor(soma, "QTD").toDouble(),
-                         P.ComprometePendente);
+    // A transfer brings the order to the dealership that receives it, whose attendances the
+    // receipt served (their parts matched by their own dealership): they take the arrival there,
+    // with the stock it brought. Read at the ordering dealership, the parts it had just received
+    // never reached their attendances.
+    if (P.SubtipoLetra == u'T')
+      AtualizaItemPendente(P.Empresa, P.Revenda, item, pedido.toString(), Valor(soma, "QTD").toDouble(),
+                           P.ComprometePendente, revendaPedido.toInt());
+    else
+      AtualizaItemPendente(P.Empresa, revendaPedido.toInt(), item, pedido.toString(), Valor(soma, "QTD").toDouble(),
+                           P.ComprometePendente);
   }
 }

@@ -153,6 +153,10 @@ double TdmPecaServer::RecebePedido(TPostagem &P, const TLinha &Linha, int Item) 
     const double recebida = ZynUtils::ArredondaSimples(-3, baixadaDaLinha() - baixadaAntes);
     Executa(C, sqlTrNF03_,
             QStringLiteral("update FAT_MOVIMENTO_ITEM set QTDE_BAIXADA_PEDIDO = %1").arg(Num(recebida)) + linhaNota);
+    // A line whose kind took nothing from what is on order gives nothing back either.
+    Executa(C, sqlTrNF03_,
+            QStringLiteral("update FAT_MOVIMENTO_ITEM set QTD_PEDIDA_BAIXADA = 0") + linhaNota +
+                QStringLiteral(" and QTD_PEDIDA_BAIXADA is null"));
   } else {
     // Undoing gives back what this invoice received only: what earlier invoices received stays.
     // A line posted before the amount was kept gives back its own quantity; one already given
@@ -170,10 +174,20 @@ double TdmPecaServer::RecebePedido(TPostagem &P, const TLinha &Linha, int Item) 
                   linhaPedido);
       Executa(C, sqlTrNF03_, QStringLiteral("update FAT_MOVIMENTO_ITEM set QTDE_BAIXADA_PEDIDO = 0") + linhaNota);
     }
-    Executa(C, sqlTrNF03_,
-            QStringLiteral("update PEC_ITEM_REVENDA set QTD_PEDIDA = QTD_PEDIDA + %1 where EMPRESA = %2 and REVENDA = %3 "
-                           "and ITEM_ESTOQUE = %4")
-                .arg(q, QString::number(P.Empresa), QString::number(revendaPedido), QString::number(Item)));
+    // The part is on order again by what the posting took from what was on order: the whole
+    // quantity could raise it above what it was, and a second undo would add it once more. A
+    // line posted before what it took was kept puts back its quantity.
+    const QVariant tirada =
+        Valor(Consulta(C, sqlTrNF03_, QStringLiteral("select QTD_PEDIDA_BAIXADA from FAT_MOVIMENTO_ITEM") + linhaNota),
+              "QTD_PEDIDA_BAIXADA");
+    if (tirada.isNull() || std::abs(tirada.toDouble()) >= kTolerancia) {
+      Executa(C, sqlTrNF03_,
+              QStringLiteral("update PEC_ITEM_REVENDA set QTD_PEDIDA = QTD_PEDIDA + %1 where EMPRESA = %2 and "
+                             "REVENDA = %3 and ITEM_ESTOQUE = %4")
+                  .arg(tirada.isNull() ? q : Num(tirada.toDouble()), QString::number(P.Empresa),
+                       QString::number(revendaPedido), QString::number(Item)));
+      Executa(C, sqlTrNF03_, QStringLiteral("update FAT_MOVIMENTO_ITEM set QTD_PEDIDA_BAIXADA = 0") + linhaNota);
+    }
   }
   return recebidoAntes;
 }

@@ -192,6 +192,11 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
   LeContextoNota(P);
   GravaRegistrosCapa(P);
   const std::vector<TLinha> itens = LeItensNota(P);
+  // Only a deletion gives back what the invoice delivered to pending parts. A cancellation leaves
+  // the parts delivered (their counter lines and requests keep what they took), so it keeps the
+  // rows of what each part got from the invoice (OFI_PECA_PENDENTE_ENTREGA) as well: they are the
+  // record the deletion that follows reads to give that back, and without them it would give
+  // back nothing.
   if (P.Operacao == u"E" && P.AtualizaPendente) DevolvePendentes(P, itens);
   if (P.ContatoBoutique) InsereCapaBoutique(P);
 
@@ -690,6 +695,15 @@ void TdmPecaServer::BaixaQuantidadePedida(TPostagem &P, const TItemPostagem &I) 
     const QString onde = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and ITEM_ESTOQUE = :ITEM")
                              .arg(P.Empresa)
                              .arg(revPedido);
+    // What an entry takes from what is on order stops at nothing: the line keeps what it took,
+    // for a cancellation or deletion to put back that and no more (QTD_PEDIDA_BAIXADA).
+    const bool guarda = P.TipoLetra == u'E' && P.Operacao == u"N";
+    const auto pedida = [&] {
+      return postagem::Valor(Consulta(C, sqlTrNF03_, QStringLiteral("select QTD_PEDIDA from PEC_ITEM_REVENDA") + onde, I.DoItem),
+                   "QTD_PEDIDA")
+          .toDouble();
+    };
+    const double antes = guarda ? pedida() : 0;
     Executa(C, sqlTrNF03_,
             QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_PEDIDA = 0") + onde + QStringLiteral(" and QTD_PEDIDA < ") +
                 qtdLigada,
@@ -698,6 +712,11 @@ void TdmPecaServer::BaixaQuantidadePedida(TPostagem &P, const TItemPostagem &I) 
             QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_PEDIDA = QTD_PEDIDA") + P.Oposto + qtdLigada + onde +
                 QStringLiteral(" and QTD_PEDIDA >= ") + qtdLigada,
             comQtd);
+    if (guarda)
+      Executa(C, sqlTrNF03_,
+              QStringLiteral("update FAT_MOVIMENTO_ITEM set QTD_PEDIDA_BAIXADA = %1 where ")
+                      .arg(Num(ZynUtils::ArredondaSimples(-3, antes - pedida()))) +
+                  P.Chave() + QStringLiteral(" and ORDEM = %1").arg(v("ORDEM").toInt()));
   }
 }
 
@@ -847,9 +866,30 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
       soma(QStringLiteral("QTD_CONTABIL"), P.Sinal, q);
       soma(QStringLiteral("QTD_ORCADA"), P.Sinal, q);
     } else if (req.TipoPedidoRenault == 480) {
-      // A part made for a warranty order: its entry lowers what is being made, not the stock.
-      soma(QStringLiteral("QTD_FABRICACAO"), P.Sinal == u" - " || fabricacao <= 0 ? QStringLiteral(" + ")
-                                                                                   : QStringLiteral(" - "), q);
+      // A part made for a warranty order: its entry lowers what is being made, not the stock,
+      // never below nothing (2 being made and an entry of 5 leave 0, not -3). The line keeps how
+      // it moved the column (QTD_FABRICACAO_MOVIDA), and its cancellation or deletion moves it
+      // back by that: by the whole quantity it would raise what the entry had cut at 0, and an
+      // entry that counted as made (+) would be counted again instead of taken back. A line
+      // posted before the movement was kept is undone by the rule of its sign, as before, once.
+      const QString linhaNota = QStringLiteral(" where ") + P.Chave() +
+                                QStringLiteral(" and ORDEM = %1").arg(I.Valor("ORDEM").toInt());
+      double movida = P.Sinal == u" - " || fabricacao <= 0 ? qtd : -qtd;
+      if (P.Operacao == u"N") {
+        if (movida < 0) movida = -std::min(fabricacao, qtd);
+        Executa(C, sqlTrNF03_,
+                QStringLiteral("update FAT_MOVIMENTO_ITEM set QTD_FABRICACAO_MOVIDA = %1").arg(Num(movida)) +
+                    linhaNota);
+      } else {
+        const QVariant guardada =
+            postagem::Valor(Consulta(C, sqlTrNF03_, QStringLiteral("select QTD_FABRICACAO_MOVIDA from FAT_MOVIMENTO_ITEM") +
+                                              linhaNota),
+                  "QTD_FABRICACAO_MOVIDA");
+        if (!guardada.isNull()) movida = -guardada.toDouble();
+        Executa(C, sqlTrNF03_, QStringLiteral("update FAT_MOVIMENTO_ITEM set QTD_FABRICACAO_MOVIDA = 0") + linhaNota);
+      }
+      soma(QStringLiteral("QTD_FABRICACAO"), movida < 0 ? QStringLiteral(" - ") : QStringLiteral(" + "),
+           Num(std::abs(movida)));
     } else {
       if (capa("NF_FECHA_MOV_INT").toString() == u"S")
         soma(QStringLiteral("QTD_MOV_INTERNA"), P.Oposto, q, true);
@@ -1241,9 +1281,19 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
     const int revendaPedido = v("REVENDA_PEDIDO").toInt();
     if (entregues.count({revendaPedido, item, v("PEDIDO").toString()})) continue;
     double qtd = v("QUANTIDADE").toDouble();
+    // A transfer delivered the order to the attendances of the dealership that received it (those
+    // waiting on that order): those are the parts it gives back.
+    const bool transferencia = P.SubtipoLetra == u'T';
+    const int revendaPendente = transferencia ? P.Revenda : revendaPedido;
+    const auto doPedidoDaRevenda = [&](const QString &Alias) {
+      const QString a = Alias.isEmpty() ? QString() : Alias + QLatin1Char('.');
+      return transferencia ? QStringLiteral(" and coalesce(%1REVENDA_PEDIDO, %2) = %2").arg(a).arg(revendaPedido)
+                           : QString();
+    };
     const QString doPedido = QStringLiteral(" where EMPRESA = %1 and REVENDA = %2 and PEDIDO = %3 and ITEM_ESTOQUE = %4")
-                                 .arg(QString::number(P.Empresa), QString::number(revendaPedido),
-                                      Txt(v("PEDIDO").toString()), QString::number(item));
+                                 .arg(QString::number(P.Empresa), QString::number(revendaPendente),
+                                      Txt(v("PEDIDO").toString()), QString::number(item)) +
+                             doPedidoDaRevenda({});
     const QString daNota = QStringLiteral(" and ") + P.NotaDoPendente(QStringLiteral(" and "));
     // Given back, a part no longer stands for this invoice, whose key a later one may take.
     const QString esqueceNota = QStringLiteral("update OFI_PECA_PENDENTE set NUMERO_NOTA_ENTRADA = null, "
@@ -1266,9 +1316,10 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
             QStringLiteral(") - E.QUANTIDADE RESTO from OFI_PECA_PENDENTE OPP join OFI_PECA_PENDENTE_ENTREGA E on ") +
             daParte("E") +
             QStringLiteral(" where OPP.EMPRESA = %1 and OPP.REVENDA = %2 and OPP.PEDIDO = %3 and OPP.ITEM_ESTOQUE = %4")
-                .arg(QString::number(P.Empresa), QString::number(revendaPedido), Txt(v("PEDIDO").toString()),
+                .arg(QString::number(P.Empresa), QString::number(revendaPendente), Txt(v("PEDIDO").toString()),
                      QString::number(item)) +
-            P.NotaDaEntrega(QStringLiteral("E")) + QStringLiteral(" order by OPP.CONTATO, OPP.CONTADOR"));
+            doPedidoDaRevenda(QStringLiteral("OPP")) + P.NotaDaEntrega(QStringLiteral("E")) +
+            QStringLiteral(" order by OPP.CONTATO, OPP.CONTADOR"));
     if (!entregas.empty()) {
       entregues.insert({revendaPedido, item, v("PEDIDO").toString()});
       Executa(C, aux, esqueceNota);
@@ -1289,7 +1340,7 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
         Executa(C, aux,
                 QStringLiteral("delete from OFI_PECA_PENDENTE_ENTREGA where EMPRESA = %1 and REVENDA = %2 and "
                                "ITEM_ESTOQUE = %3 and CONTATO = %4 and CONTADOR = %5")
-                        .arg(QString::number(P.Empresa), QString::number(revendaPedido), QString::number(item),
+                        .arg(QString::number(P.Empresa), QString::number(revendaPendente), QString::number(item),
                              QString::number(d.Contato), QString::number(d.Contador)) +
                     P.NotaDaEntrega());
       }

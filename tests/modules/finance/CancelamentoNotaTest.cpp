@@ -627,6 +627,29 @@ TEST_F(CancelamentoNota, MarcaDaBasePCC) {
   }
 }
 
+// The contact's attendance billed in two invoices, parts (200) and services (201), both marking
+// with contact 900: cancelling one leaves the marks while the other stands (its own title's and
+// those its base summed); cancelling the other then releases them.
+TEST_F(CancelamentoNota, MarcaDaBasePCCComDuasNotasDoContato) {
+  Executa(QStringLiteral("update or insert into GER_REVENDA (EMPRESA, REVENDA, PCC_REGIME_CAIXA) values (1, 2, 'S') "
+                         "matching (EMPRESA, REVENDA)"));
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 10, 1000);
+  Titulo(501, "01", "CR", 1000, 10);
+  Capa(201, 502, "S1");
+  CondicaoNota(201, 1, 10, 400);
+  Titulo(502, "01", "CR", 400, 10, 1201);
+  Titulo(480, "01", "CR", 50, 10, 1100);
+  Executa(QStringLiteral("update FIN_TITULO set CONTATO_SERVIU_BASE_PCC = 900"));
+  const QString marcas = QStringLiteral("select TITULO || ' ' || coalesce(CONTATO_SERVIU_BASE_PCC, 0) from FIN_TITULO "
+                                        "order by TITULO");
+  ASSERT_TRUE(Cancela(200));
+  EXPECT_EQ(PrimeiraColuna(marcas), (QStringList{"480 900", "501 0", "502 900"}));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set STATUS = 'C' where FATOPERACAO = 200"));
+  ASSERT_TRUE(Cancela(201));
+  EXPECT_EQ(PrimeiraColuna(marcas), (QStringList{"480 0", "501 0", "502 0"}));
+}
+
 // The cancellation clears the failure flag when it starts: a vehicle invoice whose consumed
 // advance could not be re-opened still fails, and its caller rolls everything back.
 TEST_F(CancelamentoNota, FalhaAoReabrirAdiantamentoFalhaAIntegracao) {

@@ -732,16 +732,18 @@ TEST_F(EntradaIntegracao, AdiantamentoDaCondicaoPelasCincoBuscas) {
   s.Linha(QStringLiteral("OFI_FORMA_PAGAMENTO"),
           {{"CONTATO", 502}, {"CONTADOR", 1}, {"ORIGEM", "P"}, {"CONDICAO", 30}, {"NRO_DIAS", 1}, {"ORDEM", 1},
            {"TITULO", 12}, {"DUPLICATA", "00"}, {"REVENDA_TITULO", 2}});
-  // 3. The proposal's advance payment: 150 less 60 paid plus 10 refunded covers 100; 150 less 60
-  // does not.
+  // 3. The proposal's advance payment: 150 less 40 paid and 10 refunded covers 100; 150 less 45
+  // paid and 10 refunded does not (a refund settles the advance as a payment does).
   proposta(3, 503, 13);
   adiantamento(13, 2, 40, 150);
-  pagamento(13, 60);
+  pagamento(13, 40);
   s.Linha(QStringLiteral("FIN_DEVOLUCAO"), {{"TITULO", 13}, {"DUPLICATA", "00"}, {"CLIENTE", 40}, {"TIPO", "AD"},
                                             {"NRO_DEVOLUCAO", 1}, {"VAL_DEVOLUCAO", 10.0}});
   proposta(4, 504, 14);
   adiantamento(14, 2, 40, 150);
-  pagamento(14, 60);
+  pagamento(14, 45);
+  s.Linha(QStringLiteral("FIN_DEVOLUCAO"), {{"TITULO", 14}, {"DUPLICATA", "00"}, {"CLIENTE", 40}, {"TIPO", "AD"},
+                                            {"NRO_DEVOLUCAO", 1}, {"VAL_DEVOLUCAO", 10.0}});
   // 4. The contact's payment form through its work order's, whose advance covers the value.
   s.Linha(QStringLiteral("OFI_FORMA_PAGAMENTO"), {{"CONTATO", 505}, {"CONTADOR", 2}, {"ORIGEM", "P"},
                                                   {"CONDICAO", 30}, {"NRO_DIAS", 1}, {"ORDEM", 1}, {"VALOR", 100.0}});
@@ -783,6 +785,8 @@ TEST_F(EntradaIntegracao, AdiantamentoDaCondicaoPelasCincoBuscas) {
     EXPECT_EQ(fp("TITULO"), c.titulo);
     EXPECT_EQ(fp("CLIENTE"), c.cliente);
     EXPECT_EQ(fp("REVENDA_TITULO"), c.revenda);
+    // The balance of the advance found is the one the search measured: 100 of 503's advance.
+    if (c.contato == 503) EXPECT_DOUBLE_EQ(fin->retornaSaldoAd(1, 2, c.revenda), 100);
   }
 }
 

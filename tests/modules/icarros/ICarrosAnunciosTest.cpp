@@ -775,6 +775,26 @@ TEST_F(MarketPlaceICarros, AlteracaoLevaOsContadoresDoAnuncio) {
   EXPECT_EQ(Contadores(555, 8), QStringLiteral("0 0 0 0 0 2"));
 }
 
+// A row kept without its plan is counted on the plans of its vehicle's condition, where its
+// removal releases it: a change moves the counters there by what it rewrites (priority 3 to 1, the
+// resource taken), so that the removal gives back what is counted and the plans end as they began.
+TEST_F(MarketPlaceICarros, AlteracaoDeAnuncioSemPlanoLevaOsContadoresDoVeiculo) {
+  SementePlanos();
+  Executa(QStringLiteral("insert into VEI_VEICULO (EMPRESA, VEICULO, NOVO_USADO) values (1, 300, 'U')"));
+  Executa(QStringLiteral("insert into ICA_ANUNCIO (ID, EMPRESA, REVENDA, VEICULO, PRIORIDADE, RECURSO1, TIPO) values "
+                         "('MPL-0', 1, 2, '300', 3, 'N', 'MPL')"));
+  auto c = Cliente();
+  estado->Responde(70, QStringLiteral("{\"Status\":{\"Codigo\":0},\"Retorno\":\"\"}"));
+  EXPECT_EQ(Envia(*c, QStringLiteral("MPL-0"), 1, true), QStringLiteral("MPL-0"));
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("1 0 3 0 0 1"));
+  EXPECT_EQ(Contadores(555, 8), QStringLiteral("0 0 0 0 0 2"));  // a new-vehicle plan
+  EXPECT_EQ(Contadores(999, 9), QStringLiteral("3 0 0 0 0 0"));  // another dealer's
+  estado->Responde(71, QStringLiteral("{\"Status\":{\"Codigo\":0},\"Retorno\":\"true\"}"));
+  EXPECT_EQ(c->ICarrosServico71(dm.SQLConnection, 1, 2, QStringLiteral("MPL-0")), QStringLiteral("true"));
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 3 0 0 0"));
+  EXPECT_EQ(Contadores(555, 8), QStringLiteral("0 0 0 0 0 2"));
+}
+
 // An ad stored without a vehicle code, or with a code that is no vehicle number, is still
 // removed here once iCarros removed it; it held no vehicle, so no plan is released.
 TEST_F(MarketPlaceICarros, AnuncioSemVeiculoNumericoERetirado) {

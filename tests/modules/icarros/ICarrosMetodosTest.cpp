@@ -839,7 +839,8 @@ TEST_F(ClienteICarros, VarreduraInformaVendasECancelamentos) {
 }
 
 // A contact with two proposals is one sale: each invoice is reported once, with the proposal of
-// the invoice's own vehicle when there is one, else with the contact's first proposal.
+// the invoice's own vehicle. An invoice whose vehicle is on none of them is not reported with the
+// contact's first proposal (another vehicle's chassis): it waits, unmarked.
 TEST_F(ClienteICarros, VarreduraInformaCadaNotaUmaVezComAPropostaDoVeiculo) {
   SementeProposta();
   for (const char *sql : {
@@ -873,11 +874,11 @@ TEST_F(ClienteICarros, VarreduraInformaCadaNotaUmaVezComAPropostaDoVeiculo) {
     chassis << nota + u'=' + r.section(QStringLiteral("\"Chassi\":\""), 1).section(u'"', 0, 0);
   }
   chassis.sort();
-  EXPECT_EQ(chassis, (QStringList{QStringLiteral("2001=9BWZZZ377VT004251"), QStringLiteral("2002=CHASSIOUTRO")}));
-  EXPECT_EQ(Le(QStringLiteral("select list(NUMERO_NOTA_FISCAL || ':' || ID_REQUISICAO_VENDA, ' ') from "
-                              "(select * from FAT_MOVIMENTO_VEICULO order by NUMERO_NOTA_FISCAL)"))
+  EXPECT_EQ(chassis, (QStringList{QStringLiteral("2001=9BWZZZ377VT004251")}));
+  EXPECT_EQ(Le(QStringLiteral("select list(NUMERO_NOTA_FISCAL || ':' || coalesce(ID_REQUISICAO_VENDA, 'null'), ' ') "
+                              "from (select * from FAT_MOVIMENTO_VEICULO order by NUMERO_NOTA_FISCAL)"))
                 .toString(),
-            QStringLiteral("2001:-2 2002:-2"));
+            QStringLiteral("2001:-2 2002:null"));
 }
 
 }  // namespace

@@ -183,7 +183,8 @@ TEST_F(Chegada, BalcaoAbertoFechadoEServidoEmParte) {
   Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
                          "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, 53, 10, 1, 9, 0, 'N')"));
   ASSERT_TRUE(Chega(4));
-  EXPECT_EQ(Status(), QStringList({"51:7:10.00", "52:8:4.00", "53:6:2.00?"}));
+  // The closed attendance's part keeps the 3 it asked for, not the invoice's 4.
+  EXPECT_EQ(Status(), QStringList({"51:7:10.00", "52:8:3.00", "53:6:2.00?"}));
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select ATENDE_BALCAO || ' ' || COMPROMETIDO || ' ' || QTDE_COMPROMETIDA || "
                                           "' ' || coalesce(VAL_TOTAL, '') from PEC_PECA_BALCAO order by ATENDE_BALCAO")),
             QStringList({"51 S 10.0000 25.00", "53 N 0.0000 "}));
@@ -266,12 +267,12 @@ TEST_F(Chegada, ToyotaParaNoAgendamento) {
                          "(1, 2, 72, 'O', '2026-12-20')"));
   Pendente(73, 0, 2, "P", "F");
   EXPECT_FALSE(Chega(5));
-  EXPECT_EQ(Status(), QStringList({"71:8:5.00", "72:5:2.00?", "73:5:2.00?"}));
+  EXPECT_EQ(Status(), QStringList({"71:8:2.00", "72:5:2.00?", "73:5:2.00?"}));
   EXPECT_TRUE(Logs().empty());
   // An appointment never scheduled (the empty date) does not stop it.
   Executa(QStringLiteral("update OFI_ATENDIMENTO set DTA_AGENDAMENTO = '1899-12-30'"));
   EXPECT_TRUE(Chega(5));
-  EXPECT_EQ(Status(), QStringList({"71:8:5.00", "72:8:5.00", "73:8:5.00"}));
+  EXPECT_EQ(Status(), QStringList({"71:8:2.00", "72:8:2.00", "73:8:2.00"}));
 }
 
 // A Cummins back-order of 3 with an invoice of 5 is served ('S'); one of 8 keeps 3 ('B'). The
@@ -361,7 +362,7 @@ TEST_F(Chegada, LogDaChegadaNaAPI) {
   Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '5'"));
   apl.SetAPIQuorDMS(QStringLiteral("https://127.0.0.1:1/api"));
   EXPECT_FALSE(Chega(5));
-  EXPECT_EQ(Status(), QStringList({"91:8:5.00"}));
+  EXPECT_EQ(Status(), QStringList({"91:8:2.00"}));
 }
 
 // The module asks the pairs above the stock floor only through the services it was handed: the
@@ -395,7 +396,7 @@ TEST_F(Chegada, LogPelosServicosEntregues) {
   servicos.recusa = QStringLiteral("recusado");
   Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '5'"));
   EXPECT_FALSE(Chega(5));
-  EXPECT_EQ(Status(), QStringList({"91:8:5.00"}));
+  EXPECT_EQ(Status(), QStringList({"91:8:2.00"}));
   ASSERT_EQ(servicos.logs.size(), 2u);
   EXPECT_EQ(servicos.logs[0], QStringLiteral("1/2 7 7.5.6 FIM AtualizaItemPendente DO ITEM: [10]"));
   EXPECT_EQ(servicos.logs[1], servicos.logs[0]);

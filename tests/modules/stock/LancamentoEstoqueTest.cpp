@@ -1139,16 +1139,33 @@ TEST_F(Lancamento, GarantiaSemEstoqueAlocaARequisicaoEFabricacao480) {
   EXPECT_EQ(Le(QStringLiteral("select SITUACAO || ' ' || cast(QTD_ALOCADA as integer) from OFI_PECA_SOLICITADA")).toString(), "4 0");
   EXPECT_EQ(Le(QStringLiteral("select count(*) from OFI_PECA_OS")).toInt(), 0);
 
-  // A part made for a 480 order lowers what is being made, not the stock; with nothing being
-  // made it counts as made.
+  // A part made for a 480 order lowers what is being made, not the stock, never below nothing;
+  // with nothing being made it counts as made. Undone, the line moves it back by what it moved:
+  // 2 being made and an entry of 5 leave 0 and, cancelled, 2 again; one counted as made (0 to 5)
+  // goes back to 0. A deletion after the cancellation moves nothing more.
   Executa(QStringLiteral("update OFI_PECA_SOLICITADA set SEM_ESTOQUE = 'N', TIPO_PEDIDO_RENAULT = 480"));
-  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_FABRICACAO = 2"));
-  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
-  EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, QTD_FABRICACAO")), "15 -3");
-  EXPECT_EQ(Le(QStringLiteral("select TIPO_PEDIDO_RENAULT || SEM_ESTOQUE from FAT_MOVIMENTO_ITEM")).toString(), "480N");
-  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_FABRICACAO = 0"));
-  ASSERT_EQ(Posta(100, "E01", "N"), 0);
-  EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, QTD_FABRICACAO")), "15 5");
+  struct Caso {
+    double antes, postada, desfeita;
+  } casos[] = {{2, 0, 2}, {7, 2, 7}, {5, 0, 5}, {0, 5, 0}, {-1, 4, -1}};
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 15, QTD_FABRICACAO = %1").arg(c.antes));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, QTD_FABRICACAO")), QStringLiteral("15 %1").arg(c.postada)) << c.antes;
+    EXPECT_EQ(Le(QStringLiteral("select TIPO_PEDIDO_RENAULT || SEM_ESTOQUE from FAT_MOVIMENTO_ITEM")).toString(), "480N");
+    ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_FABRICACAO")), QString::number(c.desfeita)) << c.antes;
+  }
+  ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_FABRICACAO")), "-1");
+  // A line posted before the movement was kept is undone by its sign (a cancelled entry adds its
+  // quantity), once.
+  Nota(100, "E01", 5, 150, 140, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'G1', REVENDA_PEDIDO = 2"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 15, QTD_FABRICACAO = 3"));
+  ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_FABRICACAO")), "8");
+  ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_FABRICACAO")), "8");
 }
 
 // The attendance of the warranty order also asks for the part on request 2 (line 1 too): the
@@ -2238,7 +2255,7 @@ TEST_F(Pedidos, LinhaDoPedidoBaixadaEReabertaPelaQuantidadeDaNota) {
     Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1").arg(c.qtd));
     // The undoings are of lines posted before what each received was kept on them.
     if (QString::fromLatin1(c.operacao) != u"N")
-      Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QTDE_BAIXADA_PEDIDO = null"));
+      Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QTDE_BAIXADA_PEDIDO = null, QTD_PEDIDA_BAIXADA = null"));
     Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 50, QTD_PEDIDA = 20, QTD_CONFERENCIA = 0"));
     ASSERT_EQ(Posta(100, "E01", c.operacao), 0) << peca().MsgErroTransacao.toStdString();
     EXPECT_EQ(Linha(), QString::fromLatin1(c.depois)) << c.qtd << c.operacao << c.baixadaAntes;
@@ -2324,6 +2341,52 @@ TEST_F(Pedidos, DesfazerDevolveSoOQueANotaBaixou) {
   EXPECT_EQ(Linha(), "10 3 2026-12-11");
 }
 
+// What is on order stops at nothing when an entry arrives, and undoing the entry puts back what
+// it took, not its quantity: 3 on order, an entry of 5 leaves 0 and, undone, 3 (not 5). A
+// deletion after the cancellation puts back nothing more. Lines posted before what they took was
+// kept put back their quantity.
+TEST_F(Pedidos, DesfazerDevolveAoPedidoSoOQueAEntradaTirou) {
+  auto tirou = [&](int Nota) {
+    return Le(QStringLiteral("select QTD_PEDIDA_BAIXADA from FAT_MOVIMENTO_ITEM where NUMERO_NOTA_FISCAL = %1")
+                  .arg(Nota))
+        .toDouble();
+  };
+  struct Caso {
+    double pedida, qtd;
+    const char *desfaz;
+    double tirou, postada, desfeita, excluida;  // QTD_PEDIDA after each step
+  } casos[] = {
+      {3, 5, "C", 3, 0, 3, 3},
+      {3, 5, "E", 3, 0, 3, 3},
+      {20, 5, "C", 5, 15, 20, 20},
+      {2.5, 2.25, "C", 2.25, 0.25, 2.5, 2.5},
+      {0, 4, "C", 0, 0, 0, 0},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 50, QTD_PEDIDA = %1, QTD_CONFERENCIA = 0").arg(c.pedida));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1, QTD_PEDIDA_BAIXADA = null").arg(c.qtd));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_PEDIDA")), QString::number(c.postada)) << c.pedida << " " << c.qtd;
+    EXPECT_DOUBLE_EQ(tirou(100), c.tirou) << c.pedida << " " << c.qtd;
+    ASSERT_EQ(Posta(100, "E01", c.desfaz), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_PEDIDA")), QString::number(c.desfeita)) << c.pedida << " " << c.qtd;
+    if (QString::fromLatin1(c.desfaz) == u"C") {
+      ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+      EXPECT_EQ(Colunas(QStringLiteral("QTD_PEDIDA")), QString::number(c.excluida)) << c.pedida << " " << c.qtd;
+    }
+    // The deleted invoice is entered again for the next case.
+    Nota(100, "E01", c.qtd, 150, 140, 0);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P1', REVENDA_PEDIDO = 2, CONFERENCIA = 'N'"));
+  }
+  // A line posted before the amount was kept: its quantity goes back, once.
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_PEDIDA = 1"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 4, QTD_PEDIDA_BAIXADA = null"));
+  ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_PEDIDA")), "5");
+  ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_PEDIDA")), "5");
+}
+
 // Pending parts of order P1: attendances 41, 42 and 43 (oldest first) wait for 4, 3 and 3.
 class Pendentes : public Pedidos {
  protected:
@@ -2384,6 +2447,66 @@ class Pendentes : public Pedidos {
   std::unique_ptr<TdmGeral> geral;
   std::unique_ptr<TdmFuncoesGerais> funcoes;
 };
+
+// A counter attendance closed before its part arrived takes nothing: the part is concluded ('8')
+// with the quantity it asked for, and deleting the invoice reopens it waiting for that quantity,
+// not for the invoice's.
+TEST_F(Pendentes, BalcaoFechadoGuardaSuaQuantidade) {
+  apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
+  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("update CAC_CONTATO set ORIGEM = 'P', SITUACAO = iif(CONTATO = 41, 'F', 'A')"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 10"));
+  const QString quantidades = QStringLiteral("select list(CONTATO || ':' || trim(STATUS_PROVIDENCIA) || ':' || "
+                                             "cast(QUANTIDADE as integer), ' ') from (select * from OFI_PECA_PENDENTE "
+                                             "order by CONTATO)");
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(quantidades).toString(), "41:8:4 42:7:3 43:7:3");
+  ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(quantidades).toString(), "41:3:4 42:3:3 43:3:3");
+}
+
+// Dealership 3 ordered part 10 for counter attendance 41 of dealership 2 and received it there
+// ('1'); a transfer brings it to dealership 2. The receipt serves the part ('5') by its own
+// dealership, and the arrival takes it there to its attendance ('7', its counter line committed):
+// read at the ordering dealership, the part stayed received and never reached the counter line.
+// Deleting the transfer gives it back.
+TEST_F(Pendentes, TransferenciaChegaAoAtendimentoDaRevendaQueRecebe) {
+  apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
+  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("delete from OFI_PECA_PENDENTE where CONTATO <> 41"));
+  Executa(QStringLiteral("update OFI_PECA_PENDENTE set REVENDA_PEDIDO = 3, STATUS_PROVIDENCIA = '1'"));
+  Executa(QStringLiteral("update CAC_CONTATO set ORIGEM = 'P', SITUACAO = 'A'"));
+  Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
+                         "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, 41, 10, 0, 4, 0, 'N')"));
+  Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('E03', 'E', 'T')"));
+  Nota(103, "E03", 4, 10, 10, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P1', REVENDA_PEDIDO = 3 where NUMERO_NOTA_FISCAL = 103"));
+  const QString estado = QStringLiteral(
+      "select OPP.CONTATO || ':' || trim(OPP.STATUS_PROVIDENCIA) || ' ' || B.COMPROMETIDO || cast(B.QTDE_COMPROMETIDA "
+      "as integer) from OFI_PECA_PENDENTE OPP join PEC_PECA_BALCAO B on B.ATENDE_BALCAO = OPP.CONTATO");
+  ASSERT_EQ(Posta(103, "E03", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(estado).toString(), "41:7 S4");
+  ASSERT_EQ(Posta(103, "E03", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(estado).toString(), "41:3 N0");
+}
+
+// A cancellation leaves the parts delivered (their counter lines keep what they took), and with
+// them the rows of what the invoice gave each: they are what a deletion reads to give the parts
+// back (ExclusaoDevolveACadaPendenteOQueANotaLheEntregou and the PendenteEmPartes deletions).
+TEST_F(Pendentes, CancelamentoGuardaAsEntregasParaAExclusao) {
+  apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
+  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("update CAC_CONTATO set ORIGEM = 'P', SITUACAO = 'A'"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 10"));
+  const QString estado = QStringLiteral(
+      "select list(CONTATO || ':' || trim(STATUS_PROVIDENCIA) || ':' || (select coalesce(sum(E.QUANTIDADE), 0) from "
+      "OFI_PECA_PENDENTE_ENTREGA E where E.CONTATO = P.CONTATO), ' ') from (select * from OFI_PECA_PENDENTE order by "
+      "CONTATO) P");
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(estado).toString(), "41:7:4.000 42:7:3.000 43:7:3.000");
+  ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(estado).toString(), "41:7:4.000 42:7:3.000 43:7:3.000");
+}
 
 TEST_F(Pendentes, DistribuicaoPeloAtendimentoMaisAntigo) {
   struct Caso {
