@@ -748,7 +748,7 @@ void TdmIntegracaoFinanceiraServer::FamiliaTitulos(const QString &Nome, int Empr
   if (Nome == u"GeraTitulosReceber")
     GeraTitulosReceber(Empresa, Revenda, FatOperacao, BancoDados, 0, cbPfMensagem);
   else if (Nome == u"BaixaCreditoVeiculoUsado")
-    BaixaCreditoVeiculoUsado(Empresa, Revenda, BancoDados);
+    BaixaCreditoVeiculoUsado(Empresa, Revenda, BancoDados, cbPfMensagem);
   else if (Nome == u"GeraTitulosChequePre")
     GeraTitulosChequePre(Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem);
   else if (Nome == u"GeraTitulosCartao")

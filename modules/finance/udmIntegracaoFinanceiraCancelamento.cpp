@@ -377,6 +377,7 @@ void TdmIntegracaoFinanceiraServer::EstornaDevolucoesTitulo(int, int, const QStr
   sdsDevolucoes.SetCommandText(QStringLiteral("select VAL_DEVOLUCAO, NRO_DEVOLUCAO from FIN_DEVOLUCAO where ") + onde);
   CopiaPara(sdsDevolucoes, cdsDevolucoes);
   const bool teve = !cdsDevolucoes.IsEmpty();
+  double contado = 0;  // what this title's devolutions added to the running total
   for (cdsDevolucoes.First(); !cdsDevolucoes.Eof() && !Erro && Alvo - Total > kTolerancia; cdsDevolucoes.Next()) {
     const double valor = cdsDevolucoes.FieldValues(QStringLiteral("VAL_DEVOLUCAO")).toDouble();
     const int nro = cdsDevolucoes.FieldValues(QStringLiteral("NRO_DEVOLUCAO")).toInt();
@@ -390,6 +391,7 @@ void TdmIntegracaoFinanceiraServer::EstornaDevolucoesTitulo(int, int, const QStr
       ExecutaGravacao(QStringLiteral("delete from FIN_DEVOLUCAO where ") + onde +
                       QStringLiteral(" and NRO_DEVOLUCAO = %1").arg(nro));
     Total += valor;
+    contado += valor;
   }
   if (!teve) return;
   const QVariantMap somas = Linha(
@@ -401,9 +403,14 @@ void TdmIntegracaoFinanceiraServer::EstornaDevolucoesTitulo(int, int, const QStr
   const double pago = ZynUtils::ArredondaSimples(-2, somas.value(QStringLiteral("PAGO")).toDouble());
   const double devolvido = ZynUtils::ArredondaSimples(-2, somas.value(QStringLiteral("DEVOLVIDO")).toDouble());
   const double valorTitulo = Campo(cdsTitulosLancados, "VAL_TITULO").toDouble();
+  // An advance to pay is what the dealership owes: the return lowered it against the customer's
+  // receivables, so what is taken back from it counts against the target, not towards it. Only
+  // what was taken back here is turned around; the advance's whole value (twice) would let the
+  // receivables that follow give back devolutions the cancelled return never made when it had
+  // lowered the advance for part of its value.
   if (Campo(cdsTitulosLancados, "TIPO").toString().trimmed() == u"AD" &&
       Campo(cdsTitulosLancados, "PAGAR_RECEBER").toString() == u"P")
-    Total -= 2 * valorTitulo;
+    Total -= 2 * contado;
   QString status;
   if (valorTitulo <= pago + devolvido + kToleranciaStatus)
     status = QStringLiteral("PT");

@@ -841,7 +841,8 @@ void TdmIntegracaoFinanceiraServer::BaixaDescontoAgregado(int Empresa, int Reven
   }
 }
 
-void TdmIntegracaoFinanceiraServer::BaixaCreditoVeiculoUsado(int Empresa, int Revenda, const QString &BancoDados) {
+void TdmIntegracaoFinanceiraServer::BaixaCreditoVeiculoUsado(int Empresa, int Revenda, const QString &BancoDados,
+                                                             TDBXCallback *cbPfMensagem) {
   const auto nota = [this](const char *c) { return Campo(cdsInformacaoNota, c); };
   const QString colunas = QStringLiteral("select EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, ORIGEM, "
                                          "OPERACAO, DEPARTAMENTO from FIN_TITULO where ");
@@ -858,6 +859,17 @@ void TdmIntegracaoFinanceiraServer::BaixaCreditoVeiculoUsado(int Empresa, int Re
                                                .arg(TextoSQL(nota("USADO_CR_DUPLICATA")))
                                                .arg(nota("USADO_CR_CLIENTE").toInt())
                                                .arg(TextoSQL(nota("USADO_CR_TIPO"))));
+    // The invoice names where the credit goes: a receivable already paid, cancelled or gone would
+    // leave the vehicle bought with nothing written for what the customer was given.
+    if (titulo.isEmpty()) {
+      Erro = true;
+      UEnviaCallback::Erro(cbPfMensagem,
+                           QStringLiteral("O título a receber %1/%2 indicado para o crédito do veículo usado não está "
+                                          "em aberto. O crédito não foi baixado.")
+                               .arg(nota("USADO_CR_TITULO").toLongLong())
+                               .arg(nota("USADO_CR_DUPLICATA").toString().trimmed()));
+      return;
+    }
   } else {
     const int contato = nota("CONTATO").toInt();
     int cliente = contato != 0 ? BuscaClienteAlienacao(Empresa, Revenda, contato) : 0;
@@ -874,7 +886,8 @@ void TdmIntegracaoFinanceiraServer::BaixaCreditoVeiculoUsado(int Empresa, int Re
   if (titulo.isEmpty()) return;
   const TChave t = ChaveDe(titulo, QString());
   const double valor = Campo(cdsCondicoesNota, "VAL_OPERACAO_CONDICAO").toDouble();
-  // A credit smaller than the named receivable leaves the rest of it open.
+  // A credit smaller than the named receivable leaves the rest of it open; a larger one is written
+  // whole, so the payment keeps what the vehicle was worth and the title shows the excess.
   const QString status = StatusComPagamento(OndeTitulo(t), valor);
   if (!ExecutaGravacao(ComandoPagamento(kColunasChave, ValoresChave(t), ProximoPagamento(OndeTitulo(t)),
                                         titulo.value(QStringLiteral("DEPARTAMENTO")).toInt(), valor, Revenda,

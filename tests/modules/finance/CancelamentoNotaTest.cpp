@@ -290,6 +290,40 @@ TEST_F(CancelamentoNota, DevolucoesNoCentavoDoAlvo) {
   }
 }
 
+// A return of 45.90 net that gave back 91.80 of the sale's receivable and lowered its advance to pay
+// (what the dealership owed the customer) by 45.90; the receivable also keeps 45.90 devolved by an
+// earlier return. Cancelled, the advance's devolution counts against the target: the receivable
+// gets back 91.80 and keeps the earlier 45.90, whether the return had lowered the advance whole
+// (45.90) or for half of it (91.80); counting the advance's whole value twice took the earlier
+// return's 45.90 back too.
+TEST_F(CancelamentoNota, DevolucaoDeAdiantamentoAPagarContaContraOAlvo) {
+  semente->Condicao(30, QStringLiteral("N"), {{0, 100}});
+  for (const double adiantamento : {45.90, 91.80}) {
+    SCOPED_TRACE(adiantamento);
+    for (const char *t : {"FIN_DEVOLUCAO", "FIN_TITULO", "FAT_MOVIMENTO_CAPA", "FAT_OPERACAO_CONDICAO"})
+      Executa(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+    Capa(200, 501, "S1", {}, 137.70 - adiantamento);
+    CondicaoNota(200, 1, 10, 137.70);
+    CondicaoNota(200, 2, 54, -adiantamento);
+    Titulo(501, "01", "CR", 137.70, 10);
+    Titulo(12, "00", "AD", adiantamento, 54, 1200, "EM", "P");
+    Devolucao(501, "01", 1, 45.90, 1250);
+    Devolucao(501, "01", 2, 91.80, 1300);
+    semente->Linha(QStringLiteral("FIN_DEVOLUCAO"), {{"TITULO", 12}, {"DUPLICATA", "00"}, {"CLIENTE", 40},
+                                                     {"TIPO", "AD"}, {"NRO_DEVOLUCAO", 1}, {"VAL_DEVOLUCAO", 45.90},
+                                                     {"OPERACAO", 1300}});
+    Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO in (10, 54)"));
+    Capa(300, 901, "D1", 200, 45.90);
+    CondicaoNota(300, 1, 30, 45.90);
+    ASSERT_TRUE(Cancela(300)) << callback.Mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TIPO || ':' || NRO_DEVOLUCAO || '=' || VAL_DEVOLUCAO from "
+                                            "FIN_DEVOLUCAO order by TIPO, NRO_DEVOLUCAO")),
+              QStringList{"CR:2=45.90"});
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TIPO || ' ' || STATUS from FIN_TITULO order by TIPO")),
+              (QStringList{"AD EM", "CR EM"}));
+  }
+}
+
 // The advances a vehicle invoice's "B" conditions consumed re-open under a new operation, their
 // history and accounting entry cut before the invoice reference.
 TEST_F(CancelamentoNota, AdiantamentosConsumidosReabertos) {

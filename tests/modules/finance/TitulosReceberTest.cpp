@@ -476,31 +476,46 @@ TEST_F(TitulosFinanceiros, CompensacaoSemReferenciaNaoGrava) {
 }
 
 // A used-vehicle credit settles the receivable the invoice names only while it is open; without a
-// named one, the customer's open receivable of the same value and origin.
+// named one, the customer's open receivable of the same value and origin. A named receivable
+// already paid, cancelled or missing refuses the entry invoice with a message: the credit is not
+// moved to another receivable, nor dropped while the invoice goes through.
 TEST_F(TitulosFinanceiros, CreditoDeUsado) {
   bancada::Semente &s = *semente;
+  s.Condicao(22, QStringLiteral("V"), {{0, 100}});
   Nota(150, 1101, "E1");
-  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set USADO_CR_EMPRESA = 1, USADO_CR_REVENDA = 2, USADO_CR_TITULO "
-                         "= 80, USADO_CR_DUPLICATA = '01', USADO_CR_CLIENTE = 40, USADO_CR_TIPO = 'CR' where "
-                         "FATOPERACAO = 150"));
   s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 80}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
                                          {"STATUS", "PT"}, {"VAL_TITULO", 900.0}, {"DEPARTAMENTO", 3}});
   s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 81}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
                                          {"STATUS", "EM"}, {"VAL_TITULO", 900.0}, {"DEPARTAMENTO", 3}});
-  Condicao(150, 1, 21, 900);
-  Carrega(150);
+  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 82}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
+                                         {"STATUS", "CA"}, {"VAL_TITULO", 900.0}, {"DEPARTAMENTO", 3}});
+  Condicao(150, 1, 22, 900);
+  for (const int nomeado : {80, 82, 83}) {  // paid, cancelled, missing
+    SCOPED_TRACE(nomeado);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set USADO_CR_EMPRESA = 1, USADO_CR_REVENDA = 2, USADO_CR_TITULO "
+                           "= %1, USADO_CR_DUPLICATA = '01', USADO_CR_CLIENTE = 40, USADO_CR_TIPO = 'CR' where "
+                           "FATOPERACAO = 150")
+                .arg(nomeado));
+    callback.Mensagens.clear();
+    EXPECT_FALSE(Integra(150));
+    EXPECT_TRUE(callback.Mensagens.contains(
+        QStringLiteral("mtError#$#O título a receber %1/01 indicado para o crédito do veículo usado não está em "
+                       "aberto. O crédito não foi baixado.")
+            .arg(nomeado)))
+        << callback.Mensagens.join(u'|').toStdString();
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_PAGAMENTO")).toInt(), 0);
+    EXPECT_EQ(Coluna(QStringLiteral("select STATUS from FIN_TITULO order by TITULO")),
+              (QStringList{"PT", "EM", "CA"}));
+  }
   data::Connection &c = *fin->Conexao();
-  c.StartTransaction();
-  fin->BaixaCreditoVeiculoUsado(1, 2, QStringLiteral("INTERBASE"));
-  c.Commit();
-  EXPECT_FALSE(fin->Erro);
-  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_PAGAMENTO")).toInt(), 0);
 
   Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set USADO_CR_TITULO = 0 where FATOPERACAO = 150"));
   Carrega(150);
+  fin->Erro = false;
   c.StartTransaction();
-  fin->BaixaCreditoVeiculoUsado(1, 2, QStringLiteral("INTERBASE"));
+  fin->BaixaCreditoVeiculoUsado(1, 2, QStringLiteral("INTERBASE"), &callback);
   c.Commit();
+  EXPECT_FALSE(fin->Erro);
   EXPECT_EQ(Dump({QStringLiteral("FIN_TITULO_PAGAMENTO")}).toStdString(),
             "FIN_TITULO_PAGAMENTO\n"
             "  EMPRESA=1; REVENDA=2; TITULO=81; DUPLICATA=01; CLIENTE=40; TIPO=CR; NRO_PAGAMENTO=1; "
@@ -508,7 +523,7 @@ TEST_F(TitulosFinanceiros, CreditoDeUsado) {
             "DTA_CONTABIL=2026-03-09 00:00:00.0000; VAL_ACRESCIMO=0.00; VAL_DESCONTO=0.00; VAL_MULTA=0.00; "
             "VAL_HOLD_BACK=0.00; VAL_CONTRIBUICAO=0.00; VAL_FLOOR_PLAN=0.00; VAL_BONUS=0.00; REVENDA_PAGAMENTO=2; "
             "OPERACAO=1150; USUARIO=7\n");
-  EXPECT_EQ(Coluna(QStringLiteral("select STATUS from FIN_TITULO order by TITULO")), (QStringList{"PT", "PT"}));
+  EXPECT_EQ(Coluna(QStringLiteral("select STATUS from FIN_TITULO order by TITULO")), (QStringList{"PT", "PT", "CA"}));
 }
 
 // A settlement smaller than its title leaves the balance open ("PP"); one that reaches the value,
@@ -545,7 +560,7 @@ TEST_F(TitulosFinanceiros, CreditoDeUsadoMenorQueOTituloDeixaSaldo) {
     Carrega(150);
     fin->Erro = false;
     c.StartTransaction();
-    fin->BaixaCreditoVeiculoUsado(1, 2, QStringLiteral("INTERBASE"));
+    fin->BaixaCreditoVeiculoUsado(1, 2, QStringLiteral("INTERBASE"), &callback);
     c.Commit();
     EXPECT_FALSE(fin->Erro);
     EXPECT_EQ(Le(QStringLiteral("select STATUS from FIN_TITULO where TITULO = %1").arg(k.titulo)).toString(),
@@ -580,7 +595,7 @@ TEST_F(TitulosFinanceiros, SegundoCreditoDeUsadoPagaOQueFalta) {
     Carrega(u.fatOperacao);
     fin->Erro = false;
     c.StartTransaction();
-    fin->BaixaCreditoVeiculoUsado(1, 2, QStringLiteral("INTERBASE"));
+    fin->BaixaCreditoVeiculoUsado(1, 2, QStringLiteral("INTERBASE"), &callback);
     c.Commit();
     EXPECT_FALSE(fin->Erro);
     EXPECT_EQ(Le(QStringLiteral("select STATUS from FIN_TITULO where TITULO = 94")).toString(),
