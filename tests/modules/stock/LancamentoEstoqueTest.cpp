@@ -1856,6 +1856,21 @@ TEST_F(Precos, TabelasDaRevendaCriadasUmaVezEReusadas) {
   Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA) values (1, 3)"));
   ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(tabelas(), "5:PRECO_PUBLICO_1.2 6:PRECO_A_VISTA_1.2 7:PRECO_PUBLICO_1.3 8:PRECO_A_VISTA_1.3");
+  // A dealership without a parameters row makes its two tables once and finds them again by name,
+  // for the invoice's next part and its next posting alike.
+  apl.SetRevenda(4);
+  for (int vez = 1; vez <= 2; ++vez) {
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(tabelas(), "5:PRECO_PUBLICO_1.2 6:PRECO_A_VISTA_1.2 7:PRECO_PUBLICO_1.3 8:PRECO_A_VISTA_1.3 "
+                         "9:PRECO_PUBLICO_1.4 10:PRECO_A_VISTA_1.4")
+        << vez;
+    EXPECT_EQ(Le(QStringLiteral("select list(TABELA || '/' || ITEM_ESTOQUE, ' ') from (select * from "
+                                "PEC_TABELA_PRECO_ITEM where TABELA > 8 order by TABELA, ITEM_ESTOQUE)"))
+                  .toString(),
+              "9/10 9/11 10/10 10/11")
+        << vez;
+  }
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from PEC_PARAMETRO where REVENDA = 4")).toInt(), 0);
   // At dealership 1 the parts' own prices change even when the group prices per dealership.
   apl.SetRevenda(1);
   ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
