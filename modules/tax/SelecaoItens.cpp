@@ -236,7 +236,10 @@ void EscreveIPI(TLinha &l, bool tributaIPI) {
                                              : l.valor - l.desconto;
       aliqIPI = l.item.aliquotaIPI;
       valorIPI = Centavos((baseIPI * l.quantidade + l.val_frete) * aliqIPI / 100);
-      baseIPI += l.val_frete;
+      // The row's base is a unit one, like the price it starts from and the base of a return: the
+      // line's freight enters it by its share of each unit (the whole freight on every unit gave
+      // 110 for 2 units of 100 with 10 of freight, whose value is worked on 210).
+      baseIPI += l.quantidade > 0 ? ZynUtils::ArredondaSimples(-4, l.val_frete / l.quantidade) : l.val_frete;
     }
   }
   l.valorIPI = valorIPI;

@@ -744,6 +744,10 @@ bool TConsolidacao::ConfereValoresPisCofinsImportacao(data::ClientDataSet &DI) {
       difBase = difBaseCofins = base > 0 ? Arred(base - F(t, "BASE_PIS_COFINS_CALC")) : 0;
       difPis = pis > 0 ? Arred(pis - F(t, "VAL_PIS")) : 0;
       difCofins = cofins > 0 ? Arred(cofins - F(t, "VAL_COFINS")) : 0;
+    } else {
+      // No item of the invoice has the row's addition and NCM: nothing calculated to compare with.
+      // What the row before could not apply is not this row's to ask about again.
+      difBase = difBaseCofins = difPis = difCofins = 0;
     }
     if (std::fabs(difBase) > tolerancia || std::fabs(difBaseCofins) > tolerancia || std::fabs(difPis) > tolerancia ||
         std::fabs(difCofins) > tolerancia) {

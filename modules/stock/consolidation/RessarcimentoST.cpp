@@ -15,6 +15,11 @@ void RessarceItem(const ContextoRessarcimento &C, const RItemLista &I, LinhaRess
     const auto c = data::valuetext::ScaleDouble(v, 2);
     return c ? double(*c) / 100 : v;
   };
+  if (!I.Tributado) {
+    // An item not under substitution has nothing to refund: a base and value an earlier run wrote
+    // while it was would stay on the row, outside the refund totals of the header.
+    L.BASE_ICMSRET_ARESSARCIR = L.VALOR_ICMSRET_ARESSARCIR = 0;
+  }
   if (C.VAL_ICMS_RETIDO > 0 && I.Tributado) {
     // The retained ICMS is reduced by the ST base percentage, or by the own-ICMS one when there is
     // none (as the item tax pass takes it); the refund mirrors it, so the item's value is not cut

@@ -6,6 +6,8 @@
 #include "modules/stock/parts/SaldosDuasTributacoes.h"
 
 #include <QScopeGuard>
+#include <algorithm>
+#include <vector>
 
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ContextoUnidade.h"
@@ -65,7 +67,8 @@ data::ClientDataSet &AbrePecasOSDuasTributacoes(TSQLDataSet &ds, int Empresa, in
       "select OSTRIB.EMPRESA_NOTA_FISCAL_E,        OSTRIB.REVENDA_NOTA_FISCAL_E,        OSTRIB.NUMERO_NOTA_FISCAL_E,"
       "        OSTRIB.SERIE_NOTA_FISCAL_E,        OSTRIB.TIPO_TRANSACAO_E,        OSTRIB.CONTADOR_E,"
       "        OSTRIB.ORDEM_ITEM_NF_E,        OPO.ITEM_ESTOQUE,        (OPO.QUANTIDADE - coalesce(OPO.QTD_DEVOLVIDA, 0))"
-      " QUANTIDADE   from OFI_PECA_OS OPO   left join OFI_PECA_OS_MAISTRIB OSTRIB on OSTRIB.EMPRESA = OPO.EMPRESA"
+      " QUANTIDADE,        OSTRIB.QTDE_UTILIZADA,        OSTRIB.NRO_OS,        OSTRIB.NRO_LANCAMENTO,"
+      "        OSTRIB.NRO_SOLICITACAO   from OFI_PECA_OS OPO   left join OFI_PECA_OS_MAISTRIB OSTRIB on OSTRIB.EMPRESA = OPO.EMPRESA"
       " and OSTRIB.REVENDA = OPO.REVENDA and OSTRIB.NRO_OS = OPO.NRO_OS and OSTRIB.NRO_LANCAMENTO = OPO.NRO_LANCAMENTO"
       " and OSTRIB.CONTATO = OPO.CONTATO and OSTRIB.NRO_SOLICITACAO = OPO.NRO_SOLICITACAO"
       " inner join PEC_PECA_DUAS_TRIBUTACOES BITRI on BITRI.EMPRESA = OSTRIB.EMPRESA_NOTA_FISCAL_E and"
@@ -81,6 +84,13 @@ data::ClientDataSet &AbrePecasOSDuasTributacoes(TSQLDataSet &ds, int Empresa, in
     p.push_back({"L", NroLancamento});
   }
   return Abre(ds, sql, p);
+}
+
+// What a binding gives back of a line's quantity: no more than it took from its batch when it
+// keeps that (bindings stored before they kept it give back the line's quantity).
+double Devolvivel(const data::ClientDataSet &c, double Quantidade) {
+  const QVariant tomado = c.FieldByName(QStringLiteral("QTDE_UTILIZADA")).Value();
+  return tomado.isNull() ? Quantidade : std::max(0.0, std::min(Quantidade, tomado.toDouble()));
 }
 
 }  // namespace
@@ -152,7 +162,9 @@ bool DevolveItemOS(const TContextoUnidade &Ctx, int Empresa, int Revenda, int Co
   if (!Ctx.Contexto().Bitributacao()) return true;
   try {
     Lote lote;
-    bool achou = false;
+    bool achou = false, guardaTomado = false;
+    double devolve = Quantidade;
+    std::vector<UConsultaValor::TParam> vinculo;
     {
       const auto fecha = qScopeGuard([&] { sdsConsultaLoc.Close(); });
       data::ClientDataSet &c =
@@ -160,11 +172,25 @@ bool DevolveItemOS(const TContextoUnidade &Ctx, int Empresa, int Revenda, int Co
       if (!c.IsEmpty()) {
         achou = true;
         lote = LoteDaLinha(c, QStringLiteral("ITEM_ESTOQUE"));
+        // The units returned go back to the batch while the line still holds units it took from
+        // it; what the batch got back is no longer the line's to give back on its removal.
+        devolve = Devolvivel(c, Quantidade);
+        guardaTomado = !c.FieldByName(QStringLiteral("QTDE_UTILIZADA")).Value().isNull();
+        const auto i = [&c](const char *n) { return c.FieldByName(QLatin1String(n)).Value().toInt(); };
+        vinculo = {{"E", Empresa}, {"R", Revenda}, {"O", i("NRO_OS")}, {"L", i("NRO_LANCAMENTO")},
+                   {"C", Contato}, {"S", i("NRO_SOLICITACAO")}, {"Q", QVariant(devolve), data::FieldType::Float}};
       }
     }
-    if (achou)
+    if (achou) {
       SomaQuantidadePecPecaDuasTributacoes(Ctx, lote.empresa, lote.revenda, lote.nota, lote.serie, lote.tipo,
-                                           lote.contador, lote.item, lote.ordem, Quantidade);
+                                           lote.contador, lote.item, lote.ordem, devolve);
+      if (guardaTomado && Ctx.Contexto().Bitributacao())
+        Executa(sdsConsultaLoc,
+                QStringLiteral("update OFI_PECA_OS_MAISTRIB set QTDE_UTILIZADA = QTDE_UTILIZADA - :Q where EMPRESA = :E "
+                               "and REVENDA = :R and NRO_OS = :O and NRO_LANCAMENTO = :L and CONTATO = :C and "
+                               "NRO_SOLICITACAO = :S"),
+                vinculo);
+    }
     return true;
   } catch (const std::exception &) {
     return false;
@@ -183,7 +209,7 @@ bool ExclusaoItemOS(const TContextoUnidade &Ctx, int Empresa, int Revenda, int C
           AbrePecasOSDuasTributacoes(sdsConsultaLoc, Empresa, Revenda, Contato, NroSolicitacao, NroLancamento);
       for (c.First(); !c.Eof(); c.Next())
         linhas.emplace_back(LoteDaLinha(c, QStringLiteral("ITEM_ESTOQUE")),
-                            c.FieldByName(QStringLiteral("QUANTIDADE")).AsFloat());
+                            Devolvivel(c, c.FieldByName(QStringLiteral("QUANTIDADE")).AsFloat()));
     }
     for (const auto &[l, q] : linhas)
       SomaQuantidadePecPecaDuasTributacoes(Ctx, l.empresa, l.revenda, l.nota, l.serie, l.tipo, l.contador, l.item,

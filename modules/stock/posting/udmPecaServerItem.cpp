@@ -127,6 +127,17 @@ int TdmPecaServer::TabelaPrecoRevenda(TPostagem &P, const QString &Coluna, const
   const TLinha par = Consulta(C, sqlTrNF03_, QStringLiteral("select %1 from PEC_PARAMETRO").arg(Coluna) + daRevenda);
   const QVariant atual = Valor(par, Coluna.toLatin1().constData());
   if (!atual.isNull() && !atual.toString().isEmpty()) return atual.toInt();
+  const QString descricao = Txt(Prefixo + QStringLiteral("%1.%2").arg(empresa).arg(revenda));
+  // A dealership without a parts-parameters row has nowhere to keep the number: the table made
+  // for it before, found by its name, serves again, or every item made two new tables.
+  if (par.empty()) {
+    const TLinha feita = Consulta(C, sqlTrNF03_,
+                                  QStringLiteral("select max(TABELA) TABELA from PEC_TABELA_PRECO where EMPRESA = %1 "
+                                                 "and DESCRICAO = %2")
+                                      .arg(QString::number(empresa), descricao));
+    const QVariant tabela = Valor(feita, "TABELA");
+    if (!tabela.isNull()) return tabela.toInt();
+  }
   // One counter per company hands out table numbers inside the posting's transaction, so two
   // postings never take the same one; it starts above the tables the company already has.
   qint64 tabela = NumeroTransacao(C, empresa, 0, QStringLiteral("PEC_TABELA_PRECO"), QStringLiteral("TABELA"));
@@ -140,8 +151,7 @@ int TdmPecaServer::TabelaPrecoRevenda(TPostagem &P, const QString &Coluna, const
   }
   Executa(C, sqlTrNF03_,
           QStringLiteral("insert into PEC_TABELA_PRECO (EMPRESA, TABELA, DESCRICAO) values (%1, %2, %3)")
-              .arg(QString::number(empresa), QString::number(tabela),
-                   Txt(Prefixo + QStringLiteral("%1.%2").arg(empresa).arg(revenda))));
+              .arg(QString::number(empresa), QString::number(tabela), descricao));
   Executa(C, sqlTrNF03_, QStringLiteral("update PEC_PARAMETRO set %1 = %2").arg(Coluna).arg(tabela) + daRevenda);
   return int(tabela);
 }

@@ -931,12 +931,20 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
         s += QStringLiteral("QTD_COMPROMETIDA = ") + liga(Num(std::max(0.0, comprometida - qtd))) +
              QStringLiteral(", ");
       } else if (P.ComprometePendente && existemPendentes) {
-        // What waits for the order is committed, never more than the pending quantity.
-        if (pendente < qtd + comprometida)
-          s += QStringLiteral("QTD_COMPROMETIDA = ") + liga(Num(pendente)) + QStringLiteral(", ");
-        else
-          s += QStringLiteral("QTD_COMPROMETIDA = ") + liga(Num(comprometida)) + P.Sinal + liga(q) +
-               QStringLiteral(", ");
+        // What waits for the order is committed on top of what other orders' pending parts hold,
+        // never beyond what all the part's pending parts wait for: capped at the line's pending
+        // quantity alone, an entry dropped the commitments made to other orders' pending parts.
+        const TLinha a = Consulta(
+            C, sqlTrNF03_,
+            QStringLiteral("select coalesce(sum(QUANTIDADE), 0) AGUARDA from OFI_PECA_PENDENTE where EMPRESA = %1 "
+                           "and (REVENDA = %2 or REVENDA_PEDIDO = %2) and ITEM_ESTOQUE = :ITEM and "
+                           "STATUS_PROVIDENCIA IN ('0','1','2','3','5','6')")
+                .arg(P.Empresa)
+                .arg(P.Revenda),
+            {{QStringLiteral("ITEM"), item}});
+        const double aguarda = a.empty() ? 0 : a.at(QStringLiteral("AGUARDA")).toDouble();
+        s += QStringLiteral("QTD_COMPROMETIDA = ") +
+             liga(Num(std::min(comprometida + pendente, std::max(comprometida, aguarda)))) + QStringLiteral(", ");
       } else {
         s += QStringLiteral("QTD_COMPROMETIDA = ") + liga(Num(comprometida)) + QStringLiteral(", ");
       }

@@ -237,6 +237,14 @@ double GravaOficinaMaisTrib(const TContextoUnidade &Ctx, const TNumerador &Numer
           QStringLiteral(" ITEM:") + N(pItemEstoque) + QStringLiteral(" comando = ") + insere);
       Executa(Ctx, insere);
       tomado = saldo(*lotes);
+      // The binding keeps what the line took: a line larger than the batch's balance takes only
+      // that balance, and a return or removal gives the batch back no more than it.
+      Executa(Ctx, QStringLiteral("update OFI_PECA_OS_MAISTRIB set QTDE_UTILIZADA = ") + Curto(tomado) +
+                       QStringLiteral(" where EMPRESA = ") + N(R.Empresa) + QStringLiteral(" and REVENDA = ") +
+                       N(R.Revenda) + QStringLiteral(" and NRO_OS = ") + N(R.NroDocumento) +
+                       QStringLiteral(" and NRO_LANCAMENTO = ") + N(nroLancamento) +
+                       QStringLiteral(" and CONTATO = ") + N(R.Contato) + QStringLiteral(" and NRO_SOLICITACAO = ") +
+                       N(R.NroSolicitacao));
       TBitributacaoMetodos(Ctx).SubtraiQuantidadePecPecaDuasTributacoes(
           Inteiro(*lotes, "EMPRESA"), Inteiro(*lotes, "REVENDA"), Inteiro(*lotes, "NUMERO_NOTA_FISCAL"),
           Campo(*lotes, "SERIE_NOTA_FISCAL"), Campo(*lotes, "TIPO_TRANSACAO"), Inteiro(*lotes, "CONTADOR"),

@@ -1070,6 +1070,24 @@ TEST_F(ConsolidacaoEntrada, AdicaoSemValoresNaoDesligaAsSeguintes) {
   EXPECT_DOUBLE_EQ(Itens(1003, "VAL_COFINS")[2], 9.65);
 }
 
+// A declaration row whose addition and NCM the invoice has no items of has nothing to compare: it
+// asks nothing, where it used to ask again about what the row before could not apply. Addition 2's
+// item pays no PIS, so its informed 2.10 is asked about once and stays off the item.
+TEST_F(ConsolidacaoEntrada, AdicaoSemItensNaoRepeteADiferencaDaAnterior) {
+  Executa(QStringLiteral("update PEC_ITEM_ESTOQUE set PCT_PIS_IMPORTA = 0 where POSICAO_FISCAL = '40169990'"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PCT_PIS = 0 where NUMERO_NOTA_FISCAL = 1003 and ORDEM = 3"));
+  data::ClientDataSet di;
+  DeclaracaoInformada(di);
+  di.AppendRecord({2, QStringLiteral("40169990"), 100, 2.10, 9.65});
+  di.AppendRecord({3, QStringLiteral("73181500"), 50, 1.05, 4.83});
+  cb.Confirmacoes = {true, true};
+  ASSERT_TRUE(Roda(1003, QStringLiteral("E03"), &di)) << cb.textos.join(u'\n').toStdString();
+  const QStringList perguntas = cb.textos.filter(QStringLiteral("mtConfirmation#$#"));
+  ASSERT_EQ(perguntas.size(), 1) << perguntas.join(u'\n').toStdString();
+  EXPECT_TRUE(perguntas[0].contains(QStringLiteral("Adição [2] e deste NCM [40169990]")));
+  EXPECT_DOUBLE_EQ(Itens(1003, "VAL_PIS")[2], 0);
+}
+
 // The question names the addition's NCM as the declaration gives it, the leading zero of the
 // chapters 01 to 09 included.
 TEST_F(ConsolidacaoEntrada, PerguntaDaDeclaracaoMostraONCMInteiro) {

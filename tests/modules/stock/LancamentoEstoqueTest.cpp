@@ -972,24 +972,37 @@ TEST_F(Lancamento, CancelamentoDaDevolucaoLiberaARecompra) {
 }
 
 TEST_F(Lancamento, CompromissoDosPendentesNuncaPassaDoPendente) {
+  // Contact 40 waits for 5 units of order 77; contact 41 for units of order 78 that may already
+  // be committed from stock.
   PendentesDoPedido77();
+  Executa(QStringLiteral("insert into PEC_ITEM_PEDIDO (EMPRESA, REVENDA, PEDIDO, ITEM_ESTOQUE) values (1, 2, '78', 10)"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
+                         "STATUS_PROVIDENCIA, QUANTIDADE) values (1, 2, 10, 41, 1, '78', '5', 0)"));
   struct Caso {
-    double comprometida;
+    double comprometida, pedido77, pedido78;
     const char *conferencia, *status;
     double depois;
   } casos[] = {
-      {2, "N", "2", 5},  // the pending quantity, not 2 + 5
-      {0, "N", "2", 5},  // nothing committed yet: 0 + 5
-      {2, "S", "2", 2},  // a conference entry commits nothing
-      {2, "N", "7", 2},  // a part already delivered waits for nothing
+      {2, 5, 2, "N", "2", 7},  // 2 committed to order 78 stay beside the 5 that came for order 77
+      {2, 5, 0, "N", "2", 5},  // nothing else waits: what the part's pending parts wait for
+      {0, 5, 2, "N", "2", 5},  // nothing committed yet: 0 + 5
+      {3, 5, 0, "N", "2", 5},  // 3 of order 77 came earlier: only the 2 it still waits for
+      {2, 3, 2, "N", "2", 5},  // 5 came for 3: the rest is free stock
+      {4, 3, 2, "N", "2", 5},  // 4 committed to what waits for 5 in all: never beyond it
+      {2.5, 5, 2.5, "N", "0", 7.5},
+      {2, 5, 2, "S", "2", 2},  // a conference entry commits nothing
+      {2, 5, 2, "N", "7", 2},  // a part already delivered waits for nothing
   };
   for (const Caso &c : casos) {
     Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_COMPROMETIDA = %1, QTD_CONFERENCIA = 0").arg(c.comprometida));
     Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CONFERENCIA = '%1'").arg(QString::fromLatin1(c.conferencia)));
-    Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '%1'").arg(QString::fromLatin1(c.status)));
+    Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '%1', QUANTIDADE = %2 where PEDIDO = '77'")
+                .arg(QString::fromLatin1(c.status))
+                .arg(c.pedido77));
+    Executa(QStringLiteral("update OFI_PECA_PENDENTE set QUANTIDADE = %1 where PEDIDO = '78'").arg(c.pedido78));
     ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
     EXPECT_EQ(Colunas(QStringLiteral("QTD_COMPROMETIDA")), QString::number(c.depois))
-        << c.comprometida << c.conferencia << c.status;
+        << c.comprometida << ' ' << c.pedido77 << ' ' << c.pedido78 << c.conferencia << c.status;
   }
 }
 
@@ -1860,6 +1873,21 @@ TEST_F(Precos, TabelasDaRevendaCriadasUmaVezEReusadas) {
   Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA) values (1, 3)"));
   ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(tabelas(), "5:PRECO_PUBLICO_1.2 6:PRECO_A_VISTA_1.2 7:PRECO_PUBLICO_1.3 8:PRECO_A_VISTA_1.3");
+  // A dealership without a parameters row makes its two tables once and finds them again by name,
+  // for the invoice's next part and its next posting alike.
+  apl.SetRevenda(4);
+  for (int vez = 1; vez <= 2; ++vez) {
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(tabelas(), "5:PRECO_PUBLICO_1.2 6:PRECO_A_VISTA_1.2 7:PRECO_PUBLICO_1.3 8:PRECO_A_VISTA_1.3 "
+                         "9:PRECO_PUBLICO_1.4 10:PRECO_A_VISTA_1.4")
+        << vez;
+    EXPECT_EQ(Le(QStringLiteral("select list(TABELA || '/' || ITEM_ESTOQUE, ' ') from (select * from "
+                                "PEC_TABELA_PRECO_ITEM where TABELA > 8 order by TABELA, ITEM_ESTOQUE)"))
+                  .toString(),
+              "9/10 9/11 10/10 10/11")
+        << vez;
+  }
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from PEC_PARAMETRO where REVENDA = 4")).toInt(), 0);
   // At dealership 1 the parts' own prices change even when the group prices per dealership.
   apl.SetRevenda(1);
   ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();

@@ -500,11 +500,19 @@ TEST(RessarcimentoST, RefundBaseAndValuePerRow) {
   EXPECT_EQ(l.VAL_BASE_ICM_RETIDO + l.VAL_ICMS_RETIDO + l.ALIQ_ICMS_RETIDO, 0);
   EXPECT_DOUBLE_EQ(t.Base, 1470);
 
-  // Not taxed: the retained values still go, no refund is written.
+  // Not taxed: the retained values still go, no refund is written, and a refund an earlier run
+  // wrote while the item was taxed goes too (the totals count none for it).
   i.Tributado = false;
-  LinhaRessarcimento n{0, 0, 500, 90, 18, 0};
-  RessarceItem(C, i, n, t);
-  EXPECT_EQ(n.BASE_ICMSRET_ARESSARCIR + n.VALOR_ICMSRET_ARESSARCIR + n.VAL_ICMS_RETIDO + n.ALIQ_ICMS_RETIDO, 0);
+  for (const LinhaRessarcimento &antes : {LinhaRessarcimento{0, 0, 500, 90, 18, 0},
+                                          LinhaRessarcimento{1470, 144.60, 500, 90, 18, 144.60}}) {
+    LinhaRessarcimento n = antes;
+    TotaisRessarcimento nada;
+    RessarceItem(C, i, n, nada);
+    EXPECT_EQ(n.BASE_ICMSRET_ARESSARCIR + n.VALOR_ICMSRET_ARESSARCIR + n.VAL_ICMS_RETIDO + n.ALIQ_ICMS_RETIDO, 0)
+        << antes.BASE_ICMSRET_ARESSARCIR;
+    EXPECT_DOUBLE_EQ(n.DESCONTO_ICMS_RETIDO, 0) << antes.BASE_ICMSRET_ARESSARCIR;
+    EXPECT_EQ(nada.Base + nada.Valor, 0);
+  }
 
   // No header retained value: the refund value comes from the base the row already holds.
   C.VAL_ICMS_RETIDO = 0;

@@ -279,6 +279,38 @@ TEST_F(DuasTributacoes, LinhaDeOficinaPeloLoteMaisAntigo) {
   EXPECT_EQ(Saldos(), QStringLiteral("0.00 8.00"));
 }
 
+// A line larger than its batch takes only the batch's balance, and gives back no more than it
+// took: returned units first, while the line still holds units of the batch, then what is left on
+// its removal.
+TEST_F(DuasTributacoes, LinhaMaiorQueOLoteDevolveSoOQueTomou) {
+  ExecutaVarios({
+      "insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "ITEM_ESTOQUE, QUANTIDADE) values (1, 2, 300, 1, 4, 77, 1, 100, 5)",
+      "insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "ITEM_ESTOQUE, QUANTIDADE) values (1, 2, 300, 2, 5, 77, 1, 100, 2.5)",
+  });
+  TNFRequest_Bitrib_Oficina r = RequisicaoOficina();
+  EXPECT_DOUBLE_EQ(f->GravaOficinaMaisTrib(r, 100, 5), 3);  // 3 of 5 from the older batch
+  r.NroLancamento = 5;
+  EXPECT_DOUBLE_EQ(f->GravaOficinaMaisTrib(r, 100, 2.5), 2.5);  // the newer batch
+  EXPECT_EQ(Saldos(), QStringLiteral("0.00 7.50"));
+  EXPECT_EQ(Lista(QStringLiteral("select NRO_LANCAMENTO || '/' || cast(QTDE_UTILIZADA as numeric(15,2)) from "
+                                 "OFI_PECA_OS_MAISTRIB order by NRO_LANCAMENTO")),
+            QStringLiteral("4/3.00 5/2.50"));
+
+  TBitributacaoMetodos m(Unidade());
+  EXPECT_TRUE(m.DevolveItemOS(1, 2, 77, 1, 4, 1));  // 1 of the 3 it took
+  EXPECT_EQ(Saldos(), QStringLiteral("1.00 7.50"));
+  Executa(QStringLiteral("update OFI_PECA_OS set QTD_DEVOLVIDA = 1 where NRO_LANCAMENTO = 4"));
+  EXPECT_TRUE(m.DevolveItemOS(1, 2, 77, 1, 5, 3));  // more than the line took: its 2.5
+  EXPECT_EQ(Saldos(), QStringLiteral("1.00 10.00"));
+  // Removal: the line of 5 less 1 returned gives back the 2 it still holds, not 4; the other
+  // line, all given back, nothing.
+  EXPECT_TRUE(m.ExclusaoItemOS(1, 2, 77, 1, 0));
+  EXPECT_EQ(Saldos(), QStringLiteral("3.00 10.00"));
+  EXPECT_EQ(Lista(QStringLiteral("select count(*) from OFI_PECA_OS_MAISTRIB")), QStringLiteral("0"));
+}
+
 TEST_F(DuasTributacoes, TodasAsLinhasDaRequisicao) {
   // A budget request of two lines of the part: each is bound, the second to the newer batch as
   // the budget uses the older one already; no balance moves.

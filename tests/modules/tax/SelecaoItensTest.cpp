@@ -95,7 +95,7 @@ TEST_F(SelecaoItens, LinhaDoItemComEstoqueLocalIPIEFrete) {
   EXPECT_EQ(T("ORDEM_COMPRA_CLIENTE"), QStringLiteral("OC-1"));
   EXPECT_DOUBLE_EQ(V("VALOR_TOTAL"), 200);
   EXPECT_DOUBLE_EQ(V("VALOR_IPI"), 10.50);  // (100 x 2 + 10) x 5 %
-  EXPECT_DOUBLE_EQ(V("BASE_IPI"), 110);
+  EXPECT_DOUBLE_EQ(V("BASE_IPI"), 105);  // a unit base: 100 and half the line's freight
   EXPECT_DOUBLE_EQ(V("BASE_ICMS"), 100);
   EXPECT_DOUBLE_EQ(V("BASE_ICMS_NORMAL"), 100);  // not in the Simples regime
   EXPECT_DOUBLE_EQ(V("VALOR_ICMS_RETIDO"), 0);   // kind "N" and a legal person: no ST
@@ -106,6 +106,17 @@ TEST_F(SelecaoItens, LinhaDoItemComEstoqueLocalIPIEFrete) {
   EXPECT_DOUBLE_EQ(V("BASE_IPI"), 100);
   EXPECT_DOUBLE_EQ(V("ALIQUOTA_IPI"), 5);
   EXPECT_DOUBLE_EQ(V("VALOR_IPI"), 0);
+
+  // The freight enters the unit base by each unit's share: the base of the row's units carries
+  // the value worked on the line.
+  const struct {
+    double qtd, base, valor;
+  } fretes[] = {{1, 110, 5.50}, {3, 103.3333, 15.50}, {0.5, 120, 3.00}};
+  for (const auto &c : fretes) {
+    UmItem(5, 500, c.qtd, 100, 0, 10);
+    EXPECT_DOUBLE_EQ(V("BASE_IPI"), c.base) << c.qtd;
+    EXPECT_DOUBLE_EQ(V("VALOR_IPI"), c.valor) << c.qtd;
+  }
 }
 
 TEST_F(SelecaoItens, DescontoDaLinha) {
