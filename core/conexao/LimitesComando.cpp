@@ -319,11 +319,13 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
        "LIMITE_SQL_SUBCONSULTAS"},
       {f.ctes, Limites.Ctes, "o número de expressões de tabela (WITH ... AS)", "LIMITE_SQL_CTES"},
       {f.unions, Limites.Unioes, "o número de UNION (e INTERSECT, EXCEPT)", "LIMITE_SQL_UNIOES"},
-      {f.tables, Limites.Tabelas, "o número de tabelas referidas (FROM, JOIN e listas de tabelas)",
+      {f.tables, Limites.Tabelas,
+       "o número de tabelas referidas (FROM, JOIN e listas de tabelas, e as de uma expressão de tabela (WITH ... AS) "
+       "de novo a cada leitura dela depois da primeira)",
        "LIMITE_SQL_TABELAS"},
       {f.items, Limites.Itens,
        "o número de itens de uma lista (colunas de um SELECT, argumentos de uma função, valores de um IN, ramos "
-       "WHEN de um CASE somados aos dos CASE em que ele está)",
+       "WHEN de um CASE somados aos dos CASE em que ele está e aos da coluna de tabela derivada que ele lê)",
        "LIMITE_SQL_ITENS"},
       {f.blobBuilders, Limites.Listas, "o número de LIST() e BLOB_APPEND() (textos montados no banco de dados)",
        "LIMITE_SQL_LISTAS"},
@@ -331,11 +333,14 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
       // A chain of 20,000 "IS NULL" or "= TRUE" took the server down; 10,000 took it 2 s.
       {f.comparisons, Limites.Comparacoes, "o número de comparações (= <> < > e IS)", "LIMITE_SQL_COMPARACOES"},
       // The engine builds the copies before it finds the statement too large: about 4 s and
-      // 400 MB a million tokens, 17 s for a sum of 2,000 terms before an IN of 1,000 values.
+      // 400 MB a million tokens, 17 s for a sum of 2,000 terms before an IN of 1,000 values, 29 s
+      // and 2.5 GB for 22 derived tables each reading the column of the one inside it twice.
       {f.copies, Limites.Copias,
        "o número de termos que o banco de dados copia (o primeiro argumento de NULLIF, uma vez, o valor antes "
-       "de IN (lista), uma vez por valor, e uma expressão de tabela (WITH ... AS), a cada leitura dela depois da "
-       "primeira, multiplicados quando um está dentro do outro)",
+       "de IN (lista), uma vez por valor, uma expressão de tabela (WITH ... AS), a cada leitura dela depois da "
+       "primeira, a expressão de uma coluna de tabela derivada ou de expressão de tabela, a cada leitura da "
+       "coluna depois da primeira, e uma coluna do SELECT a cada item de ORDER BY ou GROUP BY que a nomeia pela "
+       "posição ou pelo nome novo, multiplicados quando um está dentro do outro)",
        "LIMITE_SQL_COPIAS"},
   };
   for (const Figura &x : figuras)

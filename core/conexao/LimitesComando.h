@@ -21,7 +21,9 @@ struct TLimites {
   int Subconsultas = 64;         // SELECTs nested in parentheses (LIMITE_SQL_SUBCONSULTAS)
   int Ctes = 50;                 // common table expressions (LIMITE_SQL_CTES)
   int Unioes = 200;              // UNION / INTERSECT / EXCEPT (LIMITE_SQL_UNIOES)
-  int Tabelas = 64;              // tables of FROM lists and JOINs (LIMITE_SQL_TABELAS)
+  // Tables of FROM lists and JOINs, a common table expression's again at each read after the
+  // first (LIMITE_SQL_TABELAS).
+  int Tabelas = 64;
   int Itens = 1000;              // items of one list, WHEN branches of nested CASEs (LIMITE_SQL_ITENS)
   // LIST() and BLOB_APPEND() calls (LIMITE_SQL_LISTAS). None by default: the engine keeps the
   // blob they build in the database file, whose pages stay taken after the statement ends, and
@@ -31,7 +33,9 @@ struct TLimites {
   int Parenteses = 5000;         // parentheses in the whole statement (LIMITE_SQL_PARENTESES)
   int Comparacoes = 5000;        // = <> < > ... and IS (LIMITE_SQL_COMPARACOES)
   // Tokens the engine copies: NULLIF's first argument, the value before IN (list) once per item,
-  // a common table expression at each read after the first (LIMITE_SQL_COPIAS). Nested, the copies multiply: 22 NULLIFs, each in the first argument of
+  // a common table expression at each read after the first, the expression of a derived table's
+  // column at each read of the column after the first, a select column at each ORDER BY or GROUP
+  // BY item that names it by place or new name (LIMITE_SQL_COPIAS). Nested, the copies multiply: 22 NULLIFs, each in the first argument of
   // the next, took a server 40 s and 3.6 GB before it refused the statement as too large.
   int Copias = 100000;
   int PadraoProfundidade = 100;  // groups nested in a SIMILAR TO pattern (LIMITE_SQL_SIMILAR_PROFUNDIDADE)

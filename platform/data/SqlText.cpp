@@ -471,19 +471,34 @@ QString NameKey(QStringView sql, const SqlToken &t) {
   return {};
 }
 
-}  // namespace
+// Saturated: NULLIFs nested a hundred deep make 2^100 copies.
+constexpr qint64 kMaxCopies = qint64(1) << 50;
 
-SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
-  SqlShape shape;
-  shape.length = sql.size();
-  const std::vector<SqlToken> all = LexSql(sql, dialect);
-  // Blanks and comments separate tokens and nothing more.
-  std::vector<SqlToken> tokens;
-  tokens.reserve(all.size());
-  for (const SqlToken &t : all) {
-    if (!t.closed && shape.unreadableAt < 0) shape.unreadableAt = t.start;
-    if (IsCode(t)) tokens.push_back(t);
+// What a column of a derived table or common table expression stands for where it is read: the
+// tokens of its expression, copies inside included, and the WHEN branches that expression chains.
+struct DerivedColumn {
+  qint64 size = 0;
+  int chain = 0;
+  bool operator==(const DerivedColumn &) const = default;
+  void Merge(const DerivedColumn &o) {
+    size = std::max(size, o.size);
+    chain = std::max(chain, o.chain);
   }
+};
+
+// The columns of the derived tables and common table expressions each query reads, by the index
+// of the query's parenthesis among the code tokens (-1 for the statement's own), and by name. An
+// unnamed column (one the query can reach only through "*" or a list of column names) is kept
+// under the empty name.
+using DerivedColumns = std::map<qsizetype, std::map<QString, DerivedColumn>>;
+
+// One reading of the code tokens of sql into shape. The expression of a derived table's or common
+// table expression's column is copied by the engine at each place that reads the column, but the
+// select list that reads it comes before the FROM that names the table: `known` holds the columns
+// an earlier reading found (none at first), and `found` gets those this one finds.
+void MeasurePass(QStringView sql, SqlDialect dialect, const std::vector<SqlToken> &tokens,
+                 const std::vector<QString> &keys, const DerivedColumns &known, DerivedColumns &found,
+                 SqlShape &shape) {
   const auto text = [&](size_t k) { return sql.sliced(tokens[k].start, tokens[k].end - tokens[k].start); };
   const auto isWord = [&](size_t k, QLatin1String w) {
     return k < tokens.size() && tokens[k].kind == SqlTokenKind::Word && text(k).compare(w, Qt::CaseInsensitive) == 0;
@@ -512,14 +527,28 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
     qint64 inOperand = -1;     // an IN list's parenthesis: the size of the value compared with each item
     int inItems = 1;
     QString cteName;           // a common table expression's, as NameKey gives it
+    std::vector<QString> cteColumnNames;  // and the names of its list of columns, when it has one
+    qsizetype id = -1;         // the parenthesis's index among the code tokens (-1: the statement)
+    bool derived = false;      // opened in a FROM list: a derived table (or a join in parentheses)
+    bool isNames = false;      // the list of names of a table's columns: "C (A, B) AS (", ") AS D (A, B)"
+    // A query's select list: whether it is read now, where the column now read started, its place,
+    // and the columns of the first branch, each with the most tokens any branch gives its place.
+    bool inSelect = false;
+    qint64 columnStart = 0;
+    size_t column = 0;
+    std::vector<std::pair<QString, DerivedColumn>> columns;
+    bool star = false;              // a column was "*" or "X.*"
+    std::set<QString> columnsRead;  // of its derived tables, in this branch
+    // The WHEN branches open as the column now read started, and the most chained in it since.
+    int chainStart = 0, chainPeak = 0;
+    size_t query = 0;  // the index in the stack of the query the frame belongs to
+    bool inOrder = false;  // a query's ORDER BY or GROUP BY list is read now
   };
   std::vector<Frame> stack{{false, true}};
   int selects = 0;
   // The WHEN branches of the CASE blocks open now: the engine makes each branch of a searched CASE
   // the parent of the next, so a CASE inside another's branch goes deeper by all of its own.
   int whenChain = 0;
-  // Saturated: NULLIFs nested a hundred deep make 2^100 copies.
-  constexpr qint64 kMaxCopies = qint64(1) << 50;
   const auto addCopies = [&](Frame &f, qint64 n) {
     f.size = std::min(kMaxCopies, f.size + n);
     shape.copies = std::min(kMaxCopies, shape.copies + n);
@@ -534,11 +563,78 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
   // and 2.9 GB). Each read after the first adds a copy.
   std::map<QString, qint64> cteSizes;
   std::set<QString> ctesRead;
-  const auto pop = [&](bool isCase) {
+  // And the tables each joins: the engine joins them again at each read, in the query that reads
+  // it. The first read's count where the expression is.
+  std::map<QString, int> cteTables;
+  // The columns of the common table expressions read so far, by the expression's name.
+  std::map<QString, std::vector<std::pair<QString, DerivedColumn>>> cteColumns;
+  // The query the frame `from` of the stack belongs to: the nearest that a SELECT opened.
+  const auto queryOf = [&](size_t from) -> Frame & { return stack[stack[from].query]; };
+  const DerivedColumns &sofar = found;
+  const auto addColumn = [&](Frame &q, const QString &name, const DerivedColumn &c) { found[q.id][name].Merge(c); };
+  // A chain of n WHEN branches where the top frame is.
+  const auto chained = [&](int n) {
+    shape.items = std::max(shape.items, n);
+    Frame &q = queryOf(stack.size() - 1);
+    q.chainPeak = std::max(q.chainPeak, n);
+  };
+  // A column of a query's select list ends at token k (a comma or FROM): its name is its last
+  // token, a name; "*" and "X.*" stand for every column the query reads from its derived tables.
+  const auto endColumn = [&](Frame &q, size_t k) {
+    const auto put = [&](const QString &name, const DerivedColumn &c) {
+      if (q.column < q.columns.size()) q.columns[q.column].second.Merge(c);
+      else q.columns.emplace_back(name, c);
+      ++q.column;
+    };
+    const qint64 n = q.size - 1 - q.columnStart;
+    if (k > 0 && isSymbol(k - 1, u"*") && (n == 1 || isSymbol(k - 2, u"."))) {
+      q.star = true;
+      std::map<QString, DerivedColumn> all;
+      for (const DerivedColumns *m : {&known, &sofar})
+        if (const auto it = m->find(q.id); it != m->end())
+          for (const auto &[name, c] : it->second) all[name].Merge(c);
+      for (const auto &[name, c] : all) put(name, c);
+    } else {
+      const bool named =
+          k > 0 && (tokens[k - 1].kind == SqlTokenKind::Word || tokens[k - 1].kind == SqlTokenKind::QuotedName);
+      // "expression AS X": the engine copies the expression, not its new name.
+      const bool renamed = named && k > 1 && isWord(k - 2, QLatin1String("AS"));
+      put(named ? keys[k - 1] : QString(), {n - (renamed ? 2 : 0), q.chainPeak - q.chainStart});
+    }
+    q.columnStart = q.size;
+    q.chainStart = q.chainPeak = whenChain;
+  };
+  // A query's columns under the names of a list given after it ("(select ...) as D (A, B)"): by
+  // place when the list names each; otherwise (a "*" among them) each name may be any of them.
+  const auto renamed = [](const Frame &q, const std::vector<QString> &names) {
+    if (names.empty()) return q.columns;
+    std::vector<std::pair<QString, DerivedColumn>> out;
+    DerivedColumn most;
+    for (const auto &c : q.columns) most.Merge(c.second);
+    for (size_t i = 0; i < names.size(); ++i)
+      out.emplace_back(names[i], !q.star && names.size() == q.columns.size() ? q.columns[i].second : most);
+    return out;
+  };
+  // The names of a list of columns whose "(" is token k: names separated by commas up to ")".
+  const auto columnList = [&](size_t k) {
+    std::vector<QString> names;
+    if (!isSymbol(k, u"(")) return names;
+    for (size_t j = k + 1; j < tokens.size(); j += 2) {
+      if (tokens[j].kind != SqlTokenKind::Word && tokens[j].kind != SqlTokenKind::QuotedName) break;
+      names.push_back(keys[j]);
+      if (isSymbol(j + 1, u")")) return names;
+      if (!isSymbol(j + 1, u",")) break;
+    }
+    return std::vector<QString>();
+  };
+  const auto pop = [&](bool isCase) -> std::optional<Frame> {
     // Unbalanced: the server says so.
-    if (stack.size() < 2 || stack.back().isCase != isCase) return;
+    if (stack.size() < 2 || stack.back().isCase != isCase) return std::nullopt;
     const Frame f = stack.back();
-    if (f.isCte && !f.cteName.isEmpty()) cteSizes[f.cteName] = f.size;
+    if (f.isCte && !f.cteName.isEmpty()) {
+      cteSizes[f.cteName] = f.size;
+      cteTables[f.cteName] = f.tables;
+    }
     if (f.hasSelect) --selects;
     whenChain -= f.whens;
     stack.pop_back();
@@ -547,6 +643,13 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
       addCopies(stack.back(), f.inOperand > kMaxCopies / f.inItems ? kMaxCopies : f.inOperand * (f.inItems - 1));
     // A parenthesis or CASE that is no query passes what it holds to the frame around it.
     if (f.isCte || stack.back().inFrom || !stack.back().hasSelect) addTables(stack.back(), f.tables);
+    if (f.isCte && !f.cteName.isEmpty() && !f.columns.empty()) cteColumns[f.cteName] = renamed(f, f.cteColumnNames);
+    // A sub-select's chains are in the column of the query around it that holds it.
+    if (f.hasSelect) {
+      Frame &q = queryOf(stack.size() - 1);
+      q.chainPeak = std::max(q.chainPeak, f.chainPeak);
+    }
+    return f;
   };
   // The words that end a FROM list.
   static const QLatin1String kClauses[] = {
@@ -555,6 +658,9 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
       QLatin1String("PLAN"), QLatin1String("ROWS"), QLatin1String("FETCH"), QLatin1String("OFFSET"),
       QLatin1String("WINDOW"), QLatin1String("FOR"), QLatin1String("SELECT"), QLatin1String("LIMIT"),
       QLatin1String("START"), QLatin1String("CONNECT"), QLatin1String("OPTION")};
+  // The statement's own SELECT seen (the WITH list is over), and where the last derived table ends.
+  bool mainSelect = false;
+  size_t derivedEnd = size_t(-1);
   // The operand an IN list about to open compares with each of its items; -1 when none opens.
   qint64 inOperand = -1;
   bool nullifOpens = false;
@@ -565,13 +671,66 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
     // A name that is no qualifier nor qualified (X.COLUMN, SCHEMA.X) and names an expression read
     // before: a read of it.
     if (!cteSizes.empty() && !isSymbol(k + 1, u".") && !(k > 0 && isSymbol(k - 1, u"."))) {
-      const auto it = cteSizes.find(NameKey(sql, t));
+      const auto it = cteSizes.find(keys[k]);
       if (it != cteSizes.end()) {
-        if (ctesRead.insert(it->first).second)
+        if (ctesRead.insert(it->first).second) {
           stack.back().size = std::min(kMaxCopies, stack.back().size + it->second);
-        else
+        } else {
           addCopies(stack.back(), it->second);
+          addTables(stack.back(), cteTables[it->first]);
+        }
+        if (const auto c = cteColumns.find(it->first); c != cteColumns.end())
+          for (const auto &[name, column] : c->second) addColumn(queryOf(stack.size() - 1), name, column);
       }
+    }
+    // A column of a derived table or common table expression that the query reads, by a name that
+    // is no qualifier, call nor new name ("AS X"): the engine puts a copy of the column's expression
+    // in its place, so that columns each reading the one before twice double at each step (twenty
+    // derived tables, each "select X + X as X" of the one inside it, took a server 8 s and 630 MB,
+    // and two more four times that). The first read of a name in a branch of the query is the
+    // expression itself, in the name's place. A sub-select that reads a column of the query around
+    // it gets no copy (twenty of them, "(select D.X + D.X from ...)", took the engine 0.4 s), nor
+    // does a list of names given to a table's columns.
+    if ((t.kind == SqlTokenKind::Word || t.kind == SqlTokenKind::QuotedName) && !isSymbol(k + 1, u".") &&
+        !isSymbol(k + 1, u"(") && !(k > 0 && isWord(k - 1, QLatin1String("AS"))) && !stack.back().isNames &&
+        (!known.empty() || !sofar.empty())) {
+      const QString &name = keys[k];
+      Frame &q = queryOf(stack.size() - 1);
+      DerivedColumn c;
+      for (const DerivedColumns *m : {&known, &sofar})
+        if (const auto a = m->find(q.id); a != m->end())
+          if (const auto b = a->second.find(name); b != a->second.end()) c.Merge(b->second);
+      if (c.size > 0 && q.columnsRead.insert(name).second)
+        stack.back().size = std::min(kMaxCopies, stack.back().size + c.size - 1);
+      else if (c.size > 0)
+        addCopies(stack.back(), c.size);
+      // Its chain of WHEN branches goes on in the branch that reads it: twenty derived tables, each
+      // a CASE of 990 branches whose ELSE reads the column of the one inside it, crashed the engine.
+      if (c.chain > 0) chained(whenChain + c.chain);
+    }
+    // ORDER BY and GROUP BY name a column of the select list by its place or its new name, and the
+    // engine puts a copy of the column's expression there: 250 of "order by 1" over a column of
+    // 32,000 tokens took it 9 s and 1.2 GB, as many of "group by 1" 19 s.
+    if (stack.back().inOrder && k > 0 && (isWord(k - 1, QLatin1String("BY")) || isSymbol(k - 1, u","))) {
+      Frame &q = stack.back();
+      static const QLatin1String kAfterItem[] = {QLatin1String("ASC"),   QLatin1String("ASCENDING"),
+                                                 QLatin1String("DESC"),  QLatin1String("DESCENDING"),
+                                                 QLatin1String("NULLS"), QLatin1String("COLLATE")};
+      const auto next = [&](QLatin1String w) { return isWord(k + 1, w); };
+      const bool alone = k + 1 >= tokens.size() || isSymbol(k + 1, u",") || isSymbol(k + 1, u")") ||
+                         std::any_of(std::begin(kAfterItem), std::end(kAfterItem), next) ||
+                         std::any_of(std::begin(kClauses), std::end(kClauses), next);
+      const DerivedColumn *column = nullptr;
+      if (alone && t.kind == SqlTokenKind::Number) {
+        bool ok = false;
+        const qsizetype place = text(k).toLongLong(&ok);
+        if (ok && place >= 1 && place <= qsizetype(q.columns.size())) column = &q.columns[place - 1].second;
+      } else if (alone && (t.kind == SqlTokenKind::Word || t.kind == SqlTokenKind::QuotedName)) {
+        const auto it =
+            std::find_if(q.columns.begin(), q.columns.end(), [&](const auto &c) { return c.first == keys[k]; });
+        if (it != q.columns.end()) column = &it->second;
+      }
+      if (column) addCopies(q, column->size);
     }
     if (t.kind == SqlTokenKind::Word) {
       const auto is = [&](QLatin1String w) { return isWord(k, w); };
@@ -594,20 +753,35 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
       const bool clause = is(QLatin1String("FROM")) || is(QLatin1String("BY")) ||
                           std::any_of(std::begin(kClauses), std::end(kClauses), is);
       if (clause) stack.back().commas = 0;
+      if (clause)
+        stack.back().inOrder = is(QLatin1String("BY")) && !stack.back().isCase && stack.back().hasSelect &&
+                               (isWord(k - 1, QLatin1String("ORDER")) || isWord(k - 1, QLatin1String("GROUP")));
+      if (is(QLatin1String("SELECT")) && !stack.back().isCase) {
+        mainSelect |= stack.size() == 1;
+        Frame &q = stack.back();
+        q.inSelect = true;
+        q.column = 0;
+        q.columnStart = q.size;
+        q.chainStart = q.chainPeak = whenChain;
+        q.columnsRead.clear();
+      }
       if (is(QLatin1String("AND")) || is(QLatin1String("OR")) || is(QLatin1String("NOT"))) {
         ++shape.terms;
       } else if (is(QLatin1String("CASE"))) {
         stack.push_back({true, false});
+        stack.back().query = stack[stack.size() - 2].query;
         shape.depth = std::max(shape.depth, int(stack.size()) - 1);
       } else if (is(QLatin1String("END"))) {
         pop(true);
       } else if (is(QLatin1String("WHEN")) && stack.back().isCase) {
         ++stack.back().whens;
-        shape.items = std::max(shape.items, ++whenChain);
+        chained(++whenChain);
       } else if (is(QLatin1String("SELECT")) && stack.size() > 1 && !stack.back().isCase && !stack.back().hasSelect) {
         stack.back().hasSelect = true;
+        stack.back().query = stack.size() - 1;
         shape.subqueries = std::max(shape.subqueries, ++selects);
       } else if (is(QLatin1String("FROM")) && stack.back().hasSelect && !(k > 0 && isWord(k - 1, QLatin1String("DISTINCT")))) {
+        if (std::exchange(stack.back().inSelect, false)) endColumn(stack.back(), k);
         addTables(stack.back(), 1);
         stack.back().inFrom = true;
         continue;
@@ -655,7 +829,22 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
           k > 0 && isWord(k - 1, QLatin1String("AS")) &&
           (isWord(k + 1, QLatin1String("SELECT")) || isWord(k + 1, QLatin1String("WITH")) || isSymbol(k + 1, u"("));
       shape.ctes += cte;
+      // In a FROM list, or in a join there in parentheses ("from (A join (select ...) D on ...)").
+      const bool derived =
+          stack.back().inFrom || (stack.back().derived && !stack.back().hasSelect && !stack.back().isNames);
       stack.push_back({false, false, cte});
+      stack.back().query = stack[stack.size() - 2].query;
+      stack.back().id = qsizetype(k);
+      stack.back().derived = derived;
+      // After the name of a common table expression in the WITH list (the list then followed by
+      // AS), or of a derived table (after the table's ")" and maybe AS).
+      if (const std::vector<QString> names = k > 1 ? columnList(k) : std::vector<QString>(); !names.empty()) {
+        const size_t after = k + 2 * names.size() + 1;
+        const size_t alias = k - 1, before = isWord(alias - 1, QLatin1String("AS")) ? alias - 2 : alias - 1;
+        const bool name = tokens[alias].kind == SqlTokenKind::Word || tokens[alias].kind == SqlTokenKind::QuotedName;
+        const bool withList = stack.size() == 2 && !mainSelect && isWord(after, QLatin1String("AS"));
+        stack.back().isNames = name && (withList || (before < k && before == derivedEnd));
+      }
       if (cte) {
         // The name before AS, or before its list of columns: "C (A, B) AS (".
         size_t name = k - 1;
@@ -666,15 +855,34 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
             if (open == 0) break;
           }
         }
-        if (name > 0) stack.back().cteName = NameKey(sql, tokens[name - 1]);
+        if (name > 0) stack.back().cteName = keys[name - 1];
+        if (name + 1 < k - 1) stack.back().cteColumnNames = columnList(name);
       }
       stack.back().nullifFirst = std::exchange(nullifOpens, false);
       stack.back().inOperand = std::exchange(inOperand, -1);
       shape.depth = std::max(shape.depth, int(stack.size()) - 1);
     } else if (c == u')') {
-      pop(false);
+      const std::optional<Frame> f = pop(false);
+      // A query in parentheses of their own ("as ((select ...))", "from ((select ...) D)") gives
+      // its columns to them.
+      if (f && f->hasSelect && stack.size() > 1 && !stack.back().hasSelect &&
+          (stack.back().isCte || stack.back().derived)) {
+        stack.back().columns = f->columns;
+        stack.back().star = f->star;
+      }
+      // A derived table's columns, under the names of the list after its name when it has one.
+      if (f && f->derived && !f->columns.empty()) {
+        derivedEnd = k;
+        size_t at = k + 1;
+        if (isWord(at, QLatin1String("AS"))) ++at;
+        const bool alias = at < tokens.size() && (tokens[at].kind == SqlTokenKind::Word ||
+                                                  tokens[at].kind == SqlTokenKind::QuotedName);
+        for (const auto &[name, column] : renamed(*f, alias ? columnList(at + 1) : std::vector<QString>()))
+          addColumn(queryOf(stack.size() - 1), name, column);
+      }
     } else if (c == u',') {
       Frame &f = stack.back();
+      if (f.inSelect) endColumn(f, k);
       shape.items = std::max(shape.items, ++f.commas + 1);
       if (f.inFrom) addTables(f, 1);
       ++f.inItems;
@@ -691,7 +899,44 @@ SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
       startOperand();
     }
   }
-  return shape;
+}
+
+}  // namespace
+
+SqlShape MeasureSql(QStringView sql, SqlDialect dialect) {
+  SqlShape shape;
+  shape.length = sql.size();
+  const std::vector<SqlToken> all = LexSql(sql, dialect);
+  // Blanks and comments separate tokens and nothing more.
+  std::vector<SqlToken> tokens;
+  tokens.reserve(all.size());
+  for (const SqlToken &t : all) {
+    if (!t.closed && shape.unreadableAt < 0) shape.unreadableAt = t.start;
+    if (IsCode(t)) tokens.push_back(t);
+  }
+  // Read again while a reading finds columns of derived tables the one before did not know, or
+  // knew smaller: each reading takes the sizes one level further out, so a statement with no
+  // derived table or common table expression is read once, and one whose select lists read them
+  // nested d deep d + 1 times. The readings stop at kReadTokens tokens in all (a 1 MB statement
+  // of 60 derived tables nested, each of 1,000 columns, took 13 s to follow to its end, a reading
+  // a level): a statement they could not follow is taken as copying past any bound.
+  constexpr qint64 kReadTokens = 1'000'000;
+  // Each token's name as NameKey gives it, once for every reading.
+  std::vector<QString> keys;
+  keys.reserve(tokens.size());
+  for (const SqlToken &t : tokens) keys.push_back(NameKey(sql, t));
+  DerivedColumns known;
+  for (qint64 read = qint64(tokens.size());; read += qint64(tokens.size())) {
+    SqlShape s = shape;
+    DerivedColumns found;
+    MeasurePass(sql, dialect, tokens, keys, known, found, s);
+    if (found == known) return s;
+    if (read + qint64(tokens.size()) > kReadTokens) {
+      s.copies = kMaxCopies;
+      return s;
+    }
+    known = std::move(found);
+  }
 }
 
 }  // namespace data

@@ -82,10 +82,14 @@ struct SqlShape {
   int subqueries = 0;    // deepest nesting of SELECTs inside parentheses (the outer query is 0)
   int ctes = 0;          // common table expressions ("name AS (SELECT ...)") in the whole text
   int unions = 0;        // UNION, INTERSECT and EXCEPT (MINUS on Oracle) in the whole text
-  int tables = 0;        // table references: each FROM of a query, each JOIN, each "," of a FROM list
+  // Table references: each FROM of a query, each JOIN, each "," of a FROM list, and a common
+  // table expression's own again at each read after the first (the engine joins them anew there).
+  int tables = 0;
   // Most items of one list: the columns of a select, the arguments of a call, the values of an IN
   // list (each "," of one parenthesis or clause, plus one), and the WHEN branches of a CASE with
-  // those of the CASE blocks around it (the engine chains the branches one inside the other).
+  // those of the CASE blocks around it (the engine chains the branches one inside the other), and
+  // with those of a derived table's column a branch reads (the engine puts the column's expression
+  // in its place).
   int items = 0;
   int blobBuilders = 0;  // LIST(...) and BLOB_APPEND(...) calls
   // Comparisons: the operators = <> != ^= ~= < <= > >= !< !> ^< ^> ~< ~> and each IS (IS NULL, IS
@@ -96,7 +100,11 @@ struct SqlShape {
   // so a is read twice; "v IN (x1, ..., xk)" compares v with each value, k times in all. Nested
   // in each other the copies multiply (NULLIF inside NULLIF's first argument doubles again). A
   // common table expression is copied whole at each place that reads it after the first, so one
-  // that reads the one before twice doubles them. A figure past 2^50 stays at 2^50.
+  // that reads the one before twice doubles them; so is the expression of a derived table's or
+  // common table expression's column at each read of the column by the query around it after the
+  // first (a bare new name, "X + X X", is read as a read), and a select column at each ORDER BY
+  // or GROUP BY item that names it by place or new name. A figure past 2^50 stays at 2^50, and
+  // so does that of a statement nested too deep to follow (see MeasureSql).
   qint64 copies = 0;
   int patternDepth = 0;  // deepest nesting of groups in a SIMILAR TO pattern
   int patternLength = 0; // characters of the longest SIMILAR TO pattern

@@ -56,6 +56,7 @@ const Forma kFormas[] = {
     {"contagem do padrão", FormaComando::PadraoContagem, 2, "LIMITE_SQL_SIMILAR_REPETICOES", "3"},
     {"cópias de WITH", FormaComando::CopiasCte, 100000, "LIMITE_SQL_COPIAS", "100.001"},
     {"repetições no início do padrão", FormaComando::PadraoInicio, 0, "LIMITE_SQL_SIMILAR_INICIO", "1"},
+    {"cópias de colunas derivadas", FormaComando::CopiasDerivadas, 100000, "LIMITE_SQL_COPIAS", "100.001"},
 };
 
 const QString kBase = QStringLiteral("select 1 as UM from RDB$DATABASE");

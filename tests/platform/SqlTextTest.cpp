@@ -279,6 +279,9 @@ TEST(SqlText, MeasureSqlCountsQueriesTablesAndPatterns) {
       {"select 1 from A union all select 2 from B, C union select 3 from D", 0, 2, 2, 0},
       {"select extract(year from D), substring(S from 1 for 2) from A, B group by 1, 2", 0, 0, 2, 0},
       {"with X as (select 1 from A join B on 1 = 1), Y (N) as ((select 1 from C)) select 1 from X, Y", 2, 0, 5, 0},
+      // Each read of a common table expression after the first joins its tables again.
+      {"with X as (select 1 from A join B on 1 = 1) select 1 from X, X Z", 1, 0, 6, 0},
+      {"with X as (select 1 from A join B on 1 = 1) select 1 from X union select 1 from X", 1, 1, 3, 0},
       {"select list(A), list (B, ','), blob_append(C, 'x'), LIST from T", 0, 0, 1, 3},
       {"select 1 as (x) from T", 0, 0, 1, 0},
   };
@@ -437,6 +440,78 @@ TEST(SqlText, MeasureSqlCountsComparisonsAndTheCopiesTheEngineMakes) {
   const QString cemNullif = QStringLiteral("select ") + QStringLiteral("nullif(").repeated(100) + u'1' +
                             QStringLiteral(", 2)").repeated(100) + QStringLiteral(" from T");
   EXPECT_EQ(MeasureSql(cemNullif, SqlDialect::Firebird).copies, qint64(1) << 50);
+}
+
+// The engine puts a copy of the expression of a derived table's or common table expression's
+// column at each place that reads it: each read after the first counts, by name, through "*", a
+// list of names after the table or before AS, and multiplied when the column is itself made of
+// reads. A sub-select that reads a column of the query around it gets no copy, nor does a list of
+// names. The copy chains its CASE branches to those around the read.
+TEST(SqlText, MeasureSqlCountsWhatTheEngineCopiesOfDerivedColumns) {
+  const struct {
+    const char *sql;
+    qint64 copies;
+  } cases[] = {
+      // "A + B", 3 tokens, read twice.
+      {"select X + X from (select A + B as X from T)", 3},
+      {"select X from (select A + B as X from T)", 0},
+      {"select 1 from (select A + B as X from T) where X > 0 order by X", 3},
+      {"select nullif(X, 0) from (select A + B as X from T)", 3},
+      // A bare new name is taken for a read: "A + B X" is 4 tokens, read three times.
+      {"select D.X, D.X X from (select A + B X from T) D", 8},
+      {"select X + X from (select * from (select A + B as X from T) E) D", 3},
+      {"select X + X from (U cross join (select A + B as X from T) D)", 3},
+      {"with C as ((select A + B as X from T)) select X + X from C", 3},
+      {"select A + A from (select B + C from T) as D (A)", 3},
+      {"with C (A) as (select B + C from T) select A + A from C", 3},
+      {"select X from (select cast(A as varchar(10)) as X from T) as D (X)", 0},
+      // Lists of values are no lists of names, however they are spelled.
+      {"select 1, coalesce (X, X, X) as C from (select A + B as X from T)", 6},
+      {"select 1 from (select A + B as X from T) where (1) in (X, X, X)", 12},
+      {"select (select D.X + D.X from U) from (select A + B as X from T) D", 0},
+      {"select X from (select A + B as X from T) union all select X from (select A + B as X from T)", 0},
+      // Each level "X + X" of the one inside: 1, then 4 ("X + X" with a copy for the second read)
+      // and 10.
+      {"select X + X from (select X + X as X from (select X + X as X from (select 1 as X from T)))", 15},
+  };
+  for (const auto &c : cases) EXPECT_EQ(MeasureSql(QString::fromUtf8(c.sql), SqlDialect::Firebird).copies, c.copies) << c.sql;
+  // ORDER BY and GROUP BY copy a column of the select list they name by its place or new name
+  // ("A + B" 3 tokens, "count(*)" 4), not an expression that holds the name, nor a window's
+  // ORDER BY, nor a place the list does not have.
+  const struct {
+    const char *sql;
+    qint64 copies;
+  } lugares[] = {
+      {"select A + B as S, C from T order by 1", 3},
+      {"select A + B as S, C from T order by 1, 1 desc, S nulls first, 2", 10},
+      {"select A + B, count(*) from T group by 1 order by 2", 7},
+      {"select A + B as S from T order by S + 1", 0},
+      {"select A + B as S from T order by 3", 0},
+      {"select sum(V) over (order by 1) from T", 0},
+      {"select M.EMPRESA, sum(M.VALOR) as TOTAL from M group by M.EMPRESA order by M.EMPRESA", 0},
+  };
+  for (const auto &c : lugares) EXPECT_EQ(MeasureSql(QString::fromUtf8(c.sql), SqlDialect::Firebird).copies, c.copies) << c.sql;
+  // The WHEN branches a column's expression chains go on in the branch that reads it.
+  const struct {
+    const char *sql;
+    int items;
+  } ramos[] = {
+      {"select case when A = 1 then 0 when A = 2 then 1 else X end from (select case when B = 1 then 1 when B = 2 "
+       "then 2 end as X from T)",
+       4},
+      {"select case when A = 1 then X end, case when A = 2 then 0 end from (select case when B = 1 then 1 when B = 2 "
+       "then 2 end as X from T)",
+       3},
+      {"select X from (select case when B = 1 then 1 when B = 2 then 2 end as X from T)", 2},
+  };
+  for (const auto &c : ramos) EXPECT_EQ(MeasureSql(QString::fromUtf8(c.sql), SqlDialect::Firebird).items, c.items) << c.sql;
+  // Twenty-two levels of "X + X" double 22 times; a thousand levels are more than the readings
+  // follow, and are counted as past any bound.
+  QString dobradas = QStringLiteral("select 1 as X from T"), mil = dobradas;
+  for (int i = 0; i < 22; ++i) dobradas = QStringLiteral("select X + X as X from (%1)").arg(dobradas);
+  for (int i = 0; i < 1000; ++i) mil = QStringLiteral("select X + 1 as X from (%1)").arg(mil);
+  EXPECT_GT(MeasureSql(dobradas, SqlDialect::Firebird).copies, qint64(1) << 22);
+  EXPECT_EQ(MeasureSql(mil, SqlDialect::Firebird).copies, qint64(1) << 50);
 }
 
 // A dataset's parameter list is read as its database kind reads the text: a bracketed name hides

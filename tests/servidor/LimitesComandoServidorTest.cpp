@@ -73,6 +73,7 @@ TEST(LimitesComandoServidor, ComandoAlemDoLimiteNaoDerrubaOServidor) {
       {"contagem do padrão", FormaComando::PadraoContagem, 2, "LIMITE_SQL_SIMILAR_REPETICOES"},
       {"cópias de WITH", FormaComando::CopiasCte, 100000, "LIMITE_SQL_COPIAS"},
       {"repetições no início do padrão", FormaComando::PadraoInicio, 0, "LIMITE_SQL_SIMILAR_INICIO"},
+      {"cópias de colunas derivadas", FormaComando::CopiasDerivadas, 100000, "LIMITE_SQL_COPIAS"},
   };
   for (const Forma &f : formas) {
     SCOPED_TRACE(f.nome);

@@ -30,7 +30,8 @@ enum class FormaComando {
   Copias,
   PadraoContagem,
   CopiasCte,
-  PadraoInicio
+  PadraoInicio,
+  CopiasDerivadas
 };
 
 // N is the figure the shape has: N terms (AND), N nested parentheses, N nested CASE blocks, N
@@ -42,7 +43,7 @@ enum class FormaComando {
 // with, one item at a time (N tokens copied in all, N under 999,000); a SIMILAR TO pattern with a
 // count of N optional copies ("a{0,N}b"); a common table expression read again and again (N
 // tokens copied in all, N under 199,800); a SUBSTRING ... SIMILAR pattern with N "%" before its
-// first marker.
+// first marker; the columns of a derived table read again and again (N tokens copied in all).
 inline QString ComandoDeForma(FormaComando Forma, int N) {
   const QString base = QStringLiteral("select 1 as UM from RDB$DATABASE");
   switch (Forma) {
@@ -146,6 +147,14 @@ inline QString ComandoDeForma(FormaComando Forma, int N) {
                   QStringLiteral(" union select UM from C").repeated(vezes);
       return s + QStringLiteral(" where 1 in (1") + QStringLiteral(", 1").repeated(resto) + u')';
     }
+    case FormaComando::CopiasDerivadas: {
+      // The derived table's column X, a sum of 999 tokens "(1 + 0 ... + 0)", read N / 999 + 1
+      // times, and its column Y, the number 1, read the rest and once more.
+      const int soma = 999, vezes = N / soma, resto = N % soma;
+      return QStringLiteral("select 1 + 0 * (X") + QStringLiteral(" + X").repeated(vezes) + QStringLiteral(" + Y") +
+             QStringLiteral(" + Y").repeated(resto) + QStringLiteral(") as UM from (select (1") +
+             QStringLiteral(" + 0").repeated((soma - 3) / 2) + QStringLiteral(") as X, 1 as Y from RDB$DATABASE)");
+    }
     case FormaComando::PadraoInicio:
       return QStringLiteral("select char_length(substring('ab' similar '%1#\"a#\"b' escape '#')) as UM from RDB$DATABASE")
           .arg(QString(N, u'%'));
@@ -181,7 +190,10 @@ struct ComandoHostil {
 // nested ones of 900 each, crash the engine; the others cost it seconds), chains of 20,000
 // comparisons (they crash a server), operands the engine copies until it holds gigabytes (a
 // chain of 20 common table expressions, each reading the one before twice, held a server more
-// than a minute and 2.9 GB), a count of optional copies in a pattern ('a{0,100}b' ran for minutes),
+// than a minute and 2.9 GB; 22 derived tables, each reading the column of the one inside it twice,
+// 29 s and 2.5 GB; twenty of them, each a CASE of 990 branches whose ELSE reads the column of the
+// one inside, crash it; 250 of "group by 1" over a column of 32,000 tokens 19 s and 1.2 GB; a
+// common table expression of 30 tables read eight times took it 80 s to prepare), a count of optional copies in a pattern ('a{0,100}b' ran for minutes),
 // SUBSTRING's pattern with a "%" before its first marker, however its literals are written (over
 // 6,000 characters it ran past a minute), MOD of -9223372036854775808 by -1 however either is
 // written (the engine's process dies of the processor's fault), REPLACE that lengthens a BLOB (the
@@ -201,6 +213,33 @@ inline std::vector<ComandoHostil> ComandosHostis() {
   for (int i = 2; i <= 20; ++i)
     ctesDobrados += QStringLiteral(", C%1 as (select UM from C%2 union all select UM from C%2)").arg(i).arg(i - 1);
   ctesDobrados += QStringLiteral(" select count(*) as UM from C20");
+  // Twenty-two derived tables, each reading the column of the one inside it twice; the same through
+  // "*" and a list of column names, through common table expressions, and through NULLIF.
+  QString derivadas = QStringLiteral("select 1 as X from RDB$DATABASE"), porNomes = derivadas,
+          porNullif = derivadas, colunasCte = QStringLiteral("with C0 (X) as (select 1 from RDB$DATABASE)");
+  for (int i = 1; i <= 22; ++i) {
+    derivadas = QStringLiteral("select X + X as X from (%1)").arg(derivadas);
+    porNomes = QStringLiteral("select A + A from (select * from (%1) D) as E (A)").arg(porNomes);
+    porNullif = QStringLiteral("select nullif(X, 0) as X from (%1)").arg(porNullif);
+    colunasCte += QStringLiteral(", C%1 (X) as (select X + X from C%2)").arg(i).arg(i - 1);
+  }
+  colunasCte += QStringLiteral(" select X as UM from C22");
+  // A column of 32,000 tokens (thirteen derived tables, each "X + X" of the one inside) grouped by
+  // its place 250 times.
+  QString agrupada = QStringLiteral("select 1 as X from RDB$DATABASE");
+  for (int i = 0; i < 13; ++i) agrupada = QStringLiteral("select X + X as X from (%1)").arg(agrupada);
+  agrupada += QStringLiteral(" group by 1") + QStringLiteral(", 1").repeated(249);
+  // Twenty derived tables, each a CASE of 990 branches whose ELSE reads the column of the one inside.
+  QString ramosDerivados = QStringLiteral("select 1 as X from RDB$DATABASE");
+  for (int i = 0; i < 20; ++i)
+    ramosDerivados = QStringLiteral("select case") + QStringLiteral(" when false then 0").repeated(990) +
+                     QStringLiteral(" else X end as X from (%1)").arg(ramosDerivados);
+  // A common table expression of a chain of 30 tables, read four times: 120 tables in one join.
+  QString lidaQuatroVezes = QStringLiteral("with C as (select T1.RDB$RELATION_ID as R from RDB$RELATIONS T1");
+  for (int i = 2; i <= 30; ++i)
+    lidaQuatroVezes += QStringLiteral(" join RDB$RELATIONS T%1 on T%1.RDB$RELATION_ID = T%2.RDB$RELATION_ID").arg(i).arg(i - 1);
+  lidaQuatroVezes += QStringLiteral(") select count(*) as UM from C C1");
+  for (int i = 2; i <= 4; ++i) lidaQuatroVezes += QStringLiteral(" join C C%1 on C%1.R = C%2.R").arg(i).arg(i - 1);
   return {
       {"1=1and × 40.000", base + " where 1=1" + QStringLiteral("and 1=1").repeated(40000), "LIMITE_SQL_TERMOS"},
       {"1=1or × 40.000", base + " where 1=0" + QStringLiteral("or 1=0").repeated(40000), "LIMITE_SQL_TERMOS"},
@@ -245,6 +284,14 @@ inline std::vector<ComandoHostil> ComandosHostis() {
       {"'a{0,100}b' sobre 1.000 letras", base + " where rpad('', 1000, 'a') similar to 'a{0,100}b'",
        "LIMITE_SQL_SIMILAR_REPETICOES"},
       {"20 WITH, cada um lendo o anterior duas vezes", ctesDobrados, "LIMITE_SQL_COPIAS"},
+      {"22 tabelas derivadas, cada uma lendo duas vezes a coluna da anterior", derivadas, "LIMITE_SQL_COPIAS"},
+      {"22 tabelas derivadas lidas por * e por uma lista de nomes", porNomes, "LIMITE_SQL_COPIAS"},
+      {"22 tabelas derivadas, cada uma com NULLIF da coluna da anterior", porNullif, "LIMITE_SQL_COPIAS"},
+      {"22 WITH, cada um lendo duas vezes a coluna do anterior", colunasCte, "LIMITE_SQL_COPIAS"},
+      {"WITH de 30 tabelas lido quatro vezes", lidaQuatroVezes, "LIMITE_SQL_TABELAS"},
+      {"GROUP BY 1 250 vezes sobre uma coluna de 32.000 termos", agrupada, "LIMITE_SQL_COPIAS"},
+      {"20 tabelas derivadas, cada uma um CASE de 990 ramos que lê a coluna da anterior", ramosDerivados,
+       "LIMITE_SQL_ITENS"},
       {"SUBSTRING de '%#\"a%#\"b' sobre 6.000 letras",
        "select char_length(substring(rpad('', 6000, 'a') similar '%#\"a%#\"b' escape '#')) as UM from RDB$DATABASE",
        "LIMITE_SQL_SIMILAR_INICIO"},
