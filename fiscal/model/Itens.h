@@ -193,6 +193,29 @@ class TDFeReferenciado {  // the item's referenced document
  public:
   QString ChaveAcesso;
   int NItem = 0;
+  // Set by the reading: the document had the group, which is then written back with or without
+  // the reform's groups; an invoice built here writes it with them only.
+  bool Lido = false;
+};
+
+class TCredPresumido {  // prod/gCred
+ public:
+  QString cCredPresumido;
+  double pCredPresumido = 0;
+  double vCredPresumido = 0;
+};
+
+class TExportInd {  // detExport/exportInd: the indirect export
+ public:
+  QString nRE;
+  QString chNFe;
+  double qExport = 0;
+};
+
+class TDetExport {  // prod/detExport: the drawback act and the indirect export, each optional
+ public:
+  QString nDraw;
+  std::optional<TExportInd> exportInd;
 };
 
 // One ICMS group of the schema, whichever CST or CSOSN.
@@ -577,9 +600,10 @@ class TProduto {  // det/prod and the item-level groups
   QStringList NVE;
   bool IndicadorEscala = true;
   QString CodBeneficioFiscal;
-  QString CCredPresumido;
+  QString CCredPresumido;  // the first gCred
   double PCredPresumido = 0;
   double VCredPresumido = 0;
+  std::vector<TCredPresumido> OutrosCred;  // a document's further gCred, in order
   QString CodBenefFiscalRBC;
   QString CNPJFab;
   QString descANP;
@@ -592,6 +616,7 @@ class TProduto {  // det/prod and the item-level groups
   TMedicamento Med;
   std::vector<TArma> Armas;
   TObsItem ObsItem;
+  std::vector<TDetExport> DetExport;  // the item's export details, in order
 
  private:
   QString FxProd, FcProd, FNCM, FinfAdProd, FxPed;

@@ -65,6 +65,7 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   prod.SetcEAN(p.cEAN.isEmpty() ? QStringLiteral("-") : p.cEAN);
   prod.SetxProd(p.xProd());
   prod.SetNCM(p.NCM());
+  escritor400::Nomenclaturas(prod, p);
   if (!p.CEST.isEmpty()) prod.SetCEST(p.CEST);
   if (!p.EXTIPI.isEmpty()) prod.SetEXTIPI(p.EXTIPI);
   prod.SetCFOP(p.CFOP);
@@ -85,6 +86,7 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   escritor400::DeclaracoesImportacao(prod, p,
                                      escritor400::EmitentePorCPF(n.Emitente) ? n.Emitente.CNPJ() : inf.emit().CNPJ(),
                                      inf.emit().enderEmit().UF());
+  escritor400::DetalhesDeExportacao(prod, p);
   if (!p.xPed().isEmpty()) prod.SetxPed(p.xPed());
   if (!p.nItemPed.isEmpty()) prod.SetnItemPed(p.nItemPed);
   if (!p.nFCI.isEmpty()) prod.SetnFCI(p.nFCI);

@@ -191,13 +191,12 @@ void Escritor::GeraItem(const IXMLDet &det, const TProduto &p, int i) {
   if (n.GeraTagsReforma) GeraReforma(det.imposto(), p);
   if (!p.infAdProd().trimmed().isEmpty()) det.SetinfAdProd(TTX(p.infAdProd(), QStringLiteral(",.%")));
   ObservacoesDoItem(det, p.ObsItem);
-  if (n.GeraTagsReforma) {
-    if (p.vItem > 0) det.SetvItem(V2(p.vItem));
-    if (!p.DFeReferenciado.ChaveAcesso.isEmpty()) {
-      IXMLDFeReferenciado ref = det.DFeReferenciado();
-      ref.SetchaveAcesso(p.DFeReferenciado.ChaveAcesso);
-      if (p.DFeReferenciado.NItem > 0) ref.SetnItem(Int(p.DFeReferenciado.NItem));
-    }
+  if (n.GeraTagsReforma && p.vItem > 0) det.SetvItem(V2(p.vItem));
+  // With the reform's groups, or as a document read had it.
+  if ((n.GeraTagsReforma || p.DFeReferenciado.Lido) && !p.DFeReferenciado.ChaveAcesso.isEmpty()) {
+    IXMLDFeReferenciado ref = det.DFeReferenciado();
+    ref.SetchaveAcesso(p.DFeReferenciado.ChaveAcesso);
+    if (p.DFeReferenciado.NItem > 0) ref.SetnItem(Int(p.DFeReferenciado.NItem));
   }
 }
 
@@ -209,6 +208,7 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   if (n.GeraCBarra && !runtime::Trim(p.cBarra).isEmpty()) prod.SetcBarra(runtime::Trim(p.cBarra));
   prod.SetxProd(p.xProd());
   prod.SetNCM(p.NCM());
+  Nomenclaturas(prod, p);
   if (!p.CEST.isEmpty()) {
     prod.SetCEST(p.CEST);
     prod.SetindEscala(p.IndicadorEscala ? QStringLiteral("S") : QStringLiteral("N"));
@@ -220,6 +220,12 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
     cred.SetcCredPresumido(p.CCredPresumido);
     cred.SetpCredPresumido(V2(p.PCredPresumido));
     cred.SetvCredPresumido(V2(p.VCredPresumido));
+    for (const TCredPresumido &c : p.OutrosCred) {
+      IXMLGCred outro = prod.gCred().Add();
+      outro.SetcCredPresumido(c.cCredPresumido);
+      outro.SetpCredPresumido(V2(c.pCredPresumido));
+      outro.SetvCredPresumido(V2(c.vCredPresumido));
+    }
   }
   if (!p.EXTIPI.isEmpty()) prod.SetEXTIPI(Num("00", runtime::StrToInt(p.EXTIPI)));
   prod.SetCFOP(p.CFOP);
@@ -242,6 +248,7 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   // emit's CNPJ as written; an issuer under a CPF has none to read (reading would make one).
   DeclaracoesImportacao(prod, p, EmitentePorCPF() ? n.Emitente.CNPJ() : inf.emit().CNPJ(),
                        inf.emit().enderEmit().UF());
+  DetalhesDeExportacao(prod, p);
   if (!p.xPed().isEmpty()) prod.SetxPed(p.xPed());
   if (!runtime::Trim(p.nItemPed).isEmpty()) prod.SetnItemPed(p.nItemPed);
   if (!p.nFCI.isEmpty()) prod.SetnFCI(p.nFCI);

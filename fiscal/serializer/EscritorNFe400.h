@@ -389,6 +389,27 @@ void Veiculo(const G &g, const TVeiculos &v) {
   g.SettpRest(Int(v.tpRest));
 }
 
+// The NVE codes, which follow NCM (layouts 3.10 and 4.00), in order.
+template <class P>
+void Nomenclaturas(const P &prod, const TProduto &p) {
+  for (const QString &codigo : p.NVE) prod.NVE().Add(codigo);
+}
+
+// Every detExport, after the import declarations (layouts 3.10 and 4.00): each part as read.
+template <class P>
+void DetalhesDeExportacao(const P &prod, const TProduto &p) {
+  for (const TDetExport &d : p.DetExport) {
+    auto g = prod.detExport().Add();
+    if (!d.nDraw.isEmpty()) g.SetnDraw(d.nDraw);
+    if (d.exportInd) {
+      auto ind = g.exportInd();
+      ind.SetnRE(d.exportInd->nRE);
+      ind.SetchNFe(d.exportInd->chNFe);
+      ind.SetqExport(V4(d.exportInd->qExport));
+    }
+  }
+}
+
 // rastro, infProdNFF and infProdEmb, which layout 4.00 places between nFCI and the vehicle; the
 // older layouts have none of them (their batches go in med).
 template <class P>

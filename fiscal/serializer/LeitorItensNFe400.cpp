@@ -373,11 +373,18 @@ std::unique_ptr<TProduto> TLeitorNFe400::LeItem(const IXMLDet &det) {
   // Until it is appended the product is ours: a failure below drops it.
   auto produto = std::make_unique<TProduto>();
   LeMercadoria(prod, *produto);
-  if (prod.gCred().Count() > 0) {
-    const IXMLGCred cred = prod.gCred().Items(0);
-    produto->CCredPresumido = cred.cCredPresumido();
-    produto->PCredPresumido = LeDecimal(cred.pCredPresumido());
-    produto->VCredPresumido = LeDecimal(cred.vCredPresumido());
+  // Every gCred: the first in the product's own fields, the others after it.
+  for (int i = 0, total = prod.gCred().Count(); i < total; ++i) {
+    const IXMLGCred cred = prod.gCred().Items(i);
+    const TCredPresumido c{cred.cCredPresumido(), LeDecimal(cred.pCredPresumido()),
+                           LeDecimal(cred.vCredPresumido())};
+    if (i == 0) {
+      produto->CCredPresumido = c.cCredPresumido;
+      produto->PCredPresumido = c.pCredPresumido;
+      produto->VCredPresumido = c.vCredPresumido;
+    } else {
+      produto->OutrosCred.push_back(c);
+    }
   }
   LeICMS(det.imposto().ICMS(), *produto);
   LeTributos(det, *produto);
@@ -392,6 +399,11 @@ std::unique_ptr<TProduto> TLeitorNFe400::LeItem(const IXMLDet &det) {
   const IXMLObsItem obs = det.obsItem();
   produto->ObsItem = {obs.obsCont().xCampo(), obs.obsCont().xTexto(), obs.obsFisco().xCampo(),
                       obs.obsFisco().xTexto()};
+  if (const IXMLDFeReferenciado ref = det.DFeReferenciado(); Preenchido(ref.chaveAcesso())) {
+    produto->DFeReferenciado.ChaveAcesso = ref.chaveAcesso();
+    produto->DFeReferenciado.NItem = LeInteiro(ref.nItem());
+    produto->DFeReferenciado.Lido = true;
+  }
   return produto;
 }
 

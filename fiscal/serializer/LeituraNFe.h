@@ -419,6 +419,15 @@ void LeProduto(const G &g, TProduto &m) {
   m.cEAN = g.cEAN();
   m.SetxProd(g.xProd());
   m.SetNCM(g.NCM());
+  // The other bar codes (4.00) and the NVE codes (3.10 and 4.00), where the layout has them.
+  if constexpr (requires { g.cBarra(); }) {
+    m.cBarra = g.cBarra();
+    m.cBarraTrib = g.cBarraTrib();
+  }
+  if constexpr (requires { g.NVE(); }) {
+    const auto nves = g.NVE();
+    for (int i = 0, total = nves.Count(); i < total; ++i) m.NVE << nves.Items(i);
+  }
   if constexpr (requires { g.CEST(); }) m.CEST = g.CEST();
   m.EXTIPI = g.EXTIPI();
   m.CFOP = g.CFOP();
@@ -594,6 +603,18 @@ void LeMercadoria(const G &prod, TProduto &Produto) {
     } else {
       Produto.OutrasDI.emplace_back();
       LeImportacao(dis.Items(i), Produto.OutrasDI.back());
+    }
+  }
+  // Every detExport in order, each part kept only when the document has it (3.10 and 4.00).
+  if constexpr (requires { prod.detExport(); }) {
+    const auto exps = prod.detExport();
+    for (int i = 0, total = exps.Count(); i < total; ++i) {
+      const auto e = exps.Items(i);
+      TDetExport d;
+      d.nDraw = e.nDraw();
+      if (const auto ind = e.exportInd(); Preenchido(ind.nRE()) || Preenchido(ind.chNFe()))
+        d.exportInd = TExportInd{ind.nRE(), ind.chNFe(), LeDecimal(ind.qExport())};
+      Produto.DetExport.push_back(d);
     }
   }
   Produto.nFCI = prod.nFCI();

@@ -435,6 +435,22 @@ void GruposDoProduto(Despejo &d, const QString &base, const TProduto &r) {
   if (!r.ObsItem.ContCampo.isEmpty() || !r.ObsItem.FiscoCampo.isEmpty()) {
     F(r, ObsItem.ContCampo); F(r, ObsItem.ContTexto); F(r, ObsItem.FiscoCampo); F(r, ObsItem.FiscoTexto);
   }
+  // The further presumed credits, the export details and the mark of a referenced item read.
+  for (size_t k = 0; k < r.OutrosCred.size(); ++k) {
+    const TCredPresumido &g = r.OutrosCred[k];
+    p = base + QStringLiteral("OutrosCred[%1].").arg(k);
+    F(g, cCredPresumido); F(g, pCredPresumido); F(g, vCredPresumido);
+  }
+  for (size_t k = 0; k < r.DetExport.size(); ++k) {
+    const TDetExport &e = r.DetExport[k];
+    p = base + QStringLiteral("DetExport[%1].").arg(k);
+    F(e, nDraw);
+    if (e.exportInd) {
+      F((*e.exportInd), nRE); F((*e.exportInd), chNFe); F((*e.exportInd), qExport);
+    }
+  }
+  p = base;
+  if (r.DFeReferenciado.Lido) F(r, DFeReferenciado.Lido);
   const TCombustivel &c = r.Combustivel;
   p = base + "Combustivel.";
   O(c, pGLP); O(c, pGNn); O(c, pGNi); O(c, vPart); O(c, pMixGN); O(c, qTemp); O(c, pBio);

@@ -410,6 +410,44 @@ QString PagamentosComCartao310(const QString &xml) {
                           "<vPag>2328.59</vPag></pag>"}});
 }
 
+// The item groups of 4.00 a real document carries beside the product: the other bar codes, two
+// NVE (the document's own), two presumed credits, two export details (a drawback act alone, and
+// an indirect export with its own drawback act) and the referenced item of another document; a
+// second item refers to one without its item number.
+QString ItensComExportacao400(const QString &xml) {
+  return Substitui(
+      xml,
+      {{"<cEAN>7891234567895</cEAN><xProd>PASTILHA", "<cEAN>7891234567895</cEAN><cBarra>PF-0123-A</cBarra><xProd>PASTILHA"},
+       {"<indEscala>S</indEscala><CFOP>6102</CFOP>",
+        "<indEscala>S</indEscala><gCred><cCredPresumido>SP000201</cCredPresumido><pCredPresumido>1.50</pCredPresumido>"
+        "<vCredPresumido>2.23</vCredPresumido></gCred><gCred><cCredPresumido>SP00020202</cCredPresumido>"
+        "<pCredPresumido>2.25</pCredPresumido><vCredPresumido>3.34</vCredPresumido></gCred><CFOP>6102</CFOP>"},
+       {"<cEANTrib>7891234567895</cEANTrib><uTrib>JG</uTrib>",
+        "<cEANTrib>7891234567895</cEANTrib><cBarraTrib>PF-0123-T</cBarraTrib><uTrib>JG</uTrib>"},
+       {"<indTot>1</indTot><xPed>PC-000981</xPed>",
+        "<indTot>1</indTot><detExport><nDraw>20250012345</nDraw></detExport><detExport><nDraw>20250012346</nDraw>"
+        "<exportInd><nRE>123456789012</nRE><chNFe>35250211222333000181550010000111111123456783</chNFe>"
+        "<qExport>2.5000</qExport></exportInd></detExport><xPed>PC-000981</xPed>"},
+       {"<infAdProd>LOTE 2025/03 - GARANTIA 90 DIAS</infAdProd></det>",
+        "<infAdProd>LOTE 2025/03 - GARANTIA 90 DIAS</infAdProd><DFeReferenciado>"
+        "<chaveAcesso>35250211222333000181550010000111111123456783</chaveAcesso><nItem>2</nItem></DFeReferenciado>"
+        "</det>"},
+       {"</COFINSNT></COFINS></imposto></det>",
+        "</COFINSNT></COFINS></imposto><DFeReferenciado>"
+        "<chaveAcesso>35250260746948000112550020000018771111111110</chaveAcesso></DFeReferenciado></det>"}});
+}
+
+// The same export details in 3.10, with two NVE on the item.
+QString ItensComExportacao310(const QString &xml) {
+  return Substitui(
+      xml,
+      {{"<NCM>87088000</NCM>", "<NCM>87088000</NCM><NVE>AA0001</NVE><NVE>AB0002</NVE>"},
+       {"<indTot>1</indTot><xPed>PC-2015-0931</xPed>",
+        "<indTot>1</indTot><detExport><nDraw>20150012345</nDraw></detExport><detExport><exportInd>"
+        "<nRE>123456789012</nRE><chNFe>35150911222333000181550010000045201765432108</chNFe><qExport>4.0000</qExport>"
+        "</exportInd></detExport><xPed>PC-2015-0931</xPed>"}});
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -444,6 +482,9 @@ const Avulso kAvulsos[] = {
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, GruposDoProduto400, "grupos do produto"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, ItensComExportacao400,
+     "códigos de barra, créditos, exportação e documento referenciado"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, QuarentaECincoENoventaEmTres,
      "45,90 em três pagamentos"},
     {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
@@ -476,6 +517,8 @@ const Avulso kAvulsos[] = {
      1684.46, 4, "11222333000181", "17155730000164", 2, 2, GruposRaros200, "grupos raros"},
     {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
      4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, GruposDoProduto310, "grupos do produto"},
+    {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
+     4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, ItensComExportacao310, "NVE e exportação"},
     {"fixtures/nfe200/simples-nacional.xml", tv200, "31120311222333000181550020000000871123456785", 87,
      1684.46, 4, "11222333000181", "17155730000164", 2, 2, GruposDoTransporte200, "grupos do transporte"},
     // Contingency, references of every kind, a foreign buyer, authorised readers, medicines,
@@ -799,4 +842,51 @@ TEST(DocumentosAvulsos, LidosLotesEReboquesDosLeiautesAnteriores) {
   EXPECT_EQ(n200.NProc, u"0012345-67.2012.8.13.0027");
   ASSERT_EQ(n200.OutrosProcRef.size(), 1u);
   EXPECT_EQ(n200.OutrosProcRef[0].nProc, u"PA-2012-0042");
+}
+
+// The export details, every presumed credit, the NVE, the other bar codes and the referenced item
+// in the model as the documents of 4.00 and 3.10 have them, the absent parts absent.
+TEST(DocumentosAvulsos, LidosExportacaoCreditosENVE) {
+  TNotaFiscalEletronica n400;
+  QString erro;
+  ASSERT_TRUE(idaevolta::LeNFe(
+      ItensComExportacao400(despejo::LeFixture(QStringLiteral("fixtures/nfe400/autopecas-interestadual.xml"))), n400,
+      erro))
+      << erro.toStdString();
+  ASSERT_EQ(n400.Produtos.size(), 3u);
+  const TProduto &p = *n400.Produtos[0];
+  EXPECT_EQ(p.cBarra, u"PF-0123-A");
+  EXPECT_EQ(p.cBarraTrib, u"PF-0123-T");
+  EXPECT_EQ(p.NVE, QStringList({QStringLiteral("AA0001"), QStringLiteral("AB0002")}));
+  EXPECT_EQ(p.CCredPresumido, u"SP000201");
+  EXPECT_DOUBLE_EQ(p.VCredPresumido, 2.23);
+  ASSERT_EQ(p.OutrosCred.size(), 1u);
+  EXPECT_EQ(p.OutrosCred[0].cCredPresumido, u"SP00020202");
+  EXPECT_DOUBLE_EQ(p.OutrosCred[0].pCredPresumido, 2.25);
+  EXPECT_DOUBLE_EQ(p.OutrosCred[0].vCredPresumido, 3.34);
+  ASSERT_EQ(p.DetExport.size(), 2u);
+  EXPECT_EQ(p.DetExport[0].nDraw, u"20250012345");
+  EXPECT_FALSE(p.DetExport[0].exportInd.has_value());
+  ASSERT_TRUE(p.DetExport[1].exportInd.has_value());
+  EXPECT_EQ(p.DetExport[1].exportInd->nRE, u"123456789012");
+  EXPECT_EQ(p.DetExport[1].exportInd->chNFe, u"35250211222333000181550010000111111123456783");
+  EXPECT_DOUBLE_EQ(p.DetExport[1].exportInd->qExport, 2.5);
+  EXPECT_TRUE(p.DFeReferenciado.Lido);
+  EXPECT_EQ(p.DFeReferenciado.NItem, 2);
+  EXPECT_EQ(n400.Produtos[1]->DFeReferenciado.ChaveAcesso, u"35250260746948000112550020000018771111111110");
+  EXPECT_EQ(n400.Produtos[1]->DFeReferenciado.NItem, 0);
+  EXPECT_FALSE(n400.Produtos[2]->DFeReferenciado.Lido);
+  EXPECT_TRUE(n400.Produtos[2]->DetExport.empty());
+
+  TNotaFiscalEletronica n310;
+  ASSERT_TRUE(idaevolta::LeNFe(
+      ItensComExportacao310(despejo::LeFixture(QStringLiteral("fixtures/nfe310/autopecas-interestadual.xml"))), n310,
+      erro))
+      << erro.toStdString();
+  const TProduto &q = *n310.Produtos[0];
+  EXPECT_EQ(q.NVE, QStringList({QStringLiteral("AA0001"), QStringLiteral("AB0002")}));
+  ASSERT_EQ(q.DetExport.size(), 2u);
+  EXPECT_EQ(q.DetExport[1].nDraw, u"");
+  ASSERT_TRUE(q.DetExport[1].exportInd.has_value());
+  EXPECT_DOUBLE_EQ(q.DetExport[1].exportInd->qExport, 4);
 }

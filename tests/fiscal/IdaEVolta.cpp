@@ -92,6 +92,8 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
   n.RespTecnico.Fone = temResp ? resp.fone() : QStringLiteral("1144445555");
   // A switch of the installation: ICMSPart in place of ICMS10 and ICMS90.
   n.GeraICMSPART = Tem(xml, "ICMSPart");
+  // Another switch: the other bar codes (cBarra, cBarraTrib) beside the GTIN.
+  n.GeraCBarra = Tem(xml, "cBarra") || Tem(xml, "cBarraTrib");
   n.EhOrgaoPublico = Tem(xml, "gCompraGov") || Tem(xml, "gTribCompraGov");
   const IXMLTotal total = inf.total();
   n.GeraTagsReforma = Tem(xml, "IBSCBS") || Tem(xml, "IS");
