@@ -70,10 +70,25 @@ QStringList SeparaLinhas(const QByteArray &Conteudo) {
   // that code page, instead of running its literals with replacement characters in them. A file
   // that declares itself UTF-8 by its byte-order mark stays UTF-8.
   static constexpr char kMarca[] = "\xEF\xBB\xBF";
-  const QString texto = EmUtf16(Conteudo)                ? DecodificaUtf16(Conteudo)
-                        : Conteudo.startsWith(kMarca) ? QString::fromUtf8(Conteudo.mid(3))
-                                                      : encoding::DecodeAnsiOrUtf8(Conteudo);
-  QStringList linhas = texto.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+  static const QRegularExpression quebra(QStringLiteral("\r\n|\n|\r"));
+  QString texto;
+  if (EmUtf16(Conteudo)) {
+    texto = DecodificaUtf16(Conteudo);
+  } else if (Conteudo.startsWith(kMarca)) {
+    texto = QString::fromUtf8(Conteudo.mid(3));
+  } else {
+    // Line by line: a line added in another editor (a comment typed in the code page) would
+    // otherwise turn every UTF-8 literal of the file into other characters, and the query would
+    // run with them. The line breaks are the same bytes in both.
+    qsizetype de = 0;
+    for (qsizetype i = 0; i <= Conteudo.size(); ++i) {
+      if (i < Conteudo.size() && Conteudo[i] != '\n' && Conteudo[i] != '\r') continue;
+      texto += encoding::DecodeAnsiOrUtf8(Conteudo.mid(de, i - de));
+      if (i < Conteudo.size()) texto += QLatin1Char(Conteudo[i]);
+      de = i + 1;
+    }
+  }
+  QStringList linhas = texto.split(quebra);
   // A last line ended by its break is not followed by an empty one.
   if (!linhas.isEmpty() && linhas.last().isEmpty() && (texto.endsWith(QLatin1Char('\n')) || texto.endsWith(QLatin1Char('\r'))))
     linhas.removeLast();

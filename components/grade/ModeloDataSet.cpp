@@ -55,7 +55,11 @@ QVariant TModeloDataSet::data(const QModelIndex &index, int role) const {
     case Qt::DisplayRole: return {};
     case Qt::CheckStateRole:
       try {
-        return DataSet()->ValueAt(index.row(), f->Index()).toBool() ? Qt::Checked : Qt::Unchecked;
+        // A null shown read-only is grayed: unticked, it would read as a false the row does not
+        // hold. A column the user ticks (a list's "Sel.") starts null for "not ticked yet".
+        const QVariant v = DataSet()->ValueAt(index.row(), f->Index());
+        if (v.isNull()) return flags(index) & Qt::ItemIsUserCheckable ? Qt::Unchecked : Qt::PartiallyChecked;
+        return v.toBool() ? Qt::Checked : Qt::Unchecked;
       } catch (const data::DataError &) {
         return {};
       }

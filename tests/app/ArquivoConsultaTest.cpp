@@ -18,6 +18,12 @@ TEST(ArquivoConsulta, LinhasDoArquivo) {
   EXPECT_EQ(SeparaLinhas("[ALIAS_DATA]= (emiss\xe3o)\r\nselect 'A\xe7\xe3o' -- \x80 100"),
             QStringList({QString::fromUtf8("[ALIAS_DATA]= (emiss\xc3\xa3o)"),
                          QString::fromUtf8("select 'A\xc3\xa7\xc3\xa3o' -- \xe2\x82\xac 100")}));
+  // A file that holds both (a line added in another editor): each line is read as it was saved,
+  // so a UTF-8 literal still finds its rows when a comment elsewhere is in the code page.
+  EXPECT_EQ(SeparaLinhas("-- rela\xe7\xe3o\r\nselect 1 from X where NOME = 'Jo\xc3\xa3o'\n-- \x80 100\rfrom Y"),
+            QStringList({QString::fromUtf8("-- rela\xc3\xa7\xc3\xa3o"),
+                         QString::fromUtf8("select 1 from X where NOME = 'Jo\xc3\xa3o'"),
+                         QString::fromUtf8("-- \xe2\x82\xac 100"), "from Y"}));
   // With the UTF-8 mark the file is UTF-8, a stray byte included.
   EXPECT_EQ(SeparaLinhas("\xEF\xBB\xBFselect '\xc3\xa1\xe1'"),
             QStringList({QString::fromUtf8("select '\xc3\xa1\xef\xbf\xbd'")}));

@@ -433,6 +433,21 @@ TEST_F(Exporta, ColunasDeExpressoesENomesRepetidos) {
                      "\"1\";\"2\";\"1\";\"3\";\"4\";\"5\"\r\n");
 }
 
+// A boolean column shows its value as a check box: a null one is neither ticked nor a false one.
+TEST_F(Exporta, BooleanoNuloNaGrade) {
+  Escolhe("select true as V, false as F, cast(null as boolean) as N from RDB$DATABASE\r\n");
+  form->edtEmpresaRevenda->setText("1.1");
+  Executa();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  auto *m = form->cxdbgrdResultado->Modelo();
+  ASSERT_EQ(m->columnCount(), 3);
+  QList<int> marcas;
+  for (int c = 0; c < 3; ++c) marcas << m->data(m->index(0, c), Qt::CheckStateRole).toInt();
+  EXPECT_EQ(marcas, QList<int>({Qt::Checked, Qt::Unchecked, Qt::PartiallyChecked}));
+  dialogs::Guarded([&] { form->btnExportarClick(); });
+  EXPECT_EQ(LeCSV(), "\"V\";\"F\";\"N\"\r\n\"True\";\"False\";\"\"\r\n");
+}
+
 TEST_F(Exporta, PlaceholdersDuasRevendasECSV) {
   Escolhe("[ALIAS_EMP_REV]=M\r\n[USA_DATA]=S\r\n"
           "select M.EMPRESA, M.REVENDA, M.DTA_MOVIMENTO, M.DESCRICAO, count(*) from MOV_TESTE M\r\n"
