@@ -126,6 +126,9 @@ class TIcms {
   QString motDesICMS;
   QString indDeduzDeson;
   double pBCOp = 0;
+  // Set by the reading when the item came in ICMSPart: it is written back there, with the share
+  // (pBCOp) and the state (UFST) its issuer declared, whatever the document's GeraICMSPART says.
+  bool PartilhaLida = false;
   double vICMSSTDest = 0;
   double pCredSN = 0;
   double vBCSTDest = 0;

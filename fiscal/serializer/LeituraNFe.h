@@ -758,6 +758,7 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
     SubstituicaoTributaria(g, m);
     QLV_DEC(pBCOp);
     m.UFST = g.UFST();
+    m.PartilhaLida = true;
   }
   if (const auto g = Icms.ICMSST(); CodigoICMS(g, m)) {
     QLV_DEC(vBCSTRet);
