@@ -142,6 +142,8 @@ void Escritor::GeraItem(const IXMLDet &det, const TProduto &p, int i) {
   erro += ErrosDI(p, i, false);
   if (!(n.GeraTagsReforma && n.Modalidade == u"F")) {
     IXMLImposto imp = det.imposto();
+    // The approximate total of taxes, when the item has one (a document read keeps its issuer's).
+    if (EmCentavos(p.Imposto.vTotTrib)) imp.SetvTotTrib(V2(p.Imposto.vTotTrib));
     const TISSQN &iss = p.Imposto.ISSQN;
     const bool servico = Difere(iss.vBC) || Difere(iss.vISSQN) || !iss.cListServ.isEmpty() || !iss.cSitTrib.isEmpty();
     if (servico) {
