@@ -243,6 +243,9 @@ class TIcms {
   double vICMSSTDeson = 0;
   QString motDesICMSST;
   double pBCOp = 0;
+  // Set by the reading when the item came in ICMSPart: it is written back there, with the share
+  // (pBCOp) and the state (UFST) its issuer declared, whatever the document's GeraICMSPART says.
+  bool PartilhaLida = false;
   double vICMSSTDest = 0;
   double pCredSN = 0;
   double vBCSTDest = 0;

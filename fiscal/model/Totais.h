@@ -36,6 +36,7 @@ class TTotalICMS {  // total/ICMSTot
   double vFCPST = 0;
   double vFCPSTRet = 0;
   double vBCFCPUFDest = 0;
+  double vTotTrib = 0;  // approximate total of taxes (3.10 and 4.00)
   // Single-phase ICMS of fuels: own, withheld for later stages, withheld earlier.
   double qBCMono = 0;
   double vICMSMono = 0;

@@ -104,6 +104,8 @@ void Escritor::GeraImpostos(const IXMLDet &det, const TProduto &p, int Indice) {
   const TImposto &t = p.Imposto;
   const TISSQN &s = t.ISSQN;
   const bool importacao = p.CFOP.startsWith(u'3');
+  // The approximate total of taxes, when the item has one (a document read keeps its issuer's).
+  if (EmCentavos(t.vTotTrib)) det.imposto().SetvTotTrib(V2(t.vTotTrib));
   const bool servico =
       NaoZero(s.vBC) || NaoZero(s.vISSQN) || !s.cListServ.isEmpty() || !s.cSitTrib.isEmpty();
   if (!servico) {

@@ -166,6 +166,8 @@ void Escritor::GeraItem(const IXMLDet &det, const TProduto &p, int i) {
   erro += ErrosDI(p, i, false);
   if (!(n.GeraTagsReforma && n.Modalidade == u"F")) {
     IXMLImposto imp = det.imposto();
+    // The approximate total of taxes, when the item has one (a document read keeps its issuer's).
+    if (EmCentavos(p.Imposto.vTotTrib)) imp.SetvTotTrib(V2(p.Imposto.vTotTrib));
     const TISSQN &iss = p.Imposto.ISSQN;
     const bool servico = Difere(iss.vBC) || Difere(iss.vISSQN) || !iss.cListServ.isEmpty() || !iss.cSitTrib.isEmpty();
     if (servico) {
@@ -335,7 +337,7 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     if (HaQuantidade(c.qBCMonoRet)) g.SetqBCMonoRet(V4(c.qBCMonoRet));
     g.SetadRemICMSRet(V4(c.adRemICMSRet));
     g.SetvICMSMonoRet(V2(c.vICMSMonoRet));
-  } else if ((cst == u"10" || cst == u"90") && n.GeraICMSPART) {
+  } else if ((cst == u"10" || cst == u"90") && (n.GeraICMSPART || c.PartilhaLida)) {
     IXMLICMSPart g = icms().ICMSPart();
     Cabecalho(g, c);
     g.SetmodBC(CodigoModBC(c.modBC));
@@ -345,8 +347,16 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     g.SetvICMS(V2(c.vICMS));
     RunST(g, c);
     RunFCPST(g, c);
-    g.SetpBCOp(V2(c.vBC > 0 && c.vBCST > 0 ? c.vBC / c.vBCST * 100 : 0));
-    g.SetUFST(UFDest());
+    if (c.PartilhaLida) {
+      // The share and the state as the issuer declared them: the share is a rate of the law
+      // (up to four decimals), not the ratio of the two bases.
+      const QString v4 = V4(c.pBCOp);
+      g.SetpBCOp(v4.endsWith(QLatin1String("00")) ? V2(c.pBCOp) : v4);
+      g.SetUFST(c.UFST.isEmpty() ? UFDest() : c.UFST);
+    } else {
+      g.SetpBCOp(V2(c.vBC > 0 && c.vBCST > 0 ? c.vBC / c.vBCST * 100 : 0));
+      g.SetUFST(UFDest());
+    }
   } else if (cst == u"10") {
     IXMLICMS10 g = icms().ICMS10();
     Cabecalho(g, c);

@@ -394,6 +394,8 @@ void Escritor::GeraTotais() {
   tot.SetvCOFINS(V2(t.vCOFINS));
   tot.SetvOutro(V2(t.vOutro));
   tot.SetvNF(V2(t.vNF));
+  // The approximate total of taxes, when the document has one (a document read keeps its issuer's).
+  if (EmCentavos(t.vTotTrib)) tot.SetvTotTrib(V2(t.vTotTrib));
 
   const TTotalISSQN &s = n.TotalISSQN;
   if (NaoZero(s.vServ)) {

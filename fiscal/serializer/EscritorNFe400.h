@@ -982,6 +982,8 @@ void TotaisNFe(const F &Total, const TNotaFiscalEletronica &n) {
   tot.SetvCOFINS(V2(t.vCOFINS));
   tot.SetvOutro(V2(t.vOutro));
   tot.SetvNF(V2(t.vNF));
+  if constexpr (requires { tot.SetvTotTrib(QString()); })
+    if (EmCentavos(t.vTotTrib)) tot.SetvTotTrib(V2(t.vTotTrib));
 
   const TTotalISSQN &s = n.TotalISSQN;
   if (NaoZero(s.vServ)) {

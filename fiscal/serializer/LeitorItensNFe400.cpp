@@ -107,6 +107,7 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     SubstituicaoTributaria(g, m);
     DEC(pBCOp);
     m.UFST = g.UFST();
+    m.PartilhaLida = true;
   }
   if (const IXMLICMS20 g = Icms.ICMS20(); CodigoICMS(g, m)) {
     Proprio(g, m);

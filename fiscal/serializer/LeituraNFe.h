@@ -193,6 +193,8 @@ void LeTotalICMS(const G &icms, TTotalICMS &t) {
   t.vII = LeDecimal(icms.vII());
   t.vIPI = LeDecimal(icms.vIPI());
   if constexpr (requires { icms.vIPIDevol(); }) t.vIPIDevol = LeDecimal(icms.vIPIDevol());
+  // The approximate total of taxes the issuer declared (3.10 and 4.00).
+  if constexpr (requires { icms.vTotTrib(); }) t.vTotTrib = LeDecimal(icms.vTotTrib());
   t.vPIS = LeDecimal(icms.vPIS());
   t.vCOFINS = LeDecimal(icms.vCOFINS());
   t.vOutro = LeDecimal(icms.vOutro());
@@ -879,6 +881,7 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
     SubstituicaoTributaria(g, m);
     QLV_DEC(pBCOp);
     m.UFST = g.UFST();
+    m.PartilhaLida = true;
   }
   if (const auto g = Icms.ICMSST(); CodigoICMS(g, m)) {
     QLV_DEC(vBCSTRet);
@@ -947,6 +950,8 @@ void LeProtocoloAnterior(const P &prot, TProtocolo &p) {
 // no situation and a service taxed elsewhere came back as taxed here.
 template <class I>
 void LeTributosEscritos(const I &imposto, TImposto &i) {
+  // The item's approximate total of taxes (3.10 and 4.00), written back when there is one.
+  if constexpr (requires { imposto.vTotTrib(); }) i.vTotTrib = LeDecimal(imposto.vTotTrib());
   {
     const auto g = imposto.IPI();
     TIPI &m = i.IPI;

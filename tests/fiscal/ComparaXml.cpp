@@ -157,8 +157,19 @@ bool SituacaoISSQNDerivada(const Folhas_ &e, const QString &det) {
   return valor("vBC") || valor("vISSQN");
 }
 
+// An approximate total of taxes of zero, which the writers leave out.
+bool TotTribZeroNoItem(const Folhas_ &e, const QString &det) {
+  return std::fabs(e.value(det + QStringLiteral("/imposto/vTotTrib")).toDouble()) < 0.005;
+}
+bool TotTribZeroNoTotal(const Folhas_ &e) {
+  return std::fabs(e.value(QStringLiteral("total/ICMSTot/vTotTrib")).toDouble()) < 0.005;
+}
+
 // What the chain writes differently or not at all on purpose.
 const Regra kRegras[] = {
+    {"3.10 4.00", "^det#/imposto/vTotTrib$", "total aproximado de tributos zero não é escrito", nullptr, false,
+     TotTribZeroNoItem},
+    {"3.10 4.00", "^total/ICMSTot/vTotTrib$", "total aproximado de tributos zero não é escrito", TotTribZeroNoTotal},
     {"2.00 3.10 4.00", "^@Id$|^ide/cDV$", "chave e dígito refeitos pelo escritor"},
     {"2.00 3.10 4.00", "^ide/(tpImp|dhCont|xJust)$", "valor imposto pelo escritor"},
     {"2.00 3.10 4.00", "^dest/xNome$", "nome fixo do destinatário em homologação"},
@@ -166,7 +177,6 @@ const Regra kRegras[] = {
     {"2.00 3.10", "^compra/", "compra não é lida pelos leitores 2.00 e 3.10"},
     {"2.00 3.10 4.00", "^infAdic/obsCont#/xTexto$", "opções de impressão reescritas só com as chaves conhecidas",
      nullptr, false, EntradaDeOpcoes},
-    {"2.00 3.10 4.00", "(^|/)vTotTrib$", "vTotTrib não é lido"},
     {"2.00 3.10 4.00", "^det#/imposto/ICMS/ICMSSN20[12]/modBCST$", "modalidade ST do SN201/SN202 escrita a partir de modBC (quatro códigos)"},
     {"2.00 3.10", "^cobr/fat/", "fatura não é escrita (só as duplicatas)"},
     {"2.00 3.10", "^det#/imposto/ICMS/ICMSPart/", "partilha escrita em ICMS10 ou ICMS90 (sem ICMSPart em 2.00 e 3.10)"},

@@ -158,7 +158,7 @@ void Totais(Despejo &d, const TNotaFiscalEletronica &n) {
     F(t, vFCP); F(t, vFrete); F(t, vSeg); F(t, vDesc); F(t, vII); F(t, vIPI); F(t, vIPIDevol);
     F(t, vPIS); F(t, vCOFINS); F(t, vOutro); F(t, vNF); F(t, vFCPUFDest); F(t, vICMSUFRemet);
     F(t, vICMSUFDest); F(t, vFCPSTRet); F(t, vBCFCPUFDest); F(t, qBCMono); F(t, vICMSMono);
-    F(t, qBCMonoReten); F(t, vICMSMonoReten); F(t, qBCMonoRet); F(t, vICMSMonoRet);
+    F(t, qBCMonoReten); F(t, vICMSMonoReten); F(t, qBCMonoRet); F(t, vICMSMonoRet); F(t, vTotTrib);
   }
   {
     const TTotalISSQN &t = n.TotalISSQN;

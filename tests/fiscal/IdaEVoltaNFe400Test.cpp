@@ -66,3 +66,34 @@ TEST(IdaEVoltaNFe400, CadaDocumentoDeTeste) {
     }
   }
 }
+
+// A document that shares its ICMS (ICMSPart) is written back in that group with the share and the
+// state of destination its issuer declared, although the installation's switch is off and the
+// share is not the ratio of the bases: the first item a share of four decimals, the second a state
+// other than the recipient's. (An item built here goes to ICMS10 or ICMS90 while the switch is off.)
+TEST(IdaEVoltaNFe400, PartilhaLidaVoltaComoVeio) {
+  QString entrada = despejo::LeFixture(QStringLiteral("fixtures/itens-icms-partilha.xml"));
+  const QString original = QStringLiteral("<pBCOp>75.1900</pBCOp><UFST>RJ</UFST>");
+  ASSERT_EQ(entrada.count(original), 2);
+  entrada.replace(entrada.indexOf(original), original.size(), QStringLiteral("<pBCOp>45.0833</pBCOp><UFST>RJ</UFST>"));
+  entrada.replace(original, QStringLiteral("<pBCOp>60.00</pBCOp><UFST>MG</UFST>"));
+  TNotaFiscalEletronica lida;
+  QString erro;
+  ASSERT_FALSE(TNFeSerializer().XMLToNota(entrada, lida, erro)) << erro.toStdString();
+  idaevolta::Completa(lida, entrada);
+  lida.GeraICMSPART = false;
+
+  const QString escrito = Escreve(lida, erro);
+  EXPECT_EQ(escrito.count(QStringLiteral("<ICMSPart>")), 2);
+  EXPECT_TRUE(escrito.contains(QStringLiteral("<CST>10</CST><modBC>3</modBC>")));
+  EXPECT_TRUE(escrito.contains(QStringLiteral("<pBCOp>45.0833</pBCOp><UFST>RJ</UFST>"))) << escrito.toStdString();
+  EXPECT_TRUE(escrito.contains(QStringLiteral("<pBCOp>60.00</pBCOp><UFST>MG</UFST>")));
+  EXPECT_FALSE(escrito.contains(QStringLiteral("<ICMS10>")));
+  EXPECT_FALSE(escrito.contains(QStringLiteral("<ICMS90>")));
+
+  TNotaFiscalEletronica relida;
+  ASSERT_FALSE(TNFeSerializer().XMLToNota(escrito, relida, erro)) << erro.toStdString();
+  EXPECT_DOUBLE_EQ(relida.Produtos[0]->Imposto.ICMS.pBCOp, 45.0833);
+  EXPECT_EQ(relida.Produtos[1]->Imposto.ICMS.UFST, QStringLiteral("MG"));
+  EXPECT_EQ(relida.Produtos[1]->Imposto.ICMS.CST(), QStringLiteral("90"));
+}

@@ -353,8 +353,8 @@ TEST(LeitorItensNFe400, OutrosTributos) {
     return QString::number(i.ISSQN.cMunFG) + u'/' + i.ISSQN.cListServ + u'/' +
            QString::number(i.ISSQN.vISSRet);
   };
-  // vTotTrib is not read; the destination's share and the import tax's base are, as the writer
-  // writes them back.
+  // The approximate total of taxes, the destination's share and the import tax's base are read,
+  // as the writer writes them back.
   const auto naoLidos = [](const TImposto &i) {
     return QString::number(i.vTotTrib) + u'/' + QString::number(i.ICMSUFDest.vICMSUFDest) + u'/' +
            QString::number(i.II.vBC);
@@ -383,7 +383,7 @@ TEST(LeitorItensNFe400, OutrosTributos) {
       {"<ISSQN><cMunFG>35A0308</cMunFG></ISSQN>", iss, "0//0"},
       {"<vTotTrib>9.99</vTotTrib><II><vBC>100</vBC></II><ICMSUFDest><vICMSUFDest>14.00"
        "</vICMSUFDest></ICMSUFDest>",
-       naoLidos, "0/14/100"},
+       naoLidos, "9.99/14/100"},
       {"", zeros, "0/"},
   };
   for (const Caso &c : casos) {
