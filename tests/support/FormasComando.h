@@ -283,7 +283,8 @@ inline std::vector<ComandoHostil> ComandosHostis() {
        "LIMITE_SQL_COPIAS"},
       {"'a{0,100}b' sobre 1.000 letras", base + " where rpad('', 1000, 'a') similar to 'a{0,100}b'",
        "LIMITE_SQL_SIMILAR_REPETICOES"},
-      {"20 WITH, cada um lendo o anterior duas vezes", ctesDobrados, "LIMITE_SQL_COPIAS"},
+      // Its tables, read again at each read of a WITH, pass the table bound before its copies do.
+      {"20 WITH, cada um lendo o anterior duas vezes", ctesDobrados, "LIMITE_SQL_TABELAS"},
       {"22 tabelas derivadas, cada uma lendo duas vezes a coluna da anterior", derivadas, "LIMITE_SQL_COPIAS"},
       {"22 tabelas derivadas lidas por * e por uma lista de nomes", porNomes, "LIMITE_SQL_COPIAS"},
       {"22 tabelas derivadas, cada uma com NULLIF da coluna da anterior", porNullif, "LIMITE_SQL_COPIAS"},
