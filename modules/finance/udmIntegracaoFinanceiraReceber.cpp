@@ -12,6 +12,7 @@
 #include "modules/finance/udmIntegracaoFinanceira.h"
 #include "modules/finance/udmIntegracaoFinanceiraConsultas.h"
 #include "platform/runtime/DateTime.h"
+#include "platform/runtime/FloatFormat.h"
 
 using namespace UIntegracaoFinanceira::Consultas;
 
@@ -882,8 +883,19 @@ void TdmIntegracaoFinanceiraServer::BaixaCreditoVeiculoUsado(int Empresa, int Re
                                                .arg(ValorSQL(Campo(cdsCondicoesNota, "VAL_OPERACAO_CONDICAO").toDouble()),
                                                     IgualA(QStringLiteral("ORIGEM"), Campo(cdsCondicoesNota, "ORIGEM"),
                                                            false)));
+    // No open receivable of the credit's value for the customer: the vehicle would be bought with
+    // nothing written for what the customer was given, as with a named one no longer open.
+    if (titulo.isEmpty()) {
+      Erro = true;
+      UEnviaCallback::Erro(cbPfMensagem,
+                           QStringLiteral("Nenhum título a receber em aberto de %1 do cliente %2 para o crédito do "
+                                          "veículo usado. O crédito não foi baixado.")
+                               .arg(runtime::FormatFloat(QStringLiteral("#,##0.00"),
+                                                Campo(cdsCondicoesNota, "VAL_OPERACAO_CONDICAO").toDouble()))
+                               .arg(cliente));
+      return;
+    }
   }
-  if (titulo.isEmpty()) return;
   const TChave t = ChaveDe(titulo, QString());
   const double valor = Campo(cdsCondicoesNota, "VAL_OPERACAO_CONDICAO").toDouble();
   // A credit smaller than the named receivable leaves the rest of it open; a larger one is written

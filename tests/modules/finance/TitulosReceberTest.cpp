@@ -524,6 +524,19 @@ TEST_F(TitulosFinanceiros, CreditoDeUsado) {
             "VAL_HOLD_BACK=0.00; VAL_CONTRIBUICAO=0.00; VAL_FLOOR_PLAN=0.00; VAL_BONUS=0.00; REVENDA_PAGAMENTO=2; "
             "OPERACAO=1150; USUARIO=7\n");
   EXPECT_EQ(Coluna(QStringLiteral("select STATUS from FIN_TITULO order by TITULO")), (QStringList{"PT", "PT", "CA"}));
+
+  // Unnamed again: the only receivable of 900.00 is paid now, so none takes the credit.
+  callback.Mensagens.clear();
+  fin->Erro = false;
+  c.StartTransaction();
+  fin->BaixaCreditoVeiculoUsado(1, 2, QStringLiteral("INTERBASE"), &callback);
+  c.Commit();
+  EXPECT_TRUE(fin->Erro);
+  EXPECT_TRUE(callback.Mensagens.contains(QStringLiteral(
+      "mtError#$#Nenhum título a receber em aberto de 900,00 do cliente 40 para o crédito do veículo usado. O crédito "
+      "não foi baixado.")))
+      << callback.Mensagens.join(u'|').toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_PAGAMENTO")).toInt(), 1);
 }
 
 // A settlement smaller than its title leaves the balance open ("PP"); one that reaches the value,
