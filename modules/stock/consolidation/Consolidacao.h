@@ -138,6 +138,7 @@ class TConsolidacao {
   bool PisCofinsDaDeclaracao(RItemLista &r, data::ClientDataSet &DI);
   void PisCofinsInformados(RItemLista &r);
   void CustoDoItem(const RItemLista &r);
+  RegrasCusto RegrasDoCusto() const;
   void ValoresFinaisDoItem(const RItemLista &r);
   bool TotaisFinais(data::ClientDataSet &DI);
   bool ConfereValoresPisCofinsImportacao(data::ClientDataSet &DI);

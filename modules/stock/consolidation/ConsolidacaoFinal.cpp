@@ -481,8 +481,7 @@ void TConsolidacao::PisCofinsInformados(RItemLista &r) {
      somas2_.ValorCofins, r.Vlr_COFINS);
 }
 
-void TConsolidacao::CustoDoItem(const RItemLista &r) {
-  data::ClientDataSet &it = s_.cdsItens;
+RegrasCusto TConsolidacao::RegrasDoCusto() const {
   const TValoresCabecalho &h = cfg_.Cabecalho;
   RegrasCusto R;
   R.NotaImportada = h.Marcado("NOTA_PRODUTO_IMPORTADO");
@@ -511,6 +510,12 @@ void TConsolidacao::CustoDoItem(const RItemLista &r) {
   R.EstPecas_ST = p_.EstPecas_ST;
   R.UsarCustoMedio = p_.UsarCustoMedio;
   R.ICMSOperacaoPropria = icmsOperProp_;
+  return R;
+}
+
+void TConsolidacao::CustoDoItem(const RItemLista &r) {
+  data::ClientDataSet &it = s_.cdsItens;
+  const RegrasCusto R = RegrasDoCusto();
   LinhaCusto L;
   L.VAL_ICMS = F(it, "VAL_ICMS");
   L.VALOR_ICMS_AUX_OUTROS = F(it, "VALOR_ICMS_AUX_OUTROS");
@@ -693,6 +698,9 @@ bool TConsolidacao::TotaisFinais(data::ClientDataSet &DI) {
 void TConsolidacao::DistribuiSobras(double (&Sobras)[14]) {
   data::ClientDataSet &it = s_.cdsItens;
   const bool importada = cfg_.Cabecalho.Marcado("NOTA_PRODUTO_IMPORTADO");
+  // The PIS and COFINS cents move the cost as the item's PIS and COFINS did: out of it only where
+  // the cost left them out (not under presumed profit, nor on a transfer between dealerships).
+  const RegrasCusto regras = RegrasDoCusto();
   struct Destino {
     const char *coluna;
     const char *condicao;  // the item must hold a value here (above 0 when acimaDeZero)
@@ -711,9 +719,9 @@ void TConsolidacao::DistribuiSobras(double (&Sobras)[14]) {
       {"BASE_ICMS", nullptr, false, 0},
       {"VAL_ICMS", nullptr, false, 0},
       {"BASE_PIS", "BASE_PIS", false, 0},
-      {"VAL_PIS", "VAL_PIS", false, importada ? 0 : -1},
+      {"VAL_PIS", "VAL_PIS", false, importada ? 0 : SinalPisCofinsNoCusto(regras, false)},
       {"BASE_COFINS", "BASE_COFINS", false, 0},
-      {"VAL_COFINS", "VAL_COFINS", false, importada ? 0 : -1},
+      {"VAL_COFINS", "VAL_COFINS", false, importada ? 0 : SinalPisCofinsNoCusto(regras, true)},
   };
   AbreDaNota(ctx_, it, s_.cdsNota);
   it.Open();
@@ -775,18 +783,21 @@ bool TConsolidacao::ConfereValoresPisCofinsImportacao(data::ClientDataSet &DI) {
       for (it.First(); !it.Eof(); it.Next())
         if (I(it, "ITEM_ESTOQUE") == maior) break;
       if (!it.Eof()) {
-        const auto aplica = [&](const char *Coluna, double &Dif, bool Custo) {
+        // The accepted difference moves the cost as the import's PIS and COFINS did: out of it when
+        // they are recovered, into it when the invoice adds them to the cost, not at all otherwise.
+        const RegrasCusto regras = RegrasDoCusto();
+        const auto aplica = [&](const char *Coluna, double &Dif, int Custo) {
           if (Dif == 0 || F(it, Coluna) == 0) return;
           it.Edit();
           Grava(it, Coluna, F(it, Coluna) + Dif);
-          if (Custo) Grava(it, "VAL_CUSTO_MEDIO", F(it, "VAL_CUSTO_MEDIO") - Dif);
+          if (Custo != 0) Grava(it, "VAL_CUSTO_MEDIO", F(it, "VAL_CUSTO_MEDIO") + Custo * Dif);
           it.Post();
           Dif = 0;
         };
-        aplica("BASE_PIS", difBase, false);
-        aplica("VAL_PIS", difPis, true);
-        aplica("BASE_COFINS", difBaseCofins, false);
-        aplica("VAL_COFINS", difCofins, true);
+        aplica("BASE_PIS", difBase, 0);
+        aplica("VAL_PIS", difPis, SinalPisCofinsNoCusto(regras, false));
+        aplica("BASE_COFINS", difBaseCofins, 0);
+        aplica("VAL_COFINS", difCofins, SinalPisCofinsNoCusto(regras, true));
       }
     }
   }

@@ -17,6 +17,14 @@ double ImpostoPisCofins(double PctBase, double Valor, double Acrescimo, double A
   return Par(ZynUtils::Arredonda(-2, Aliquota / 100 * (Par(PctBase / 100 * Valor) + Acrescimo)));
 }
 
+int SinalPisCofinsNoCusto(const RegrasCusto &R, bool Cofins) {
+  if (R.NotaImportada) return R.SubstPisCofinsPeca == u"S" ? 1 : R.SubstPisCofinsPeca == u"D" ? -1 : 0;
+  if (R.LucroPresumido || (R.Tipo == u"E" && R.Subtipo == u"T")) return 0;
+  // COFINS became recoverable in February 2004.
+  if (Cofins && R.DataProcessamento < ZynUtils::AmPData(QStringLiteral("200402"))) return 0;
+  return -1;
+}
+
 PisCofins CalculaPisCofinsEntrada(const EntradaPisCofins &E) {
   PisCofins r{E.BaseGravada, E.ValorGravado};
   const bool mantem = E.RotaInformada && E.MantemGravada && E.BaseGravada > 0;
@@ -74,8 +82,7 @@ CustoItem CalculaCustoMedio(const RegrasCusto &R, const RItemLista &I, const Lin
     if (R.VAL_PESO_LIQUIDO <= 0) C += I.Imposto_importacao * 100 + L.VAL_TXSISCOMEX * 100;
     if (R.IPICusto == u"S") C += I.Vlr_IPI * 100;
     if (R.IPICusto == u"D") C -= I.Vlr_IPI * 100;
-    if (R.SubstPisCofinsPeca == u"S") C += I.Vlr_PIS + I.Vlr_COFINS;
-    if (R.SubstPisCofinsPeca == u"D") C -= I.Vlr_PIS + I.Vlr_COFINS;
+    C += SinalPisCofinsNoCusto(R, false) * I.Vlr_PIS + SinalPisCofinsNoCusto(R, true) * I.Vlr_COFINS;
     if (R.SomaICMSNormal == u"N" && R.UFRevenda == u"PR") {
       C -= (I.Vlr_ICMS > 0 ? I.Vlr_ICMS : I.Valor_ICMS_Aux_Outros) + FS;
     } else if (codigo == u"S") {
@@ -95,10 +102,9 @@ CustoItem CalculaCustoMedio(const RegrasCusto &R, const RItemLista &I, const Lin
   if (R.TOT_SUFRAMA > 0) C += L.VAL_SUFRAMA * 100;
   if (R.NotaImportada) {
     C += L.VAL_MAJORACAO_COFINS * 100;
-  } else if (!R.LucroPresumido && !transferencia) {
-    C -= I.Vlr_PIS + I.Vlr_PISOutros;
-    // COFINS became recoverable in February 2004.
-    if (!(R.DataProcessamento < ZynUtils::AmPData(QStringLiteral("200402")))) C -= I.Vlr_COFINS + I.Vlr_COFINSOutros;
+  } else {
+    C += SinalPisCofinsNoCusto(R, false) * (I.Vlr_PIS + I.Vlr_PISOutros) +
+         SinalPisCofinsNoCusto(R, true) * (I.Vlr_COFINS + I.Vlr_COFINSOutros);
   }
   if (R.DeduzICMSFretePF == u"S" ||
       (R.DeduzICMSFretePF == u"P" && (R.NaoTiraICMSFretePF || !R.Soma_FretePF_ICMRet || !R.EstPecas_ST)))

@@ -71,6 +71,12 @@ struct CustoItem {
 };
 CustoItem CalculaCustoMedio(const RegrasCusto &R, const RItemLista &I, const LinhaCusto &L);
 
+// How the item's own PIS (or COFINS) moves its cost: -1 when the cost leaves it out (recoverable),
+// +1 when the cost carries it (an import invoice that adds it), 0 when the cost ignores it. A later
+// change of the item's PIS or COFINS (a header remainder, the import declaration's difference) moves
+// the cost the same way, so the cost stays what it would have been with the changed value.
+int SinalPisCofinsNoCusto(const RegrasCusto &R, bool Cofins);
+
 // What is left of a header amount once its prorated parts are summed: to the cent, and 0 when
 // nothing was prorated.
 double Sobra(double Cabecalho, double Soma);

@@ -1053,6 +1053,28 @@ TEST_F(ConsolidacaoEntrada, PisCofinsDaDeclaracaoDeImportacao) {
   EXPECT_NEAR(Capa(1003, "VAL_PIS"), 35.72, 1e-9);
 }
 
+// The declaration's PIS difference accepted on the largest item moves its cost as the import's PIS
+// does by SUBST_PISCOFINS_PECA: out of it ("D"), into it ("S"), not at all (empty). Item 2 (500.00)
+// computes PIS 21.00 and COFINS 96.50 and takes addition 1's 0.02 of PIS.
+TEST_F(ConsolidacaoEntrada, DiferencaDaDeclaracaoSegueOPisNoCusto) {
+  const struct {
+    const char *subst;
+    double custo;
+  } casos[] = {{"null", 500}, {"'D'", 500 - 21.00 - 96.50 - 0.02}, {"'S'", 500 + 21.00 + 96.50 + 0.02}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.subst);
+    ParametrosIniciais();
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set SUBST_PISCOFINS_PECA = %1 where NUMERO_NOTA_FISCAL = 1003")
+                .arg(QLatin1String(c.subst)));
+    data::ClientDataSet di;
+    DeclaracaoInformada(di);
+    di.AppendRecord({1, QStringLiteral("87083090"), 1600, 33.62, 154.40});
+    ASSERT_TRUE(Roda(1003, QStringLiteral("E03"), &di)) << cb.textos.join(u'\n').toStdString();
+    EXPECT_NEAR(Itens(1003, "VAL_PIS")[1], 21.02, 1e-9);
+    EXPECT_NEAR(Itens(1003, "VAL_CUSTO_MEDIO")[1], c.custo, 1e-9);
+  }
+}
+
 // An addition without informed values listed first does not keep the next one's items from the
 // declaration: addition 2's item takes its 100.00 base once, and the check finds nothing to ask,
 // where it used to find the whole base missing and add it again on top of the item's own.
@@ -1256,6 +1278,17 @@ TEST_F(ConsolidacaoEntrada, PisCofinsInformadosNoCabecalho) {
   EXPECT_NEAR(Itens(1001, "VAL_COFINS")[0], 7.22, 1e-9);  // no informed COFINS: the item's own
   // The item's cost lost its PIS of 1.00 and the cent: 95.00 + 1.05 - 1.00 - 0.02 - 7.22 - 0.08 - 0.01.
   EXPECT_NEAR(Itens(1001, "VAL_CUSTO_MEDIO")[0], 87.72, 1e-9);
+}
+
+// Under presumed profit the cost keeps the item's PIS and COFINS, so the header's cent of PIS that
+// the first item takes stays in its cost too: 95.00 + 1.05, not a cent less.
+TEST_F(ConsolidacaoEntrada, SobraDePisNoLucroPresumidoFicaNoCusto) {
+  Executa(QStringLiteral("update GER_REVENDA set LUCRO_PRESUMIDO = 'S'"));
+  Executa(kCapa.arg("VAL_BASE_PIS = 1000, VAL_PIS = 10.01"));
+  p.UsarEstesVlrsPisCofins = true;
+  ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
+  EXPECT_EQ(Itens(1001, "VAL_PIS"), (V{1.01, 4, 5}));
+  EXPECT_NEAR(Itens(1001, "VAL_CUSTO_MEDIO")[0], 96.05, 1e-9);
 }
 
 }  // namespace
