@@ -698,8 +698,8 @@ bool TConsolidacao::TotaisFinais(data::ClientDataSet &DI) {
 void TConsolidacao::DistribuiSobras(double (&Sobras)[14]) {
   data::ClientDataSet &it = s_.cdsItens;
   const bool importada = cfg_.Cabecalho.Marcado("NOTA_PRODUTO_IMPORTADO");
-  // The PIS and COFINS cents move the cost as the item's PIS and COFINS did: out of it only where
-  // the cost left them out (not under presumed profit, nor on a transfer between dealerships).
+  // Each cent moves the cost as the item's own value of it did: the PIS and COFINS out of it only
+  // where the cost left them out (not under presumed profit, nor on a transfer between dealerships).
   const RegrasCusto regras = RegrasDoCusto();
   struct Destino {
     const char *coluna;
@@ -709,11 +709,13 @@ void TConsolidacao::DistribuiSobras(double (&Sobras)[14]) {
   };
   const Destino destinos[14] = {
       {"VAL_CREDITO_ICMS_SIMPLES_NAC", "VAL_CREDITO_ICMS_SIMPLES_NAC", false, -1},
-      {"VAL_DESP_ADUANEIRA", nullptr, false, importada ? 0 : 1},
+      // The customs expenses are in the cost of an import's item as of any other's, and the
+      // SUFRAMA share in it whenever the header has one: their cents go there too.
+      {"VAL_DESP_ADUANEIRA", nullptr, false, 1},
       {"VAL_SERVICO_COMANDER", nullptr, false, 1},
       {"VAL_AFRMM", nullptr, false, 1},
       {"IMPOSTO_IMPORTACAO", nullptr, false, 0},
-      {"VAL_SUFRAMA", nullptr, false, 0},
+      {"VAL_SUFRAMA", nullptr, false, regras.TOT_SUFRAMA > 0 ? 1 : 0},
       {"BASE_ICMS_AUX_OUTROS", "BASE_ICMS_AUX_OUTROS", true, 0},
       {"VALOR_ICMS_AUX_OUTROS", "VALOR_ICMS_AUX_OUTROS", true, 0},
       {"BASE_ICMS", nullptr, false, 0},

@@ -924,18 +924,37 @@ TEST_F(ConsolidacaoEntrada, SobrasDoCabecalhoNoPrimeiroItem) {
                          "NUMERO_NOTA_FISCAL = 1001"));
   Executa(kCapa.arg("TOT_MERCADORIA = 900, VALDESCONTO = 0, VAL_FRETE = 0, TOT_IPI = 30, CALCULAR_IPI = 'S', "
                     "VAL_BASE_ICMS = 900, VAL_ICMS = 162, VAL_DESP_ADUANEIRA = 100, VAL_BASE_IPI = 899.99, "
-                    "SOMA_PIS_COFINS = 'S', VAL_PIS_SUBST_TRIBUTARIA = 10, VAL_BASE_PIS_SUBTRIBUTA = 900"));
+                    "SOMA_PIS_COFINS = 'S', VAL_PIS_SUBST_TRIBUTARIA = 10, VAL_BASE_PIS_SUBTRIBUTA = 900, "
+                    "TOT_SUFRAMA = 10"));
   ASSERT_TRUE(Roda(1001)) << cb.textos.join(u'\n').toStdString();
   EXPECT_TRUE(cb.textos.isEmpty()) << cb.textos.join(u'\n').toStdString();
   EXPECT_EQ(Itens(1001, "VAL_DESP_ADUANEIRA"), (V{33.34, 33.33, 33.33}));
+  EXPECT_EQ(Itens(1001, "VAL_SUFRAMA"), (V{3.34, 3.33, 3.33}));
   const V custo = Itens(1001, "VAL_CUSTO_MEDIO");
-  EXPECT_NEAR(custo[0] - custo[1], 0.01, 1e-9);  // the cent of customs enters the first item's cost
+  // The cents of customs and of SUFRAMA enter the first item's cost, as their shares do.
+  EXPECT_NEAR(custo[0] - custo[1], 0.02, 1e-9);
+  EXPECT_NEAR(custo[1], custo[2], 1e-9);
   EXPECT_NEAR(Itens(1001, "VAL_BASE_IPI")[0], 299.99, 1e-9);  // the -0.01 of the IPI base
   EXPECT_EQ(Itens(1001, "VAL_BASE_IPI")[1], 300);
   EXPECT_EQ(Itens(1001, "VAL_PIS_SUBTRIBUTARIA"), (V{3.34, 3.33, 3.33}));
   EXPECT_EQ(Itens(1001, "VAL_BASE_PIS_ST"), (V{300, 300, 300}));
   EXPECT_DOUBLE_EQ(Capa(1001, "VAL_BASE_IPI"), 899.99);  // the header's own stays
   EXPECT_NEAR(Capa(1001, "TOT_NOTA_FISCAL"), 900 + 30 + 10, 1e-9);
+}
+
+// An import's items carry their customs expenses in their cost, so the cent the first item gives
+// back leaves its cost too: 100.03 over 300.00, 500.00 and 200.00 is 30.01, 50.02 and 20.01, and the
+// first item gives back the cent over the header.
+TEST_F(ConsolidacaoEntrada, SobraDaDespesaAduaneiraNoCustoDaImportacao) {
+  data::ClientDataSet ncms;
+  DeclaracaoDeUmaAdicao(ncms);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set VAL_DESP_ADUANEIRA = 100.03 where NUMERO_NOTA_FISCAL = 1003"));
+  ASSERT_TRUE(Roda(1003, QStringLiteral("E03"), &ncms)) << cb.textos.join(u'\n').toStdString();
+  const V despesa = Itens(1003, "VAL_DESP_ADUANEIRA"), custo = Itens(1003, "VAL_CUSTO_MEDIO");
+  ASSERT_EQ(despesa, (V{30, 50.02, 20.01}));
+  EXPECT_NEAR(custo[0], 300 + 30.00, 1e-9);
+  EXPECT_NEAR(custo[1], 500 + 50.02, 1e-9);
+  EXPECT_NEAR(custo[2], 200 + 20.01, 1e-9);
 }
 
 TEST_F(ConsolidacaoEntrada, PisCofinsSTInformadosSemBase) {
