@@ -11,6 +11,9 @@ namespace {
 
 double Par(double v) { return ZynUtils::ArredondaParaPar(-2, v); }
 
+// What an amount adds to the cost by its sign; one the cost ignores adds nothing, whatever it holds.
+Centavos NoCusto(int Sinal, Centavos Valor) { return Sinal == 0 ? 0 : Sinal * Valor; }
+
 }  // namespace
 
 double ImpostoPisCofins(double PctBase, double Valor, double Acrescimo, double Aliquota) {
@@ -82,7 +85,8 @@ CustoItem CalculaCustoMedio(const RegrasCusto &R, const RItemLista &I, const Lin
     if (R.VAL_PESO_LIQUIDO <= 0) C += I.Imposto_importacao * 100 + L.VAL_TXSISCOMEX * 100;
     if (R.IPICusto == u"S") C += I.Vlr_IPI * 100;
     if (R.IPICusto == u"D") C -= I.Vlr_IPI * 100;
-    C += SinalPisCofinsNoCusto(R, false) * I.Vlr_PIS + SinalPisCofinsNoCusto(R, true) * I.Vlr_COFINS;
+    C += NoCusto(SinalPisCofinsNoCusto(R, false), I.Vlr_PIS) +
+         NoCusto(SinalPisCofinsNoCusto(R, true), I.Vlr_COFINS);
     if (R.SomaICMSNormal == u"N" && R.UFRevenda == u"PR") {
       C -= (I.Vlr_ICMS > 0 ? I.Vlr_ICMS : I.Valor_ICMS_Aux_Outros) + FS;
     } else if (codigo == u"S") {
@@ -103,8 +107,8 @@ CustoItem CalculaCustoMedio(const RegrasCusto &R, const RItemLista &I, const Lin
   if (R.NotaImportada) {
     C += L.VAL_MAJORACAO_COFINS * 100;
   } else {
-    C += SinalPisCofinsNoCusto(R, false) * (I.Vlr_PIS + I.Vlr_PISOutros) +
-         SinalPisCofinsNoCusto(R, true) * (I.Vlr_COFINS + I.Vlr_COFINSOutros);
+    C += NoCusto(SinalPisCofinsNoCusto(R, false), I.Vlr_PIS + I.Vlr_PISOutros) +
+         NoCusto(SinalPisCofinsNoCusto(R, true), I.Vlr_COFINS + I.Vlr_COFINSOutros);
   }
   if (R.DeduzICMSFretePF == u"S" ||
       (R.DeduzICMSFretePF == u"P" && (R.NaoTiraICMSFretePF || !R.Soma_FretePF_ICMRet || !R.EstPecas_ST)))
