@@ -725,6 +725,15 @@ void TConsolidacao::DistribuiSobras(double (&Sobras)[14]) {
       {"BASE_COFINS", "BASE_COFINS", false, 0},
       {"VAL_COFINS", "VAL_COFINS", false, importada ? 0 : SinalPisCofinsNoCusto(regras, true)},
   };
+  // The ICMS an import's items took from the header is in their cost as the ICMS-in-cost code
+  // says (added under "S", taken out under "D" and under Paraná's rule without the normal ICMS);
+  // its cent follows it there.
+  const auto custoICMSImportacao = [&]() {
+    if (!importada) return 0;
+    if (regras.SomaICMSNormal == u"N" && regras.UFRevenda == u"PR") return F(it, "VAL_ICMS") > 0 ? -1 : 0;
+    if (regras.CodigoICMSCusto == u"S") return F(it, "VAL_ICMS") > 0 ? 1 : 0;
+    return regras.CodigoICMSCusto == u"D" ? -1 : 0;
+  };
   AbreDaNota(ctx_, it, s_.cdsNota);
   it.Open();
   for (it.First(); !it.Eof(); it.Next()) {
@@ -734,8 +743,9 @@ void TConsolidacao::DistribuiSobras(double (&Sobras)[14]) {
       const Destino &d = destinos[k];
       if (Sobras[k] == 0) continue;
       if (d.condicao && !(d.acimaDeZero ? F(it, d.condicao) > 0 : F(it, d.condicao) != 0)) continue;
+      const int custo = qstrcmp(d.coluna, "VAL_ICMS") == 0 ? custoICMSImportacao() : d.custo;
       Grava(it, d.coluna, F(it, d.coluna) + Sobras[k]);
-      if (d.custo != 0) Grava(it, "VAL_CUSTO_MEDIO", F(it, "VAL_CUSTO_MEDIO") + d.custo * Sobras[k]);
+      if (custo != 0) Grava(it, "VAL_CUSTO_MEDIO", F(it, "VAL_CUSTO_MEDIO") + custo * Sobras[k]);
       Sobras[k] = 0;
     }
     it.Post();

@@ -1536,6 +1536,32 @@ TEST_F(ConsolidacaoEntrada, ICMSInformadoDaImportacaoRateadoPelosItens) {
   }
 }
 
+// The import's informed ICMS of 46.01 over 300.00, 500.00 and 200.00 prorates to 13.80, 23.00 and
+// 9.20, a cent under the header that the first item takes; with the ICMS in the cost ("S") its cost
+// takes it too, out of it ("D") the cost gives it up, and without the code the cost stays.
+TEST_F(ConsolidacaoEntrada, SobraDoICMSDaImportacaoSegueOICMSNoCusto) {
+  data::ClientDataSet ncms;
+  DeclaracaoDeUmaAdicao(ncms);
+  const struct {
+    const char *codigo;
+    double custo;
+  } casos[] = {{"'S'", 300 + 13.81}, {"'D'", 300 - 13.81}, {"null", 300}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.codigo);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set SOMA_ICMS_NORMAL_CUSTO = %1, VAL_ICMS = 46.01 where "
+                           "NUMERO_NOTA_FISCAL = 1003")
+                .arg(QLatin1String(c.codigo)));
+    ParametrosIniciais();
+    p.UsarEstesVlrsICMSNormal = true;
+    ASSERT_TRUE(Roda(1003, QStringLiteral("E03"), &ncms)) << cb.textos.join(u'\n').toStdString();
+    const V icms = Itens(1003, "VAL_ICMS");
+    ASSERT_EQ(icms.size(), 3u);
+    EXPECT_NEAR(icms[0], 13.81, 1e-9);
+    EXPECT_NEAR(icms[0] + icms[1] + icms[2], 46.01, 1e-9);
+    EXPECT_NEAR(Itens(1003, "VAL_CUSTO_MEDIO")[0], c.custo, 1e-9);
+  }
+}
+
 }  // namespace
 
 namespace {
