@@ -253,8 +253,12 @@ void Escritor::GeraNFref() {
 }
 
 void Escritor::GeraPagAntecipado() {
-  const QString &ref = n.Identificacao.gPagAntecipado.refNFe;
-  if (!ref.isEmpty()) inf.ide().gPagAntecipado().Add(ref);
+  const TGPagAntecipado &g = n.Identificacao.gPagAntecipado;
+  if (g.refNFe.isEmpty()) return;
+  IXMLGPagAntecipado antecipado = inf.ide().gPagAntecipado();
+  antecipado.Add(g.refNFe);
+  for (const QString &ref : g.Demais)
+    if (!ref.isEmpty()) antecipado.Add(ref);
 }
 
 void Escritor::GeraEmitente() {

@@ -207,7 +207,6 @@ const Regra kRegras[] = {
     {"4.00", "^(avulsa|cana|infSolicNFF|agropecuario)/", "grupo não lido nem escrito pela NF-e 4.00"},
     // What the layout 4.00 reader does not read, group by group.
     {"4.00", "^ide/cMunFGIBS$", "não lido pelo leitor 4.00"},
-    {"4.00", "^ide/gPagAntecipado/refNFe\\[\\d+\\]$", "o modelo guarda só o primeiro pagamento antecipado"},
     {"4.00", "^ide/indIntermed$", "indicador de intermediador lido só em venda não presencial",
      PresencialOuSemIndicador},
     {"4.00", "^dest/IE$", "destinatário de NFC-e sem logradouro: a IE não é lida", ConsumidorSemRua},

@@ -113,6 +113,8 @@ void Ide(Despejo &d, const TIde &i) {
   G(i, xJust); DT(i, dhCont);
   F(i, idDest); F(i, indPres); F(i, indFinal); F(i, indIntermed); F(i, tpNFCredito);
   F(i, tpNFDebito); F(i, gPagAntecipado.refNFe);
+  for (qsizetype n = 0; n < i.gPagAntecipado.Demais.size(); ++n)
+    d.C(p + QStringLiteral("gPagAntecipado.Demais[%1]").arg(n), i.gPagAntecipado.Demais[n]);
   for (size_t n = 0; n < i.NFref.size(); ++n) {
     const TNFref &r = *i.NFref[n];
     const QString p = QStringLiteral("Identificacao.NFref[%1].").arg(n);
