@@ -602,6 +602,8 @@ class TProduto {  // det/prod and the item-level groups
   QString CEST;
   QStringList NVE;
   bool IndicadorEscala = true;
+  // A document read whose CEST came without indEscala: the writer writes none either.
+  bool SemIndEscala = false;
   QString CodBeneficioFiscal;
   QString CCredPresumido;  // the first gCred
   double PCredPresumido = 0;

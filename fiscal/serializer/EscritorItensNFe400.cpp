@@ -213,8 +213,9 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   Nomenclaturas(prod, p);
   if (!p.CEST.isEmpty()) {
     prod.SetCEST(p.CEST);
-    prod.SetindEscala(p.IndicadorEscala ? QStringLiteral("S") : QStringLiteral("N"));
-    if (!p.IndicadorEscala && !p.CNPJFab.isEmpty()) prod.SetCNPJFab(p.CNPJFab);
+    if (!p.SemIndEscala) prod.SetindEscala(p.IndicadorEscala ? QStringLiteral("S") : QStringLiteral("N"));
+    // A document read without the indicator keeps the maker it named.
+    if ((!p.IndicadorEscala || p.SemIndEscala) && !p.CNPJFab.isEmpty()) prod.SetCNPJFab(p.CNPJFab);
   }
   if (!p.CodBeneficioFiscal.isEmpty()) prod.SetcBenef(p.CodBeneficioFiscal);
   if (!p.CCredPresumido.isEmpty()) {

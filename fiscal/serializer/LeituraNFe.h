@@ -431,6 +431,16 @@ void LeProduto(const G &g, TProduto &m) {
     for (int i = 0, total = nves.Count(); i < total; ++i) m.NVE << nves.Items(i);
   }
   if constexpr (requires { g.CEST(); }) m.CEST = g.CEST();
+  // The scale of production, its maker and the benefit code (4.00), which the writer writes back
+  // from the model: unread, a product made by another company at no relevant scale went back out
+  // as made at scale, without its maker, and every item lost its tax benefit code.
+  if constexpr (requires { g.indEscala(); }) {
+    const QString escala = runtime::Trim(g.indEscala());
+    m.IndicadorEscala = escala != u"N";
+    m.SemIndEscala = escala.isEmpty() && Preenchido(m.CEST);
+    m.CNPJFab = g.CNPJFab();
+    m.CodBeneficioFiscal = g.cBenef();
+  }
   m.EXTIPI = g.EXTIPI();
   m.CFOP = g.CFOP();
   m.uCom = g.uCom();

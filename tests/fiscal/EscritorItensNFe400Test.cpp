@@ -736,6 +736,14 @@ TEST(EscritorItensNFe400, Produto) {
              Item(n).indBemMovelUsado = QStringLiteral("0");
            },
            {{"prod/indEscala", "S"}, {"prod/CNPJFab", kNada}, {"prod/indBemMovelUsado", kNada}}},
+          // A document read whose CEST came without the indicator: none is made up, its maker kept.
+          {"CEST lido sem indicador de escala",
+           [](auto &n) {
+             Item(n).CEST = QStringLiteral("0100300");
+             Item(n).SemIndEscala = true;
+             Item(n).CNPJFab = QStringLiteral("11222333000181");
+           },
+           {{"prod/CEST", "0100300"}, {"prod/indEscala", kNada}, {"prod/CNPJFab", "11222333000181"}}},
           {"CNPJ do fabricante sem CEST", [](auto &n) { Item(n).CNPJFab = QStringLiteral("11222333000181"); },
            {{"prod/CEST", kNada}, {"prod/indEscala", kNada}, {"prod/CNPJFab", kNada}}},
           {"veículo novo", veiculo,
