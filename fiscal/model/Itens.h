@@ -306,6 +306,11 @@ class TIPI {
   double pIPI = 0;
   double vIPI = 0;
   double vBC = 0;
+  // The tax by the unit (beverages, cigarettes) of a document read: its quantity and the value
+  // per unit, written in place of the base and the rate.
+  bool PorUnidade = false;
+  double qUnid = 0;
+  double vUnid = 0;
   double qSelo = 0;
   QString clEnq;
   const QString &CST() const { return FCST; }

@@ -568,8 +568,7 @@ void Escritor::GeraIPI(const IXMLImposto &imp, const TProduto &p) {
   if (tributados.contains(cst)) {
     IXMLIPITrib t = g.IPITrib();
     t.SetCST(cst);
-    t.SetvBC(V2(ipi.vBC));
-    t.SetpIPI(V2(ipi.pIPI));
+    BaseDoIPI(t, ipi);
     t.SetvIPI(ValorIPI(ipi, n.IPIComoLido));
   } else {
     g.IPINT().SetCST(cst);

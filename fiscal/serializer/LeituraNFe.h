@@ -759,6 +759,12 @@ void LeIPIPisCofinsISSQN(const I &imposto, TImposto &i) {
     QLV_DEC(vBC);
     QLV_DEC(pIPI);
     QLV_DEC(vIPI);
+    // The branch by the unit, which the writers write back in place of the base and the rate.
+    if (Preenchido(g.qUnid()) || Preenchido(g.vUnid())) {
+      m.PorUnidade = true;
+      QLV_DEC(qUnid);
+      QLV_DEC(vUnid);
+    }
   }
   if (const auto g = ipi.IPINT(); Preenchido(g.CST())) i.IPI.SetCST(g.CST());
 

@@ -356,6 +356,9 @@ void Imposto(Despejo &d, const QString &base, const TImposto &m) {
   QString p = base + "IPI.";
   F(m.IPI, pIPI); F(m.IPI, vIPI); F(m.IPI, vBC); F(m.IPI, qSelo); F(m.IPI, clEnq); G(m.IPI, CST);
   F(m.IPI, CNPJProd); F(m.IPI, cEnq); F(m.IPI, cSelo);
+  if (m.IPI.PorUnidade) {
+    F(m.IPI, qUnid); F(m.IPI, vUnid);
+  }
   p = base + "II.";
   F(m.II, vDespAdu); F(m.II, vII); F(m.II, vBC); F(m.II, vIOF);
   p = base + "Pis.";

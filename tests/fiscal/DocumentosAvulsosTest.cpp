@@ -180,6 +180,17 @@ QString Substitui(const QString &xml, std::initializer_list<std::pair<const char
   return t;
 }
 
+// The IPI of a beverage taxed by the unit (12.5 units of 0.1192 make the 1.49 of the item), in
+// place of the base and the rate: the first taxed item of the layout's document.
+QString IPIPorUnidade400(const QString &xml) {
+  return Substitui(xml, {{"<IPITrib><CST>50</CST><vBC>45.90</vBC><pIPI>3.2500</pIPI><vIPI>1.49</vIPI></IPITrib>",
+                          "<IPITrib><CST>50</CST><qUnid>12.5</qUnid><vUnid>0.1192</vUnid><vIPI>1.49</vIPI></IPITrib>"}});
+}
+QString IPIPorUnidade200(const QString &xml) {
+  return Substitui(xml, {{"<IPITrib><CST>99</CST><vBC>600.00</vBC><pIPI>10.00</pIPI><vIPI>60.00</vIPI></IPITrib>",
+                          "<IPITrib><CST>99</CST><qUnid>24.0000</qUnid><vUnid>2.5000</vUnid><vIPI>60.00</vIPI></IPITrib>"}});
+}
+
 // The groups of 3.10 no other document carries: a producer's invoice referenced by CNPJ, the
 // recipient's SUFRAMA, a pickup place, EXTIPI, insurance, other costs and FCI on an item with
 // the reduced ST base and the destination state's share, a returned tax, ICMS90 with both
@@ -547,6 +558,8 @@ const Avulso kAvulsos[] = {
     // services retained and substituted; unit values with ten decimals.
     {"fixtures/nfe200/tributos-itens.xml", tv200, "35130211222333000181550010000033014112233446", 3301, 3665.00,
      8, "11222333000181", "12345678909", 0, 2},
+    {"fixtures/nfe200/tributos-itens.xml", tv200, "35130211222333000181550010000033014112233446", 3301, 3665.00,
+     8, "11222333000181", "12345678909", 0, 2, IPIPorUnidade200, "IPI por unidade"},
     // The same in 3.10 (with PIS and COFINS by quantity, an IPI on a service, and an item with
     // NVE at its maximum of eight), three taxpayer and two fiscal observations, three processes;
     // with the protocol and without.
@@ -571,6 +584,8 @@ const Avulso kAvulsos[] = {
     // with their ST, a service with deduction and retained ISS, a returned IPI.
     {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
      "12345678000195", "98765432000198", 0, 0},
+    {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
+     "12345678000195", "98765432000198", 0, 0, IPIPorUnidade400, "IPI por unidade"},
     // A fuel distributor's sale under the single-phase ICMS: own tax (CST 02), own and withheld
     // with the rate's reduction (15), a third deferred (53), withheld earlier (61), and the
     // totals of each kind.
