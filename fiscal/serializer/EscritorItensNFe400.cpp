@@ -708,8 +708,13 @@ void Escritor::GeraReforma(const IXMLImposto &imp, const TProduto &p) {
     is.SetcClassTribIS(CodigoNumerico(t.ISel.CClassTribIS, "000000"));
     is.SetvBCIS(V2(t.ISel.vBCIS));
     is.SetpIS(V4(t.ISel.pIS));
-    is.SetuTrib(t.ISel.uTrib);
-    is.SetqTrib(V4(t.ISel.qTrib));
+    // The rate by value and the unit with its quantity are optional: a rate of zero and a missing
+    // unit are left out (an empty uTrib makes the document invalid).
+    if (t.ISel.pISEspec > 0) is.SetpISEspec(V4(t.ISel.pISEspec));
+    if (!runtime::Trim(t.ISel.uTrib).isEmpty()) {
+      is.SetuTrib(t.ISel.uTrib);
+      is.SetqTrib(V4(t.ISel.qTrib));
+    }
     is.SetvIS(V2(t.ISel.vIS));
   }
 

@@ -1008,6 +1008,15 @@ TEST(EscritorItensNFe400, GruposDaReforma) {
             {"gIBSUF/gRed/pRedAliq", "0.0000"}, {"gIBSMun/gRed/pAliqEfet", "0.0000"}, {"gCBS/gRed/pRedAliq", "0.0000"},
             {"gTribCompraGov/pAliqCBS", "0.0000"}, {"DFeReferenciado/nItem", "2"}},
            false},  // a government purchase needs ide/gCompraGov, which these tests leave out
+          // The rate by value as read, and no unit when there is none: an empty uTrib is invalid.
+          {"IS por valor sem unidade",
+           [](auto &n) {
+             Reforma(n);
+             Item(n).Imposto.ISel = {QStringLiteral("0"), QStringLiteral("10101"), 100, 1, 2.5, QString(), 0, 3.5};
+             n.DeveGerarTotaisIS = true;
+           },
+           {{"IS/pIS", "1.0000"}, {"IS/pISEspec", "2.5000"}, {"IS/uTrib", kNada}, {"IS/qTrib", kNada},
+            {"IS/vIS", "3.50"}}},
           {"transferência de crédito",
            [](auto &n) {
              Reforma(n);

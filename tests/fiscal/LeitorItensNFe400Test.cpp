@@ -439,6 +439,13 @@ TEST(LeitorItensNFe400, GruposDaReforma) {
     EXPECT_EQ(i.ISel.uTrib, QLatin1String(c.uTrib));
   }
 
+  // The rate by value, which the writer writes back.
+  const auto espec = LeItem(QString(), QStringLiteral(
+      "<imposto><IS><CSTIS>000</CSTIS><cClassTribIS>000001</cClassTribIS><vBCIS>10.00</vBCIS><pIS>1.0000</pIS>"
+      "<pISEspec>2.5000</pISEspec><vIS>0.35</vIS></IS></imposto>"));
+  ASSERT_EQ(espec->erro, QString());
+  EXPECT_EQ(espec->produto().Imposto.ISel.pISEspec, 2.5);
+
   // The same vIBS lands in both places; the CBS reduction and deferral in the CBS-named ones.
   const auto item = LeItem(QString(), QStringLiteral(
       "<imposto><IBSCBS><CST>000</CST><gIBSCBS><vBC>10</vBC><vIBS>12.34</vIBS><gCBS><gRed>"
