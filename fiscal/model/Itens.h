@@ -610,6 +610,10 @@ class TProduto {  // det/prod and the item-level groups
   // A document read whose CEST came without indEscala: the writer writes none either.
   bool SemIndEscala = false;
   QString CodBeneficioFiscal;
+  // Of a document read: the presumed-credit type of the Manaus free zone (4.00) and the paper's
+  // RECOPI number (3.10 and 4.00), written back as read.
+  QString tpCredPresIBSZFM;
+  QString nRECOPI;
   QString CCredPresumido;  // the first gCred
   double PCredPresumido = 0;
   double VCredPresumido = 0;

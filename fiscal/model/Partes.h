@@ -78,6 +78,8 @@ class TIde {  // infNFe/ide
   TDateTime dtPrevEntrega = 0;
   TTipoNota tpNF = tnEntrada;
   int cMunFG = 0;
+  // The municipality of the IBS/CBS event of a document read (4.00), written back as read.
+  QString cMunFGIBS;
   int cDV = 0;  // set when the access key is built
   QString verProc;
   TGCompraGov gCompraGov;

@@ -230,6 +230,7 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
       outro.SetvCredPresumido(V2(c.vCredPresumido));
     }
   }
+  if (!runtime::Trim(p.tpCredPresIBSZFM).isEmpty()) prod.SettpCredPresIBSZFM(runtime::Trim(p.tpCredPresIBSZFM));
   if (!p.EXTIPI.isEmpty()) prod.SetEXTIPI(Num("00", runtime::StrToInt(p.EXTIPI)));
   prod.SetCFOP(p.CFOP);
   prod.SetuCom(p.uCom);
@@ -265,6 +266,7 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
     comb.SetdescANP(p.descANP);
     Combustivel(comb, p.Combustivel, p.CFOP.startsWith(u'5') ? n.Emitente.enderEmit.UF() : UFDest());
   }
+  if (!runtime::Trim(p.nRECOPI).isEmpty()) prod.SetnRECOPI(runtime::Trim(p.nRECOPI));
 }
 
 bool Escritor::DeveGerarFCP() const {

@@ -213,6 +213,7 @@ void Escritor::GeraIde() {
   }
 
   ide.SetcMunFG(Num("0", d.cMunFG));
+  if (!runtime::Trim(d.cMunFGIBS).isEmpty()) ide.SetcMunFGIBS(runtime::Trim(d.cMunFGIBS));
   ide.SettpImp(EhNFCe(d.modNF) ? QStringLiteral("4") : QStringLiteral("1"));
   ide.SettpEmis(CodigoEmissao(d.tpEmis));
   ide.SetcDV(Int(d.cDV));

@@ -187,6 +187,7 @@ void TLeitorNFe400::LeIde() {
   // the model: unread, a note read and written again lost them. Every advance is kept, the first
   // in refNFe and the others after it.
   i.tpNFDebito = ide.tpNFDebito();
+  i.cMunFGIBS = ide.cMunFGIBS();
   i.tpNFCredito = ide.tpNFCredito();
   const IXMLGPagAntecipado antecipado = ide.gPagAntecipado();
   for (int n = 0, total = antecipado.Count(); n < total; ++n)

@@ -440,7 +440,9 @@ void LeProduto(const G &g, TProduto &m) {
     m.SemIndEscala = escala.isEmpty() && Preenchido(m.CEST);
     m.CNPJFab = g.CNPJFab();
     m.CodBeneficioFiscal = g.cBenef();
+    m.tpCredPresIBSZFM = g.tpCredPresIBSZFM();
   }
+  if constexpr (requires { g.nRECOPI(); }) m.nRECOPI = g.nRECOPI();
   m.EXTIPI = g.EXTIPI();
   m.CFOP = g.CFOP();
   m.uCom = g.uCom();

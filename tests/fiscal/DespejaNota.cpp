@@ -104,6 +104,7 @@ void Ide(Despejo &d, const TIde &i) {
   F(i, serie); F(i, modNF); F(i, nNF); DT(i, dhEmi); DT(i, dhSaiEnt); DT(i, dtPrevEntrega);
   d.E(p + "tpNF", i.tpNF, kTiposNota);
   F(i, cMunFG); F(i, cDV); F(i, verProc);
+  if (!i.cMunFGIBS.isEmpty()) F(i, cMunFGIBS);
   F(i, gCompraGov.tpEnteGov); F(i, gCompraGov.pRedutor); F(i, gCompraGov.tpOperGov);
   d.E(p + "finNFe", i.finNFe, kFinalidade);
   d.E(p + "tpEmis", i.tpEmis, kEmissao);
@@ -485,6 +486,8 @@ void Produto(Despejo &d, const QString &base, const TProduto &r) {
   F(r, indBemMovelUsado); G(r, xPed); F(r, nItemPed); F(r, nFCI); F(r, cProdANP);
   G(r, infAdProd); F(r, vItem); F(r, genero); F(r, cBarra); F(r, cBarraTrib);
   d.C(p + "NVE", r.NVE.join(u','));
+  if (!r.tpCredPresIBSZFM.isEmpty()) F(r, tpCredPresIBSZFM);
+  if (!r.nRECOPI.isEmpty()) F(r, nRECOPI);
   F(r, IndicadorEscala); F(r, CodBeneficioFiscal); F(r, CCredPresumido); F(r, PCredPresumido);
   F(r, VCredPresumido); F(r, CodBenefFiscalRBC); F(r, CNPJFab); F(r, descANP);
   F(r, Combustivel.vBCICMS); F(r, Combustivel.vICMSST); F(r, Combustivel.vICMS);

@@ -191,6 +191,23 @@ QString IPIPorUnidade200(const QString &xml) {
                           "<IPITrib><CST>99</CST><qUnid>24.0000</qUnid><vUnid>2.5000</vUnid><vIPI>60.00</vIPI></IPITrib>"}});
 }
 
+// What a document of the reform and of the Manaus free zone carries beside the usual: the
+// municipality of the IBS/CBS event, the presumed-credit type of the free zone, and an item of
+// immune paper with its RECOPI number.
+QString ReformaZonaFrancaEPapel400(const QString &xml) {
+  return Substitui(xml, {{"<cMunFG>3509502</cMunFG>", "<cMunFG>3509502</cMunFG><cMunFGIBS>3550308</cMunFGIBS>"},
+                         {"<indEscala>S</indEscala><CFOP>6102</CFOP>",
+                          "<indEscala>S</indEscala><tpCredPresIBSZFM>2</tpCredPresIBSZFM><CFOP>6102</CFOP>"},
+                         {"<nItemPed>000010</nItemPed></prod>",
+                          "<nItemPed>000010</nItemPed><nRECOPI>20250311222333000181</nRECOPI></prod>"}});
+}
+// The same paper item in 3.10: the vehicle's invoice names a RECOPI number on its second item
+// (the number stands in place of a vehicle, medicine, weapon or fuel).
+QString PapelImune310(const QString &xml) {
+  return Substitui(xml, {{"<vUnTrib>200.00</vUnTrib><indTot>0</indTot></prod>",
+                          "<vUnTrib>200.00</vUnTrib><indTot>0</indTot><nRECOPI>20160312345678000195</nRECOPI></prod>"}});
+}
+
 // The groups of 3.10 no other document carries: a producer's invoice referenced by CNPJ, the
 // recipient's SUFRAMA, a pickup place, EXTIPI, insurance, other costs and FCI on an item with
 // the reduced ST base and the destination state's share, a returned tax, ICMS90 with both
@@ -476,6 +493,9 @@ const Avulso kAvulsos[] = {
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, ReformaZonaFrancaEPapel400,
+     "reforma, zona franca e papel imune"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, Prefixado, "prefixado"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, ComGruposOpcionais, "com grupos opcionais"},
@@ -516,6 +536,8 @@ const Avulso kAvulsos[] = {
     // A dealership's vehicle sale in each older layout: veicProd whole.
     {"fixtures/nfe310/venda-veiculo-proc.xml", tv310, "35160312345678000195550010000010011123456780", 1001, 90416.00,
      2, "12345678000195", "98765432000198", 2, 2},
+    {"fixtures/nfe310/venda-veiculo-proc.xml", tv310, "35160312345678000195550010000010011123456780", 1001, 90416.00,
+     2, "12345678000195", "98765432000198", 2, 2, PapelImune310, "papel imune"},
     {"fixtures/nfe200/venda-veiculo-proc.xml", tv200, "35120512345678000195550010000010011123456780", 1001, 90416.00,
      2, "12345678000195", "98765432000198", 2, 2},
     {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
