@@ -306,6 +306,11 @@ class TIPI {
   double pIPI = 0;
   double vIPI = 0;
   double vBC = 0;
+  // The tax by the unit (beverages, cigarettes) of a document read: its quantity and the value
+  // per unit, written in place of the base and the rate.
+  bool PorUnidade = false;
+  double qUnid = 0;
+  double vUnid = 0;
   double qSelo = 0;
   QString clEnq;
   const QString &CST() const { return FCST; }
@@ -602,7 +607,13 @@ class TProduto {  // det/prod and the item-level groups
   QString CEST;
   QStringList NVE;
   bool IndicadorEscala = true;
+  // A document read whose CEST came without indEscala: the writer writes none either.
+  bool SemIndEscala = false;
   QString CodBeneficioFiscal;
+  // Of a document read: the presumed-credit type of the Manaus free zone (4.00) and the paper's
+  // RECOPI number (3.10 and 4.00), written back as read.
+  QString tpCredPresIBSZFM;
+  QString nRECOPI;
   QString CCredPresumido;  // the first gCred
   double PCredPresumido = 0;
   double VCredPresumido = 0;

@@ -4,6 +4,7 @@
 // getter and a `Set` setter, every other one a plain member that stores what it is given.
 
 #include <QString>
+#include <QStringList>
 
 #include "fiscal/model/Tipos.h"
 #include "platform/runtime/DateTime.h"
@@ -20,6 +21,8 @@ class TGCompraGov {  // ide/gCompraGov
 class TGPagAntecipado {  // ide/gPagAntecipado
  public:
   QString refNFe;
+  // The invoices paid in advance after the first (the group lists up to 99), in document order.
+  QStringList Demais;
 };
 
 class TRefNF {  // refNF: model 1/1A paper invoice
@@ -75,6 +78,8 @@ class TIde {  // infNFe/ide
   TDateTime dtPrevEntrega = 0;
   TTipoNota tpNF = tnEntrada;
   int cMunFG = 0;
+  // The municipality of the IBS/CBS event of a document read (4.00), written back as read.
+  QString cMunFGIBS;
   int cDV = 0;  // set when the access key is built
   QString verProc;
   TGCompraGov gCompraGov;

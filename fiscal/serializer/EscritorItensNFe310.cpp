@@ -98,6 +98,7 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
     // Inside the state the fuel is consumed where the issuer is.
     escritor400::Combustivel(comb, p.Combustivel, p.CFOP.startsWith(u'5') ? n.Emitente.enderEmit.UF() : UFDest());
   }
+  if (!runtime::Trim(p.nRECOPI).isEmpty()) prod.SetnRECOPI(runtime::Trim(p.nRECOPI));
 }
 
 void Escritor::GeraImpostos(const IXMLDet &det, const TProduto &p, int Indice) {

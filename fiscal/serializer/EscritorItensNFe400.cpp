@@ -213,8 +213,9 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   Nomenclaturas(prod, p);
   if (!p.CEST.isEmpty()) {
     prod.SetCEST(p.CEST);
-    prod.SetindEscala(p.IndicadorEscala ? QStringLiteral("S") : QStringLiteral("N"));
-    if (!p.IndicadorEscala && !p.CNPJFab.isEmpty()) prod.SetCNPJFab(p.CNPJFab);
+    if (!p.SemIndEscala) prod.SetindEscala(p.IndicadorEscala ? QStringLiteral("S") : QStringLiteral("N"));
+    // A document read without the indicator keeps the maker it named.
+    if ((!p.IndicadorEscala || p.SemIndEscala) && !p.CNPJFab.isEmpty()) prod.SetCNPJFab(p.CNPJFab);
   }
   if (!p.CodBeneficioFiscal.isEmpty()) prod.SetcBenef(p.CodBeneficioFiscal);
   if (!p.CCredPresumido.isEmpty()) {
@@ -229,6 +230,7 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
       outro.SetvCredPresumido(V2(c.vCredPresumido));
     }
   }
+  if (!runtime::Trim(p.tpCredPresIBSZFM).isEmpty()) prod.SettpCredPresIBSZFM(runtime::Trim(p.tpCredPresIBSZFM));
   if (!p.EXTIPI.isEmpty()) prod.SetEXTIPI(Num("00", runtime::StrToInt(p.EXTIPI)));
   prod.SetCFOP(p.CFOP);
   prod.SetuCom(p.uCom);
@@ -264,6 +266,7 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
     comb.SetdescANP(p.descANP);
     Combustivel(comb, p.Combustivel, p.CFOP.startsWith(u'5') ? n.Emitente.enderEmit.UF() : UFDest());
   }
+  if (!runtime::Trim(p.nRECOPI).isEmpty()) prod.SetnRECOPI(runtime::Trim(p.nRECOPI));
 }
 
 bool Escritor::DeveGerarFCP() const {
@@ -567,8 +570,7 @@ void Escritor::GeraIPI(const IXMLImposto &imp, const TProduto &p) {
   if (tributados.contains(cst)) {
     IXMLIPITrib t = g.IPITrib();
     t.SetCST(cst);
-    t.SetvBC(V2(ipi.vBC));
-    t.SetpIPI(V2(ipi.pIPI));
+    BaseDoIPI(t, ipi);
     t.SetvIPI(ValorIPI(ipi, n.IPIComoLido));
   } else {
     g.IPINT().SetCST(cst);
@@ -708,8 +710,13 @@ void Escritor::GeraReforma(const IXMLImposto &imp, const TProduto &p) {
     is.SetcClassTribIS(CodigoNumerico(t.ISel.CClassTribIS, "000000"));
     is.SetvBCIS(V2(t.ISel.vBCIS));
     is.SetpIS(V4(t.ISel.pIS));
-    is.SetuTrib(t.ISel.uTrib);
-    is.SetqTrib(V4(t.ISel.qTrib));
+    // The rate by value and the unit with its quantity are optional: a rate of zero and a missing
+    // unit are left out (an empty uTrib makes the document invalid).
+    if (t.ISel.pISEspec > 0) is.SetpISEspec(V4(t.ISel.pISEspec));
+    if (!runtime::Trim(t.ISel.uTrib).isEmpty()) {
+      is.SetuTrib(t.ISel.uTrib);
+      is.SetqTrib(V4(t.ISel.qTrib));
+    }
     is.SetvIS(V2(t.ISel.vIS));
   }
 

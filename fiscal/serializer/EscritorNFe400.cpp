@@ -213,6 +213,7 @@ void Escritor::GeraIde() {
   }
 
   ide.SetcMunFG(Num("0", d.cMunFG));
+  if (!runtime::Trim(d.cMunFGIBS).isEmpty()) ide.SetcMunFGIBS(runtime::Trim(d.cMunFGIBS));
   ide.SettpImp(EhNFCe(d.modNF) ? QStringLiteral("4") : QStringLiteral("1"));
   ide.SettpEmis(CodigoEmissao(d.tpEmis));
   ide.SetcDV(Int(d.cDV));
@@ -253,8 +254,12 @@ void Escritor::GeraNFref() {
 }
 
 void Escritor::GeraPagAntecipado() {
-  const QString &ref = n.Identificacao.gPagAntecipado.refNFe;
-  if (!ref.isEmpty()) inf.ide().gPagAntecipado().Add(ref);
+  const TGPagAntecipado &g = n.Identificacao.gPagAntecipado;
+  if (g.refNFe.isEmpty()) return;
+  IXMLGPagAntecipado antecipado = inf.ide().gPagAntecipado();
+  antecipado.Add(g.refNFe);
+  for (const QString &ref : g.Demais)
+    if (!ref.isEmpty()) antecipado.Add(ref);
 }
 
 void Escritor::GeraEmitente() {

@@ -738,6 +738,19 @@ inline QString ValorIPI(const TIPI &ipi, bool ComoLido) {
   return ipi.CST() == u"99" && !ComoLido ? QStringLiteral("0.00") : V2(ipi.vIPI);
 }
 
+// The base of IPITrib: the quantity and the value per unit of a document read taxed by the
+// unit, otherwise the base and the rate.
+template <class T>
+void BaseDoIPI(const T &trib, const TIPI &ipi) {
+  if (ipi.PorUnidade) {
+    trib.SetqUnid(V4(ipi.qUnid));
+    trib.SetvUnid(V4(ipi.vUnid));
+  } else {
+    trib.SetvBC(V2(ipi.vBC));
+    trib.SetpIPI(V2(ipi.pIPI));
+  }
+}
+
 // The IPI group of the older layouts with its subgroup: IPITrib for a taxed CST, IPINT otherwise.
 template <class G>
 void GrupoIPI(const G &g, const TIPI &ipi, const QString &cst, bool Tributado, bool ComoLido) {
@@ -749,8 +762,7 @@ void GrupoIPI(const G &g, const TIPI &ipi, const QString &cst, bool Tributado, b
   if (Tributado) {
     const auto trib = g.IPITrib();
     trib.SetCST(cst);
-    trib.SetvBC(V2(ipi.vBC));
-    trib.SetpIPI(V2(ipi.pIPI));
+    BaseDoIPI(trib, ipi);
     trib.SetvIPI(ValorIPI(ipi, ComoLido));
   } else {
     g.IPINT().SetCST(cst);

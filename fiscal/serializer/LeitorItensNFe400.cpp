@@ -318,6 +318,7 @@ void LeReforma(const IXMLImposto &Imposto, TProduto &Produto) {
     i.ISel.CClassTribIS = is.cClassTribIS();
     i.ISel.vBCIS = LeDecimal(is.vBCIS());
     i.ISel.pIS = LeDecimal(is.pIS());
+    i.ISel.pISEspec = LeDecimal(is.pISEspec());
     i.ISel.uTrib = is.uTrib();
     i.ISel.qTrib = LeDecimal(is.qTrib());
     i.ISel.vIS = LeDecimal(is.vIS());

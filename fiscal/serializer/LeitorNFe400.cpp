@@ -184,11 +184,14 @@ void TLeitorNFe400::LeIde() {
   i.indFinal = ide.indFinal();
   i.indPres = ide.indPres();
   // The writer writes the debit or credit note's type and the advance payment's invoice from
-  // the model: unread, a note read and written again lost them. The model keeps one advance.
+  // the model: unread, a note read and written again lost them. Every advance is kept, the first
+  // in refNFe and the others after it.
   i.tpNFDebito = ide.tpNFDebito();
+  i.cMunFGIBS = ide.cMunFGIBS();
   i.tpNFCredito = ide.tpNFCredito();
-  if (const IXMLGPagAntecipado antecipado = ide.gPagAntecipado(); antecipado.Count() > 0)
-    i.gPagAntecipado.refNFe = antecipado.Items(0);
+  const IXMLGPagAntecipado antecipado = ide.gPagAntecipado();
+  for (int n = 0, total = antecipado.Count(); n < total; ++n)
+    (n == 0 ? i.gPagAntecipado.refNFe : i.gPagAntecipado.Demais.emplace_back()) = antecipado.Items(n);
   const IXMLTCompraGov gov = ide.gCompraGov();
   if (!gov.tpEnteGov().isEmpty()) {
     i.gCompraGov.tpEnteGov = LeInteiro(gov.tpEnteGov());

@@ -431,6 +431,18 @@ void LeProduto(const G &g, TProduto &m) {
     for (int i = 0, total = nves.Count(); i < total; ++i) m.NVE << nves.Items(i);
   }
   if constexpr (requires { g.CEST(); }) m.CEST = g.CEST();
+  // The scale of production, its maker and the benefit code (4.00), which the writer writes back
+  // from the model: unread, a product made by another company at no relevant scale went back out
+  // as made at scale, without its maker, and every item lost its tax benefit code.
+  if constexpr (requires { g.indEscala(); }) {
+    const QString escala = runtime::Trim(g.indEscala());
+    m.IndicadorEscala = escala != u"N";
+    m.SemIndEscala = escala.isEmpty() && Preenchido(m.CEST);
+    m.CNPJFab = g.CNPJFab();
+    m.CodBeneficioFiscal = g.cBenef();
+    m.tpCredPresIBSZFM = g.tpCredPresIBSZFM();
+  }
+  if constexpr (requires { g.nRECOPI(); }) m.nRECOPI = g.nRECOPI();
   m.EXTIPI = g.EXTIPI();
   m.CFOP = g.CFOP();
   m.uCom = g.uCom();
@@ -749,6 +761,12 @@ void LeIPIPisCofinsISSQN(const I &imposto, TImposto &i) {
     QLV_DEC(vBC);
     QLV_DEC(pIPI);
     QLV_DEC(vIPI);
+    // The branch by the unit, which the writers write back in place of the base and the rate.
+    if (Preenchido(g.qUnid()) || Preenchido(g.vUnid())) {
+      m.PorUnidade = true;
+      QLV_DEC(qUnid);
+      QLV_DEC(vUnid);
+    }
   }
   if (const auto g = ipi.IPINT(); Preenchido(g.CST())) i.IPI.SetCST(g.CST());
 

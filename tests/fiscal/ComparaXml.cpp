@@ -184,8 +184,6 @@ const Regra kRegras[] = {
     // What the 2.00 and 3.10 chain has no place or no writing for, group by group.
     {"2.00 3.10", "^ide/tpEmis$", "forma de emissão 5 (FS-DA) não tem lugar no modelo", EmissaoFSDA},
     {"3.10", "^transp/modFrete$", "modalidades 3 e 4 (fora do leiaute 3.10) lidas como sem frete", FreteProprio},
-    {"3.10", "^det#/prod/nRECOPI$", "não escrito pelo escritor 3.10"},
-    {"2.00 3.10", "^det#/imposto/IPI/IPITrib/(qUnid|vUnid)$", "IPI por unidade: o modelo não guarda"},
     {"3.10", "^det#/imposto/ICMS/ICMS51/(vICMSOp|pDif|vICMSDif)$", "diferimento do ICMS51 não é escrito em 3.10"},
     {"3.10", "^det#/imposto/ICMS/ICMS90/(vICMSDeson|motDesICMS)$", "desoneração do ICMS90 não é escrita em 3.10"},
     {"2.00 3.10", "^(avulsa|cana)/", "grupo não lido nem escrito pelos leiautes 2.00 e 3.10"},
@@ -206,18 +204,12 @@ const Regra kRegras[] = {
     {"4.00", "^ide/tpEmis$", "forma de emissão 5 (FS-DA) não tem lugar no modelo", EmissaoFSDA},
     {"4.00", "^(avulsa|cana|infSolicNFF|agropecuario)/", "grupo não lido nem escrito pela NF-e 4.00"},
     // What the layout 4.00 reader does not read, group by group.
-    {"4.00", "^ide/cMunFGIBS$", "não lido pelo leitor 4.00"},
-    {"4.00", "^ide/gPagAntecipado/refNFe\\[\\d+\\]$", "o modelo guarda só o primeiro pagamento antecipado"},
     {"4.00", "^ide/indIntermed$", "indicador de intermediador lido só em venda não presencial",
      PresencialOuSemIndicador},
     {"4.00", "^dest/IE$", "destinatário de NFC-e sem logradouro: a IE não é lida", ConsumidorSemRua},
-    {"4.00", "^det#/prod/(indEscala|CNPJFab|cBenef|tpCredPresIBSZFM|nRECOPI)$",
-     "não lido pelo leitor 4.00"},
     {"4.00", "^det#/imposto/ICMS/ICMSST/", "repasse de ST de item que não é combustível listado escrito em ICMS60",
      ICMSSTSemCombustivel},
-    {"4.00", "^det#/imposto/IPI/IPITrib/(qUnid|vUnid)$", "IPI por unidade: o modelo não guarda"},
     {"4.00", "/(indSomaPISST|indSomaCOFINSST)$", "indicador de soma do PIS ST e da COFINS ST não lido pelo leitor 4.00"},
-    {"4.00", "^det#/imposto/IS/pISEspec$", "não lido pelo leitor 4.00"},
     {"4.00",
      "^det#/imposto/IBSCBS/"
      "(gIBSCBSMono|gTransfCred|gAjusteCompet|gEstornoCred|gCredPresOper|gCredPresIBSZFM)/",

@@ -104,6 +104,7 @@ void Ide(Despejo &d, const TIde &i) {
   F(i, serie); F(i, modNF); F(i, nNF); DT(i, dhEmi); DT(i, dhSaiEnt); DT(i, dtPrevEntrega);
   d.E(p + "tpNF", i.tpNF, kTiposNota);
   F(i, cMunFG); F(i, cDV); F(i, verProc);
+  if (!i.cMunFGIBS.isEmpty()) F(i, cMunFGIBS);
   F(i, gCompraGov.tpEnteGov); F(i, gCompraGov.pRedutor); F(i, gCompraGov.tpOperGov);
   d.E(p + "finNFe", i.finNFe, kFinalidade);
   d.E(p + "tpEmis", i.tpEmis, kEmissao);
@@ -113,6 +114,8 @@ void Ide(Despejo &d, const TIde &i) {
   G(i, xJust); DT(i, dhCont);
   F(i, idDest); F(i, indPres); F(i, indFinal); F(i, indIntermed); F(i, tpNFCredito);
   F(i, tpNFDebito); F(i, gPagAntecipado.refNFe);
+  for (qsizetype n = 0; n < i.gPagAntecipado.Demais.size(); ++n)
+    d.C(p + QStringLiteral("gPagAntecipado.Demais[%1]").arg(n), i.gPagAntecipado.Demais[n]);
   for (size_t n = 0; n < i.NFref.size(); ++n) {
     const TNFref &r = *i.NFref[n];
     const QString p = QStringLiteral("Identificacao.NFref[%1].").arg(n);
@@ -354,6 +357,9 @@ void Imposto(Despejo &d, const QString &base, const TImposto &m) {
   QString p = base + "IPI.";
   F(m.IPI, pIPI); F(m.IPI, vIPI); F(m.IPI, vBC); F(m.IPI, qSelo); F(m.IPI, clEnq); G(m.IPI, CST);
   F(m.IPI, CNPJProd); F(m.IPI, cEnq); F(m.IPI, cSelo);
+  if (m.IPI.PorUnidade) {
+    F(m.IPI, qUnid); F(m.IPI, vUnid);
+  }
   p = base + "II.";
   F(m.II, vDespAdu); F(m.II, vII); F(m.II, vBC); F(m.II, vIOF);
   p = base + "Pis.";
@@ -480,6 +486,8 @@ void Produto(Despejo &d, const QString &base, const TProduto &r) {
   F(r, indBemMovelUsado); G(r, xPed); F(r, nItemPed); F(r, nFCI); F(r, cProdANP);
   G(r, infAdProd); F(r, vItem); F(r, genero); F(r, cBarra); F(r, cBarraTrib);
   d.C(p + "NVE", r.NVE.join(u','));
+  if (!r.tpCredPresIBSZFM.isEmpty()) F(r, tpCredPresIBSZFM);
+  if (!r.nRECOPI.isEmpty()) F(r, nRECOPI);
   F(r, IndicadorEscala); F(r, CodBeneficioFiscal); F(r, CCredPresumido); F(r, PCredPresumido);
   F(r, VCredPresumido); F(r, CodBenefFiscalRBC); F(r, CNPJFab); F(r, descANP);
   F(r, Combustivel.vBCICMS); F(r, Combustivel.vICMSST); F(r, Combustivel.vICMS);

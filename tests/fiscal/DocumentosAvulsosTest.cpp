@@ -180,6 +180,34 @@ QString Substitui(const QString &xml, std::initializer_list<std::pair<const char
   return t;
 }
 
+// The IPI of a beverage taxed by the unit (12.5 units of 0.1192 make the 1.49 of the item), in
+// place of the base and the rate: the first taxed item of the layout's document.
+QString IPIPorUnidade400(const QString &xml) {
+  return Substitui(xml, {{"<IPITrib><CST>50</CST><vBC>45.90</vBC><pIPI>3.2500</pIPI><vIPI>1.49</vIPI></IPITrib>",
+                          "<IPITrib><CST>50</CST><qUnid>12.5</qUnid><vUnid>0.1192</vUnid><vIPI>1.49</vIPI></IPITrib>"}});
+}
+QString IPIPorUnidade200(const QString &xml) {
+  return Substitui(xml, {{"<IPITrib><CST>99</CST><vBC>600.00</vBC><pIPI>10.00</pIPI><vIPI>60.00</vIPI></IPITrib>",
+                          "<IPITrib><CST>99</CST><qUnid>24.0000</qUnid><vUnid>2.5000</vUnid><vIPI>60.00</vIPI></IPITrib>"}});
+}
+
+// What a document of the reform and of the Manaus free zone carries beside the usual: the
+// municipality of the IBS/CBS event, the presumed-credit type of the free zone, and an item of
+// immune paper with its RECOPI number.
+QString ReformaZonaFrancaEPapel400(const QString &xml) {
+  return Substitui(xml, {{"<cMunFG>3509502</cMunFG>", "<cMunFG>3509502</cMunFG><cMunFGIBS>3550308</cMunFGIBS>"},
+                         {"<indEscala>S</indEscala><CFOP>6102</CFOP>",
+                          "<indEscala>S</indEscala><tpCredPresIBSZFM>2</tpCredPresIBSZFM><CFOP>6102</CFOP>"},
+                         {"<nItemPed>000010</nItemPed></prod>",
+                          "<nItemPed>000010</nItemPed><nRECOPI>20250311222333000181</nRECOPI></prod>"}});
+}
+// The same paper item in 3.10: the vehicle's invoice names a RECOPI number on its second item
+// (the number stands in place of a vehicle, medicine, weapon or fuel).
+QString PapelImune310(const QString &xml) {
+  return Substitui(xml, {{"<vUnTrib>200.00</vUnTrib><indTot>0</indTot></prod>",
+                          "<vUnTrib>200.00</vUnTrib><indTot>0</indTot><nRECOPI>20160312345678000195</nRECOPI></prod>"}});
+}
+
 // The groups of 3.10 no other document carries: a producer's invoice referenced by CNPJ, the
 // recipient's SUFRAMA, a pickup place, EXTIPI, insurance, other costs and FCI on an item with
 // the reduced ST base and the destination state's share, a returned tax, ICMS90 with both
@@ -465,6 +493,9 @@ const Avulso kAvulsos[] = {
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, ReformaZonaFrancaEPapel400,
+     "reforma, zona franca e papel imune"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, Prefixado, "prefixado"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, ComGruposOpcionais, "com grupos opcionais"},
@@ -505,6 +536,8 @@ const Avulso kAvulsos[] = {
     // A dealership's vehicle sale in each older layout: veicProd whole.
     {"fixtures/nfe310/venda-veiculo-proc.xml", tv310, "35160312345678000195550010000010011123456780", 1001, 90416.00,
      2, "12345678000195", "98765432000198", 2, 2},
+    {"fixtures/nfe310/venda-veiculo-proc.xml", tv310, "35160312345678000195550010000010011123456780", 1001, 90416.00,
+     2, "12345678000195", "98765432000198", 2, 2, PapelImune310, "papel imune"},
     {"fixtures/nfe200/venda-veiculo-proc.xml", tv200, "35120512345678000195550010000010011123456780", 1001, 90416.00,
      2, "12345678000195", "98765432000198", 2, 2},
     {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
@@ -547,6 +580,8 @@ const Avulso kAvulsos[] = {
     // services retained and substituted; unit values with ten decimals.
     {"fixtures/nfe200/tributos-itens.xml", tv200, "35130211222333000181550010000033014112233446", 3301, 3665.00,
      8, "11222333000181", "12345678909", 0, 2},
+    {"fixtures/nfe200/tributos-itens.xml", tv200, "35130211222333000181550010000033014112233446", 3301, 3665.00,
+     8, "11222333000181", "12345678909", 0, 2, IPIPorUnidade200, "IPI por unidade"},
     // The same in 3.10 (with PIS and COFINS by quantity, an IPI on a service, and an item with
     // NVE at its maximum of eight), three taxpayer and two fiscal observations, three processes;
     // with the protocol and without.
@@ -571,6 +606,8 @@ const Avulso kAvulsos[] = {
     // with their ST, a service with deduction and retained ISS, a returned IPI.
     {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
      "12345678000195", "98765432000198", 0, 0},
+    {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
+     "12345678000195", "98765432000198", 0, 0, IPIPorUnidade400, "IPI por unidade"},
     // A fuel distributor's sale under the single-phase ICMS: own tax (CST 02), own and withheld
     // with the rate's reduction (15), a third deferred (53), withheld earlier (61), and the
     // totals of each kind.

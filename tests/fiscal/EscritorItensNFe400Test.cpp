@@ -736,6 +736,14 @@ TEST(EscritorItensNFe400, Produto) {
              Item(n).indBemMovelUsado = QStringLiteral("0");
            },
            {{"prod/indEscala", "S"}, {"prod/CNPJFab", kNada}, {"prod/indBemMovelUsado", kNada}}},
+          // A document read whose CEST came without the indicator: none is made up, its maker kept.
+          {"CEST lido sem indicador de escala",
+           [](auto &n) {
+             Item(n).CEST = QStringLiteral("0100300");
+             Item(n).SemIndEscala = true;
+             Item(n).CNPJFab = QStringLiteral("11222333000181");
+           },
+           {{"prod/CEST", "0100300"}, {"prod/indEscala", kNada}, {"prod/CNPJFab", "11222333000181"}}},
           {"CNPJ do fabricante sem CEST", [](auto &n) { Item(n).CNPJFab = QStringLiteral("11222333000181"); },
            {{"prod/CEST", kNada}, {"prod/indEscala", kNada}, {"prod/CNPJFab", kNada}}},
           {"veículo novo", veiculo,
@@ -1000,6 +1008,15 @@ TEST(EscritorItensNFe400, GruposDaReforma) {
             {"gIBSUF/gRed/pRedAliq", "0.0000"}, {"gIBSMun/gRed/pAliqEfet", "0.0000"}, {"gCBS/gRed/pRedAliq", "0.0000"},
             {"gTribCompraGov/pAliqCBS", "0.0000"}, {"DFeReferenciado/nItem", "2"}},
            false},  // a government purchase needs ide/gCompraGov, which these tests leave out
+          // The rate by value as read, and no unit when there is none: an empty uTrib is invalid.
+          {"IS por valor sem unidade",
+           [](auto &n) {
+             Reforma(n);
+             Item(n).Imposto.ISel = {QStringLiteral("0"), QStringLiteral("10101"), 100, 1, 2.5, QString(), 0, 3.5};
+             n.DeveGerarTotaisIS = true;
+           },
+           {{"IS/pIS", "1.0000"}, {"IS/pISEspec", "2.5000"}, {"IS/uTrib", kNada}, {"IS/qTrib", kNada},
+            {"IS/vIS", "3.50"}}},
           {"transferência de crédito",
            [](auto &n) {
              Reforma(n);

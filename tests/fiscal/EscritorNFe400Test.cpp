@@ -719,6 +719,8 @@ TEST(EscritorNFe400, ReferenciasEGruposDeFechamento) {
          p.RefNFP = {35, QStringLiteral("2502"), QStringLiteral("12345678909"), QStringLiteral("ISENTO"),
                      QStringLiteral("04"), 1, 15};
          n.Identificacao.gPagAntecipado.refNFe = QStringLiteral("35250212345678000195550010000009971123456787");
+         n.Identificacao.gPagAntecipado.Demais = {QStringLiteral("35250212345678000195550010000009961123456782"),
+                                                  QString()};
          Novo(n.AutXML).SetCNPJCPF(QStringLiteral("12345678909"));
          Novo(n.AutXML).SetCNPJCPF(QStringLiteral("98765432000198"));
        },
@@ -726,6 +728,8 @@ TEST(EscritorNFe400, ReferenciasEGruposDeFechamento) {
         {"NFref[1]/refNFeSig", "35250212345678000195550010000009981123456788"},
         {"NFref[2]/refNFP/CPF", "12345678909"}, {"NFref[2]/refNFP/nNF", "15"},
         {"gPagAntecipado/refNFe", "35250212345678000195550010000009971123456787"},
+        {"gPagAntecipado/refNFe[2]", "35250212345678000195550010000009961123456782"},
+        {"gPagAntecipado/refNFe[3]", "∅"},
         {"autXML[1]/CPF", "12345678909"}, {"autXML[2]/CNPJ", "98765432000198"}},
        false},  // a reference of each kind in one NFref is the caller's to avoid
       {"CT-e referenciado",

@@ -85,6 +85,12 @@ TEST(LeitorItensNFe400, DadosDoProduto) {
     return p.DI.nDI + u'/' + QString::number(p.DI.nAdicao) + u'/' + p.DI.cFabricante;
   };
   const auto tpIntermedio = [](const TProduto &p) { return p.DI.tpIntermedio; };
+  // The scale indicator (S, N, or absent beside CEST), the maker and the benefit code.
+  const auto escala = [](const TProduto &p) {
+    return QStringLiteral("%1/%2/%3/%4")
+        .arg(p.IndicadorEscala ? QChar(u'S') : QChar(u'N'))
+        .arg(p.SemIndEscala ? QStringLiteral("sem") : QStringLiteral("com"), p.CNPJFab, p.CodBeneficioFiscal);
+  };
   const QString maio = QString::number(runtime::EncodeDate(2024, 5, 1));
   const Caso casos[] = {
       {"", indTot, "1"},
@@ -104,6 +110,11 @@ TEST(LeitorItensNFe400, DadosDoProduto) {
       {"<veicProd><tpOp>2</tpOp></veicProd>", tpOp, "1"},
       {"<veicProd><tpOp>3</tpOp></veicProd>", tpOp, "2"},
       {"<veicProd><tpOp>7</tpOp></veicProd>", tpOp, "0"},  // unchanged
+      {"<CEST>0100100</CEST><indEscala>N</indEscala><CNPJFab>60746948000112</CNPJFab><cBenef>SP810001</cBenef>",
+       escala, "N/com/60746948000112/SP810001"},
+      {"<CEST>0100200</CEST><indEscala>S</indEscala>", escala, "S/com//"},
+      {"<CEST>0100300</CEST><cBenef>RJ850001</cBenef>", escala, "S/sem//RJ850001"},
+      {"<cBenef>PR830001</cBenef>", escala, "S/com//PR830001"},  // no CEST: nothing to leave out
       {"<comb><cProdANP> </cProdANP></comb>", anp, " "},
       {"<comb><cProdANP></cProdANP></comb>", anp, "nulo"},
   };
@@ -427,6 +438,13 @@ TEST(LeitorItensNFe400, GruposDaReforma) {
     EXPECT_EQ(i.ISel.CSTIS, QLatin1String(c.cstis));
     EXPECT_EQ(i.ISel.uTrib, QLatin1String(c.uTrib));
   }
+
+  // The rate by value, which the writer writes back.
+  const auto espec = LeItem(QString(), QStringLiteral(
+      "<imposto><IS><CSTIS>000</CSTIS><cClassTribIS>000001</cClassTribIS><vBCIS>10.00</vBCIS><pIS>1.0000</pIS>"
+      "<pISEspec>2.5000</pISEspec><vIS>0.35</vIS></IS></imposto>"));
+  ASSERT_EQ(espec->erro, QString());
+  EXPECT_EQ(espec->produto().Imposto.ISel.pISEspec, 2.5);
 
   // The same vIBS lands in both places; the CBS reduction and deferral in the CBS-named ones.
   const auto item = LeItem(QString(), QStringLiteral(

@@ -249,18 +249,21 @@ TEST(LeitorNFe400, DestinatarioPorModelo) {
 
 // What the writer writes back from the model is read, whatever the model: the recipient's
 // indicator and municipal registration, the type of a debit or credit note and the advance
-// payment's invoice (the model keeps the first).
+// payment's invoices (the first, then the others in order).
 TEST(LeitorNFe400, LidoComoOEscritorDevolve) {
   struct Caso {
     const char *ide, *dest;
     const char *indIEDest, *IM, *tpNFDebito, *tpNFCredito, *antecipado;
+    QStringList demais;
   };
   const Caso casos[] = {
       {"<mod>55</mod><finNFe>6</finNFe><tpNFDebito>01</tpNFDebito><gPagAntecipado>"
        "<refNFe>35250212345678000195550010000009971123456787</refNFe>"
-       "<refNFe>35250212345678000195550010000009981123456788</refNFe></gPagAntecipado>",
+       "<refNFe>35250212345678000195550010000009981123456788</refNFe>"
+       "<refNFe>35250212345678000195550010000009991123456789</refNFe></gPagAntecipado>",
        "<CNPJ>98765432000198</CNPJ><xNome>Oficina</xNome><indIEDest>2</indIEDest><IM>7788990</IM>",
-       "2", "7788990", "01", "", "35250212345678000195550010000009971123456787"},
+       "2", "7788990", "01", "", "35250212345678000195550010000009971123456787",
+       {"35250212345678000195550010000009981123456788", "35250212345678000195550010000009991123456789"}},
       {"<mod>55</mod><finNFe>5</finNFe><tpNFCredito>02</tpNFCredito>",
        "<CNPJ>98765432000198</CNPJ><xNome>Oficina</xNome><indIEDest>1</indIEDest><IE>123456789012</IE>",
        "1", "", "", "02", ""},
@@ -281,6 +284,7 @@ TEST(LeitorNFe400, LidoComoOEscritorDevolve) {
     EXPECT_EQ(nota.Identificacao.tpNFDebito, QLatin1String(c.tpNFDebito));
     EXPECT_EQ(nota.Identificacao.tpNFCredito, QLatin1String(c.tpNFCredito));
     EXPECT_EQ(nota.Identificacao.gPagAntecipado.refNFe, QLatin1String(c.antecipado));
+    EXPECT_EQ(nota.Identificacao.gPagAntecipado.Demais, c.demais);
   }
 }
 
