@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 
 #include "common/zynutils/Textos.h"
+#include "platform/data/Connection.h"
 #include "platform/data/SqlText.h"
 #include "platform/encoding/AnsiText.h"
 #include "platform/messages/LibraryMessages.h"
@@ -152,6 +153,23 @@ QString PreencheMarcadores(QString SQL, const QString &CondicaoEmpresaRevenda, d
   SQL.replace(kMarcaDataIni, TextoData(DataIni, BancoDados), Qt::CaseInsensitive);
   SQL.replace(kMarcaDataFim, TextoData(DataFim, BancoDados), Qt::CaseInsensitive);
   return SQL;
+}
+
+QStringList ParametrosSemValor(const QString &SQL, const QString &BancoDados) {
+  QStringList nomes;
+  for (const QString &nome : data::ParseNamedParams(SQL, data::DialectOf(BancoDados)).names) nomes << nome;
+  return nomes;
+}
+
+QString MensagemParametrosSemValor(const QStringList &Nomes) {
+  QStringList marcados;
+  for (const QString &nome : Nomes) marcados << QLatin1Char(':') + nome;
+  const bool um = Nomes.size() == 1;
+  return QStringLiteral("O arquivo de consulta usa %1 [%2], que não %3 preenchido%4 na execução. Troque-o%4 por um "
+                        "valor ou pelos marcadores #EMPRESA/REVENDA, #DATA_INI e #DATA_FIM.")
+      .arg(um ? QStringLiteral("o parâmetro") : QStringLiteral("os parâmetros"),
+           marcados.join(QStringLiteral(", ")), um ? QStringLiteral("é") : QStringLiteral("são"),
+           um ? QString() : QStringLiteral("s"));
 }
 
 qint64 TamanhoPreenchido(const QString &SQL, const QString &CondicaoEmpresaRevenda, double DataIni, double DataFim,

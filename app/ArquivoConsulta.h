@@ -68,4 +68,13 @@ QString PreencheMarcadores(QString SQL, const QString &CondicaoEmpresaRevenda, d
 qint64 TamanhoPreenchido(const QString &SQL, const QString &CondicaoEmpresaRevenda, double DataIni, double DataFim,
                          const QString &BancoDados);
 
+// The ":NAME" parameters of the SQL, in order, read as the engine of BancoDados reads it (one
+// inside a literal, a quoted name or a comment is none). The form fills placeholders, never a
+// parameter: one left in the file would run as null, and the query would answer other rows than
+// the file means without a word.
+QStringList ParametrosSemValor(const QString &SQL, const QString &BancoDados);
+
+// The refusal of a file that holds such parameters, naming them.
+QString MensagemParametrosSemValor(const QStringList &Nomes);
+
 }  // namespace ArquivoConsulta

@@ -439,8 +439,16 @@ void TfrmExporta::btnExecutarClick() {
     LimitesComando::VerificaTamanho(
         ArquivoConsulta::TamanhoPreenchido(sql, condicao, dtpDataIni->Date(), dtpDataFim->Date(), Consultas().BancoDados()),
         1);
-    cds.SetCommandText(ArquivoConsulta::PreencheMarcadores(sql, condicao, dtpDataIni->Date(), dtpDataFim->Date(),
-                                                           Consultas().BancoDados()));
+    const QString comando = ArquivoConsulta::PreencheMarcadores(sql, condicao, dtpDataIni->Date(), dtpDataFim->Date(),
+                                                                Consultas().BancoDados());
+    // A parameter of the file has no value to take here: refused by name before anything runs,
+    // as it would run as null and answer other rows as if they were the file's.
+    if (const QStringList semValor = ArquivoConsulta::ParametrosSemValor(comando, Consultas().BancoDados());
+        !semValor.isEmpty()) {
+      dialogs::Current().Error(ArquivoConsulta::MensagemParametrosSemValor(semValor));
+      return;
+    }
+    cds.SetCommandText(comando);
     AbreConsulta(cds);
   } catch (const LimitesComando::EComandoExcedeLimite &e) {
     // Refused by a bound of the installation (the statement before the engine saw it, or a result

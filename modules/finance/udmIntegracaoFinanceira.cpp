@@ -652,6 +652,8 @@ void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int 
   // The payables of a purchase share them the same way, by each condition's part of the invoice.
   tot_csll = tot_pis = tot_cofins = 0;
   ValorTotalPCCOperacao = 0;
+  ValorBasePCC = 0;
+  ValorBasePCCOperacao = FatOperacao;
   int ultimaParcelada = 0, parceladas = 0;
   for (cond.First(); !cond.Eof(); cond.Next()) {
     const QString tipo = L.CampoCondicao("TIPO_PAGTO").toString().left(1);

@@ -544,6 +544,8 @@ void TdmIntegracaoFinanceiraServer::DevolveTitulosOperacao(int Empresa, int Reve
     if (!(ZynUtils::Arredonda(-2, ValorDevolucao) > ZynUtils::Arredonda(-2, TotalDevolvido))) return;
     ParcelasProcessadas = 1;
     ParcelasProcessadasCR = 1;
+    ValorBasePCC = 0;
+    ValorBasePCCOperacao = FatOperacao;
     CarregaInformacaoNota(Empresa, Revenda, FatOperacao, QString());
     CarregaCondicoesNota(Empresa, Revenda, FatOperacao, QString());
     const double resto = ValorDevolucao - TotalDevolvido;

@@ -479,7 +479,19 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosReceber(int Empresa, int Revenda,
 
   if (!T.CalculaRetencoes()) return;
   // 10. Withholding base of the title.
-  if (Base_PCC_NF > 0) Base_PCC_Titulo = ZynUtils::ArredondaSimples(-2, T.Valor / T.TotalNota * Base_PCC_NF);
+  // Each title's share rounded on its own lost or added a cent of the invoice's base (a base of
+  // 10.00 over three titles of 15.30 bore 3.33 each, 9.99): the share is taken of the value written
+  // so far, and the title bears what it grows by (3.33, 3.34, 3.33).
+  if (ValorBasePCCOperacao != FatOperacao) {
+    ValorBasePCC = 0;
+    ValorBasePCCOperacao = FatOperacao;
+  }
+  if (Base_PCC_NF > 0) {
+    const auto parte = [&](double Valor) { return ZynUtils::ArredondaSimples(-2, Valor / T.TotalNota * Base_PCC_NF); };
+    const double antes = parte(ValorBasePCC);
+    ValorBasePCC += T.Valor;
+    Base_PCC_Titulo = ZynUtils::ArredondaSimples(-2, parte(ValorBasePCC) - antes);
+  }
 
   const QString insercao = T.InsercaoTitulo();
   ValorTotal += T.Valor;

@@ -1377,6 +1377,48 @@ TEST_F(Exporta, CondicaoAposEmpresaRevendaValeParaTodas) {
   }
 }
 
+// The form fills placeholders, never a ":NAME" parameter: a file that leaves one runs nothing and
+// names it (it ran as null and showed no rows as the answer), while a colon inside a literal, a
+// quoted name or a comment is text and the query runs.
+TEST_F(Exporta, ParametroDoArquivoSemValorRecusadoPeloNome) {
+  const int resultado = form->pgcGeral->indexOf(form->tstResultado);
+  struct Caso {
+    const char *sql;
+    const char *mensagem;  // empty: the query runs and answers its rows
+    int linhas = 0;
+  } casos[] = {
+      {"select * from MOV_TESTE M where #EMPRESA/REVENDA and M.DESCRICAO = :DESCRICAO",
+       "O arquivo de consulta usa o parâmetro [:DESCRICAO], que não é preenchido na execução. Troque-o por um valor "
+       "ou pelos marcadores #EMPRESA/REVENDA, #DATA_INI e #DATA_FIM."},
+      {"select * from MOV_TESTE M where #EMPRESA/REVENDA and (M.REVENDA = :rev or :Rev is null) and M.EMPRESA <> "
+       ":EMPRESA",
+       "O arquivo de consulta usa os parâmetros [:REV, :EMPRESA], que não são preenchidos na execução. Troque-os "
+       "por um valor ou pelos marcadores #EMPRESA/REVENDA, #DATA_INI e #DATA_FIM."},
+      {"select M.DESCRICAO as \"A:B\" from MOV_TESTE M /* :X */ where #EMPRESA/REVENDA -- :Y\r\n"
+       " and M.DESCRICAO <> ':Z' and M.DESCRICAO <> q'{:W}'",
+       "", 2},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.sql);
+    dlg.Clear();
+    cds().Close();
+    Escolhe(QByteArray("[ALIAS_EMP_REV]=M\r\n") + c.sql + "\r\n");
+    ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+    form->edtEmpresaRevenda->setText("1.1, 1.2");
+    Executa();
+    if (*c.mensagem) {
+      ASSERT_EQ(dlg.Shown().size(), 1);
+      EXPECT_EQ(dlg.Last().kind, dialogs::Kind::Error);
+      EXPECT_EQ(dlg.Last().text, QString::fromUtf8(c.mensagem));
+      EXPECT_FALSE(cds().Active()) << "nothing ran";
+      EXPECT_FALSE(form->pgcGeral->isTabVisible(resultado));
+    } else {
+      ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+      EXPECT_EQ(cds().RecordCount(), c.linhas);
+    }
+  }
+}
+
 // "X" and "P" on a run with no rows, and after a run that failed (the grid of an earlier
 // result left behind): the message "Exportar CSV" gives, no file and no preview.
 TEST_F(Exporta, PlanilhaEImpressaoSemDadosDizemComoOCSV) {

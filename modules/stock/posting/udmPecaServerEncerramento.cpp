@@ -7,6 +7,7 @@
 #include <set>
 #include <tuple>
 
+#include "common/zynutils/Numeros.h"
 #include "common/zynutils/QDUtils01.h"
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
@@ -330,6 +331,36 @@ void TdmPecaServer::ChegadaPendentes(TPostagem &P, const std::vector<TLinha> &It
             .arg(QString::number(P.Empresa), QString::number(Valor(l, "REVENDA").toInt()), Num(P.Nota), Txt(P.Serie),
                  Txt(P.Tipo), QString::number(P.Contador), QString::number(item), Txt(pedido.toString()),
                  QString::number(revendaPedido.toInt())));
+    // What the arrival takes out of the commitment (delivered to the pending parts, or back to
+    // stock for a closed attendance) is no longer the invoice lines' to take back when undone:
+    // it leaves what they added (QTD_COMPROMETIDA_SOMADA), first line first.
+    const QString daParte = P.Estoque(ItemRelacionado(P, item));
+    const auto comprometida = [&] {
+      return Valor(Consulta(P.Con, sqlTrNF03_, QStringLiteral("select QTD_COMPROMETIDA from PEC_ITEM_REVENDA") + daParte),
+                   "QTD_COMPROMETIDA")
+          .toDouble();
+    };
+    const double antes = comprometida();
+    const auto descontaEntregue = [&] {
+      double entregue = antes - comprometida();
+      if (entregue < 0.0005) return;
+      const QString linhas = QStringLiteral(" where ") + P.Chave() +
+                             QStringLiteral(" and ITEM_ESTOQUE = %1 and PEDIDO = %2 and REVENDA_PEDIDO = %3")
+                                 .arg(QString::number(item), Txt(pedido.toString()),
+                                      QString::number(revendaPedido.toInt()));
+      for (const TLinha &linha : ConsultaTodas(P.Con, sqlTrNF03_,
+                                               QStringLiteral("select ORDEM, QTD_COMPROMETIDA_SOMADA from "
+                                                              "FAT_MOVIMENTO_ITEM") +
+                                                   linhas + QStringLiteral(" and QTD_COMPROMETIDA_SOMADA > 0 order by ORDEM"))) {
+        if (entregue < 0.0005) break;
+        const double somada = Valor(linha, "QTD_COMPROMETIDA_SOMADA").toDouble(), tira = std::min(somada, entregue);
+        entregue -= tira;
+        Executa(P.Con, sqlTrNF03_,
+                QStringLiteral("update FAT_MOVIMENTO_ITEM set QTD_COMPROMETIDA_SOMADA = %1")
+                        .arg(Num(ZynUtils::ArredondaSimples(-3, somada - tira))) +
+                    linhas + QStringLiteral(" and ORDEM = %1").arg(Valor(linha, "ORDEM").toInt()));
+      }
+    };
     // What each part takes is kept against this invoice, for its deletion to give back that.
     const QScopedValueRollback<const TPostagem *> nota(notaChegada_, &P);
     // A transfer brings the order to the dealership that receives it, whose attendances the
@@ -342,5 +373,6 @@ void TdmPecaServer::ChegadaPendentes(TPostagem &P, const std::vector<TLinha> &It
     else
       AtualizaItemPendente(P.Empresa, revendaPedido.toInt(), item, pedido.toString(), Valor(soma, "QTD").toDouble(),
                            P.ComprometePendente);
+    descontaEntregue();
   }
 }

@@ -4,6 +4,7 @@
 // they keep one text across the items. The three working statements, with their bound values,
 // are logged when a step fails.
 #include <QDate>
+#include <QSet>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
@@ -198,10 +199,20 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
   // record the deletion that follows reads to give that back, and without them it would give
   // back nothing.
   if (P.Operacao == u"E" && P.AtualizaPendente) DevolvePendentes(P, itens);
-  if (P.ContatoBoutique) InsereCapaBoutique(P);
+  // The deletion of an invoice cancelled before moves none of its lines: the cancellation ran
+  // every step of the loop below with the same signs, so stock, what is on order, the commitment,
+  // the conference, futures and demand are already back. Only what a cancellation leaves (the
+  // parts delivered, given back above, and the rows of the invoice) is the deletion's to undo;
+  // the parts are still closed again after it.
+  const bool jaCancelada = P.Operacao == u"E" && postagem::Valor(P.Capa, "STATUS").toString().trimmed() == u"C";
+  if (P.ContatoBoutique && !jaCancelada) InsereCapaBoutique(P);
 
   const TDateTime hoje = ctx_.Contexto().DataHora(true, false);
   for (const TLinha &linha : itens) {
+    if (jaCancelada) {
+      P.ItensExclusao << QString::number(postagem::Valor(linha, "ITEM_ESTOQUE").toInt());
+      continue;
+    }
     TItemPostagem I(linha);
     PreparaItem(P, I, hoje);
     if (QStringLiteral("ADINT").contains(P.SubtipoLetra)) {
@@ -275,7 +286,7 @@ void TdmPecaServer::LeContextoNota(TPostagem &P) {
                      "FMC.ENCOMENDA_ENTREGA_FUTURA, FMC.ENCOMENDA_VENDA_FUTURA, FTT.TIPO, FTT.SUBTIPO_TRANSACAO, "
                      "FTT.NOTA_ORDEM, FMC.EMPRESA_ORIGINAL_TRANS, FMC.REVENDA_ORIGINAL_TRANS, "
                      "FMC.OPERACAO_ORIGINAL_TRANS, (select max(GR.REVENDA) from GER_REVENDA GR where GR.EMPRESA = "
-                     "FMC.EMPRESA and GR.CLIENTE = FMC.CLIENTE) REVENDA_DESTINO, FTT.NF_FECHA_MOV_INT from "
+                     "FMC.EMPRESA and GR.CLIENTE = FMC.CLIENTE) REVENDA_DESTINO, FTT.NF_FECHA_MOV_INT, FMC.STATUS from "
                      "FAT_MOVIMENTO_CAPA FMC left join FAT_TIPO_TRANSACAO FTT on FTT.TIPO_TRANSACAO = "
                      "FMC.TIPO_TRANSACAO where ") +
           P.Chave(QStringLiteral("FMC")));
@@ -332,21 +343,29 @@ void TdmPecaServer::GravaRegistrosCapa(TPostagem &P) {
   const QString doContato = P.DoContato();
   const TLinha boutique = Consulta(C, sqlTrNF02_, QStringLiteral("select CONTATO_BOUTIQUE from OFI_ATENDIMENTO") + doContato);
   P.ContatoBoutique = !boutique.empty() && boutique.begin()->second.toString() == u"S";
-  // The vehicle's service sheet gets this invoice once per work order of the attendance; only the
-  // first row of the attendances' work orders counts.
+  // The vehicle's service sheet gets this invoice under the first work order of its attendance
+  // (the invoice does not say which of them it bills; under each it would be listed twice on the
+  // same vehicle). A revision invoice billed to the maker for the attendances of several vehicles
+  // (their work orders name it) goes on each vehicle's sheet, under that vehicle's first work
+  // order: only the first row of all counted, and the other vehicles' sheets never listed it.
   QString contatos, ordens;
   BuscaOrdensServicoContato(C, P.Empresa, P.Revenda, contato, contatos, ordens);
   if (contatos.isEmpty()) contatos = QString::number(contato);
-  const TLinha ficha = Consulta(C, sqlTrNF02_,
-                                QStringLiteral("select OA.CHASSI, OS.NRO_OS, OA.CONTATO_BOUTIQUE from OFI_ATENDIMENTO OA "
-                                               "join OFI_ORDEM_SERVICO OS on OS.EMPRESA = OA.EMPRESA and OS.REVENDA = "
-                                               "OA.REVENDA and OS.CONTATO = OA.CONTATO where OA.EMPRESA = %1 and "
-                                               "OA.REVENDA = %2 and OA.CONTATO in (%3)")
-                                    .arg(QString::number(P.Empresa), QString::number(P.Revenda), contatos));
-  if (!ficha.empty()) {
+  const std::vector<TLinha> fichas =
+      ConsultaTodas(C, sqlTrNF02_,
+                    QStringLiteral("select OA.CHASSI, OS.NRO_OS, OA.CONTATO_BOUTIQUE from OFI_ATENDIMENTO OA "
+                                   "join OFI_ORDEM_SERVICO OS on OS.EMPRESA = OA.EMPRESA and OS.REVENDA = "
+                                   "OA.REVENDA and OS.CONTATO = OA.CONTATO where OA.EMPRESA = %1 and "
+                                   "OA.REVENDA = %2 and OA.CONTATO in (%3)")
+                        .arg(QString::number(P.Empresa), QString::number(P.Revenda), contatos));
+  QSet<QString> veiculos;
+  for (const TLinha &ficha : fichas) {
     const QString chassi = ficha.at(QStringLiteral("CHASSI")).toString();
     const int os = ficha.at(QStringLiteral("NRO_OS")).toInt();
-    P.NroOS = os;
+    const bool primeira = &ficha == &fichas.front();
+    if (primeira) P.NroOS = os;
+    else if (chassi.isEmpty() || veiculos.contains(chassi)) continue;
+    veiculos.insert(chassi);
     if (!chassi.isEmpty() && os > 0) {
       const QString valores = QStringLiteral("%1, %2, %3, %4, %5, %6, %7, %8")
                                   .arg(Txt(chassi), QString::number(P.Empresa), QString::number(P.Revenda),
@@ -924,12 +943,30 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
     soma(QStringLiteral("VAL_ESTOQUE_SEM_ICMSRET"), P.Sinal, comVolta(textoCustoSemST), true);
     soma(QStringLiteral("QTD_CONFERENCIA"), P.Sinal, Num(conferencia));
     if (!semEstoque) {
-      if (P.ComprometePendente && existemPendentes && P.TipoLetra == u'E' && P.Sinal == u" - ") {
+      // What an entry line added to the commitment is kept on it (QTD_COMPROMETIDA_SOMADA), for
+      // its undo to take back that: the line's whole quantity took along what other orders'
+      // pending parts hold (2 committed to another order, an entry of 7 that committed 5 took
+      // back all 7 and left none of the 2). Read 0 once taken back. A line posted before it was
+      // kept takes back its quantity, under the setting and while parts wait, as before.
+      const QString linhaNota = QStringLiteral(" where ") + P.Chave() +
+                                QStringLiteral(" and ORDEM = %1").arg(I.Valor("ORDEM").toInt());
+      const bool entrada = P.TipoLetra == u'E';
+      const QVariant somada =
+          entrada && P.Operacao != u"N"
+              ? postagem::Valor(Consulta(C, sqlTrNF03_,
+                                         QStringLiteral("select QTD_COMPROMETIDA_SOMADA from FAT_MOVIMENTO_ITEM") +
+                                             linhaNota),
+                                "QTD_COMPROMETIDA_SOMADA")
+              : QVariant();
+      double novaComprometida = comprometida;
+      if (!somada.isNull()) {
+        novaComprometida = std::max(0.0, comprometida - somada.toDouble());
+        Executa(C, sqlTrNF03_, QStringLiteral("update FAT_MOVIMENTO_ITEM set QTD_COMPROMETIDA_SOMADA = 0") + linhaNota);
+      } else if (P.ComprometePendente && existemPendentes && entrada && P.Sinal == u" - ") {
         // An entry cancelled or deleted takes back the units it committed with the units
         // themselves: measured against the pending quantity, the commitment stayed on units no
         // longer in stock, or went below nothing when they had been released meanwhile.
-        s += QStringLiteral("QTD_COMPROMETIDA = ") + liga(Num(std::max(0.0, comprometida - qtd))) +
-             QStringLiteral(", ");
+        novaComprometida = std::max(0.0, comprometida - qtd);
       } else if (P.ComprometePendente && existemPendentes) {
         // What waits for the order is committed on top of what other orders' pending parts hold,
         // never beyond what all the part's pending parts wait for: capped at the line's pending
@@ -943,11 +980,14 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
                 .arg(P.Revenda),
             {{QStringLiteral("ITEM"), item}});
         const double aguarda = a.empty() ? 0 : a.at(QStringLiteral("AGUARDA")).toDouble();
-        s += QStringLiteral("QTD_COMPROMETIDA = ") +
-             liga(Num(std::min(comprometida + pendente, std::max(comprometida, aguarda)))) + QStringLiteral(", ");
-      } else {
-        s += QStringLiteral("QTD_COMPROMETIDA = ") + liga(Num(comprometida)) + QStringLiteral(", ");
+        novaComprometida = std::min(comprometida + pendente, std::max(comprometida, aguarda));
       }
+      s += QStringLiteral("QTD_COMPROMETIDA = ") + liga(Num(novaComprometida)) + QStringLiteral(", ");
+      if (entrada && P.Operacao == u"N")
+        Executa(C, sqlTrNF03_,
+                QStringLiteral("update FAT_MOVIMENTO_ITEM set QTD_COMPROMETIDA_SOMADA = %1")
+                        .arg(Num(ZynUtils::ArredondaSimples(-3, std::max(0.0, novaComprometida - comprometida)))) +
+                    linhaNota);
     }
     soma(QStringLiteral("BASE_ICMS_RETIDO"), P.Sinal, daParte(Num(baseST)));
     soma(QStringLiteral("VAL_ICMS_RETIDO"), P.Sinal, daParte(Num(valST)), true);

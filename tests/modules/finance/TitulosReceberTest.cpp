@@ -381,6 +381,45 @@ TEST_F(TitulosFinanceiros, RetencoesRateadasEntreCondicoes) {
   }
 }
 
+// A legal-person customer with PIS withheld: each receivable title bears its share of the
+// invoice's PCC base, and the operation's titles bear the whole base, not a cent less. A base of
+// 10.00 on an invoice of 45.90 in three instalments of 15.30 bore 3.33 each (9.99); a base of 45.90
+// on 100.00 paid 45.90 in three and 54.10 in one bore 7.02 x 3 + 24.83 (45.89). Each title bears
+// what the share of the value written so far grows by.
+TEST_F(TitulosFinanceiros, BasePCCDosTitulosSomaADaNota) {
+  semente->Condicao(35, QStringLiteral("F"), {{30, 33.33}, {60, 33.33}, {90, 33.34}});
+  semente->Condicao(37, QStringLiteral("N"), {{0, 100}});
+  Executa(QStringLiteral("update FAT_CLIENTE set FISJUR = 'J' where CLIENTE = 40"));
+  semente->Linha(QStringLiteral("FAT_PESSOA_JURIDICA"),
+                 {{"CLIENTE", 40}, {"INCIDE_PIS_ST", "S"}, {"INCIDE_COFINS_ST", "N"}, {"INCIDE_CSLL", "N"}}, false);
+  struct Caso {
+    double total, base;
+    bool segunda;  // 54.10 in a single title after the instalments
+    QStringList titulos;
+  } casos[] = {
+      {45.90, 10.00, false, {"15.30/3.33", "15.30/3.34", "15.30/3.33"}},
+      {100.00, 45.90, true, {"15.30/7.02", "15.30/7.03", "15.30/7.02", "54.10/24.83"}},
+  };
+  int fatOperacao = 150;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.base);
+    ++fatOperacao;
+    const int numero = 770 + fatOperacao;
+    Nota(fatOperacao, numero);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set TOT_NOTA_FISCAL = %1, VAL_BASE_PCC = %2 where FATOPERACAO = %3")
+                .arg(c.total)
+                .arg(c.base)
+                .arg(fatOperacao));
+    Condicao(fatOperacao, 1, 35, 45.90);
+    if (c.segunda) Condicao(fatOperacao, 2, 37, 54.10);
+    ASSERT_TRUE(Integra(fatOperacao)) << callback.Mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(Coluna(QStringLiteral("select VAL_TITULO || '/' || BASE_PCC from FIN_TITULO where TITULO = %1 order by "
+                                    "DUPLICATA")
+                         .arg(numero)),
+              c.titulos);
+  }
+}
+
 // The titles listed by the cash-regime reference get the contact's mark; entries that are not a
 // number and a two-digit duplicate never reach the statement.
 TEST_F(TitulosFinanceiros, MarcaTitulosBasePCCSoComChavesValidas) {

@@ -1021,6 +1021,8 @@ TEST_F(Lancamento, EntradaDesfeitaDevolveOCompromissoDosPendentes) {
       {"E", 7, 2},  // a deletion as a cancellation
   };
   for (const Caso &c : casos) {
+    // Each case undoes the posted entry (a deletion after a cancellation moves nothing).
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set STATUS = 'F'"));
     Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20, QTD_CONFERENCIA = 0, QTD_COMPROMETIDA = %1")
                 .arg(c.comprometida));
     ASSERT_EQ(Posta(100, "E01", c.operacao), 0) << peca().MsgErroTransacao.toStdString();
@@ -1362,6 +1364,32 @@ TEST_F(Lancamento, ExclusaoDevolveSoALinhaDoPendente) {
   EXPECT_EQ(Le(QStringLiteral("select STATUS_PROVIDENCIA from OFI_PECA_PENDENTE")).toString(), "3");
 }
 
+// A revision invoice billed to the maker for the attendances of two vehicles (their work orders
+// name its contact 90): each vehicle's sheet lists it once, under one of its work orders (AAA has
+// two); only the first row of all was written, and BBB's sheet never listed it. A deletion takes
+// every row away.
+TEST_F(Lancamento, FichaDeCadaVeiculoDaNotaDeRevisao) {
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 90"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CONFERENCIA = 'N'"));
+  for (const char *a : {"80, 'AAA'", "81, 'BBB'"})
+    Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO, CHASSI) values (1, 2, %1)")
+                .arg(QString::fromLatin1(a)));
+  for (const char *os : {"801, 80", "802, 80", "811, 81"})
+    Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, CONTATO_NFREVISAO_HONDA) "
+                           "values (1, 2, %1, 90)")
+                .arg(QString::fromLatin1(os)));
+  const QString ficha = QStringLiteral("select count(*) || ' ' || coalesce(list(CHASSI || ':' || NRO_OS, ' '), '-') from "
+                                       "(select * from OFI_FICHA_MOVIMENTO order by CHASSI)");
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  const QString escrita = Le(ficha).toString();
+  EXPECT_TRUE(escrita == u"2 AAA:801 BBB:811" || escrita == u"2 AAA:802 BBB:811") << escrita.toStdString();
+  // Posted again, nothing is listed twice.
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(ficha).toString(), escrita);
+  ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(ficha).toString(), "0 -");
+}
+
 TEST_F(Lancamento, FichaDoVeiculoBoutiqueEVendedoresDaDevolucao) {
   TdmGeral geral;
   apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
@@ -1382,18 +1410,17 @@ TEST_F(Lancamento, FichaDoVeiculoBoutiqueEVendedoresDaDevolucao) {
   ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
   // The cancelled and then deleted invoice leaves none.
   EXPECT_EQ(Le(ficha).toString(), "0 -");
-  // One boutique document per posting, numbered from 1; a cancellation and a deletion, which both
-  // undo the posting, bring goods back.
+  // One boutique document per posting, numbered from 1; the cancellation, which undoes the
+  // posting, brings the goods back, and the deletion that follows brings back nothing more.
   EXPECT_EQ(Le(QStringLiteral("select list(DOCUMENTO || ENTRADA_SAIDA || ':' || OBSERVACAO, '|') from (select * from "
                               "PEC_BOUTIQUE_CAPA order by DOCUMENTO)"))
                 .toString(),
-            "1S:VENDA DA BOUTIQUE - CONTATO: 5|2E:CANCELAMENTO DE NOTA BOUTIQUE - CONTATO: 5|3E:CANCELAMENTO DE NOTA "
-            "BOUTIQUE - CONTATO: 5");
+            "1S:VENDA DA BOUTIQUE - CONTATO: 5|2E:CANCELAMENTO DE NOTA BOUTIQUE - CONTATO: 5");
   EXPECT_EQ(Le(QStringLiteral("select list(DOCUMENTO || ':' || SEQUENCIA || ':' || ITEM_ESTOQUE || ':' || cast(QUANTIDADE "
                               "as integer), ' ') from (select * from PEC_BOUTIQUE_ITEM order by DOCUMENTO)"))
                 .toString(),
-            "1:1:10:5 2:1:10:-5 3:1:10:-5");
-  EXPECT_EQ(Colunas(QStringLiteral("QTD_BOUTIQUE")), "-5");
+            "1:1:10:5 2:1:10:-5");
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_BOUTIQUE")), "0");
 
   // A return: the sellers of the sale it refers to, rebuilt on each posting; a deletion leaves
   // none.
@@ -2281,9 +2308,12 @@ TEST_F(Pedidos, LinhaDoPedidoBaixadaEReabertaPelaQuantidadeDaNota) {
   for (const Caso &c : casos) {
     Executa(QStringLiteral("update PEC_ITEM_PEDIDO set QTDE_BAIXADA = %1, SITUACAO = '2', DTA_BAIXA = null").arg(c.baixadaAntes));
     Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1").arg(c.qtd));
-    // The undoings are of lines posted before what each received was kept on them.
-    if (QString::fromLatin1(c.operacao) != u"N")
+    // The undoings are of posted lines from before what each received was kept on them (a
+    // deletion after a cancellation moves nothing).
+    if (QString::fromLatin1(c.operacao) != u"N") {
       Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QTDE_BAIXADA_PEDIDO = null, QTD_PEDIDA_BAIXADA = null"));
+      Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set STATUS = 'F' where NUMERO_NOTA_FISCAL = 100"));
+    }
     Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 50, QTD_PEDIDA = 20, QTD_CONFERENCIA = 0"));
     ASSERT_EQ(Posta(100, "E01", c.operacao), 0) << peca().MsgErroTransacao.toStdString();
     EXPECT_EQ(Linha(), QString::fromLatin1(c.depois)) << c.qtd << c.operacao << c.baixadaAntes;
@@ -2534,6 +2564,123 @@ TEST_F(Pendentes, CancelamentoGuardaAsEntregasParaAExclusao) {
   EXPECT_EQ(Le(estado).toString(), "41:7:4.000 42:7:3.000 43:7:3.000");
   ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(Le(estado).toString(), "41:7:4.000 42:7:3.000 43:7:3.000");
+}
+
+// An entry of 7 of order P1 for counter attendances 41 (4) and 42 (3), under the commit-pending
+// setting, while 2 are committed to attendance 44 waiting on order P2. The cancellation undoes
+// the entry (the parts it delivered stay delivered); a deletion that follows gives those parts
+// back and moves stock, its value, what is on order and what is committed no more: they were back
+// already. Without the arrival of parts nothing is delivered and the entry's 7 stay committed
+// until undone.
+TEST_F(Pendentes, ExclusaoDeNotaCanceladaNaoDesfazDeNovo) {
+  apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
+  Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, COMPROMETE_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("update CAC_CONTATO set ORIGEM = 'P', SITUACAO = 'A'"));
+  Executa(QStringLiteral("delete from OFI_PECA_PENDENTE where CONTATO = 43"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, QUANTIDADE, "
+                         "STATUS_PROVIDENCIA, PEDIDO, REVENDA_PEDIDO, USUARIO_SOLICITANTE) values (1, 2, 10, 44, 1, 2, "
+                         "'3', 'P2', 2, 40)"));
+  for (int contato : {41, 42})
+    Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, "
+                           "QUANTIDADE, QTDE_COMPROMETIDA, COMPROMETIDO, CONTATO_BOUTIQUE) values (1, 2, %1, 10, 0, %2, "
+                           "0, 'N', 'N')")
+                .arg(contato)
+                .arg(contato == 41 ? 4 : 3));
+  const QString colunas =
+      QStringLiteral("QTD_CONTABIL, QTD_PEDIDA, QTD_COMPROMETIDA, QTD_NEGOCIACAO, VAL_ESTOQUE, BASE_ICMS_RETIDO");
+  const QString balcao = QStringLiteral("select list(ATENDE_BALCAO || ':' || cast(QTDE_COMPROMETIDA as integer), ' ') "
+                                        "from (select * from PEC_PECA_BALCAO order by ATENDE_BALCAO)");
+  struct Caso {
+    bool chegada;  // the workshop parameter that delivers arriving parts
+    // stock, on order, committed, negotiated, stock value and ICMS-ST base
+    const char *postada, *cancelada, *excluida;
+    const char *balcaoCancelada;
+    const char *status;  // of the pending parts after the deletion
+  } casos[] = {
+      // Received ('5') and not delivered: the deletion gives back only what was delivered.
+      {false, "57 13 9 0 550 70", "50 20 2 0 400 20", "50 20 2 0 400 20", "41:0 42:0", "41:5 42:5 44:3"},
+      {true, "57 13 2 7 550 70", "50 20 2 7 400 20", "50 20 2 0 400 20", "41:4 42:3", "41:3 42:3 44:3"},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.chegada);
+    Executa(QStringLiteral("delete from OFI_PARAMETRO"));
+    Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '3'"));
+    if (c.chegada)
+      Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 50, QTD_PEDIDA = 20, QTD_COMPROMETIDA = 2, "
+                           "QTD_NEGOCIACAO = 0, VAL_ESTOQUE = 400, BASE_ICMS_RETIDO = 20"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 7"));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(colunas), QString::fromLatin1(c.postada));
+    ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(colunas), QString::fromLatin1(c.cancelada));
+    EXPECT_EQ(Le(balcao).toString(), QString::fromLatin1(c.balcaoCancelada));
+    ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(colunas), QString::fromLatin1(c.excluida));
+    EXPECT_EQ(Le(balcao).toString(), "41:0 42:0");
+    EXPECT_EQ(Status(), QString::fromLatin1(c.status));
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = 100")).toInt(), 0);
+    // The deleted invoice is entered again for the next case.
+    Nota(100, "E01", 7, 150, 140, 0);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set USUARIO = 7, DTA_ENTRADA_SAIDA = '2026-12-11'"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P1', REVENDA_PEDIDO = 2, CONFERENCIA = 'N'"));
+  }
+}
+
+// Attendances 41 (4) and 42 (3) wait on order P1 and 44 (2) on order P2, whose 2 are committed;
+// under the commit-pending setting an entry of P1 commits on top, never beyond the 9 waited for
+// in all. Undone, it takes back what it committed, not its quantity: an entry of 10 committed 7,
+// and its undo leaves P2's 2 (taking back 10 left none). A deletion after the cancellation takes
+// back nothing more. A line posted before what it committed was kept takes back its quantity.
+TEST_F(Pendentes, DesfazerTiraDoComprometidoSoOQueAEntradaComprometeu) {
+  Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, COMPROMETE_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("delete from OFI_PECA_PENDENTE where CONTATO = 43"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, QUANTIDADE, "
+                         "STATUS_PROVIDENCIA, PEDIDO, REVENDA_PEDIDO, USUARIO_SOLICITANTE) values (1, 2, 10, 44, 1, 2, "
+                         "'3', 'P2', 2, 40)"));
+  const auto somada = [&] {
+    return Le(QStringLiteral("select QTD_COMPROMETIDA_SOMADA from FAT_MOVIMENTO_ITEM where NUMERO_NOTA_FISCAL = 100"));
+  };
+  struct Caso {
+    double qtd;
+    const char *desfaz;
+    bool semRegistro;  // posted before what the line committed was kept
+    double somada, postada, desfeita;  // committed by the line; QTD_COMPROMETIDA after each step
+  } casos[] = {
+      {10, "C", false, 7, 9, 2},  {10, "E", false, 7, 9, 2}, {7, "C", false, 7, 9, 2},
+      {2.5, "C", false, 2.5, 4.5, 2}, {10, "C", true, 7, 9, 0},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(testing::Message() << c.qtd << c.desfaz << c.semRegistro);
+    Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '3'"));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 50, QTD_COMPROMETIDA = 2"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1").arg(c.qtd));
+    ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_COMPROMETIDA")), QString::number(c.postada));
+    EXPECT_DOUBLE_EQ(somada().toDouble(), c.somada);
+    if (c.semRegistro) Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QTD_COMPROMETIDA_SOMADA = null"));
+    ASSERT_EQ(Posta(100, "E01", c.desfaz), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_COMPROMETIDA")), QString::number(c.desfeita));
+    if (QString::fromLatin1(c.desfaz) == u"C") {
+      EXPECT_DOUBLE_EQ(somada().toDouble(), 0);
+      ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+      EXPECT_EQ(Colunas(QStringLiteral("QTD_COMPROMETIDA")), QString::number(c.desfeita));
+    }
+    // The deleted invoice is entered again for the next case.
+    Nota(100, "E01", c.qtd, 150, 140, 0);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P1', REVENDA_PEDIDO = 2, CONFERENCIA = 'N'"));
+  }
+  // An entry that found nobody waiting committed nothing: parts that wait when it is undone were
+  // not served by it, and what is committed to them stays.
+  Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '9'"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_COMPROMETIDA = 0"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_COMPROMETIDA")), "0");
+  EXPECT_DOUBLE_EQ(somada().toDouble(), 0);
+  Executa(QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = '3'"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_COMPROMETIDA = 2"));
+  ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_COMPROMETIDA")), "2");
 }
 
 TEST_F(Pendentes, DistribuicaoPeloAtendimentoMaisAntigo) {
