@@ -15,6 +15,7 @@
 #include "core/conexao/udmConexao.h"
 #include "core/logs/LogErro.h"
 #include "platform/runtime/DateFormat.h"
+#include "platform/runtime/FloatFormat.h"
 #include "core/ponte/PonteWeb.h"
 #include "modules/finance/uNotaFiscalDevolucao.h"
 #include "modules/finance/udmIntegracaoFinanceiraConsultas.h"
@@ -741,6 +742,16 @@ void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int 
     } else if (tipo == u"V") {
       if (tipoNota == u"E") L.Familia("BaixaCreditoVeiculoUsado");
     }
+  }
+  // What an advance could not cover waits for the next advance condition with services; with none
+  // after it, that part of the payment was settled on no advance and the invoice went through
+  // short of it. The operation stops instead, saying how much.
+  if (!Erro && L.SobraAdiantamento > 0.001) {
+    Erro = true;
+    UEnviaCallback::Erro(cbPfMensagem,
+                         QStringLiteral("Os adiantamentos das condições de pagamento não cobrem %1 do valor "
+                                        "pago com adiantamento: não há outra condição de adiantamento que o baixe.")
+                             .arg(runtime::FormatFloat(QStringLiteral("#,##0.00"), L.SobraAdiantamento)));
   }
 }
 

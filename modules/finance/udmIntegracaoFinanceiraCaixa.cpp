@@ -393,7 +393,14 @@ void TdmIntegracaoFinanceiraServer::BaixaAdiantamento(int Empresa, int Revenda, 
                                                     onde);
   const QVariantMap adiantamento =
       Linha(sdsAuxiliarA, QStringLiteral("select VAL_TITULO, PAGAR_RECEBER from FIN_TITULO where ") + onde);
-  const double pago = pagos.value(QStringLiteral("PAGO")).toDouble();
+  // What was refunded of the advance is gone from it as what was paid is: the searches that chose
+  // it measured its balance so, and without it a refunded advance took more than it held.
+  const double devolvido = Linha(sdsAuxiliarA, QStringLiteral("select sum(VAL_DEVOLUCAO) as DEVOLVIDO from "
+                                                              "FIN_DEVOLUCAO where ") +
+                                                   onde)
+                               .value(QStringLiteral("DEVOLVIDO"))
+                               .toDouble();
+  const double pago = pagos.value(QStringLiteral("PAGO")).toDouble() + devolvido;
   const double valorTitulo = adiantamento.value(QStringLiteral("VAL_TITULO")).toDouble();
   const double valor = Campo(cdsCondicoesNota, "VAL_OPERACAO_CONDICAO").toDouble();
 

@@ -287,10 +287,12 @@ void TdmIntegracaoFinanceiraServer::ExcluiTitulo(int, int, const QString &) {
                                  "NULL where ") +
                   onde);
   ExecutaGravacao(QStringLiteral("delete from FIN_RECIBO where ") + onde);
-  if (Campo(t, "STATUS").toString() == u"CA") {
-    for (const char *tabela : {"FIN_DEVOLUCAO", "FIN_DEVOLUCAO_CHEQUE", "FIN_TITULO_PAGAMENTO", "FIN_TITULO_APROVACAO"})
-      ExecutaGravacao(QStringLiteral("delete from %1 where ").arg(QLatin1String(tabela)) + onde);
-  }
+  // The title's devolutions, payments and approvals go with it whatever its status. Left behind
+  // by an open title they belonged to no title, and the same invoice entered again (its number,
+  // duplicate and supplier are the title's key) found them as its own: approved for payment,
+  // or with a devolution it never had.
+  for (const char *tabela : {"FIN_DEVOLUCAO", "FIN_DEVOLUCAO_CHEQUE", "FIN_TITULO_PAGAMENTO", "FIN_TITULO_APROVACAO"})
+    ExecutaGravacao(QStringLiteral("delete from %1 where ").arg(QLatin1String(tabela)) + onde);
   ExecutaGravacao(QStringLiteral("update FIN_TITULO_PAGAMENTO set EMPRESA_PGTO = null, REVENDA_PGTO = null, "
                                  "TITULO_PGTO = null, DUPLICATA_PGTO = null, TIPO_PGTO = null, CLIENTE_PGTO = null "
                                  "where ") +

@@ -13,6 +13,7 @@
 #include "modules/functions/udmVeiculoCompartilhado.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
+#include "platform/runtime/Exceptions.h"
 
 using namespace UIntegracaoFinanceira::Consultas;
 using UIntegracaoFinanceira::TLancamentoContabil;
@@ -147,7 +148,14 @@ QList<TdmIntegracaoFinanceiraServer::TGrupoBonus> TdmIntegracaoFinanceiraServer:
     const auto campo = [&campos](int n) { return n <= campos.size() ? campos[n - 1] : QString(); };
     QString chave = campo(2).trimmed();
     if (chave.isEmpty()) chave = QString::number(registros.size() + 1) + kSeparadorBonus;
-    registros << TRegistro{chave, campo(3).trimmed(), runtime::StrToFloatDef(campo(4), 0)};
+    // An amount left blank is none; one that is no number in the default settings ("1.500,00",
+    // "12.5") is refused: read as 0 it dropped the bonus, or its group's title came out short.
+    const QString texto = campo(4).trimmed();
+    double valor = 0;
+    if (!texto.isEmpty() && !runtime::TryStrToFloat(texto, valor))
+      throw runtime::Exception(QStringLiteral("valor de bônus inválido [%1] no comunicado [%2].")
+                                   .arg(texto, campo(3).trimmed()));
+    registros << TRegistro{chave, campo(3).trimmed(), valor};
   }
   QList<TGrupoBonus> grupos;
   if (registros.isEmpty()) return grupos;
@@ -201,17 +209,19 @@ void ProcessaLinhasFormula(TdmIntegracaoFinanceiraServer &m, int Empresa, int Re
     };
     if (linha("INCIDENCIA").toString() == u"U" && linha("TITULO_INDIVIDUAL_BONUS").toString() == u"S") {
       QString dados;
+      QList<TdmIntegracaoFinanceiraServer::TGrupoBonus> grupos;
       try {
         veiculos.BuscaDadosBonusVeiculoCompartilhado(
             linha("VEICULO").toString(), linha("CHASSI").toString(), linha("MODELO").toString(),
             linha("EDICAO").toString(), linha("PACOTE").toString(), DataTexto(ds, "DTA_FAT_FABRICA"), DataTexto(ds, "DTA_VENDA"), linha("EMPRESA").toInt(), linha("ANO_FABRICACAO").toInt(),
             linha("ANO_MODELO").toInt(), linha("PORTAS").toInt(), linha("GRUPO_BONUS").toString(), 4, dados);
+        grupos = TdmIntegracaoFinanceiraServer::AgrupaBonus(dados);
       } catch (const std::exception &e) {
         m.Erro = true;
         AvisaFalhaVeiculo(cb, linha("VEICULO"), e);
         continue;
       }
-      for (const auto &g : TdmIntegracaoFinanceiraServer::AgrupaBonus(dados)) grava(g.Valor, g.Comunicados);
+      for (const auto &g : grupos) grava(g.Valor, g.Comunicados);
     } else {
       double valor = (linha("TIPO_VALOR").toString() == u"H" ? linha("VAL_HISTORICO") : linha("VAL_PRESENTE")).toDouble();
       if (Tipo == u"V" && valor < 0 && linha("GERAR_TITULO_VALOR_NEGATIVO").toString() == u"S") valor = -valor;

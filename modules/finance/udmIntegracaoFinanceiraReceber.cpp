@@ -705,11 +705,18 @@ QString TdmIntegracaoFinanceiraServer::StatusComPagamento(const QString &OndeTit
                                               OndeTitulo)
                           .value(QStringLiteral("PAGO"))
                           .toDouble();
+  // A refund settles its part of the title as a payment does: a title paid up to what a return
+  // devolved of it owes nothing more.
+  const double devolvido = Linha(sdsAuxiliarA, QStringLiteral("select sum(VAL_DEVOLUCAO) as DEVOLVIDO from "
+                                                              "FIN_DEVOLUCAO where ") +
+                                                   OndeTitulo)
+                               .value(QStringLiteral("DEVOLVIDO"))
+                               .toDouble();
   const double valorTitulo =
       Linha(sdsAuxiliarA, QStringLiteral("select VAL_TITULO from FIN_TITULO where ") + OndeTitulo)
           .value(QStringLiteral("VAL_TITULO"))
           .toDouble();
-  return StatusPelosPagamentos(pago + Valor, valorTitulo);
+  return StatusPelosPagamentos(pago + devolvido + Valor, valorTitulo);
 }
 
 QString TdmIntegracaoFinanceiraServer::ComandoPagamento(const QString &ColunasChave, const QString &ValoresChave,

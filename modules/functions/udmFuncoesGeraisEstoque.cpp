@@ -222,6 +222,15 @@ QString TdmFuncoesGerais::MontaSQL(int iPfEmpresa, const QString &sPfRevendas, i
         QStringLiteral(" where FI.EMPRESA = ENT.EMPRESA and FI.REVENDA = ENT.REVENDA and FI.OPERACAO = ENT.OPERACAO");
     if (bPfSituacaoPagarReferencia) pagamentos += QStringLiteral(" and FP.DTA_PAGAMENTO") + AteODia(data);
     pagamentos += u')';
+    // What a return devolved of the entry's titles is owed no more than what was paid of them.
+    QString devolucoes =
+        QStringLiteral("(select coalesce(sum(FD.VAL_DEVOLUCAO), 0) from FIN_DEVOLUCAO FD join FIN_TITULO FI on "
+                       "FI.EMPRESA = FD.EMPRESA and FI.REVENDA = FD.REVENDA and FI.TITULO = FD.TITULO and FI.DUPLICATA = "
+                       "FD.DUPLICATA and FI.CLIENTE = FD.CLIENTE and FI.TIPO = FD.TIPO join FAT_MOVIMENTO_CAPA ENT on ") +
+        NotaEntrada(QStringLiteral("ENT")) +
+        QStringLiteral(" where FI.EMPRESA = ENT.EMPRESA and FI.REVENDA = ENT.REVENDA and FI.OPERACAO = ENT.OPERACAO");
+    if (bPfSituacaoPagarReferencia) devolucoes += QStringLiteral(" and FD.DTA_DEVOLUCAO") + AteODia(data);
+    pagamentos += QStringLiteral(" + ") + devolucoes + u')';
     situacaoPagar = QStringLiteral("(case when exists (select 1 ") + titulos +
                     QStringLiteral(") then (case when (select sum(FI.VAL_TITULO) ") + titulos + QStringLiteral(") > ") +
                     pagamentos +

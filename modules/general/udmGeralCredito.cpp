@@ -113,10 +113,13 @@ QString SQLExposicao(const TExposicao &e, TLancamento l, TSituacao s, bool Mesmo
       break;
     case TLancamento::SaldosSemVeiculo: {
       // What each title still owes: payments beyond a title's value (interest, fines) leave it
-      // with nothing open and pay nothing of another title.
+      // with nothing open and pay nothing of another title. What a return devolved of it is owed
+      // no more than what was paid (a title partly devolved is part-paid with nothing received).
       const QString pago =
-          QStringLiteral("coalesce((select SUM(FP.VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO FP where ") +
-          QString(chave).replace(QStringLiteral("X."), QStringLiteral("FP.")) + QStringLiteral("), 0)");
+          QStringLiteral("(coalesce((select SUM(FP.VAL_PAGAMENTO) from FIN_TITULO_PAGAMENTO FP where ") +
+          QString(chave).replace(QStringLiteral("X."), QStringLiteral("FP.")) +
+          QStringLiteral("), 0) + coalesce((select SUM(FD.VAL_DEVOLUCAO) from FIN_DEVOLUCAO FD where ") +
+          QString(chave).replace(QStringLiteral("X."), QStringLiteral("FD.")) + QStringLiteral("), 0))");
       sql = QStringLiteral("select SUM(case when FTI.VAL_TITULO > ") + pago + QStringLiteral(" then FTI.VAL_TITULO - ") +
             pago + QStringLiteral(" else 0 end) as TOT_SALDO from FIN_TITULO FTI where ") +
             e.Cliente_(QStringLiteral("FTI.CLIENTE")) + QStringLiteral(" and not ") + veiculo(false);
@@ -387,11 +390,15 @@ bool TdmGeralServer::ValorTitulosAbertoMensal(data::ClientDataSet &pDatset, int 
     const double limite = PrimeiroValor(sdsAux, sqlLimite).toDouble();
 
     const auto fecha = qScopeGuard([this] { sdsAux.Close(); });
+    // What a return devolved of a title is no more open than what was paid of it.
     data::ClientDataSet &t = Abre(
         sdsAux, QStringLiteral("select FTI.DTA_VENCIMENTO, FTI.VAL_TITULO - coalesce((select sum(FTP.VAL_PAGAMENTO) "
                                "from FIN_TITULO_PAGAMENTO FTP where FTP.EMPRESA = FTI.EMPRESA and FTP.REVENDA = "
                                "FTI.REVENDA and FTP.TITULO = FTI.TITULO and FTP.DUPLICATA = FTI.DUPLICATA and FTP.TIPO = "
-                               "FTI.TIPO and FTP.CLIENTE = FTI.CLIENTE), 0) as VALOR from FIN_TITULO FTI where "
+                               "FTI.TIPO and FTP.CLIENTE = FTI.CLIENTE), 0) - coalesce((select sum(FTD.VAL_DEVOLUCAO) "
+                               "from FIN_DEVOLUCAO FTD where FTD.EMPRESA = FTI.EMPRESA and FTD.REVENDA = FTI.REVENDA "
+                               "and FTD.TITULO = FTI.TITULO and FTD.DUPLICATA = FTI.DUPLICATA and FTD.TIPO = FTI.TIPO "
+                               "and FTD.CLIENTE = FTI.CLIENTE), 0) as VALOR from FIN_TITULO FTI where "
                                "FTI.CLIENTE in (") +
                     clientes +
                     QStringLiteral(") and FTI.TIPO = 'CR' and FTI.STATUS in ('EM', 'PP') and ") +

@@ -21,8 +21,13 @@ namespace {
                                     Status ? Status->Descricao : QString()));
 }
 
+// A counter going down stops at 0: an ad whose plan was recounted (12) without it, or one given
+// back by every plan of its vehicle's condition, would leave the plan owing a negative use, room
+// for one more ad than it holds.
 QString Movimento(const QString &Coluna, int Sentido) {
-  return QStringLiteral("%1 = coalesce(%1, 0) %2 1").arg(Coluna, Sentido < 0 ? u"-" : u"+");
+  if (Sentido < 0)
+    return QStringLiteral("%1 = case when coalesce(%1, 0) > 0 then coalesce(%1, 0) - 1 else 0 end").arg(Coluna);
+  return QStringLiteral("%1 = coalesce(%1, 0) + 1").arg(Coluna);
 }
 
 }  // namespace

@@ -498,8 +498,8 @@ TEST_F(CancelamentoNota, AvisosDeCreditoUmSegundoAparte) {
                          "B 7 2026-03-10 09:15:02.0000", "B 8 2026-03-10 09:15:03.0000"}));
 }
 
-// A payable is deleted with its history and links; its devolutions and approvals go with it only
-// when it was already cancelled.
+// A payable is deleted with its history and links, and with its devolutions and approvals whether
+// open or already cancelled: none is left for the same invoice entered again to find as its own.
 TEST_F(CancelamentoNota, ExclusaoDoTituloPorStatus) {
   Capa(200, 501, "S1");
   CondicaoNota(200, 1, 10, 100);
@@ -507,7 +507,7 @@ TEST_F(CancelamentoNota, ExclusaoDoTituloPorStatus) {
     int titulo;
     const char *status;
     int restantes;  // devolutions and approvals left
-  } casos[] = {{61, "EM", 2}, {62, "CA", 0}};
+  } casos[] = {{61, "EM", 0}, {62, "CA", 0}};
   Carrega(200);
   for (const Caso &k : casos) {
     SCOPED_TRACE(k.status);

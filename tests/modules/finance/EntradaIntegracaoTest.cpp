@@ -889,6 +889,34 @@ TEST_F(EntradaIntegracao, SobraDeUmCentavoVaiAoProximoAdiantamento) {
                          "BaixaAdiantamento titulo=25 revenda=2 cliente=40 valor=10 operacao=1131 condicao=31"}));
 }
 
+// The same cent with no advance condition after it to take it: the first advance is settled for
+// what it holds and the operation stops, saying what was left; the cent was dropped while the
+// loop reported no error.
+TEST_F(EntradaIntegracao, SobraSemOutraCondicaoDeAdiantamentoPara) {
+  semente->Condicao(31, QStringLiteral("A"), {{0, 100}});
+  Nota(132, 98, "S1");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 602, TOT_SERVICOS = 300 where FATOPERACAO = 132"));
+  bancada::Semente &s = *semente;
+  s.Linha(QStringLiteral("CAC_CONTATO"), {{"CONTATO", 602}, {"CLIENTE", 40}});
+  for (const auto &[dias, titulo, valor] : {std::tuple{1, 26, 45.89}, std::tuple{2, 27, 45.90}}) {
+    s.Linha(QStringLiteral("OFI_FORMA_PAGAMENTO"),
+            {{"CONTATO", 602}, {"CONTADOR", 1}, {"ORIGEM", "P"}, {"CONDICAO", 31}, {"NRO_DIAS", dias}, {"ORDEM", 1},
+             {"TITULO", titulo}, {"DUPLICATA", "00"}, {"REVENDA_TITULO", 2}});
+    s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", titulo}, {"DUPLICATA", "00"}, {"CLIENTE", 40}, {"TIPO", "AD"},
+                                           {"STATUS", "EM"}, {"VAL_TITULO", valor}});
+  }
+  s.Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"), {{"OPERACAO", 132}, {"CONTADOR", 1}, {"CONDICAO", 31},
+                                                    {"VAL_OPERACAO_CONDICAO", 45.90}, {"IDENTIFICACAO", "1"}});
+  ASSERT_TRUE(ProcessaCondicoes(132, QStringLiteral("O")));
+  EXPECT_TRUE(fin->Erro);
+  EXPECT_EQ(gravada->Chamadas,
+            QStringList{"BaixaAdiantamento titulo=26 revenda=2 cliente=40 valor=45.89 operacao=1132 condicao=31"});
+  EXPECT_TRUE(callback.Mensagens.contains(
+      QStringLiteral("mtError#$#Os adiantamentos das condições de pagamento não cobrem 0,01 do valor pago com "
+                     "adiantamento: não há outra condição de adiantamento que o baixe.")))
+      << callback.Mensagens.join(u'|').toStdString();
+}
+
 // The proposal's checks and cards move with every "H" and "R" condition: their titles and
 // accounting entries join the invoice's operation with the invoice in their history, and each
 // gets its gate pass. Each condition finds only its own payment, so a second check condition left

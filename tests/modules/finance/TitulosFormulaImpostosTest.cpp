@@ -8,6 +8,7 @@
 
 #include "modules/general/udmGeral.h"
 #include "platform/runtime/DateFormat.h"
+#include "platform/runtime/Exceptions.h"
 #include "platform/siblings/QDVeiculoCompartilhado01.h"
 #include "tests/modules/finance/BancadaFinanceira.h"
 
@@ -58,7 +59,7 @@ class VeiculoCompartilhadoDuplo : public siblings::QDVeiculoCompartilhado01 {
 
 // Groups of bonus data: the key closes a group, which counts only when its total is not zero
 // (in the middle as at the end), a keyless record alone; amounts in the default settings, 0 when
-// not a number.
+// blank, and an amount that is no number there refuses the data.
 TEST(FormulaCusteio, GruposDeBonus) {
   const QString s(QChar(0x00A7));
   const struct {
@@ -72,8 +73,8 @@ TEST(FormulaCusteio, GruposDeBonus) {
       {"grupo do meio que se anula", "x;A;C1;45,90" + s + "x;A;C2;-45,90" + s + "x;B;C3;15,30", {"15.3|C3"}},
       {"último zerado", "x;A;C1;4" + s + "x;B;C2;1" + s + "x;B;C3;-1", {"4|C1"}},
       {"sem chave no meio", "x;A;C1;1" + s + "x;;C2;2" + s + "x;;C3;3", {"1|C1", "2|C2", "3|C3"}},
-      {"não numérico e separador final", "x;A;C1;12.5" + s + "x;A;C2;abc" + s + "x;A;C3;2" + s + "x;B;C4;1" + s,
-       {"2|C1, C2, C3", "1|C4"}},
+      {"em branco e separador final", "x;A;C1;12,5" + s + "x;A;C2; " + s + "x;A;C3;2" + s + "x;B;C4;1" + s,
+       {"14.5|C1, C2, C3", "1|C4"}},
       {"vazio", "", {}},
   };
   for (const auto &k : casos) {
@@ -82,6 +83,11 @@ TEST(FormulaCusteio, GruposDeBonus) {
     for (const auto &g : TdmIntegracaoFinanceiraServer::AgrupaBonus(k.dados))
       obtido << QString::number(g.Valor) + u'|' + g.Comunicados;
     EXPECT_EQ(obtido, k.esperado);
+  }
+  for (const char *valor : {"12.5", "abc", "1.500,00"}) {
+    SCOPED_TRACE(valor);
+    EXPECT_THROW(TdmIntegracaoFinanceiraServer::AgrupaBonus("x;A;C1;10" + s + "x;A;C2;" + QLatin1String(valor)),
+                 runtime::Exception);
   }
 }
 
@@ -398,6 +404,19 @@ TEST_F(FormulaNota, BibliotecaAusente) {
   EXPECT_TRUE(callback.Mensagens[0].startsWith(QStringLiteral("mtError#$#Fórmula de custeio do veículo 55: ")))
       << callback.Mensagens[0].toStdString();
   EXPECT_EQ(Conta(QStringLiteral("FATOPERACAO = 100")), 0);
+}
+
+// A bonus amount the library gives in a form that is no number: the integration fails, naming the
+// vehicle, the amount and its communication, and no title of the bonus line is written short.
+TEST_F(FormulaNota, ValorDeBonusIlegivel) {
+  const QString s(QChar(0x00A7));
+  veiculo->Bonus = "x;A;101;10,50" + s + "x;A;102;1.500,00" + s + "x;B;103;7";
+  Nota(100, 701, "S1", "RS", QString(), true);
+  EXPECT_FALSE(Integra(100));
+  EXPECT_TRUE(callback.Mensagens.contains(QStringLiteral(
+      "mtError#$#Fórmula de custeio do veículo 55: valor de bônus inválido [1.500,00] no comunicado [102].")))
+      << callback.Mensagens.join(u'|').toStdString();
+  EXPECT_EQ(Conta(QStringLiteral("FATOPERACAO = 100 and ORIGEM_FORMULA_CUSTEIO = 'U'")), 0);
 }
 
 // An interstate sale: the ICMS ST to the customer state's supplier, two equal DIFAL shares each to

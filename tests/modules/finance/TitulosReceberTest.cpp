@@ -587,11 +587,14 @@ TEST_F(TitulosFinanceiros, CreditoDeUsadoMenorQueOTituloDeixaSaldo) {
     int titulo;
     double valorTitulo, pagoAntes, credito;
     const char *status;
+    double devolvidoAntes = 0;
   } casos[] = {
       {90, 137.70, 0, 45.90, "PP"},      // a third of it
       {91, 137.70, 91.80, 45.90, "PT"},  // the last third
       {92, 45.90, 0, 45.90, "PT"},
       {93, 45.90, 0, 50.00, "PT"},
+      {95, 137.70, 45.90, 45.90, "PT", 45.90},  // a third paid, a third devolved by a return
+      {96, 137.70, 0, 45.90, "PP", 45.90},
   };
   data::Connection &c = *fin->Conexao();
   for (const auto &k : casos) {
@@ -603,6 +606,10 @@ TEST_F(TitulosFinanceiros, CreditoDeUsadoMenorQueOTituloDeixaSaldo) {
       semente->Linha(QStringLiteral("FIN_TITULO_PAGAMENTO"),
                      {{"TITULO", k.titulo}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"}, {"NRO_PAGAMENTO", 1},
                       {"VAL_PAGAMENTO", k.pagoAntes}});
+    if (k.devolvidoAntes > 0)
+      semente->Linha(QStringLiteral("FIN_DEVOLUCAO"),
+                     {{"TITULO", k.titulo}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"}, {"NRO_DEVOLUCAO", 1},
+                      {"VAL_DEVOLUCAO", k.devolvidoAntes}});
     Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set USADO_CR_EMPRESA = 1, USADO_CR_REVENDA = 2, USADO_CR_TITULO "
                            "= %1, USADO_CR_DUPLICATA = '01', USADO_CR_CLIENTE = 40, USADO_CR_TIPO = 'CR' where "
                            "FATOPERACAO = 150")
@@ -979,7 +986,8 @@ TEST_F(TitulosFinanceiros, AdiantamentoVenceComOPrimeiroPagamentoDaProposta) {
 
 // An advance of 1000.00 with 600.00 paid: 400.00 settles it, 399.99 leaves it partly paid, and
 // 400.01 is more than its balance: an error with nothing written. An advance of another
-// dealership is settled there, the payment naming the invoice's dealership.
+// dealership is settled there, the payment naming the invoice's dealership. What was refunded of
+// it is gone as what was paid is: with 45.90 refunded, 354.10 settles it and 354.11 is too much.
 TEST_F(TitulosFinanceiros, BaixaDeAdiantamento) {
   struct Caso {
     double valor;
@@ -987,8 +995,11 @@ TEST_F(TitulosFinanceiros, BaixaDeAdiantamento) {
     bool erro;
     const char *status;
     int pagamentos;
-  } casos[] = {{400.00, 0, false, "PT", 2}, {399.99, 0, false, "PP", 2}, {400.01, 0, true, "EM", 1},
-               {400.00, 3, false, "PT", 2}};
+    double devolvido = 0;
+  } casos[] = {{400.00, 0, false, "PT", 2},         {399.99, 0, false, "PP", 2},
+               {400.01, 0, true, "EM", 1},          {400.00, 3, false, "PT", 2},
+               {354.10, 0, false, "PT", 2, 45.90},  {354.09, 0, false, "PP", 2, 45.90},
+               {354.11, 0, true, "EM", 1, 45.90},   {354.10, 3, false, "PT", 2, 45.90}};
   Nota(250, 4001);
   int titulo = 60;
   for (const Caso &k : casos) {
@@ -1000,6 +1011,9 @@ TEST_F(TitulosFinanceiros, BaixaDeAdiantamento) {
                                                {"STATUS", "EM"}, {"VAL_TITULO", 1000.0}, {"PAGAR_RECEBER", "R"}});
     outra.Linha(QStringLiteral("FIN_TITULO_PAGAMENTO"), {{"TITULO", titulo}, {"DUPLICATA", "00"}, {"CLIENTE", 40},
                                                          {"TIPO", "AD"}, {"NRO_PAGAMENTO", 1}, {"VAL_PAGAMENTO", 600.0}});
+    if (k.devolvido > 0)
+      outra.Linha(QStringLiteral("FIN_DEVOLUCAO"), {{"TITULO", titulo}, {"DUPLICATA", "00"}, {"CLIENTE", 40},
+                                                    {"TIPO", "AD"}, {"NRO_DEVOLUCAO", 1}, {"VAL_DEVOLUCAO", k.devolvido}});
     Executa(QStringLiteral("delete from FAT_OPERACAO_CONDICAO"));
     Condicao(250, 1, 21, k.valor);
     Carrega(250);

@@ -256,13 +256,21 @@ TEST_F(Construtores, DiaDoInventarioAteSeuUltimoSegundo) {
                                QString(), QString()),
                    {"VEICULO", "VAL_CUSTO_CONTABIL"}),
             "3|980");
-  // V1's entry paid at the last second of 20/02 was paid that day.
+  // V1's entry paid at the last second of 20/02 was paid that day; of its second title of 137.70,
+  // 91.80 was paid and 45.90 devolved by a return that day, which settles it as well.
   ExecutaVarios({
       QStringLiteral("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, OPERACAO, VAL_TITULO) "
                      "values (1, 2, 1, 1, 900, 'CP', 1, 1000)"),
       QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
                      "NRO_PAGAMENTO, VAL_PAGAMENTO, DTA_PAGAMENTO) values (1, 2, 1, 1, 900, 'CP', 1, 1000, "
                      "'2025-02-20 23:59:59')"),
+      QStringLiteral("insert into FIN_TITULO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, OPERACAO, VAL_TITULO) "
+                     "values (1, 2, 1, 2, 900, 'CP', 1, 137.70)"),
+      QStringLiteral("insert into FIN_TITULO_PAGAMENTO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, "
+                     "NRO_PAGAMENTO, VAL_PAGAMENTO, DTA_PAGAMENTO) values (1, 2, 1, 2, 900, 'CP', 1, 91.80, "
+                     "'2025-02-20 10:00:00')"),
+      QStringLiteral("insert into FIN_DEVOLUCAO (EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, NRO_DEVOLUCAO, "
+                     "VAL_DEVOLUCAO, DTA_DEVOLUCAO) values (1, 2, 1, 2, 900, 'CP', 1, 45.90, '2025-02-20 23:59:59')"),
   });
   for (const auto &[data, situacao] : {std::pair{D(2025, 2, 20), "1|Pago "}, std::pair{D(2025, 2, 19), "1|Pend."}})
     EXPECT_EQ(Linhas(f->MontaSQL(1, 2, 0, 2, true, false, true, data, {}, {}, {}, {}, true, true, false, {}, {}, "1",

@@ -46,6 +46,10 @@ TEST_F(CreditoGeral, TitulosAbertosPorMes) {
       "insert into FAT_GRUPO_CLIENTE (GRUPO_CLIENTE, LIMITE_CREDITO) values (6, 2000)",
   });
   titulos.Titulo(1, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 7, 10), 300);
+  // A title of 137.70 with 45.90 paid and 45.90 returned: 45.90 open.
+  const int devolvido = titulos.Titulo(1, QStringLiteral("CR"), QStringLiteral("PP"), D(2026, 8, 10), 137.70);
+  titulos.Pagamento(devolvido, 45.90);
+  titulos.Devolucao(devolvido, 45.90);
   // Customer 2: July 200 and 100 less 50 paid; August fully paid (still listed); nothing else counts.
   titulos.Titulo(2, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 7, 1), 200);
   titulos.Pagamento(titulos.Titulo(2, QStringLiteral("CR"), QStringLiteral("PP"), D(2026, 7, 31), 100), 50);
@@ -68,7 +72,7 @@ TEST_F(CreditoGeral, TitulosAbertosPorMes) {
     std::vector<Mes> meses;
   };
   const Caso casos[] = {
-      {1, 0, true, {{"07/2026", 300, 700}}},
+      {1, 0, true, {{"07/2026", 300, 700}, {"08/2026", 45.90, 954.10}}},
       {2, 0, true, {{"07/2026", 250, 750}, {"08/2026", 0, 1000}}},
       {3, 0, true, {{"05/2026", 10.25, 490.25}, {"06/2026", 20, 480.5}, {"09/2026", 30, 470.5}}},
       {6, 0, false, {}},   // no open titles
@@ -382,14 +386,14 @@ TEST_F(CreditoGeral, VendaDeVeiculoComDuasNotasSaiUmaVez) {
 }
 
 // A return comes off the exposure only with the title it returns: a vehicle sale's title is out
-// of it already, and an overdue one was never in it. Each customer has an ordinary 800.00 due
-// later and a limit of 770.00.
+// of it already, and an overdue one was never in it. Each customer has a limit of 770.00.
 TEST_F(CreditoGeral, DevolucaoSaiComSeuTitulo) {
   Executa({
       "insert into FIN_PARAMETRO (EMPRESA, REVENDA, CONS_LIMITECRED_CTARECEBER) values (1, 2, 'S')",
       "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (80, '2', 770)",
       "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (81, '2', 770)",
       "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (82, '2', 770)",
+      "insert into FAT_CLIENTE (CLIENTE, BLOQUEIO_CREDITO, LIMITE_CREDITO) values (83, '2', 770)",
   });
   const TDateTime futuro = D(2026, 7, 1);
   const QString CR = QStringLiteral("CR"), EM = QStringLiteral("EM");
@@ -406,6 +410,14 @@ TEST_F(CreditoGeral, DevolucaoSaiComSeuTitulo) {
   const int comum = titulos.Titulo(82, CR, EM, futuro, 800);
   titulos.Devolucao(comum, 45.90);
   titulos.Devolucao(comum, 45.90);
+  // 83: so do those of a part-paid title, as its payments do: 800.00 - 45.90 paid - 45.90
+  // returned = 708.20; and a part-paid 100.00 returned whole and paid 45.90 owes nothing.
+  const int parcial = titulos.Titulo(83, CR, QStringLiteral("PP"), futuro, 800);
+  titulos.Pagamento(parcial, 45.90);
+  titulos.Devolucao(parcial, 45.90);
+  const int devolvido = titulos.Titulo(83, CR, QStringLiteral("PP"), futuro, 100);
+  titulos.Pagamento(devolvido, 45.90);
+  titulos.Devolucao(devolvido, 100);
 
   struct Caso {
     int cliente, codigo;
@@ -415,6 +427,7 @@ TEST_F(CreditoGeral, DevolucaoSaiComSeuTitulo) {
       {80, 14, 800, 0},
       {81, 14, 800, 137.70},
       {82, 10, 708.20, 0},
+      {83, 10, 708.20, 0},
   };
   TdmGeral geral;
   for (const Caso &c : casos) {

@@ -116,8 +116,12 @@ QString Resposta(const QString &Retorno) {
 TEST(ICarrosContadoresPlano, AtribuicoesNaOrdemComOsJuntadores) {
   const QString p1 = QStringLiteral("PRIORIDADE1_UTILIZADA = coalesce(PRIORIDADE1_UTILIZADA, 0)");
   const QString p2 = QStringLiteral("PRIORIDADE2_UTILIZADA = coalesce(PRIORIDADE2_UTILIZADA, 0)");
-  const QString p3 = QStringLiteral("PRIORIDADE3_UTILIZADA = coalesce(PRIORIDADE3_UTILIZADA, 0)");
   const QString r1 = QStringLiteral("RECURSO1_UTILIZADO = coalesce(RECURSO1_UTILIZADO, 0)");
+  // Going down, a counter stops at 0.
+  const auto desce = [](const char *c) {
+    return QStringLiteral("%1 = case when coalesce(%1, 0) > 0 then coalesce(%1, 0) - 1 else 0 end")
+        .arg(QLatin1String(c));
+  };
   struct Caso {
     const char *nome;
     std::function<void(TContadoresPlano &)> move;
@@ -131,11 +135,12 @@ TEST(ICarrosContadoresPlano, AtribuicoesNaOrdemComOsJuntadores) {
       {"nada", [](TContadoresPlano &c) { c.Prioridade(0, +1); }, QString()},
       {"fora de 1 a 5", [](TContadoresPlano &c) { c.Prioridade(6, +1), c.Prioridade(-1, -1); }, QString()},
       {"de 3 para 1", [](TContadoresPlano &c) { c.Prioridade(1, +1), c.Prioridade(3, -1); },
-       QStringLiteral(" set ") + p1 + QStringLiteral(" + 1 , ") + p3 + QStringLiteral(" - 1")},
+       QStringLiteral(" set ") + p1 + QStringLiteral(" + 1 , ") + desce("PRIORIDADE3_UTILIZADA")},
       {"de 3 para nenhuma", [](TContadoresPlano &c) { c.Prioridade(0, +1), c.Prioridade(3, -1); },
-       QStringLiteral(" set ") + p3 + QStringLiteral(" - 1")},
+       QStringLiteral(" set ") + desce("PRIORIDADE3_UTILIZADA")},
       {"recurso que sai", [](TContadoresPlano &c) { c.Prioridade(1, -1), c.Recurso1(-1); },
-       QStringLiteral(" set ") + p1 + QStringLiteral(" - 1 ,  ") + r1 + QStringLiteral(" - 1")},
+       QStringLiteral(" set ") + desce("PRIORIDADE1_UTILIZADA") + QStringLiteral(" ,  ") +
+           desce("RECURSO1_UTILIZADO")},
   };
   for (const Caso &k : casos) {
     TContadoresPlano c;
@@ -436,14 +441,15 @@ TEST_F(AnunciosICarros, AnuncioCriadoAlteradoEExcluidoMoveOsContadores) {
   EXPECT_EQ(c->ICarrosServico14(dm.SQLConnection, 1, 2, 880002), QStringLiteral("true"));
   EXPECT_EQ(Le(QStringLiteral("select count(*) from ICA_ANUNCIO")).toInt(), 0);
   EXPECT_EQ(Le(QStringLiteral("select count(*) from ICA_ANUNCIO_FOTO")).toInt(), 0);
-  EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 4 0 -1 -1"));
+  // Plan 7 held neither priority 5 nor the resource: its counters stop at 0.
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 4 0 0 0"));
   EXPECT_EQ(Contadores(555, 8), QStringLiteral("0 0 0 0 0 2"));
   EXPECT_EQ(estado->Requisicoes(14).first(),
             QStringLiteral("{\"AnuncioID\":880002,\"CNPJ\":\"11222333000181\",\"DealerID\":555}"));
 
   // Deleting an ad that is not stored here moves nothing.
   c->ICarrosServico14(dm.SQLConnection, 1, 2, 123);
-  EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 4 0 -1 -1"));
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 4 0 0 0"));
 }
 
 // Only a stored "S" holds resource 1 of the plan: a change of an ad with no row here, or whose row
@@ -461,7 +467,8 @@ TEST_F(AnunciosICarros, AlteracaoSoDevolveORecursoQueOAnuncioTinha) {
       {"sem linha, com recurso", nullptr, true, "1 0 4 0 0 1"},
       {"recurso sem marca, sem recurso", "(880001, 1, 2, '300', 3, null, 'ICA', 7)", false, "1 0 3 0 0 0"},
       {"recurso 'N', com recurso", "(880001, 1, 2, '300', 3, 'N', 'ICA', 7)", true, "1 0 3 0 0 1"},
-      {"recurso 'S', sem recurso", "(880001, 1, 2, '300', 3, 'S', 'ICA', 7)", false, "1 0 3 0 0 -1"},
+      // The resource the row held goes back; the plan had none counted, so it stays at 0.
+      {"recurso 'S', sem recurso", "(880001, 1, 2, '300', 3, 'S', 'ICA', 7)", false, "1 0 3 0 0 0"},
   };
   SementePlanos();
   auto c = Cliente();
@@ -876,13 +883,14 @@ TEST_F(MarketPlaceICarros, RetiradaLiberaSoOPlanoDoAnuncio) {
   EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 4 0 0 0"));
   EXPECT_EQ(Contadores(555, 10), QStringLiteral("3 0 0 0 0 0"));
 
-  // A row kept without its plan: both used-vehicle plans release it, the new-vehicle plan not.
+  // A row kept without its plan: both used-vehicle plans release it, the new-vehicle plan not;
+  // plan 10, which counted no priority 3, stays at 0.
   Executa(QStringLiteral("insert into ICA_ANUNCIO (ID, EMPRESA, REVENDA, VEICULO, PRIORIDADE, RECURSO1, TIPO) values "
                          "('MPL-0', 1, 2, '300', 3, 'N', 'MPL')"));
   estado->respostas[71] = QStringList{retirado};
   c->ICarrosServico71(dm.SQLConnection, 1, 2, QStringLiteral("MPL-0"));
   EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 3 0 0 0"));
-  EXPECT_EQ(Contadores(555, 10), QStringLiteral("3 0 -1 0 0 0"));
+  EXPECT_EQ(Contadores(555, 10), QStringLiteral("3 0 0 0 0 0"));
   EXPECT_EQ(Contadores(555, 8), QStringLiteral("0 0 0 0 0 2"));
   EXPECT_EQ(Le(QStringLiteral("select count(*) from ICA_ANUNCIO")).toInt(), 0);
 }
