@@ -5,6 +5,9 @@
 #include "common/rewriter/ConverteSQL.h"
 #include "common/rewriter/TextoSQL.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <vector>
 
 #include "platform/data/SqlText.h"
@@ -162,6 +165,54 @@ QString QualificadorAntes(QStringView s, qsizetype ponto) {
   return s.sliced(i, ponto - i).toString();
 }
 
+// The names the statement reads PEC_ITEM_ESTOQUE by: the alias written after each occurrence of
+// the table (with or without AS), or the table's own name where no alias follows it. A name that
+// merely begins with the table's (PEC_ITEM_ESTOQUE_X) or one of another schema is not the table.
+QStringList QualificadoresDoItem(QStringView s) {
+  static const QStringList kPalavras = {
+      QStringLiteral("WHERE"),  QStringLiteral("INNER"),  QStringLiteral("LEFT"),      QStringLiteral("RIGHT"),
+      QStringLiteral("FULL"),   QStringLiteral("CROSS"),  QStringLiteral("JOIN"),      QStringLiteral("ON"),
+      QStringLiteral("ORDER"),  QStringLiteral("GROUP"),  QStringLiteral("HAVING"),    QStringLiteral("UNION"),
+      QStringLiteral("SET"),    QStringLiteral("VALUES"), QStringLiteral("WITH"),      QStringLiteral("PLAN"),
+      QStringLiteral("ROWS"),   QStringLiteral("FETCH"),  QStringLiteral("OFFSET"),    QStringLiteral("LIMIT"),
+      QStringLiteral("FOR"),    QStringLiteral("NATURAL"), QStringLiteral("OUTER"),    QStringLiteral("EXCEPT"),
+      QStringLiteral("INTERSECT"), QStringLiteral("MINUS"), QStringLiteral("USING"),   QStringLiteral("SELECT"),
+      QStringLiteral("FROM"),   QStringLiteral("AND"),    QStringLiteral("OR"),        QStringLiteral("AS")};
+  static const QString kTabela = QStringLiteral("PEC_ITEM_ESTOQUE");
+  QStringList r;
+  auto acrescenta = [&r](const QString &q) {
+    for (const QString &j : r)
+      if (j.compare(q, Qt::CaseInsensitive) == 0) return;
+    r << q;
+  };
+  for (qsizetype i = s.indexOf(kTabela, 0, Qt::CaseInsensitive); i >= 0;
+       i = s.indexOf(kTabela, i + 1, Qt::CaseInsensitive)) {
+    const qsizetype fim = i + kTabela.size();
+    if (i > 0 && (CaractereDeNome(s[i - 1]) || s[i - 1] == u'.' || s[i - 1] == u'"')) continue;
+    if (fim < s.size() && (CaractereDeNome(s[fim]) || s[fim] == u'.' || s[fim] == u'"')) continue;
+    auto palavra = [&s](qsizetype de, qsizetype &ate) {
+      while (de < s.size() && s[de].isSpace()) ++de;
+      ate = de;
+      if (de < s.size() && s[de] == u'"') {
+        const qsizetype fecha = s.indexOf(u'"', de + 1);
+        if (fecha < 0) return QString();
+        ate = fecha + 1;
+        return s.sliced(de, ate - de).toString();
+      }
+      while (ate < s.size() && CaractereDeNome(s[ate])) ++ate;
+      return s.sliced(de, ate - de).toString();
+    };
+    qsizetype ate = fim;
+    QString alias = palavra(fim, ate);
+    if (alias.compare(u"AS", Qt::CaseInsensitive) == 0) alias = palavra(ate, ate);
+    const bool palavraChave = std::any_of(kPalavras.cbegin(), kPalavras.cend(), [&alias](const QString &k) {
+      return alias.compare(k, Qt::CaseInsensitive) == 0;
+    });
+    acrescenta(alias.isEmpty() || palavraChave ? kTabela : alias);
+  }
+  return r;
+}
+
 // ReplaceAll of a qualified price (any case) only where the qualifier stands whole: alias I
 // must not take the end of alias PI along.
 void SubstituiQualificado(QString &s, const QString &p, const QString &q) {
@@ -269,19 +320,28 @@ QString SubstituiPrecoItemEstoque(const QString &SQL, int Revenda, bool ComParam
   for (const ColunaPreco &c : kColunas)
     ReplaceAll(s, QStringLiteral(") ") + c.nome.toString(), QStringLiteral(") $$$") + c.nome.toString());
 
+  const QStringList itens = QualificadoresDoItem(s);
   for (const ColunaPreco &c : kColunas) {
     const QString nome = c.nome.toString();
     const QString nomeXXX = nome + QStringLiteral("XXX");
     const QString marca = u' ' + nomeXXX;
 
     if (TemQualificado(s, c)) {
-      const QString q = QualificadorAntes(s, Pos(u'.' + nome, s) - 1);
-      const QString x = MontaSubSelectPrecoItem(nome, q, Revenda);
-      if (c.separaBrancoEVirgula) {
-        SubstituiQualificado(s, q + u'.' + nome + u' ', x + QStringLiteral("XXX "));
-        SubstituiQualificado(s, q + u'.' + nome + u',', x + QStringLiteral("XXX,"));
-      } else {
-        SubstituiQualificado(s, q + u'.' + nome, x + QStringLiteral("XXX"));
+      const QString primeiro = QualificadorAntes(s, Pos(u'.' + nome, s) - 1);
+      // The first qualifier found, whatever it names, and then every other name the statement
+      // gives PEC_ITEM_ESTOQUE: a second alias of the table (an item beside its substitute) read
+      // the item's own price while the first read the dealership's price table.
+      QStringList qualificadores{primeiro};
+      for (const QString &q : itens)
+        if (q.compare(primeiro, Qt::CaseInsensitive) != 0) qualificadores << q;
+      for (const QString &q : qualificadores) {
+        const QString x = MontaSubSelectPrecoItem(nome, q, Revenda);
+        if (c.separaBrancoEVirgula) {
+          SubstituiQualificado(s, q + u'.' + nome + u' ', x + QStringLiteral("XXX "));
+          SubstituiQualificado(s, q + u'.' + nome + u',', x + QStringLiteral("XXX,"));
+        } else {
+          SubstituiQualificado(s, q + u'.' + nome, x + QStringLiteral("XXX"));
+        }
       }
     }
 

@@ -97,18 +97,21 @@ bool TAplicacao::ProjetoAtivo_GerProjeto(const QString &AProjeto, const QString 
       SQLProjeto(FBancoDados, AProjeto, marca, AConsideraTodasMarcas, ALiberado, ATipo, ForcaValidacao);
 
   auto cds = RetornaConsulta(sql);
+  // The project is in force when any of its active rows takes in this user, dealership, brand
+  // type and brand: a project released by one row to dealership 1.1 and by another to 2.1 is in
+  // force at both, whichever row the database happens to return first.
   bool ativo = false;
-  if (!cds->IsEmpty()) {
-    cds->First();  // only the first row read decides
+  const QString par = QStringLiteral("%1.%2").arg(FEmpresa).arg(FRevenda);
+  const QString usuario = QString::number(FUsuario);
+  const QString tipoMarca = runtime::Trim(FTipoMarca);
+  for (cds->First(); !ativo && !cds->Eof(); cds->Next()) {
     const QString usuarios = cds->FieldByName(QStringLiteral("USUARIO")).AsString();
     const QString pares = cds->FieldByName(QStringLiteral("EMPRESA_REVENDA")).AsString();
     const QString tipos = cds->FieldByName(QStringLiteral("TIPO_MARCA")).AsString();
     const QString marcas = cds->FieldByName(QStringLiteral("MARCA")).AsString();
     // Whole items of the comma lists: user 1 is not in "12,13", nor the pair 1.1 in "11.12".
-    ativo = ListaPermite(usuarios, QString::number(FUsuario)) &&
-            ListaPermite(pares, QStringLiteral("%1.%2").arg(FEmpresa).arg(FRevenda)) &&
-            (runtime::Trim(tipos) == u"X" || ListaPermite(tipos, runtime::Trim(FTipoMarca))) &&
-            ListaPermite(marcas, marca);
+    ativo = ListaPermite(usuarios, usuario) && ListaPermite(pares, par) &&
+            (runtime::Trim(tipos) == u"X" || ListaPermite(tipos, tipoMarca)) && ListaPermite(marcas, marca);
   }
   store.SetData(ativo);
   return ativo;

@@ -389,13 +389,58 @@ TEST(SubstituiPrecoItemEstoque, QualificadorInteiro) {
       {"SELECT \"Item\".PRECO_GARANTIA, 1 FROM PEC_ITEM_ESTOQUE \"Item\"",
        QStringLiteral("SELECT ") + x("PRECO_GARANTIA", "\"Item\"") +
            QStringLiteral(", 1 FROM PEC_ITEM_ESTOQUE \"Item\"")},
-      // The first qualified reference names the qualifier: I's is replaced, PI's stays as written.
+      // Alias I leaves the end of PI alone: each is replaced by its own expression.
       {"SELECT I.PRECO_PUBLICO_ATUAL, PI.PRECO_PUBLICO_ATUAL FROM PEC_ITEM_ESTOQUE I, PEC_ITEM_ESTOQUE PI",
-       QStringLiteral("SELECT ") + x("PRECO_PUBLICO_ATUAL", "I") +
-           QStringLiteral(", PI.PRECO_PUBLICO_ATUAL FROM PEC_ITEM_ESTOQUE I, PEC_ITEM_ESTOQUE PI")},
+       QStringLiteral("SELECT ") + x("PRECO_PUBLICO_ATUAL", "I") + QStringLiteral(", ") +
+           x("PRECO_PUBLICO_ATUAL", "PI") + QStringLiteral(" FROM PEC_ITEM_ESTOQUE I, PEC_ITEM_ESTOQUE PI")},
   };
   for (const auto &c : casos)
     EXPECT_EQ(SubstituiPrecoItemEstoque(QString::fromLatin1(c.sql), 3, false), c.esperado) << c.sql;
+}
+
+// Every alias of PEC_ITEM_ESTOQUE reads the dealership's price table, not only the first one
+// met: an item beside its substitute showed the substitute's own stored price. A name another
+// table goes by keeps its column.
+TEST(SubstituiPrecoItemEstoque, CadaAliasDoItemLeATabelaDePrecos) {
+  const auto x = [](const char *coluna, const char *qualificador) {
+    return MontaSubSelectPrecoItem(QString::fromLatin1(coluna), QString::fromLatin1(qualificador), 3);
+  };
+  const auto sem = [](const QString &expr, const char *alias) { return expr.chopped(int(strlen(alias))); };
+  const struct {
+    const char *sql;
+    QString esperado;
+  } casos[] = {
+      {"SELECT I.PRECO_PUBLICO_ATUAL, K.PRECO_PUBLICO_ATUAL FROM PEC_ITEM_ESTOQUE I "
+       "JOIN PEC_ITEM_ESTOQUE K ON K.EMPRESA = I.EMPRESA AND K.ITEM_ESTOQUE = I.ITEM_SUBSTITUTO",
+       QStringLiteral("SELECT ") + x("PRECO_PUBLICO_ATUAL", "I") + QStringLiteral(", ") +
+           x("PRECO_PUBLICO_ATUAL", "K") +
+           QStringLiteral(" FROM PEC_ITEM_ESTOQUE I JOIN PEC_ITEM_ESTOQUE K ON K.EMPRESA = I.EMPRESA AND "
+                          "K.ITEM_ESTOQUE = I.ITEM_SUBSTITUTO")},
+      // Written with AS, in a condition, a warranty price followed by a blank and by a comma.
+      {"SELECT I.PRECO_GARANTIA, SUB.PRECO_GARANTIA FROM PEC_ITEM_ESTOQUE AS I, PEC_ITEM_ESTOQUE AS SUB "
+       "WHERE SUB.PRECO_A_VISTA > I.PRECO_A_VISTA",
+       QStringLiteral("SELECT ") + x("PRECO_GARANTIA", "I") + QStringLiteral(", ") + x("PRECO_GARANTIA", "SUB") +
+           QStringLiteral(" FROM PEC_ITEM_ESTOQUE AS I, PEC_ITEM_ESTOQUE AS SUB WHERE ") +
+           sem(x("PRECO_A_VISTA", "SUB"), "PRECO_A_VISTA") + QStringLiteral(" > ") +
+           sem(x("PRECO_A_VISTA", "I"), "PRECO_A_VISTA")},
+      // The table read without an alias, in a subquery, beside an alias of the outer query.
+      {"SELECT I.PRECO_ALTERNATIVO, (SELECT MAX(PEC_ITEM_ESTOQUE.PRECO_ALTERNATIVO ) FROM PEC_ITEM_ESTOQUE "
+       "WHERE PEC_ITEM_ESTOQUE.EMPRESA = I.EMPRESA) M FROM PEC_ITEM_ESTOQUE I",
+       QStringLiteral("SELECT ") + x("PRECO_ALTERNATIVO", "I") + QStringLiteral(", (SELECT MAX(") +
+           sem(x("PRECO_ALTERNATIVO", "PEC_ITEM_ESTOQUE"), "PRECO_ALTERNATIVO") +
+           QStringLiteral(" ) FROM PEC_ITEM_ESTOQUE WHERE PEC_ITEM_ESTOQUE.EMPRESA = I.EMPRESA) M FROM "
+                          "PEC_ITEM_ESTOQUE I")},
+      // H is another table (a name that only begins like the item's): its stored price stays.
+      {"SELECT I.PRECO_PUBLICO_ATUAL, H.PRECO_PUBLICO_ATUAL FROM PEC_ITEM_ESTOQUE I, PEC_ITEM_ESTOQUE_HIST H",
+       QStringLiteral("SELECT ") + x("PRECO_PUBLICO_ATUAL", "I") +
+           QStringLiteral(", H.PRECO_PUBLICO_ATUAL FROM PEC_ITEM_ESTOQUE I, PEC_ITEM_ESTOQUE_HIST H")},
+  };
+  for (const auto &c : casos) {
+    const QString r = SubstituiPrecoItemEstoque(QString::fromLatin1(c.sql), 3, false);
+    EXPECT_EQ(r, c.esperado) << c.sql;
+    // Run again, the statement stays as it is.
+    EXPECT_EQ(SubstituiPrecoItemEstoque(r, 3, false), r) << c.sql;
+  }
 }
 
 // The warranty price of an alias is read from the price table however its references end: a

@@ -101,10 +101,31 @@ TEST_F(Projetos, ConsultaDosInterruptoresFiltraTipoSituacaoEMarca) {
   EXPECT_FALSE(apl.ProjetoAtivo_GerProjetos(QStringLiteral("P999")));
 }
 
-TEST_F(Projetos, SoAPrimeiraLinhaDecide) {
+// Several active rows of one project: it is in force wherever any of them takes the user,
+// dealership and brand in, whichever row comes first; nowhere else.
+TEST_F(Projetos, QualquerLinhaAtivaDecide) {
   Projeto(QStringLiteral("P100"), QStringLiteral("99"), {}, {}, {});
   Projeto(QStringLiteral("P100"), {}, {}, {}, {});
-  EXPECT_FALSE(apl.ProjetoAtivo_GerProjetos(QStringLiteral("P100")));
+  EXPECT_TRUE(apl.ProjetoAtivo_GerProjetos(QStringLiteral("P100")));
+
+  Projeto(QStringLiteral("P200"), {}, QStringLiteral("1.1"), {}, {});
+  Projeto(QStringLiteral("P200"), {}, QStringLiteral("2.1"), {}, QStringLiteral("GM"));
+  Projeto(QStringLiteral("P200"), QStringLiteral("8"), QStringLiteral("3.1"), {}, {});
+  struct Caso {
+    int usuario, empresa, revenda;
+    const char *marca;
+    bool esperado;
+  };
+  for (const Caso &c : {Caso{7, 1, 1, "GM", true}, Caso{7, 2, 1, "GM", true}, Caso{7, 2, 1, "VW", false},
+                        Caso{7, 3, 1, "GM", false}, Caso{8, 3, 1, "GM", true}, Caso{7, 4, 1, "GM", false}}) {
+    apl.SetUsuario(c.usuario);
+    apl.SetEmpresa(c.empresa);
+    apl.SetRevenda(c.revenda);
+    apl.SetMarca(QString::fromUtf8(c.marca));
+    apl.RelerParametros_GERProjeto();
+    EXPECT_EQ(apl.ProjetoAtivo_GerProjetos(QStringLiteral("P200")), c.esperado)
+        << c.usuario << " " << c.empresa << "." << c.revenda << " " << c.marca;
+  }
 }
 
 TEST_F(Projetos, RespostaGuardadaPor900Segundos) {
