@@ -15,6 +15,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/QuoteCopy.h"
+#include "platform/runtime/ShortDecimal.h"
 
 namespace data::detail {
 
@@ -679,11 +680,13 @@ bool RunText::CellsMayHoldQuote() const {
 // of rows at hand.
 struct RunText::RowCursor {
   static constexpr int kPiece = 256;  // rows read at a time from every column
-  // Text: texts of the column copied as they are (TextQuoted: their quotes doubled); Prepared: the
-  // texts of a field no writer here serves, or whose texts can hold a quote to double, written a
-  // piece of rows at a time by the column's own road and copied from there.
+  // Text: texts of the column copied as they are (TextQuoted: their quotes doubled); Float: a
+  // double written in its line, a short decimal by the loop's own code and any other by the
+  // column's writer; Prepared: the texts of a field no writer here serves, or whose texts can hold
+  // a quote to double, written a piece of rows at a time by the column's own road and copied from
+  // there.
   enum class Road : std::uint8_t {
-    Int32, Int64, Scaled, Masked, Day32, Day64, Stamp, Text, TextQuoted, Prepared, PreparedQuoted
+    Int32, Int64, Scaled, Masked, Day32, Day64, Stamp, Float, Text, TextQuoted, Prepared, PreparedQuoted
   };
   Road road = Road::Prepared;
   qsizetype room = 0;  // bytes a cell's text takes at most, not counting a text's own
@@ -699,6 +702,13 @@ struct RunText::RowCursor {
   std::optional<MaskedCells> masked;
   std::optional<DayCells> days;
   std::optional<StampCells> stamps;
+  // A column of doubles: its road (Float or Prepared) chosen for each piece. A double in its line
+  // took some 20 instructions fewer than in its run and its copy where the line's own code writes
+  // it (a short decimal), and some 35 more where that code gives it to the writer's call (a full
+  // mantissa): a piece goes in its line when three in four of its first doubles are short.
+  bool floats = false;
+  std::uint32_t decimal = 0;  // a double's decimal separator, its bytes held as a word
+  int decimalBytes = 1;
   // Values of a narrower storage widened, nulls read out, a prepared column's texts.
   std::int64_t wide[kPiece];
   double reals[kPiece];
@@ -709,11 +719,8 @@ struct RunText::RowCursor {
   RowCursor(const RowColumn &c, bool doubleQuotes) : source(&c), run(c.run) {
     const RunText *r = c.run;
     const bool texto = r && r->kind_ == Kind::Text && c.column->TextsValid();
-    // Bytes stored as they came are checked as the column's run checks them, and doubles are
-    // written by their run's own loop: a call for each cell, with its constants loaded again, cost
-    // more than the copy.
-    if (!r || (doubleQuotes && !texto && r->CellsMayHoldQuote()) || (r->kind_ == Kind::Text && !texto) ||
-        r->kind_ == Kind::Float) {
+    // Bytes stored as they came are checked as the column's run checks them.
+    if (!r || (doubleQuotes && !texto && r->CellsMayHoldQuote()) || (r->kind_ == Kind::Text && !texto)) {
       road = doubleQuotes && (!r || r->CellsMayHoldQuote()) ? Road::PreparedQuoted : Road::Prepared;
       return;
     }
@@ -728,14 +735,33 @@ struct RunText::RowCursor {
         days.emplace(*r);
         break;
       case Kind::Stamp: road = Road::Stamp; room = runtime::DateTimePattern::Line::kSize; stamps.emplace(*r); break;
-      case Kind::Float: break;  // prepared, above
+      case Kind::Float:
+        road = Road::Float;
+        floats = true;
+        room = runtime::FloatToStrWriter::kRoom;
+        std::memcpy(&decimal, r->float_->Decimal(), 4);
+        decimalBytes = r->float_->DecimalBytes();
+        break;
       case Kind::Text: road = doubleQuotes ? Road::TextQuoted : Road::Text; break;
     }
   }
   bool Prepares() const { return road == Road::Prepared || road == Road::PreparedQuoted; }
+  // Whether three in four of the first 16 of n doubles (at most) are decimals of four places or
+  // fewer that WriteShortDecimal writes.
+  static bool MostlyShort(const double *v, int n) {
+    const int m = std::min(n, 16);
+    int curtos = 0;
+    for (int i = 0; i < m; ++i) {
+      const double a = std::fabs(v[i]);
+      if (!(a < 1e11)) continue;
+      const double x = a * 1e4;
+      curtos += double(std::int64_t(x)) == x;
+    }
+    return curtos * 4 >= m * 3;
+  }
   // How many rows from `row` on (at most n) lie in one piece of this column's storage.
   int Span(std::uint32_t row, int n) const {
-    if (Prepares()) return n;
+    if (Prepares() && !floats) return n;
     size_t k = 0;
     switch (source->column->StorageKind()) {
       case Storage::I32: source->column->Cells<std::int32_t>(row, k); break;
@@ -750,6 +776,15 @@ struct RunText::RowCursor {
   qsizetype Load(std::uint32_t row, int n) {
     const Column &c = *source->column;
     nulls = nullptr;
+    if (floats) {
+      size_t k = 0;
+      const double *v = reals;
+      if (c.StorageKind() == Storage::F64)
+        v = c.Cells<double>(row, k);
+      else
+        for (int i = 0; i < n; ++i) reals[i] = c.Float(row + std::uint32_t(i));
+      road = MostlyShort(v, n) ? Road::Float : Road::Prepared;
+    }
     if (Prepares()) {
       prepared.resize(0);
       source->prepare(prepared, row, n, starts);
@@ -769,15 +804,16 @@ struct RunText::RowCursor {
       chunks = c.Texts().Chunks();
       return qsizetype(TextArena::SmallLengths(refs, size_t(n)));
     }
-    const bool reais = road == Road::Stamp;
+    const bool reais = road == Road::Stamp || road == Road::Float;
     if (s == Storage::I32 && (road == Road::Int32 || road == Road::Day32)) {
       i32 = c.Cells<std::int32_t>(row, k);
     } else if (s == Storage::I64 && !reais) {
       i64 = c.Cells<std::int64_t>(row, k);
     } else if (s == Storage::F64 && reais) {
       f64 = c.Cells<double>(row, k);
-    } else if (reais) {  // another storage, widened
-      for (int i = 0; i < n; ++i) reals[i] = c.Float(row + std::uint32_t(i));
+    } else if (reais) {  // another storage, widened (a double's above)
+      if (!floats)
+        for (int i = 0; i < n; ++i) reals[i] = c.Float(row + std::uint32_t(i));
       f64 = reals;
     } else {
       for (int i = 0; i < n; ++i) wide[i] = c.Int(row + std::uint32_t(i));
@@ -845,6 +881,9 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
       // The output's cursor a local of this loop: one the other code reaches would be stored and
       // read again around every byte written.
       char *p = cursor;
+      // The constants of a double's digits, held for the whole loop.
+      runtime::ShortDecimalConstants digitos;
+      digitos.Pin();
       for (int r = 0; r < k; ++r) {
         p = first.Put(p);
         // Each cell and a separator after it; the last separator gives way to the line's end.
@@ -868,6 +907,16 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
               else
                 p = devagar(p, [&](ByteWriter &o) { x->run->Slow(o, x->f64[r]); }).first;
               break;
+            case RowCursor::Road::Float: {
+              const double v = x->f64[r];
+              if (char *q = runtime::WriteShortDecimal(p, v, std::fabs(v), x->decimal, x->decimalBytes, digitos))
+                p = q;
+              else if (char *q2 = x->run->float_->Write(p, v))
+                p = q2;
+              else
+                p = devagar(p, [&](ByteWriter &o) { x->run->Slow(o, v); }).first;
+              break;
+            }
             case RowCursor::Road::Text:
             case RowCursor::Road::TextQuoted: {
               const TextArena::Ref t = x->refs[r];
