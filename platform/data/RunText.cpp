@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <tuple>
 #include <type_traits>
@@ -709,6 +710,7 @@ struct RunText::RowCursor {
   bool floats = false;
   std::uint32_t decimal = 0;  // a double's decimal separator, its bytes held as a word
   int decimalBytes = 1;
+  void *alvo = nullptr;  // where the row loop writes this column's cells in the piece at hand
   // Values of a narrower storage widened, nulls read out, a prepared column's texts.
   std::int64_t wide[kPiece];
   double reals[kPiece];
@@ -841,6 +843,7 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
       return p + size;
     }
   };
+  if (columns.empty()) return;  // a line is its cells (the row loop starts at the first)
   const Piece first(layout.first), between(layout.between), last(layout.last);
   const bool dobra = layout.doubleQuotes;
   const int ncols = int(columns.size());
@@ -884,94 +887,117 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
       // The constants of a double's digits, held for the whole loop.
       runtime::ShortDecimalConstants digitos;
       digitos.Pin();
+#if defined(__GNUC__)
+      // Each column's cell writer by its road for this piece, reached by one jump from its address:
+      // the switch's jump through its table took six instructions a cell and the loop around it
+      // nine, against two and five (callgrind).
+      static void *const kCelulas[] = {&&int32, &&int64, &&scaled, &&masked, &&day32, &&day64, &&stamp,
+                                       &&float64, &&text, &&text, &&prepared, &&preparedQuoted};
+      static_assert(std::size(kCelulas) == size_t(RowCursor::Road::PreparedQuoted) + 1);
+      for (RowCursor *x = colunas; x != fim; ++x) x->alvo = kCelulas[int(x->road)];
+#endif
       for (int r = 0; r < k; ++r) {
         p = first.Put(p);
         // Each cell and a separator after it; the last separator gives way to the line's end.
-        for (RowCursor *x = colunas; x != fim; ++x) {
-          if (comNulos && x->nulls && x->nulls[r]) {
-          } else switch (x->road) {
-            case RowCursor::Road::Int32: p = x->ints.Cell(p, x->i32[r]); break;
-            case RowCursor::Road::Int64: p = x->ints.Cell(p, x->i64[r]); break;
-            case RowCursor::Road::Scaled: p = x->run->ScaledCell(p, x->i64[r]); break;
-            case RowCursor::Road::Masked:
-              if (char *q = x->masked->Cell(p, x->i64[r]))
-                p = q;
-              else
-                p = devagar(p, [&](ByteWriter &o) { x->run->Slow(o, x->i64[r]); }).first;
-              break;
-            case RowCursor::Road::Day32: p = x->days->Cell(p, x->i32[r]); break;
-            case RowCursor::Road::Day64: p = x->days->Cell(p, x->i64[r]); break;
-            case RowCursor::Road::Stamp:
-              if (char *q = x->stamps->Cell(p, x->f64[r]))
-                p = q;
-              else
-                p = devagar(p, [&](ByteWriter &o) { x->run->Slow(o, x->f64[r]); }).first;
-              break;
-            case RowCursor::Road::Float: {
-              const double v = x->f64[r];
-              if (char *q = runtime::WriteShortDecimal(p, v, std::fabs(v), x->decimal, x->decimalBytes, digitos))
-                p = q;
-              else if (char *q2 = x->run->float_->Write(p, v))
-                p = q2;
-              else
-                p = devagar(p, [&](ByteWriter &o) { x->run->Slow(o, v); }).first;
-              break;
-            }
-            case RowCursor::Road::Text:
-            case RowCursor::Road::TextQuoted: {
-              const TextArena::Ref t = x->refs[r];
-              char *inicio = p;
-              if (t.len == 0) break;
-              if (!TextArena::IsLarge(t)) {
-                const char *de = TextArena::InChunk(x->chunks, t);
-                // Read past its end in one step where its chunk goes on, else copied as it is.
-                if (x->road == RowCursor::Road::TextQuoted && TextArena::RoomAfterInStretch(t, runtime::kQuoteSlack)) {
-                  p = runtime::CopyDoublingQuotes(p, de, de + t.len);
-                  break;
-                }
-                CopyText(p, de, t.len);
-                p += t.len;
-              } else {
-                std::tie(p, inicio) = devagar(p, [&](ByteWriter &o) { WriteText(o, *x->source->column, t, true); });
-                // A large text's quotes may take more than the room taken for the piece's rows.
-                const qsizetype feito = p - inicio;
-                w.Advance(p);
-                p = w.Room(2 * feito + limite);
-                inicio = p - feito;
-              }
-              if (x->road == RowCursor::Road::TextQuoted) p = runtime::DoubleQuotesInPlace(inicio, p);
-              break;
-            }
-            case RowCursor::Road::Prepared: {
-              // Most prepared texts (a double's) in one move of 16 bytes: the buffer has them to spare.
-              const qsizetype de = x->starts[r], tamanho = x->starts[r + 1] - de;
-              const char *texto = x->prepared.constData() + de;
-              if (tamanho <= 16)
-                std::memcpy(p, texto, 16);
-              else
-                CopyText(p, texto, size_t(tamanho));
-              p += tamanho;
-              break;
-            }
-            case RowCursor::Road::PreparedQuoted: {
-              const qsizetype de = x->starts[r], ate = x->starts[r + 1];
-              char *inicio = p;
-              CopyText(p, x->prepared.constData() + de, size_t(ate - de));
-              p += ate - de;
-              if (x->road == RowCursor::Road::PreparedQuoted) p = runtime::DoubleQuotesInPlace(inicio, p);
-              break;
-            }
+        RowCursor *x = colunas;
+      celula:
+        if (comNulos && x->nulls && x->nulls[r]) goto pronta;
 #if defined(__GNUC__)
-            default: __builtin_unreachable();  // every road is above: no bound check before the jump
-#endif
-          }
-          if constexpr (separadorCurto) {
-            std::memcpy(p, entre, 16);
-            p += nEntre;
-          } else {
-            p = between.Put(p);
-          }
+        goto *x->alvo;
+#else
+        switch (x->road) {
+          case RowCursor::Road::Int32: goto int32;
+          case RowCursor::Road::Int64: goto int64;
+          case RowCursor::Road::Scaled: goto scaled;
+          case RowCursor::Road::Masked: goto masked;
+          case RowCursor::Road::Day32: goto day32;
+          case RowCursor::Road::Day64: goto day64;
+          case RowCursor::Road::Stamp: goto stamp;
+          case RowCursor::Road::Float: goto float64;
+          case RowCursor::Road::Text:
+          case RowCursor::Road::TextQuoted: goto text;
+          case RowCursor::Road::Prepared: goto prepared;
+          case RowCursor::Road::PreparedQuoted: goto preparedQuoted;
         }
+#endif
+      int32: p = x->ints.Cell(p, x->i32[r]); goto pronta;
+      int64: p = x->ints.Cell(p, x->i64[r]); goto pronta;
+      scaled: p = x->run->ScaledCell(p, x->i64[r]); goto pronta;
+      masked:
+        if (char *q = x->masked->Cell(p, x->i64[r]))
+          p = q;
+        else
+          p = devagar(p, [&](ByteWriter &o) { x->run->Slow(o, x->i64[r]); }).first;
+        goto pronta;
+      day32: p = x->days->Cell(p, x->i32[r]); goto pronta;
+      day64: p = x->days->Cell(p, x->i64[r]); goto pronta;
+      stamp:
+        if (char *q = x->stamps->Cell(p, x->f64[r]))
+          p = q;
+        else
+          p = devagar(p, [&](ByteWriter &o) { x->run->Slow(o, x->f64[r]); }).first;
+        goto pronta;
+      float64: {
+        const double v = x->f64[r];
+        if (char *q = runtime::WriteShortDecimal(p, v, std::fabs(v), x->decimal, x->decimalBytes, digitos))
+          p = q;
+        else if (char *q2 = x->run->float_->Write(p, v))
+          p = q2;
+        else
+          p = devagar(p, [&](ByteWriter &o) { x->run->Slow(o, v); }).first;
+        goto pronta;
+      }
+      text: {
+        const TextArena::Ref t = x->refs[r];
+        char *inicio = p;
+        if (t.len == 0) goto pronta;
+        if (!TextArena::IsLarge(t)) {
+          const char *de = TextArena::InChunk(x->chunks, t);
+          // Read past its end in one step where its chunk goes on, else copied as it is.
+          if (x->road == RowCursor::Road::TextQuoted && TextArena::RoomAfterInStretch(t, runtime::kQuoteSlack)) {
+            p = runtime::CopyDoublingQuotes(p, de, de + t.len);
+            goto pronta;
+          }
+          CopyText(p, de, t.len);
+          p += t.len;
+        } else {
+          std::tie(p, inicio) = devagar(p, [&](ByteWriter &o) { WriteText(o, *x->source->column, t, true); });
+          // A large text's quotes may take more than the room taken for the piece's rows.
+          const qsizetype feito = p - inicio;
+          w.Advance(p);
+          p = w.Room(2 * feito + limite);
+          inicio = p - feito;
+        }
+        if (x->road == RowCursor::Road::TextQuoted) p = runtime::DoubleQuotesInPlace(inicio, p);
+        goto pronta;
+      }
+      prepared: {
+        // Most prepared texts (a double's) in one move of 16 bytes: the buffer has them to spare.
+        const qsizetype de = x->starts[r], tamanho = x->starts[r + 1] - de;
+        const char *texto = x->prepared.constData() + de;
+        if (tamanho <= 16)
+          std::memcpy(p, texto, 16);
+        else
+          CopyText(p, texto, size_t(tamanho));
+        p += tamanho;
+        goto pronta;
+      }
+      preparedQuoted: {
+        const qsizetype de = x->starts[r], ate = x->starts[r + 1];
+        char *inicio = p;
+        CopyText(p, x->prepared.constData() + de, size_t(ate - de));
+        p += ate - de;
+        p = runtime::DoubleQuotesInPlace(inicio, p);
+        goto pronta;
+      }
+      pronta:
+        if constexpr (separadorCurto) {
+          std::memcpy(p, entre, 16);
+          p += nEntre;
+        } else {
+          p = between.Put(p);
+        }
+        if (++x != fim) goto celula;
         p = last.Put(p - nEntre);
       }
       cursor = p;

@@ -585,7 +585,8 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
 // line, with nulls among them. Stretches of short decimals, one value in eight of them another kind
 // (a neighbour either side, a full mantissa, the edges of the short road: 1E11, four decimals,
 // 1E15, and values whose text has an exponent or is not a number), and stretches of full
-// mantissas, which go by the column's run.
+// mantissas, which go by the column's run. Beside them a double whose mask writes a quote, which
+// the line's own road for prepared texts doubles.
 TEST(ClientDataSet, DisplayRowsWriteEachDoubleAsTheCharacterRoadsText) {
   std::uint64_t x = 0x2545F4914F6CDD1Dull;
   const auto sorteio = [&x] {
@@ -622,7 +623,11 @@ TEST(ClientDataSet, DisplayRowsWriteEachDoubleAsTheCharacterRoadsText) {
   ds.FieldDefs().Add(QStringLiteral("V"), FieldType::Float);
   ds.FieldDefs().Add(QStringLiteral("NOME"), FieldType::String, 20);
   ds.FieldDefs().Add(QStringLiteral("W"), FieldType::Float);
+  ds.FieldDefs().Add(QStringLiteral("POL"), FieldType::Float);
   ds.CreateDataSet();
+  // Inches: a text from the field's own mask, with a quote to double.
+  const QString polegadas = QStringLiteral("0.0'\"'");
+  ds.Fields(4).DisplayFormat = polegadas;
   const auto nulo = [](int i, int campo) { return (i + campo) % 11 == 3; };
   for (int i = 0; i < n; ++i) {
     ds.Append();
@@ -630,6 +635,7 @@ TEST(ClientDataSet, DisplayRowsWriteEachDoubleAsTheCharacterRoadsText) {
     if (!nulo(i, 1)) ds.Fields(1).SetValue(valores[size_t(i)]);
     ds.Fields(2).SetValue(QStringLiteral("a\"b%1").arg(i % 7));
     if (!nulo(i, 3)) ds.Fields(3).SetValue(-valores[size_t(n - 1 - i)]);
+    ds.Fields(4).SetValue(i / 4.0);
     ds.Post();
   }
   ds.MergeChangeLog();
@@ -644,12 +650,16 @@ TEST(ClientDataSet, DisplayRowsWriteEachDoubleAsTheCharacterRoadsText) {
       case 0: return QByteArray::number(i);
       case 1: return nulo(i, 1) ? QByteArray() : texto(valores[size_t(i)]);
       case 2: return dobra ? QByteArray("a\"\"b") + QByteArray::number(i % 7) : QByteArray("a\"b") + QByteArray::number(i % 7);
-      default: return nulo(i, 3) ? QByteArray() : texto(-valores[size_t(n - 1 - i)]);
+      case 3: return nulo(i, 3) ? QByteArray() : texto(-valores[size_t(n - 1 - i)]);
+      default: {
+        const QByteArray t = runtime::FormatFloat(polegadas, i / 4.0).toUtf8();
+        return dobra ? QByteArray(t).replace("\"", "\"\"") : t;
+      }
     }
   };
   // Every field; and the doubles with the integers alone, whose storage's blocks end elsewhere, so
   // that nothing but the doubles' own storage cuts a piece at their blocks' edge.
-  for (const std::vector<int> &campos : {std::vector<int>{0, 1, 2, 3}, std::vector<int>{1, 0}})
+  for (const std::vector<int> &campos : {std::vector<int>{0, 1, 2, 3, 4}, std::vector<int>{1, 0}})
     for (const auto &[primeiro, quantos] : std::vector<std::pair<int, int>>{{0, n}, {5, n - 300}, {n - 1, 1}}) {
       SCOPED_TRACE(QStringLiteral("%1 fields, rows from %2, %3 records").arg(campos.size()).arg(primeiro).arg(quantos).toStdString());
       for (const RowLayout &layout : {RowLayout{"\"", "\";\"", "\"\r\n", true}, RowLayout{{}, ";", "\n", false}}) {
