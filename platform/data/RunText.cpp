@@ -890,7 +890,7 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
 #if defined(__GNUC__)
       // Each column's cell writer by its road for this piece, reached by one jump from its address:
       // the switch's jump through its table took six instructions a cell and the loop around it
-      // nine, against two and five (callgrind).
+      // nine with its separator, against three and seven (callgrind, by instruction).
       static void *const kCelulas[] = {&&int32, &&int64, &&scaled, &&masked, &&day32, &&day64, &&stamp,
                                        &&float64, &&text, &&text, &&prepared, &&preparedQuoted};
       static_assert(std::size(kCelulas) == size_t(RowCursor::Road::PreparedQuoted) + 1);
