@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <tuple>
 #include <type_traits>
@@ -15,6 +16,7 @@
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/QuoteCopy.h"
+#include "platform/runtime/ShortDecimal.h"
 
 namespace data::detail {
 
@@ -679,11 +681,13 @@ bool RunText::CellsMayHoldQuote() const {
 // of rows at hand.
 struct RunText::RowCursor {
   static constexpr int kPiece = 256;  // rows read at a time from every column
-  // Text: texts of the column copied as they are (TextQuoted: their quotes doubled); Prepared: the
-  // texts of a field no writer here serves, or whose texts can hold a quote to double, written a
-  // piece of rows at a time by the column's own road and copied from there.
+  // Text: texts of the column copied as they are (TextQuoted: their quotes doubled); Float: a
+  // double written in its line, a short decimal by the loop's own code and any other by the
+  // column's writer; Prepared: the texts of a field no writer here serves, or whose texts can hold
+  // a quote to double, written a piece of rows at a time by the column's own road and copied from
+  // there.
   enum class Road : std::uint8_t {
-    Int32, Int64, Scaled, Masked, Day32, Day64, Stamp, Text, TextQuoted, Prepared, PreparedQuoted
+    Int32, Int64, Scaled, Masked, Day32, Day64, Stamp, Float, Text, TextQuoted, Prepared, PreparedQuoted
   };
   Road road = Road::Prepared;
   qsizetype room = 0;  // bytes a cell's text takes at most, not counting a text's own
@@ -699,6 +703,14 @@ struct RunText::RowCursor {
   std::optional<MaskedCells> masked;
   std::optional<DayCells> days;
   std::optional<StampCells> stamps;
+  // A column of doubles: its road (Float or Prepared) chosen for each piece. A double in its line
+  // took some 20 instructions fewer than in its run and its copy where the line's own code writes
+  // it (a short decimal), and some 35 more where that code gives it to the writer's call (a full
+  // mantissa): a piece goes in its line when three in four of its first doubles are short.
+  bool floats = false;
+  std::uint32_t decimal = 0;  // a double's decimal separator, its bytes held as a word
+  int decimalBytes = 1;
+  void *alvo = nullptr;  // where the row loop writes this column's cells in the piece at hand
   // Values of a narrower storage widened, nulls read out, a prepared column's texts.
   std::int64_t wide[kPiece];
   double reals[kPiece];
@@ -709,11 +721,8 @@ struct RunText::RowCursor {
   RowCursor(const RowColumn &c, bool doubleQuotes) : source(&c), run(c.run) {
     const RunText *r = c.run;
     const bool texto = r && r->kind_ == Kind::Text && c.column->TextsValid();
-    // Bytes stored as they came are checked as the column's run checks them, and doubles are
-    // written by their run's own loop: a call for each cell, with its constants loaded again, cost
-    // more than the copy.
-    if (!r || (doubleQuotes && !texto && r->CellsMayHoldQuote()) || (r->kind_ == Kind::Text && !texto) ||
-        r->kind_ == Kind::Float) {
+    // Bytes stored as they came are checked as the column's run checks them.
+    if (!r || (doubleQuotes && !texto && r->CellsMayHoldQuote()) || (r->kind_ == Kind::Text && !texto)) {
       road = doubleQuotes && (!r || r->CellsMayHoldQuote()) ? Road::PreparedQuoted : Road::Prepared;
       return;
     }
@@ -728,14 +737,33 @@ struct RunText::RowCursor {
         days.emplace(*r);
         break;
       case Kind::Stamp: road = Road::Stamp; room = runtime::DateTimePattern::Line::kSize; stamps.emplace(*r); break;
-      case Kind::Float: break;  // prepared, above
+      case Kind::Float:
+        road = Road::Float;
+        floats = true;
+        room = runtime::FloatToStrWriter::kRoom;
+        std::memcpy(&decimal, r->float_->Decimal(), 4);
+        decimalBytes = r->float_->DecimalBytes();
+        break;
       case Kind::Text: road = doubleQuotes ? Road::TextQuoted : Road::Text; break;
     }
   }
   bool Prepares() const { return road == Road::Prepared || road == Road::PreparedQuoted; }
+  // Whether three in four of the first 16 of n doubles (at most) are decimals of four places or
+  // fewer that WriteShortDecimal writes.
+  static bool MostlyShort(const double *v, int n) {
+    const int m = std::min(n, 16);
+    int curtos = 0;
+    for (int i = 0; i < m; ++i) {
+      const double a = std::fabs(v[i]);
+      if (!(a < 1e11)) continue;
+      const double x = a * 1e4;
+      curtos += double(std::int64_t(x)) == x;
+    }
+    return curtos * 4 >= m * 3;
+  }
   // How many rows from `row` on (at most n) lie in one piece of this column's storage.
   int Span(std::uint32_t row, int n) const {
-    if (Prepares()) return n;
+    if (Prepares() && !floats) return n;
     size_t k = 0;
     switch (source->column->StorageKind()) {
       case Storage::I32: source->column->Cells<std::int32_t>(row, k); break;
@@ -750,6 +778,15 @@ struct RunText::RowCursor {
   qsizetype Load(std::uint32_t row, int n) {
     const Column &c = *source->column;
     nulls = nullptr;
+    if (floats) {
+      size_t k = 0;
+      const double *v = reals;
+      if (c.StorageKind() == Storage::F64)
+        v = c.Cells<double>(row, k);
+      else
+        for (int i = 0; i < n; ++i) reals[i] = c.Float(row + std::uint32_t(i));
+      road = MostlyShort(v, n) ? Road::Float : Road::Prepared;
+    }
     if (Prepares()) {
       prepared.resize(0);
       source->prepare(prepared, row, n, starts);
@@ -769,15 +806,16 @@ struct RunText::RowCursor {
       chunks = c.Texts().Chunks();
       return qsizetype(TextArena::SmallLengths(refs, size_t(n)));
     }
-    const bool reais = road == Road::Stamp;
+    const bool reais = road == Road::Stamp || road == Road::Float;
     if (s == Storage::I32 && (road == Road::Int32 || road == Road::Day32)) {
       i32 = c.Cells<std::int32_t>(row, k);
     } else if (s == Storage::I64 && !reais) {
       i64 = c.Cells<std::int64_t>(row, k);
     } else if (s == Storage::F64 && reais) {
       f64 = c.Cells<double>(row, k);
-    } else if (reais) {  // another storage, widened
-      for (int i = 0; i < n; ++i) reals[i] = c.Float(row + std::uint32_t(i));
+    } else if (reais) {  // another storage, widened (a double's above)
+      if (!floats)
+        for (int i = 0; i < n; ++i) reals[i] = c.Float(row + std::uint32_t(i));
       f64 = reals;
     } else {
       for (int i = 0; i < n; ++i) wide[i] = c.Int(row + std::uint32_t(i));
@@ -805,6 +843,7 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
       return p + size;
     }
   };
+  if (columns.empty()) return;  // a line is its cells (the row loop starts at the first)
   const Piece first(layout.first), between(layout.between), last(layout.last);
   const bool dobra = layout.doubleQuotes;
   const int ncols = int(columns.size());
@@ -845,84 +884,120 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
       // The output's cursor a local of this loop: one the other code reaches would be stored and
       // read again around every byte written.
       char *p = cursor;
+      // The constants of a double's digits, held for the whole loop.
+      runtime::ShortDecimalConstants digitos;
+      digitos.Pin();
+#if defined(__GNUC__)
+      // Each column's cell writer by its road for this piece, reached by one jump from its address:
+      // the switch's jump through its table took six instructions a cell and the loop around it
+      // nine with its separator, against three and seven (callgrind, by instruction).
+      static void *const kCelulas[] = {&&int32, &&int64, &&scaled, &&masked, &&day32, &&day64, &&stamp,
+                                       &&float64, &&text, &&text, &&prepared, &&preparedQuoted};
+      static_assert(std::size(kCelulas) == size_t(RowCursor::Road::PreparedQuoted) + 1);
+      for (RowCursor *x = colunas; x != fim; ++x) x->alvo = kCelulas[int(x->road)];
+#endif
       for (int r = 0; r < k; ++r) {
         p = first.Put(p);
         // Each cell and a separator after it; the last separator gives way to the line's end.
-        for (RowCursor *x = colunas; x != fim; ++x) {
-          if (comNulos && x->nulls && x->nulls[r]) {
-          } else switch (x->road) {
-            case RowCursor::Road::Int32: p = x->ints.Cell(p, x->i32[r]); break;
-            case RowCursor::Road::Int64: p = x->ints.Cell(p, x->i64[r]); break;
-            case RowCursor::Road::Scaled: p = x->run->ScaledCell(p, x->i64[r]); break;
-            case RowCursor::Road::Masked:
-              if (char *q = x->masked->Cell(p, x->i64[r]))
-                p = q;
-              else
-                p = devagar(p, [&](ByteWriter &o) { x->run->Slow(o, x->i64[r]); }).first;
-              break;
-            case RowCursor::Road::Day32: p = x->days->Cell(p, x->i32[r]); break;
-            case RowCursor::Road::Day64: p = x->days->Cell(p, x->i64[r]); break;
-            case RowCursor::Road::Stamp:
-              if (char *q = x->stamps->Cell(p, x->f64[r]))
-                p = q;
-              else
-                p = devagar(p, [&](ByteWriter &o) { x->run->Slow(o, x->f64[r]); }).first;
-              break;
-            case RowCursor::Road::Text:
-            case RowCursor::Road::TextQuoted: {
-              const TextArena::Ref t = x->refs[r];
-              char *inicio = p;
-              if (t.len == 0) break;
-              if (!TextArena::IsLarge(t)) {
-                const char *de = TextArena::InChunk(x->chunks, t);
-                // Read past its end in one step where its chunk goes on, else copied as it is.
-                if (x->road == RowCursor::Road::TextQuoted && TextArena::RoomAfterInStretch(t, runtime::kQuoteSlack)) {
-                  p = runtime::CopyDoublingQuotes(p, de, de + t.len);
-                  break;
-                }
-                CopyText(p, de, t.len);
-                p += t.len;
-              } else {
-                std::tie(p, inicio) = devagar(p, [&](ByteWriter &o) { WriteText(o, *x->source->column, t, true); });
-                // A large text's quotes may take more than the room taken for the piece's rows.
-                const qsizetype feito = p - inicio;
-                w.Advance(p);
-                p = w.Room(2 * feito + limite);
-                inicio = p - feito;
-              }
-              if (x->road == RowCursor::Road::TextQuoted) p = runtime::DoubleQuotesInPlace(inicio, p);
-              break;
-            }
-            case RowCursor::Road::Prepared: {
-              // Most prepared texts (a double's) in one move of 16 bytes: the buffer has them to spare.
-              const qsizetype de = x->starts[r], tamanho = x->starts[r + 1] - de;
-              const char *texto = x->prepared.constData() + de;
-              if (tamanho <= 16)
-                std::memcpy(p, texto, 16);
-              else
-                CopyText(p, texto, size_t(tamanho));
-              p += tamanho;
-              break;
-            }
-            case RowCursor::Road::PreparedQuoted: {
-              const qsizetype de = x->starts[r], ate = x->starts[r + 1];
-              char *inicio = p;
-              CopyText(p, x->prepared.constData() + de, size_t(ate - de));
-              p += ate - de;
-              if (x->road == RowCursor::Road::PreparedQuoted) p = runtime::DoubleQuotesInPlace(inicio, p);
-              break;
-            }
+        RowCursor *x = colunas;
+      celula:
+        if (comNulos && x->nulls && x->nulls[r]) goto pronta;
 #if defined(__GNUC__)
-            default: __builtin_unreachable();  // every road is above: no bound check before the jump
-#endif
-          }
-          if constexpr (separadorCurto) {
-            std::memcpy(p, entre, 16);
-            p += nEntre;
-          } else {
-            p = between.Put(p);
-          }
+        goto *x->alvo;
+#else
+        switch (x->road) {
+          case RowCursor::Road::Int32: goto int32;
+          case RowCursor::Road::Int64: goto int64;
+          case RowCursor::Road::Scaled: goto scaled;
+          case RowCursor::Road::Masked: goto masked;
+          case RowCursor::Road::Day32: goto day32;
+          case RowCursor::Road::Day64: goto day64;
+          case RowCursor::Road::Stamp: goto stamp;
+          case RowCursor::Road::Float: goto float64;
+          case RowCursor::Road::Text:
+          case RowCursor::Road::TextQuoted: goto text;
+          case RowCursor::Road::Prepared: goto prepared;
+          case RowCursor::Road::PreparedQuoted: goto preparedQuoted;
         }
+#endif
+      int32: p = x->ints.Cell(p, x->i32[r]); goto pronta;
+      int64: p = x->ints.Cell(p, x->i64[r]); goto pronta;
+      scaled: p = x->run->ScaledCell(p, x->i64[r]); goto pronta;
+      masked:
+        if (char *q = x->masked->Cell(p, x->i64[r]))
+          p = q;
+        else
+          p = devagar(p, [&](ByteWriter &o) { x->run->Slow(o, x->i64[r]); }).first;
+        goto pronta;
+      day32: p = x->days->Cell(p, x->i32[r]); goto pronta;
+      day64: p = x->days->Cell(p, x->i64[r]); goto pronta;
+      stamp:
+        if (char *q = x->stamps->Cell(p, x->f64[r]))
+          p = q;
+        else
+          p = devagar(p, [&](ByteWriter &o) { x->run->Slow(o, x->f64[r]); }).first;
+        goto pronta;
+      float64: {
+        const double v = x->f64[r];
+        if (char *q = runtime::WriteShortDecimal(p, v, std::fabs(v), x->decimal, x->decimalBytes, digitos))
+          p = q;
+        else if (char *q2 = x->run->float_->Write(p, v))
+          p = q2;
+        else
+          p = devagar(p, [&](ByteWriter &o) { x->run->Slow(o, v); }).first;
+        goto pronta;
+      }
+      text: {
+        const TextArena::Ref t = x->refs[r];
+        char *inicio = p;
+        if (t.len == 0) goto pronta;
+        if (!TextArena::IsLarge(t)) {
+          const char *de = TextArena::InChunk(x->chunks, t);
+          // Read past its end in one step where its chunk goes on, else copied as it is.
+          if (x->road == RowCursor::Road::TextQuoted && TextArena::RoomAfterInStretch(t, runtime::kQuoteSlack)) {
+            p = runtime::CopyDoublingQuotes(p, de, de + t.len);
+            goto pronta;
+          }
+          CopyText(p, de, t.len);
+          p += t.len;
+        } else {
+          std::tie(p, inicio) = devagar(p, [&](ByteWriter &o) { WriteText(o, *x->source->column, t, true); });
+          // A large text's quotes may take more than the room taken for the piece's rows.
+          const qsizetype feito = p - inicio;
+          w.Advance(p);
+          p = w.Room(2 * feito + limite);
+          inicio = p - feito;
+        }
+        if (x->road == RowCursor::Road::TextQuoted) p = runtime::DoubleQuotesInPlace(inicio, p);
+        goto pronta;
+      }
+      prepared: {
+        // Most prepared texts (a double's) in one move of 16 bytes: the buffer has them to spare.
+        const qsizetype de = x->starts[r], tamanho = x->starts[r + 1] - de;
+        const char *texto = x->prepared.constData() + de;
+        if (tamanho <= 16)
+          std::memcpy(p, texto, 16);
+        else
+          CopyText(p, texto, size_t(tamanho));
+        p += tamanho;
+        goto pronta;
+      }
+      preparedQuoted: {
+        const qsizetype de = x->starts[r], ate = x->starts[r + 1];
+        char *inicio = p;
+        CopyText(p, x->prepared.constData() + de, size_t(ate - de));
+        p += ate - de;
+        p = runtime::DoubleQuotesInPlace(inicio, p);
+        goto pronta;
+      }
+      pronta:
+        if constexpr (separadorCurto) {
+          std::memcpy(p, entre, 16);
+          p += nEntre;
+        } else {
+          p = between.Put(p);
+        }
+        if (++x != fim) goto celula;
         p = last.Put(p - nEntre);
       }
       cursor = p;

@@ -66,6 +66,7 @@ class RunText {
   // The stored rows firstRow .. firstRow + n - 1, each a line of its columns' texts laid out as
   // `layout` says, written straight into w: each cell by its column's writer, which keeps what it
   // repeats (digits, a date's line) from one row to the next, with no run of cells between.
+  // Nothing without columns.
   static void WriteRows(runtime::ByteWriter &w, const std::vector<RowColumn> &columns, std::uint32_t firstRow, int n,
                         const RowLayout &layout);
 

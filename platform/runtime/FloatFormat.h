@@ -50,6 +50,10 @@ class FloatToStrWriter {
   int WriteRun(char *&p, const double *v, const std::uint8_t *nulls, int n, qsizetype offset, qsizetype *starts) const;
   // Whether Product::Processor takes the processor's instruction on this machine.
   static bool ProcessorFuses();
+  // The decimal separator's bytes (four, zeros past them) and how many it takes: what a writer that
+  // puts a short decimal in place itself (ShortDecimal.h) writes as the separator.
+  const char *Decimal() const { return decimal_; }
+  int DecimalBytes() const { return decimalBytes_; }
 
  private:
   char decimal_[4] = {};

@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QtNumeric>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <utility>
@@ -18,6 +20,7 @@
 #include "platform/data/ExactValue.h"
 #include "platform/data/Params.h"
 #include "platform/data/DataSetModel.h"
+#include "platform/runtime/FloatFormat.h"
 
 using namespace data;
 
@@ -575,6 +578,109 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
   EXPECT_EQ(run(19, 2), QStringLiteral("29/02/2024"));
   EXPECT_EQ(run(19, 3), QStringLiteral("01/03/2024"));
   EXPECT_EQ(run(19, 8), QStringLiteral("01/01/2025"));
+}
+
+// A row's doubles are written in their line: each cell is the character road's text of its value
+// (FloatToStrF, 15 digits, general), over pieces of rows, between other columns and last in the
+// line, with nulls among them. Stretches of short decimals, one value in eight of them another kind
+// (a neighbour either side, a full mantissa, the edges of the short road: 1E11, four decimals,
+// 1E15, and values whose text has an exponent or is not a number), and stretches of full
+// mantissas, which go by the column's run. Beside them a double whose mask writes a quote, which
+// the line's own road for prepared texts doubles.
+TEST(ClientDataSet, DisplayRowsWriteEachDoubleAsTheCharacterRoadsText) {
+  std::uint64_t x = 0x2545F4914F6CDD1Dull;
+  const auto sorteio = [&x] {
+    x ^= x >> 12;
+    x ^= x << 25;
+    x ^= x >> 27;
+    return x * 0x2545F4914F6CDD1Dull;
+  };
+  const double bordas[] = {0.0, -0.0, 0.5, -0.5, 0.1 + 0.2, 45.9 / 3, 1e11, 99999999999.9999, -99999999999.9999,
+                           99999999999.99995, 1e15, 1e15 - 1, 0.0001, -0.0001, 0.00005, 1e-5, 1234.5678, 100.01,
+                           0.0999, 1e10 + 0.0001, 1.0 / 3, 1e20, 1e-300, 5e-324, 9007199254740993.0,
+                           std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), qQNaN()};
+  constexpr std::uint64_t kPotencias[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                          1000000000, 10000000000};
+  std::vector<double> valores;
+  // Past the 8,320 doubles of a column's first two blocks: pieces of rows across the edge, the piece
+  // before it of full mantissas (rows 7,900 to 8,149) and the piece across it of short decimals.
+  for (int i = 0; i < 9000; ++i) {
+    const std::uint64_t r = sorteio();
+    double v = double((r >> 8) % kPotencias[1 + (r >> 3) % 10]) / std::pow(10.0, int(r % 5));  // below 1E10
+    if (r >> 63) v = -v;
+    const double inteira = (double(r % 100000) - 50000) / 7.0;
+    if ((i / 600) % 3 == 2 || (i >= 7900 && i < 8150))  // a stretch of full mantissas
+      v = i % 3 == 0 ? std::nextafter(v, 1e300) : i % 3 == 1 ? std::nextafter(v, -1e300) : inteira;
+    else if (i % 8 == 5)
+      v = i % 3 == 0 ? std::nextafter(v, 1e300) : i % 3 == 1 ? std::nextafter(v, -1e300) : inteira;
+    else if (i % 8 == 6)
+      v = bordas[size_t(i / 8) % std::size(bordas)];
+    valores.push_back(v);
+  }
+  const int n = int(valores.size());
+  ClientDataSet ds;
+  ds.FieldDefs().Add(QStringLiteral("ID"), FieldType::Integer);
+  ds.FieldDefs().Add(QStringLiteral("V"), FieldType::Float);
+  ds.FieldDefs().Add(QStringLiteral("NOME"), FieldType::String, 20);
+  ds.FieldDefs().Add(QStringLiteral("W"), FieldType::Float);
+  ds.FieldDefs().Add(QStringLiteral("POL"), FieldType::Float);
+  ds.CreateDataSet();
+  // Inches: a text from the field's own mask, with a quote to double.
+  const QString polegadas = QStringLiteral("0.0'\"'");
+  ds.Fields(4).DisplayFormat = polegadas;
+  const auto nulo = [](int i, int campo) { return (i + campo) % 11 == 3; };
+  for (int i = 0; i < n; ++i) {
+    ds.Append();
+    ds.Fields(0).SetAsInteger(i);
+    if (!nulo(i, 1)) ds.Fields(1).SetValue(valores[size_t(i)]);
+    ds.Fields(2).SetValue(QStringLiteral("a\"b%1").arg(i % 7));
+    if (!nulo(i, 3)) ds.Fields(3).SetValue(-valores[size_t(n - 1 - i)]);
+    ds.Fields(4).SetValue(i / 4.0);
+    ds.Post();
+  }
+  ds.MergeChangeLog();
+  const auto texto = [](double v) {
+    QByteArray t;
+    runtime::AppendFloatToStrF(t, v, runtime::TFloatFormat::ffGeneral, 15, 0);
+    return t;
+  };
+  // Field k's text at row i, its quotes doubled or not.
+  const auto celula = [&](int k, int i, bool dobra) -> QByteArray {
+    switch (k) {
+      case 0: return QByteArray::number(i);
+      case 1: return nulo(i, 1) ? QByteArray() : texto(valores[size_t(i)]);
+      case 2: return dobra ? QByteArray("a\"\"b") + QByteArray::number(i % 7) : QByteArray("a\"b") + QByteArray::number(i % 7);
+      case 3: return nulo(i, 3) ? QByteArray() : texto(-valores[size_t(n - 1 - i)]);
+      default: {
+        const QByteArray t = runtime::FormatFloat(polegadas, i / 4.0).toUtf8();
+        return dobra ? QByteArray(t).replace("\"", "\"\"") : t;
+      }
+    }
+  };
+  // Every field; and the doubles with the integers alone, whose storage's blocks end elsewhere, so
+  // that nothing but the doubles' own storage cuts a piece at their blocks' edge.
+  for (const std::vector<int> &campos : {std::vector<int>{0, 1, 2, 3, 4}, std::vector<int>{1, 0}})
+    for (const auto &[primeiro, quantos] : std::vector<std::pair<int, int>>{{0, n}, {5, n - 300}, {n - 1, 1}}) {
+      SCOPED_TRACE(QStringLiteral("%1 fields, rows from %2, %3 records").arg(campos.size()).arg(primeiro).arg(quantos).toStdString());
+      for (const RowLayout &layout : {RowLayout{"\"", "\";\"", "\"\r\n", true}, RowLayout{{}, ";", "\n", false}}) {
+        QByteArray linhas;
+        ASSERT_TRUE(ds.AppendDisplayRows(linhas, campos, primeiro, quantos, layout));
+        QByteArray esperado;
+        for (int i = primeiro; i < primeiro + quantos; ++i) {
+          esperado += layout.first;
+          for (size_t c = 0; c < campos.size(); ++c)
+            esperado += (c ? layout.between : QByteArray()) + celula(campos[c], i, layout.doubleQuotes);
+          esperado += layout.last;
+        }
+        ASSERT_EQ(linhas.size(), esperado.size());
+        // The first line that differs, not the whole block.
+        for (qsizetype de = 0; de < esperado.size();) {
+          const qsizetype fim = esperado.indexOf('\n', de) + 1;
+          ASSERT_EQ(linhas.mid(de, fim - de), esperado.mid(de, fim - de));
+          de = fim;
+        }
+      }
+    }
 }
 
 // Texts typed in are valid UTF-8 and a run copies them as they are; bytes stored as they came (a
