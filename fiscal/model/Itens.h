@@ -620,6 +620,10 @@ class TProduto {  // det/prod and the item-level groups
   std::vector<TArma> Armas;
   TObsItem ObsItem;
   std::vector<TDetExport> DetExport;  // the item's export details, in order
+  // The scale indicator as a document read had it ("S", "N" or none at all): written back so,
+  // with the maker's CNPJ it named, instead of by the rule for the invoices built here.
+  bool EscalaComoLida = false;
+  QString indEscalaLido;
 
  private:
   QString FxProd, FcProd, FNCM, FinfAdProd, FxPed;

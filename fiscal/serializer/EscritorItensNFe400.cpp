@@ -213,8 +213,13 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   Nomenclaturas(prod, p);
   if (!p.CEST.isEmpty()) {
     prod.SetCEST(p.CEST);
-    prod.SetindEscala(p.IndicadorEscala ? QStringLiteral("S") : QStringLiteral("N"));
-    if (!p.IndicadorEscala && !p.CNPJFab.isEmpty()) prod.SetCNPJFab(p.CNPJFab);
+    if (p.EscalaComoLida) {
+      if (!p.indEscalaLido.isEmpty()) prod.SetindEscala(p.indEscalaLido);
+      if (!p.CNPJFab.isEmpty()) prod.SetCNPJFab(p.CNPJFab);
+    } else {
+      prod.SetindEscala(p.IndicadorEscala ? QStringLiteral("S") : QStringLiteral("N"));
+      if (!p.IndicadorEscala && !p.CNPJFab.isEmpty()) prod.SetCNPJFab(p.CNPJFab);
+    }
   }
   if (!p.CodBeneficioFiscal.isEmpty()) prod.SetcBenef(p.CodBeneficioFiscal);
   if (!p.CCredPresumido.isEmpty()) {

@@ -387,6 +387,16 @@ std::unique_ptr<TProduto> TLeitorNFe400::LeItem(const IXMLDet &det) {
       produto->OutrosCred.push_back(c);
     }
   }
+  // The scale of production with its maker, and the tax benefit code: the writer writes them
+  // from the model, so unread an item made by another firm came back as made in relevant scale
+  // (indEscala S, its maker's CNPJ gone) and the benefit code the state requires was lost.
+  if (!produto->CEST.isEmpty()) {
+    produto->EscalaComoLida = true;
+    produto->indEscalaLido = prod.indEscala();
+    if (produto->indEscalaLido == u"N") produto->IndicadorEscala = false;
+    produto->CNPJFab = prod.CNPJFab();
+  }
+  produto->CodBeneficioFiscal = prod.cBenef();
   LeICMS(det.imposto().ICMS(), *produto);
   LeTributos(det, *produto);
   // An infAdProd or vItem that holds elements costs only itself, not the item.

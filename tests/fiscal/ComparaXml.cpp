@@ -211,7 +211,7 @@ const Regra kRegras[] = {
     {"4.00", "^ide/indIntermed$", "indicador de intermediador lido só em venda não presencial",
      PresencialOuSemIndicador},
     {"4.00", "^dest/IE$", "destinatário de NFC-e sem logradouro: a IE não é lida", ConsumidorSemRua},
-    {"4.00", "^det#/prod/(indEscala|CNPJFab|cBenef|tpCredPresIBSZFM|nRECOPI)$",
+    {"4.00", "^det#/prod/(tpCredPresIBSZFM|nRECOPI)$",
      "não lido pelo leitor 4.00"},
     {"4.00", "^det#/imposto/ICMS/ICMSST/", "repasse de ST de item que não é combustível listado escrito em ICMS60",
      ICMSSTSemCombustivel},

@@ -640,6 +640,27 @@ TEST(DocumentosAvulsos, IdaEVoltaPeloCaminhoDoNfe) {
   }
 }
 
+// The scale of production as each item read had it, with the maker named where it was not made in
+// relevant scale, and the tax benefit code: an item without indEscala gets none, instead of the
+// "S" the writer gives the invoices built here.
+TEST(DocumentosAvulsos, EscalaFabricanteEBeneficioComoLidos) {
+  TNotaFiscalEletronica nota;
+  QString erro;
+  const QString xml = despejo::LeFixture(QStringLiteral("fixtures/nfe400/produto-itens.xml"));
+  ASSERT_TRUE(idaevolta::LeNFe(xml, nota, erro)) << erro.toStdString();
+  idaevolta::Completa(nota, xml);
+  QString escrito;
+  ASSERT_TRUE(uNFeSerializer::TNFeSerializer().NotaToXML(nota, escrito, erro)) << erro.toStdString();
+  const escrita400::Xp xp(escrito);
+  EXPECT_EQ(xp("det[@nItem='1']/prod/indEscala"), u"N");
+  EXPECT_EQ(xp("det[@nItem='1']/prod/CNPJFab"), u"60746948000112");
+  EXPECT_EQ(xp("det[@nItem='1']/prod/cBenef"), u"SP810001");
+  EXPECT_EQ(xp("det[@nItem='2']/prod/indEscala"), u"S");
+  EXPECT_EQ(xp("det[@nItem='4']/prod/CEST"), u"0100300");
+  EXPECT_EQ(xp.Conta("det[@nItem='4']/prod/indEscala"), 0);
+  EXPECT_EQ(escrita400::AssinaEValida(escrito), QString());
+}
+
 // Each declaration's way of transport, AFRMM and acquirer as the document has them: the writer
 // writes them back from here, and a declaration built here names the issuer instead.
 TEST(DocumentosAvulsos, LidosViaAFRMMEAdquirenteDeCadaDeclaracao) {
