@@ -448,6 +448,23 @@ QString ItensComExportacao310(const QString &xml) {
         "</exportInd></detExport><xPed>PC-2015-0931</xPed>"}});
 }
 
+// Every item tax rate that layout 4.00 takes with four decimals given a third and a fourth (18.0000
+// becomes 18.0037), as issuers whose rates are reductions of a thirds or simple national credits
+// write them; a rate of 100 and one of zero stay as they are.
+QString TaxasComQuatroCasas(const QString &xml) {
+  static const QRegularExpression taxa(QStringLiteral(
+      "<(p(?:ICMS|RedBC|MVAST|RedBCST|ICMSST|FCP|FCPST|FCPSTRet|ST|RedBCEfet|ICMSEfet|CredSN|PIS|COFINS|Dif|FCPDif|"
+      "IPI|CredPresumido|FCPUFDest|ICMSUFDest|ICMSInterPart|ICMSRet)|vAliq)>(?!100\\.)([1-9]\\d*\\.\\d\\d)00<"));
+  QString t;
+  qsizetype fim = 0;
+  for (auto it = taxa.globalMatch(xml); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    t += xml.mid(fim, m.capturedStart(2) - fim) + m.captured(2) + QStringLiteral("37<");
+    fim = m.capturedEnd(0);
+  }
+  return t + xml.mid(fim);
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -574,6 +591,13 @@ const Avulso kAvulsos[] = {
     // A fuel distributor's sale under the single-phase ICMS: own tax (CST 02), own and withheld
     // with the rate's reduction (15), a third deferred (53), withheld earlier (61), and the
     // totals of each kind.
+    // The same, and the simple national items and the product groups, with rates of four decimals.
+    {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
+     "12345678000195", "98765432000198", 0, 0, TaxasComQuatroCasas, "alíquotas com quatro casas"},
+    {"fixtures/itens-icms-sn.xml", tv400, "35250612345678000195550010000020051000020050", 2005, 0, 9,
+     "12345678000195", "98765432000198", 0, 0, TaxasComQuatroCasas, "alíquotas com quatro casas"},
+    {"fixtures/nfe400/produto-itens.xml", tv400, "35250311222333000181550010000123451876543214", 12345, 2854.40, 7,
+     "11222333000181", "17155730000164", 2, 3, TaxasComQuatroCasas, "alíquotas com quatro casas"},
     {"fixtures/nfe400/combustivel-monofasico.xml", tv400, "35250712345678000195550010000030011000030012", 3001,
      11980.00, 4, "12345678000195", "98765432000198", 0, 0},
 };

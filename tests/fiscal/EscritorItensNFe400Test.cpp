@@ -135,7 +135,7 @@ TEST(EscritorItensNFe400, ICMSDoRegimeNormal) {
              Icms(n).pRedBC = 33.333;
              n.GeraICMSPART = true;
            },
-           {{"ICMSPart/CST", "90"}, {"ICMSPart/pBCOp", "0.00"}, {"ICMSPart/pRedBC", "33.33"}}},
+           {{"ICMSPart/CST", "90"}, {"ICMSPart/pBCOp", "0.00"}, {"ICMSPart/pRedBC", "33.333"}}},
           {"CST 20 com desoneração",
            [](auto &n) {
              Cst(n, "20");
@@ -813,6 +813,48 @@ TEST(EscritorItensNFe400, EXTIPIQueNaoEhNumeroEncerra) {
   EXPECT_FALSE(e.ok);
   EXPECT_FALSE(e.erro.isEmpty());
   EXPECT_EQ(e.xml, QString());
+}
+
+// Rates keep the third and fourth decimals that layout 4.00 takes, rounded at the fourth, and only
+// there: the 2.00 writer, which shares the ICMS helpers, writes two, also after a 4.00 run that
+// ended in an error.
+TEST(EscritorItensNFe400, TaxasComQuatroCasasSoNoLeiaute400) {
+  const auto comTaxas = [] {
+    auto n = NotaBase();
+    Cst(*n, "20");
+    Valores(Icms(*n));
+    Icms(*n).pRedBC = 41.666666;
+    Icms(*n).pICMS = 12.3456;
+    Item(*n).Imposto.Pis.CST = QStringLiteral("01");
+    Item(*n).Imposto.Pis.vBC = 100;
+    Item(*n).Imposto.Pis.pPIS = 1.65;
+    Item(*n).Imposto.Pis.vPIS = 1.65;
+    return n;
+  };
+  auto n = comTaxas();
+  const Escrito e = Escreve(*n, true);
+  ASSERT_TRUE(e.ok) << e.erro.toStdString();
+  const Xp xp(e.xml);
+  EXPECT_EQ(xp("ICMS20/pRedBC"), u"41.6667");
+  EXPECT_EQ(xp("ICMS20/pICMS"), u"12.3456");
+  EXPECT_EQ(xp("ICMS20/vBC"), u"100.00");
+  EXPECT_EQ(xp("PISAliq/pPIS"), u"1.65");
+  EXPECT_EQ(AssinaEValida(e.xml), QString());
+
+  const auto em200 = [&] {
+    auto velha = comTaxas();
+    velha->Versao = tv200;
+    for (auto &p : velha->Produtos) p->cEAN = p->cEANTrib = QString();
+    const Escrito e200 = Escreve(*velha, true);
+    const Xp x(e200.xml);
+    EXPECT_EQ(x("ICMS20/pRedBC"), u"41.67");
+    EXPECT_EQ(x("ICMS20/pICMS"), u"12.35");
+  };
+  em200();
+  auto falha = comTaxas();
+  Item(*falha).EXTIPI = QStringLiteral("X1");
+  EXPECT_FALSE(Escreve(*falha, true).ok);
+  em200();
 }
 
 // Barcodes read by a scanner: a GS1 code starts with GS (0x1D). The blank rule drops every
