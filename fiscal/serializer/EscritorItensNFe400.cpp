@@ -701,6 +701,7 @@ void Escritor::GeraICMSUFDest(const IXMLImposto &imp, const TProduto &p) {
   g.SetpICMSInter(V2(u.pICMSInter));
   g.SetpICMSInterPart(Taxa(u.pICMSInterPart));
   g.SetvFCPUFDest(V2(u.vFCPUFDest));
+  if (Difere(u.vFCPUFDest)) fundoUFDestNosItens = true;
   g.SetvICMSUFDest(V2(u.vICMSUFDest));
   g.SetvICMSUFRemet(V2(u.vICMSUFRemet));
 }

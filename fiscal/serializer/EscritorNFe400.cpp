@@ -379,7 +379,9 @@ void Escritor::GeraTotais() {
     tot.SetvFCP(QStringLiteral("0.00"));
   } else {
     tot.SetvFCP(V2(t.vFCP));
-    if (NaoZero(t.vFCPUFDest)) tot.SetvFCPUFDest(QStringLiteral("0.00"));
+    // Unless the items' own ICMSUFDest carry it (a sale to an exempt buyer of another state):
+    // a total of 0.00 over items that add up to more is refused by the authority.
+    if (NaoZero(t.vFCPUFDest) && !fundoUFDestNosItens) tot.SetvFCPUFDest(QStringLiteral("0.00"));
   }
   tot.SetvBCST(V2(t.vBCST));
   tot.SetvST(V2(t.vST));

@@ -1091,6 +1091,8 @@ class Escritor {
   // False for a credit or debit note of the tax reform: those carry no classic item taxes.
   bool geraImpostosItem = true;
   bool temDest = true;  // the document has a dest
+  // Some item's ICMSUFDest carries the destination state's fund: the total then says its sum.
+  bool fundoUFDestNosItens = false;
 };
 
 }  // namespace uNFeSerializer::escritor400

@@ -815,6 +815,25 @@ TEST(EscritorItensNFe400, EXTIPIQueNaoEhNumeroEncerra) {
   EXPECT_EQ(e.xml, QString());
 }
 
+// A sale to an exempt buyer of another state whose item carries the destination state's share:
+// the total's fund is the items' sum, not the 0.00 of a sale whose items carry none.
+TEST(EscritorItensNFe400, FundoDaUFDeDestinoNosItensENoTotal) {
+  for (const bool noItem : {true, false}) {
+    SCOPED_TRACE(noItem ? "fundo no item" : "fundo só no total");
+    auto n = NotaBase();
+    NaoContribuinteDeFora(*n);
+    n->Destinatario.indIEDest = QStringLiteral("2");
+    if (noItem) ICMSUFDestDe(*n);
+    n->TotalICMS.vFCPUFDest = 2;
+    const Escrito e = Escreve(*n, true);
+    ASSERT_TRUE(e.ok) << e.erro.toStdString();
+    const Xp xp(e.xml);
+    EXPECT_EQ(xp("ICMSTot/vFCPUFDest"), noItem ? u"2.00" : u"0.00");
+    EXPECT_EQ(xp("ICMSUFDest/vFCPUFDest"), noItem ? u"2.00" : u"∅");
+    EXPECT_EQ(AssinaEValida(e.xml), QString());
+  }
+}
+
 // Rates keep the third and fourth decimals that layout 4.00 takes, rounded at the fourth, and only
 // there: the 2.00 writer, which shares the ICMS helpers, writes two, also after a 4.00 run that
 // ended in an error.
