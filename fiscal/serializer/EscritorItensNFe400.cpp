@@ -560,8 +560,11 @@ void Escritor::GeraIPI(const IXMLImposto &imp, const TProduto &p) {
   // 05 is a non-taxed CST, as the schema has it.
   static const QStringList naoTributados = {"01", "02", "03", "04", "05", "51", "52", "53", "54", "55"};
   static const QStringList sempre = {"01", "02", "03", "04", "51", "52", "53", "54", "55", "50"};
-  const bool escreve =
-      (!cst.trimmed().isEmpty() && ipi.vIPI != 0) || p.CFOP.startsWith(u'3') || sempre.contains(cst);
+  // A document read keeps the IPI group its issuer declared, also a taxed CST of no amount (an
+  // entry under 49, a sale under 99 or 00 with nothing due), which the rule for the invoices
+  // built here leaves out: read and written again, the item lost its IPI group.
+  const bool escreve = (!cst.trimmed().isEmpty() && (ipi.vIPI != 0 || n.IPIComoLido)) ||
+                       p.CFOP.startsWith(u'3') || sempre.contains(cst);
   // A group with its header alone is refused by the schema: a CST with no subgroup writes none.
   if (!escreve || !(tributados.contains(cst) || naoTributados.contains(cst))) return;
   IXMLTIpi g = imp.IPI();

@@ -192,7 +192,7 @@ const Regra kRegras[] = {
     {"2.00", "^dest/IE$", "IE do destinatário em branco em homologação", Homologacao},
     {"2.00", "^det#/imposto/ISSQN/cSitTrib$", "situação do ISSQN escrita N ou I pelo valor do imposto", nullptr, false,
      SituacaoISSQNDerivada},
-    {"2.00 3.10 4.00", "^det#/imposto/IPI/", "IPI de CST tributado sem valor (ou 05 fora da importação) não é escrito",
+    {"2.00 3.10", "^det#/imposto/IPI/", "IPI de CST tributado sem valor (ou 05 fora da importação) não é escrito",
      nullptr, false, SemIPIEscrito},
     {"3.10 4.00", "^total/ISSQNtot/dCompet$", "data da prestação escrita a partir de dhEmi"},
     {"4.00", "^cobr/(dup#|fat)/", "duplicatas e fatura pela regra das parcelas a prazo"},

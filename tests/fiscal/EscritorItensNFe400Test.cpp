@@ -943,6 +943,20 @@ TEST(EscritorItensNFe400, IPIIIPISCOFINSEDevolucao) {
            },
            {{"IPI/cEnq", "301"}, {"IPI/qSelo", "3"}, {"IPITrib/vIPI", "0.00"}}},
           {"IPI 00 sem valor", [&](auto &n) { ipi(n, "00", 0); }, {{"IPI", kNada}}},
+          // As a document read declared them: the taxed CST of no amount and 05 keep their group.
+          {"IPI 49 sem valor de documento lido",
+           [&](auto &n) {
+             ipi(n, "49", 0);
+             n.IPIComoLido = true;
+           },
+           {{"IPI/cEnq", "999"}, {"IPITrib/CST", "49"}, {"IPITrib/vBC", "0.00"}, {"IPITrib/vIPI", "0.00"}}},
+          {"IPI 05 sem valor de documento lido",
+           [&](auto &n) {
+             ipi(n, "05", 0);
+             n.IPIComoLido = true;
+           },
+           {{"IPINT/CST", "05"}}},
+          {"documento lido sem IPI", [&](auto &n) { n.IPIComoLido = true; }, {{"IPI", kNada}}},
           {"IPI 00 de importação",
            [&](auto &n) {
              ipi(n, "00", 0);
