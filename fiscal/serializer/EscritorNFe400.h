@@ -609,6 +609,7 @@ void Exportacao(const I &inf, const TNotaFiscalEletronica &n) {
   const auto exp = inf.exporta();
   if (!n.Exporta.UFEmbarq.isEmpty()) exp.SetUFSaidaPais(n.Exporta.UFEmbarq);
   if (!n.Exporta.xLocEmbarq.isEmpty()) exp.SetxLocExporta(n.Exporta.xLocEmbarq);
+  if (!n.Exporta.xLocDespacho.isEmpty()) exp.SetxLocDespacho(n.Exporta.xLocDespacho);
 }
 
 // cobr/dup of 2.00 and 3.10: one per instalment with a value, under the instalment's own number.
