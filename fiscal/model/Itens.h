@@ -313,6 +313,11 @@ class TIPI {
   QString CNPJProd;
   QString cEnq;
   QString cSelo;
+  // A taxed IPI by the unit (IPITrib with qUnid and vUnid in place of vBC and pIPI), as a
+  // document read had it.
+  bool PorUnidade = false;
+  double qUnid = 0;
+  double vUnid = 0;
 
  private:
   QString FCST;

@@ -575,8 +575,14 @@ void Escritor::GeraIPI(const IXMLImposto &imp, const TProduto &p) {
   if (tributados.contains(cst)) {
     IXMLIPITrib t = g.IPITrib();
     t.SetCST(cst);
-    t.SetvBC(V2(ipi.vBC));
-    t.SetpIPI(Taxa(ipi.pIPI));
+    // By the unit as the issuer declared it (a base and rate of 0.00 changed the declaration).
+    if (ipi.PorUnidade) {
+      t.SetqUnid(V4(ipi.qUnid));
+      t.SetvUnid(V4(ipi.vUnid));
+    } else {
+      t.SetvBC(V2(ipi.vBC));
+      t.SetpIPI(Taxa(ipi.pIPI));
+    }
     t.SetvIPI(ValorIPI(ipi, n.IPIComoLido));
   } else {
     g.IPINT().SetCST(cst);

@@ -749,6 +749,11 @@ void LeIPIPisCofinsISSQN(const I &imposto, TImposto &i) {
     QLV_DEC(vBC);
     QLV_DEC(pIPI);
     QLV_DEC(vIPI);
+    if (Preenchido(g.qUnid())) {
+      m.PorUnidade = true;
+      QLV_DEC(qUnid);
+      QLV_DEC(vUnid);
+    }
   }
   if (const auto g = ipi.IPINT(); Preenchido(g.CST())) i.IPI.SetCST(g.CST());
 

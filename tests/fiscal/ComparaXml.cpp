@@ -215,7 +215,6 @@ const Regra kRegras[] = {
      "não lido pelo leitor 4.00"},
     {"4.00", "^det#/imposto/ICMS/ICMSST/", "repasse de ST de item que não é combustível listado escrito em ICMS60",
      ICMSSTSemCombustivel},
-    {"4.00", "^det#/imposto/IPI/IPITrib/(qUnid|vUnid)$", "IPI por unidade: o modelo não guarda"},
     {"4.00", "/(indSomaPISST|indSomaCOFINSST)$", "indicador de soma do PIS ST e da COFINS ST não lido pelo leitor 4.00"},
     {"4.00", "^det#/imposto/IS/pISEspec$", "não lido pelo leitor 4.00"},
     {"4.00",

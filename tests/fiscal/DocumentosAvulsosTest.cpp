@@ -465,6 +465,14 @@ QString TaxasComQuatroCasas(const QString &xml) {
   return t + xml.mid(fim);
 }
 
+// The first IPI taxed by the unit, as beverages and cigarettes are: quantity and value per unit in
+// place of base and rate.
+QString IPIPorUnidade(const QString &xml) {
+  QString t = xml;
+  const qsizetype i = t.indexOf(QStringLiteral("<vBC>45.90</vBC><pIPI>3.2500</pIPI>"));
+  return i < 0 ? t : t.replace(i, 35, QStringLiteral("<qUnid>12.5000</qUnid><vUnid>0.1192</vUnid>"));
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -594,6 +602,8 @@ const Avulso kAvulsos[] = {
     // The same, and the simple national items and the product groups, with rates of four decimals.
     {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
      "12345678000195", "98765432000198", 0, 0, TaxasComQuatroCasas, "alíquotas com quatro casas"},
+    {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
+     "12345678000195", "98765432000198", 0, 0, IPIPorUnidade, "IPI por unidade"},
     {"fixtures/itens-icms-sn.xml", tv400, "35250612345678000195550010000020051000020050", 2005, 0, 9,
      "12345678000195", "98765432000198", 0, 0, TaxasComQuatroCasas, "alíquotas com quatro casas"},
     {"fixtures/nfe400/produto-itens.xml", tv400, "35250311222333000181550010000123451876543214", 12345, 2854.40, 7,

@@ -957,6 +957,15 @@ TEST(EscritorItensNFe400, IPIIIPISCOFINSEDevolucao) {
            },
            {{"IPINT/CST", "05"}}},
           {"documento lido sem IPI", [&](auto &n) { n.IPIComoLido = true; }, {{"IPI", kNada}}},
+          {"IPI 50 por unidade",
+           [&](auto &n) {
+             ipi(n, "50", 1.49);
+             Item(n).Imposto.IPI.PorUnidade = true;
+             Item(n).Imposto.IPI.qUnid = 12.5;
+             Item(n).Imposto.IPI.vUnid = 0.1192;
+           },
+           {{"IPITrib/qUnid", "12.5000"}, {"IPITrib/vUnid", "0.1192"}, {"IPITrib/vBC", kNada}, {"IPITrib/pIPI", kNada},
+            {"IPITrib/vIPI", "1.49"}}},
           {"IPI 00 de importação",
            [&](auto &n) {
              ipi(n, "00", 0);
