@@ -607,8 +607,6 @@ class TProduto {  // det/prod and the item-level groups
   QString CEST;
   QStringList NVE;
   bool IndicadorEscala = true;
-  // A document read whose CEST came without indEscala: the writer writes none either.
-  bool SemIndEscala = false;
   QString CodBeneficioFiscal;
   // Of a document read: the presumed-credit type of the Manaus free zone (4.00) and the paper's
   // RECOPI number (3.10 and 4.00), written back as read.
@@ -631,6 +629,10 @@ class TProduto {  // det/prod and the item-level groups
   std::vector<TArma> Armas;
   TObsItem ObsItem;
   std::vector<TDetExport> DetExport;  // the item's export details, in order
+  // The scale indicator as a document read had it ("S", "N" or none at all): written back so,
+  // with the maker's CNPJ it named, instead of by the rule for the invoices built here.
+  bool EscalaComoLida = false;
+  QString indEscalaLido;
 
  private:
   QString FxProd, FcProd, FNCM, FinfAdProd, FxPed;

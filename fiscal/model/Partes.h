@@ -229,6 +229,7 @@ class TExporta {  // exporta
  public:
   QString UFEmbarq;
   QString xLocEmbarq;
+  QString xLocDespacho;  // where the goods are cleared, when other than the place of departure
 };
 
 class TRespTec {  // infRespTec

@@ -59,7 +59,7 @@ template <class G>
 void RunFCP(const G &g, const TIcms &c, bool fcp) {
   if (c.vFCP > 0 && fcp) {
     g.SetvBCFCP(V2(c.vBCFCP));
-    g.SetpFCP(V2(c.pFCP));
+    g.SetpFCP(Taxa(c.pFCP));
     g.SetvFCP(V2(c.vFCP));
   }
 }
@@ -68,14 +68,14 @@ void RunST(const G &g, const TIcms &c) {
   g.SetmodBCST(CodigoModBCST(c.modBCST));
   escritor400::MVAEReducaoST(g, c);
   g.SetvBCST(V2(c.vBCST));
-  g.SetpICMSST(V2(c.pICMSST));
+  g.SetpICMSST(Taxa(c.pICMSST));
   g.SetvICMSST(V2(c.vICMSST));
 }
 template <class G>
 void RunFCPST(const G &g, const TIcms &c) {
   if (c.vFCPST > 0) {
     g.SetvBCFCPST(V2(c.vBCFCPST));
-    g.SetpFCPST(V2(c.pFCPST));
+    g.SetpFCPST(Taxa(c.pFCPST));
     g.SetvFCPST(V2(c.vFCPST));
   }
 }
@@ -112,9 +112,9 @@ void MonofasicoDiferido(const IXMLICMS53 &g, const TIcms &c) {
 
 template <class G>
 void Efetivo(const G &g, const TIcms &c) {
-  g.SetpRedBCEfet(V2(c.pRedBCEfet));
+  g.SetpRedBCEfet(Taxa(c.pRedBCEfet));
   g.SetvBCEfet(V2(c.vBCEfet));
-  g.SetpICMSEfet(V2(c.pICMSEfet));
+  g.SetpICMSEfet(Taxa(c.pICMSEfet));
   g.SetvICMSEfet(V2(c.vICMSEfet));
 }
 
@@ -213,20 +213,24 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   Nomenclaturas(prod, p);
   if (!p.CEST.isEmpty()) {
     prod.SetCEST(p.CEST);
-    if (!p.SemIndEscala) prod.SetindEscala(p.IndicadorEscala ? QStringLiteral("S") : QStringLiteral("N"));
-    // A document read without the indicator keeps the maker it named.
-    if ((!p.IndicadorEscala || p.SemIndEscala) && !p.CNPJFab.isEmpty()) prod.SetCNPJFab(p.CNPJFab);
+    if (p.EscalaComoLida) {
+      if (!p.indEscalaLido.isEmpty()) prod.SetindEscala(p.indEscalaLido);
+      if (!p.CNPJFab.isEmpty()) prod.SetCNPJFab(p.CNPJFab);
+    } else {
+      prod.SetindEscala(p.IndicadorEscala ? QStringLiteral("S") : QStringLiteral("N"));
+      if (!p.IndicadorEscala && !p.CNPJFab.isEmpty()) prod.SetCNPJFab(p.CNPJFab);
+    }
   }
   if (!p.CodBeneficioFiscal.isEmpty()) prod.SetcBenef(p.CodBeneficioFiscal);
   if (!p.CCredPresumido.isEmpty()) {
     IXMLGCred cred = prod.gCred().Add();
     cred.SetcCredPresumido(p.CCredPresumido);
-    cred.SetpCredPresumido(V2(p.PCredPresumido));
+    cred.SetpCredPresumido(Taxa(p.PCredPresumido));
     cred.SetvCredPresumido(V2(p.VCredPresumido));
     for (const TCredPresumido &c : p.OutrosCred) {
       IXMLGCred outro = prod.gCred().Add();
       outro.SetcCredPresumido(c.cCredPresumido);
-      outro.SetpCredPresumido(V2(c.pCredPresumido));
+      outro.SetpCredPresumido(Taxa(c.pCredPresumido));
       outro.SetvCredPresumido(V2(c.vCredPresumido));
     }
   }
@@ -280,7 +284,7 @@ void Escritor::GeraISSQN(const IXMLImposto &imp, const TProduto &p) {
   const TISSQN &s = p.Imposto.ISSQN;
   IXMLISSQN iss = imp.ISSQN();
   iss.SetvBC(V2(s.vBC));
-  iss.SetvAliq(V2(s.vAliq));
+  iss.SetvAliq(Taxa(s.vAliq));
   iss.SetvISSQN(V2(s.vISSQN));
   iss.SetcMunFG(Num("0000000", s.cMunFG));
   iss.SetcListServ(s.cListServ);
@@ -311,7 +315,7 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     Cabecalho(g, c);
     Operacao<false>(g, c);
     if (c.vFCP > 0 && fcp) {
-      g.SetpFCP(V2(c.pFCP));
+      g.SetpFCP(Taxa(c.pFCP));
       g.SetvFCP(V2(c.vFCP));
     }
   } else if (cst == u"02") {
@@ -345,8 +349,8 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     Cabecalho(g, c);
     g.SetmodBC(CodigoModBC(c.modBC));
     g.SetvBC(V2(c.vBC));
-    if (c.pRedBC > 0) g.SetpRedBC(V2(c.pRedBC));
-    g.SetpICMS(V2(c.pICMS));
+    if (c.pRedBC > 0) g.SetpRedBC(Taxa(c.pRedBC));
+    g.SetpICMS(Taxa(c.pICMS));
     g.SetvICMS(V2(c.vICMS));
     RunST(g, c);
     RunFCPST(g, c);
@@ -386,13 +390,13 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     IXMLICMSST g = icms().ICMSST();
     Cabecalho(g, c);
     g.SetvBCSTRet(V2(c.vBCSTRet));
-    g.SetpST(V2(c.pST));
+    g.SetpST(Taxa(c.pST));
     if (c.vICMSSubstituto > 0 || c.vICMSEfet > 0)
       g.SetvICMSSubstituto(V2(c.vICMSSubstituto > 0 ? c.vICMSSubstituto : c.vICMSEfet));
     g.SetvICMSSTRet(V2(c.vICMSSTRet));
     if (c.vFCP > 0 && fcp) {
       g.SetvBCFCPSTRet(V2(c.vBCFCP));
-      g.SetpFCPSTRet(V2(c.pFCP));
+      g.SetpFCPSTRet(Taxa(c.pFCP));
       g.SetvFCPSTRet(V2(c.vFCP));
     }
     g.SetvBCSTDest(V2(destino.vBC));
@@ -406,18 +410,18 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     IXMLICMS51 g = icms().ICMS51();
     Cabecalho(g, c);
     g.SetmodBC(CodigoModBC(c.modBC));
-    g.SetpRedBC(V2(c.pRedBC));
+    g.SetpRedBC(Taxa(c.pRedBC));
     if (!p.CodBenefFiscalRBC.isEmpty()) g.SetcBenefRBC(p.CodBenefFiscalRBC);
     if (c.vBC > 0) g.SetvBC(V2(c.vBC));
-    if (c.pICMS > 0) g.SetpICMS(V2(c.pICMS));
+    if (c.pICMS > 0) g.SetpICMS(Taxa(c.pICMS));
     if (c.vICMSOp > 0) g.SetvICMSOp(V2(c.vICMSOp));
-    if (c.pDif > 0) g.SetpDif(V2(c.pDif));
+    if (c.pDif > 0) g.SetpDif(Taxa(c.pDif));
     if (c.vICMSDif > 0) g.SetvICMSDif(V2(c.vICMSDif));
     g.SetvICMS(V2(c.vICMS));
     if (c.vFCP > 0 && fcp) {
       RunFCP(g, c, fcp);
       if (c.pFCPDif > 0) {
-        g.SetpFCPDif(V2(c.pFCPDif));
+        g.SetpFCPDif(Taxa(c.pFCPDif));
         g.SetvFCPDif(V2(c.vFCPDif));
         g.SetvFCPEfet(V2(c.vFCPEfet));
       }
@@ -428,17 +432,17 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     const bool efetivo = c.vICMSEfet > 0 && n.Identificacao.indFinal == u"1";
     if (!efetivo) {
       g.SetvBCSTRet(V2(c.vBCSTRet));
-      g.SetpST(V2(c.pST));
+      g.SetpST(Taxa(c.pST));
       g.SetvICMSSubstituto(V2(c.vICMSSubstituto > 0 ? c.vICMSSubstituto : c.vICMSEfet));
       g.SetvICMSSTRet(V2(c.vICMSSTRet));
     }
     if (c.vFCPSTRet > 0 && fcp) {
       g.SetvBCFCPSTRet(V2(c.vBCFCPSTRet));
-      g.SetpFCPSTRet(V2(c.pFCPSTRet));
+      g.SetpFCPSTRet(Taxa(c.pFCPSTRet));
       g.SetvFCPSTRet(V2(c.vFCPSTRet));
     } else if (c.vFCP > 0 && fcp) {
       g.SetvBCFCPSTRet(V2(c.vBCFCP));
-      g.SetpFCPSTRet(V2(c.pFCP));
+      g.SetpFCPSTRet(Taxa(c.pFCP));
       g.SetvFCPSTRet(V2(c.vFCP));
     }
     // To a final consumer the effective values replace the retained ones; a document read keeps
@@ -458,8 +462,8 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     Cabecalho(g, c);
     g.SetmodBC(CodigoModBC(c.modBC));
     g.SetvBC(V2(c.vBC));
-    if (c.pRedBC > 0) g.SetpRedBC(V2(c.pRedBC));
-    g.SetpICMS(V2(c.pICMS));
+    if (c.pRedBC > 0) g.SetpRedBC(Taxa(c.pRedBC));
+    g.SetpICMS(Taxa(c.pICMS));
     g.SetvICMS(V2(c.vICMS));
     RunFCP(g, c, fcp);
     RunST(g, c);
@@ -484,7 +488,7 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
     g.SetmodBCST(CodigoModBCSTSimples(c, msValorOperacao));
     MVAEReducaoST(g, c);
     g.SetvBCST(V2(c.vBCST));
-    g.SetpICMSST(V2(c.pICMSST));
+    g.SetpICMSST(Taxa(c.pICMSST));
     g.SetvICMSST(V2(c.vICMSST));
     RunFCPST(g, c);
   };
@@ -507,12 +511,12 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
     IXMLICMSSN500 g = icms().ICMSSN500();
     cabecalho(g);
     g.SetvBCSTRet(V2(c.vBCSTRet));
-    g.SetpST(V2(c.pST));
+    g.SetpST(Taxa(c.pST));
     g.SetvICMSSubstituto(V2(c.vICMSSubstituto != 0 ? c.vICMSSubstituto : c.vICMSEfet));
     g.SetvICMSSTRet(V2(c.vICMSSTRet));
     if (c.vFCPSTRet > 0 && DeveGerarFCP()) {
       g.SetvBCFCPSTRet(V2(c.vBCFCPSTRet));
-      g.SetpFCPSTRet(V2(c.pFCPSTRet));
+      g.SetpFCPSTRet(Taxa(c.pFCPSTRet));
       g.SetvFCPSTRet(V2(c.vFCPSTRet));
     }
     if ((c.vICMSEfet > 0 && n.Identificacao.indFinal == u"1") || c.EfetivoLido) Efetivo(g, c);
@@ -523,16 +527,16 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
       g.SetmodBCST(CodigoModBCST(c.modBCST));
       MVAEReducaoST(g, c);
       g.SetvBCST(V2(c.vBCST));
-      g.SetpICMSST(V2(c.pICMSST));
+      g.SetpICMSST(Taxa(c.pICMSST));
       g.SetvICMSST(V2(c.vICMSST));
     };
     if (c.vBC > 0) {
       g.SetmodBC(CodigoModBC(c.modBC));
       g.SetvBC(V2(c.vBC));
-      if (c.pRedBC > 0) g.SetpRedBC(V2(c.pRedBC));
+      if (c.pRedBC > 0) g.SetpRedBC(Taxa(c.pRedBC));
       // The schema wants the rate and the value beside a base, zero as they may be: left out,
       // the group was refused.
-      g.SetpICMS(V2(c.pICMS));
+      g.SetpICMS(Taxa(c.pICMS));
       g.SetvICMS(V2(c.vICMS));
       if (c.vBCST > 0) {
         st();
@@ -558,8 +562,11 @@ void Escritor::GeraIPI(const IXMLImposto &imp, const TProduto &p) {
   // 05 is a non-taxed CST, as the schema has it.
   static const QStringList naoTributados = {"01", "02", "03", "04", "05", "51", "52", "53", "54", "55"};
   static const QStringList sempre = {"01", "02", "03", "04", "51", "52", "53", "54", "55", "50"};
-  const bool escreve =
-      (!cst.trimmed().isEmpty() && ipi.vIPI != 0) || p.CFOP.startsWith(u'3') || sempre.contains(cst);
+  // A document read keeps the IPI group its issuer declared, also a taxed CST of no amount (an
+  // entry under 49, a sale under 99 or 00 with nothing due), which the rule for the invoices
+  // built here leaves out: read and written again, the item lost its IPI group.
+  const bool escreve = (!cst.trimmed().isEmpty() && (ipi.vIPI != 0 || n.IPIComoLido)) ||
+                       p.CFOP.startsWith(u'3') || sempre.contains(cst);
   // A group with its header alone is refused by the schema: a CST with no subgroup writes none.
   if (!escreve || !(tributados.contains(cst) || naoTributados.contains(cst))) return;
   IXMLTIpi g = imp.IPI();
@@ -612,7 +619,7 @@ template <class G>
 void Tributado(const G &g, const QString &CST, double vBC, Setter<G> setP, double p, Setter<G> setV, double v) {
   g.SetCST(CST);
   g.SetvBC(V2(vBC));
-  (g.*setP)(V2(p));
+  (g.*setP)(Taxa(p));
   (g.*setV)(V2(v));
 }
 
@@ -693,11 +700,12 @@ void Escritor::GeraICMSUFDest(const IXMLImposto &imp, const TProduto &p) {
   IXMLICMSUFDest g = imp.ICMSUFDest();
   g.SetvBCUFDest(V2(u.vBCUFDest));
   if (u.vBCFCPUFDest > 0) g.SetvBCFCPUFDest(V2(u.vBCFCPUFDest));
-  g.SetpFCPUFDest(V2(u.pFCPUFDest));
-  g.SetpICMSUFDest(V2(u.pICMSUFDest));
+  g.SetpFCPUFDest(Taxa(u.pFCPUFDest));
+  g.SetpICMSUFDest(Taxa(u.pICMSUFDest));
   g.SetpICMSInter(V2(u.pICMSInter));
-  g.SetpICMSInterPart(V2(u.pICMSInterPart));
+  g.SetpICMSInterPart(Taxa(u.pICMSInterPart));
   g.SetvFCPUFDest(V2(u.vFCPUFDest));
+  if (Difere(u.vFCPUFDest)) fundoUFDestNosItens = true;
   g.SetvICMSUFDest(V2(u.vICMSUFDest));
   g.SetvICMSUFRemet(V2(u.vICMSUFRemet));
 }

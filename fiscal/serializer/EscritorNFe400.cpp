@@ -29,6 +29,15 @@ namespace escritor400 {
 QString Num(const char *Padrao, double Valor) {
   return runtime::FormatFloat(QString::fromLatin1(Padrao), Valor, FormatoXML());
 }
+namespace {
+thread_local bool tTaxasComQuatroCasas = false;
+}  // namespace
+QString Taxa(double Valor) {
+  if (!tTaxasComQuatroCasas || std::fabs(Valor) < 0.005) return V2(Valor);
+  return Num("0.00##", Valor);
+}
+TaxasDoLeiaute400::TaxasDoLeiaute400() : anterior_(tTaxasComQuatroCasas) { tTaxasComQuatroCasas = true; }
+TaxasDoLeiaute400::~TaxasDoLeiaute400() { tTaxasComQuatroCasas = anterior_; }
 QString Data(TDateTime Valor) {
   return runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), Valor, FormatoXML());
 }
@@ -375,7 +384,9 @@ void Escritor::GeraTotais() {
     tot.SetvFCP(QStringLiteral("0.00"));
   } else {
     tot.SetvFCP(V2(t.vFCP));
-    if (NaoZero(t.vFCPUFDest)) tot.SetvFCPUFDest(QStringLiteral("0.00"));
+    // Unless the items' own ICMSUFDest carry it (a sale to an exempt buyer of another state):
+    // a total of 0.00 over items that add up to more is refused by the authority.
+    if (NaoZero(t.vFCPUFDest) && !fundoUFDestNosItens) tot.SetvFCPUFDest(QStringLiteral("0.00"));
   }
   tot.SetvBCST(V2(t.vBCST));
   tot.SetvST(V2(t.vST));
@@ -716,7 +727,10 @@ bool TNFeSerializer::NotaToXMLV400() {
   servicos.UnidadeExportacao = [this](const QString &CFOP, const QString &NCM, const QString &Default) {
     return UnidadeExportacao(CFOP, NCM, Default);
   };
-  return EscreveXML([&] { return Escritor(*FNota, FErroXML, servicos).Executa(); });
+  return EscreveXML([&] {
+    const TaxasDoLeiaute400 taxas;
+    return Escritor(*FNota, FErroXML, servicos).Executa();
+  });
 }
 
 }  // namespace uNFeSerializer

@@ -22,6 +22,23 @@ QString Num(const char *Padrao, double Valor);
 inline QString V2(double Valor) { return Num("0.00", Valor); }
 inline QString V4(double Valor) { return Num("0.0000", Valor); }
 inline QString Int(int Valor) { return QString::number(Valor); }
+// A rate of the item taxes (pICMS, pRedBC, pMVAST, pCredSN, pIPI, pPIS...): layout 4.00 takes up
+// to four decimals, and a document read may carry them (a reduction of 41.6667 %, a simple
+// national credit of 2.9472 %), which two decimals changed on the way back. Written "0.00" with
+// the third and fourth decimals only when they are not zero, during a 4.00 run
+// (TaxasDoLeiaute400); the writers of the older layouts, which share these helpers, keep two. A
+// rate under 0.005 stays "0.00", as the document writer's replacements expect it.
+QString Taxa(double Valor);
+class TaxasDoLeiaute400 {
+ public:
+  TaxasDoLeiaute400();
+  ~TaxasDoLeiaute400();
+  TaxasDoLeiaute400(const TaxasDoLeiaute400 &) = delete;
+  TaxasDoLeiaute400 &operator=(const TaxasDoLeiaute400 &) = delete;
+
+ private:
+  bool anterior_;
+};
 QString Data(TDateTime Valor);
 // The free-text cleaner of fiscal fields ("&" becomes "e"), with extra characters kept.
 QString TTX(const QString &Texto, const QString &Extras = QString());
@@ -171,8 +188,8 @@ void RetencoesTributos(const G &Grupo, const TTotalRetencaoTributos &r) {
 // The MVA and the reduction of an ST base, each when the item has one.
 template <class G>
 void MVAEReducaoST(const G &g, const TIcms &c) {
-  if (c.pMVAST > 0) g.SetpMVAST(V2(c.pMVAST));
-  if (c.pRedBCST > 0) g.SetpRedBCST(V2(c.pRedBCST));
+  if (c.pMVAST > 0) g.SetpMVAST(Taxa(c.pMVAST));
+  if (c.pRedBCST > 0) g.SetpRedBCST(Taxa(c.pRedBCST));
 }
 
 // The tax returned on an item (impostoDevol), when it has a share returned.
@@ -233,7 +250,7 @@ void Transportador(const T &transp, const TFrete &f) {
     auto r = transp.retTransp();
     r.SetvServ(V2(f.vServ));
     r.SetvBCRet(V2(f.vBCRet));
-    r.SetpICMSRet(V2(f.pICMSRet));
+    r.SetpICMSRet(Taxa(f.pICMSRet));
     r.SetvICMSRet(V2(f.vICMSRet));
     r.SetCFOP(f.CFOP);
     r.SetcMunFG(Num("0000000", f.cMunFG));
@@ -592,6 +609,7 @@ void Exportacao(const I &inf, const TNotaFiscalEletronica &n) {
   const auto exp = inf.exporta();
   if (!n.Exporta.UFEmbarq.isEmpty()) exp.SetUFSaidaPais(n.Exporta.UFEmbarq);
   if (!n.Exporta.xLocEmbarq.isEmpty()) exp.SetxLocExporta(n.Exporta.xLocEmbarq);
+  if (!n.Exporta.xLocDespacho.isEmpty()) exp.SetxLocDespacho(n.Exporta.xLocDespacho);
 }
 
 // cobr/dup of 2.00 and 3.10: one per instalment with a value, under the instalment's own number.
@@ -699,7 +717,7 @@ inline QString CodigoModBCSTSimples(const TIcms &c, TModDetBaseCalculoICMSST Ult
 template <class G>
 void CreditoSimples101(const G &g, const TIcms &c) {
   const bool lido = c.pICMS == 0 && c.vICMS == 0;
-  g.SetpCredSN(V2(lido ? c.pCredSN : c.pICMS));
+  g.SetpCredSN(Taxa(lido ? c.pCredSN : c.pICMS));
   g.SetvCredICMSSN(V2(lido ? c.vCredICMSSN : c.vICMS));
 }
 // The simple-national credit of ICMSSN201 and ICMSSN900, as the item holds it: the invoices
@@ -707,7 +725,7 @@ void CreditoSimples101(const G &g, const TIcms &c) {
 // issuer granted (written as "0.00" whatever it was, the buyer's credit was lost on the way back).
 template <class G>
 void CreditoSimples(const G &g, const TIcms &c) {
-  g.SetpCredSN(V2(c.pCredSN));
+  g.SetpCredSN(Taxa(c.pCredSN));
   g.SetvCredICMSSN(V2(c.vCredICMSSN));
 }
 template <class G>
@@ -718,9 +736,9 @@ void Cabecalho(const G &g, const TIcms &c) {
 template <bool ComReducao, class G>
 void Operacao(const G &g, const TIcms &c) {
   g.SetmodBC(CodigoModBC(c.modBC));
-  if constexpr (ComReducao) g.SetpRedBC(V2(c.pRedBC));
+  if constexpr (ComReducao) g.SetpRedBC(Taxa(c.pRedBC));
   g.SetvBC(V2(c.vBC));
-  g.SetpICMS(V2(c.pICMS));
+  g.SetpICMS(Taxa(c.pICMS));
   g.SetvICMS(V2(c.vICMS));
 }
 // The relief pair, written when there is a reason and a relieved amount.
@@ -747,7 +765,7 @@ void BaseDoIPI(const T &trib, const TIPI &ipi) {
     trib.SetvUnid(V4(ipi.vUnid));
   } else {
     trib.SetvBC(V2(ipi.vBC));
-    trib.SetpIPI(V2(ipi.pIPI));
+    trib.SetpIPI(Taxa(ipi.pIPI));
   }
 }
 
@@ -883,8 +901,8 @@ void BaseDaSubstituicao(const G &g, const M &m) {
     g.SetvAliqProd(V4(m.vAliqProd));
   } else {
     g.SetvBC(V2(m.vBC));
-    if constexpr (pis) g.SetpPIS(V2(m.pPIS));
-    else g.SetpCOFINS(V2(m.pCOFINS));
+    if constexpr (pis) g.SetpPIS(Taxa(m.pPIS));
+    else g.SetpCOFINS(Taxa(m.pCOFINS));
   }
   if constexpr (pis) g.SetvPIS(V2(m.vPIS));
   else g.SetvCOFINS(V2(m.vCOFINS));
@@ -906,10 +924,10 @@ void PisCofins(const F &Imposto, const TImposto &t) {
     g.SetCST(cst);
     g.SetvBC(V2(vBC));
     if constexpr (requires { g.SetpPIS(QString()); }) {
-      g.SetpPIS(V2(aliquota));
+      g.SetpPIS(Taxa(aliquota));
       g.SetvPIS(V2(valor));
     } else {
-      g.SetpCOFINS(V2(aliquota));
+      g.SetpCOFINS(Taxa(aliquota));
       g.SetvCOFINS(V2(valor));
     }
   };
@@ -1086,6 +1104,8 @@ class Escritor {
   // False for a credit or debit note of the tax reform: those carry no classic item taxes.
   bool geraImpostosItem = true;
   bool temDest = true;  // the document has a dest
+  // Some item's ICMSUFDest carries the destination state's fund: the total then says its sum.
+  bool fundoUFDestNosItens = false;
 };
 
 }  // namespace uNFeSerializer::escritor400

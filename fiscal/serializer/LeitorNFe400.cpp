@@ -385,6 +385,8 @@ void TLeitorNFe400::LeExportaERespTec() {
   const IXMLExporta exp = InfNFe().exporta();
   Nota.Exporta.UFEmbarq = exp.UFSaidaPais();
   Nota.Exporta.xLocEmbarq = exp.xLocExporta();
+  // The place of clearance as well: unread, an export invoice that named one lost it.
+  Nota.Exporta.xLocDespacho = exp.xLocDespacho();
   const IXMLTInfRespTec resp = InfNFe().infRespTec();
   TRespTec &r = Nota.RespTecnico;
   r.CNPJ = resp.CNPJ();

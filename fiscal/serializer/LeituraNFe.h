@@ -437,7 +437,11 @@ void LeProduto(const G &g, TProduto &m) {
   if constexpr (requires { g.indEscala(); }) {
     const QString escala = runtime::Trim(g.indEscala());
     m.IndicadorEscala = escala != u"N";
-    m.SemIndEscala = escala.isEmpty() && Preenchido(m.CEST);
+    // With a CEST the indicator goes back as it came ("S", "N" or none), with the maker it named.
+    if (Preenchido(m.CEST)) {
+      m.EscalaComoLida = true;
+      m.indEscalaLido = escala;
+    }
     m.CNPJFab = g.CNPJFab();
     m.CodBeneficioFiscal = g.cBenef();
     m.tpCredPresIBSZFM = g.tpCredPresIBSZFM();

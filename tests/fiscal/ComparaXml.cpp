@@ -190,7 +190,7 @@ const Regra kRegras[] = {
     {"2.00", "^dest/IE$", "IE do destinatário em branco em homologação", Homologacao},
     {"2.00", "^det#/imposto/ISSQN/cSitTrib$", "situação do ISSQN escrita N ou I pelo valor do imposto", nullptr, false,
      SituacaoISSQNDerivada},
-    {"2.00 3.10 4.00", "^det#/imposto/IPI/", "IPI de CST tributado sem valor (ou 05 fora da importação) não é escrito",
+    {"2.00 3.10", "^det#/imposto/IPI/", "IPI de CST tributado sem valor (ou 05 fora da importação) não é escrito",
      nullptr, false, SemIPIEscrito},
     {"3.10 4.00", "^total/ISSQNtot/dCompet$", "data da prestação escrita a partir de dhEmi"},
     {"4.00", "^cobr/(dup#|fat)/", "duplicatas e fatura pela regra das parcelas a prazo"},
@@ -200,7 +200,7 @@ const Regra kRegras[] = {
      nullptr, true},
     {"2.00 3.10 4.00", "^(emit/enderEmit|dest/enderDest|retirada|entrega)/cPais$",
      "código do país é número no modelo (sem zero à esquerda)", nullptr, true},
-    {"3.10 4.00", "^exporta/xLocDespacho$", "local de despacho não é escrito"},
+    {"3.10", "^exporta/xLocDespacho$", "local de despacho não é escrito"},
     {"4.00", "^ide/tpEmis$", "forma de emissão 5 (FS-DA) não tem lugar no modelo", EmissaoFSDA},
     {"4.00", "^(avulsa|cana|infSolicNFF|agropecuario)/", "grupo não lido nem escrito pela NF-e 4.00"},
     // What the layout 4.00 reader does not read, group by group.

@@ -476,6 +476,31 @@ QString ItensComExportacao310(const QString &xml) {
         "</exportInd></detExport><xPed>PC-2015-0931</xPed>"}});
 }
 
+// Every item tax rate that layout 4.00 takes with four decimals given a third and a fourth (18.0000
+// becomes 18.0037), as issuers whose rates are reductions of a thirds or simple national credits
+// write them; a rate of 100 and one of zero stay as they are.
+QString TaxasComQuatroCasas(const QString &xml) {
+  static const QRegularExpression taxa(QStringLiteral(
+      "<(p(?:ICMS|RedBC|MVAST|RedBCST|ICMSST|FCP|FCPST|FCPSTRet|ST|RedBCEfet|ICMSEfet|CredSN|PIS|COFINS|Dif|FCPDif|"
+      "IPI|CredPresumido|FCPUFDest|ICMSUFDest|ICMSInterPart|ICMSRet)|vAliq)>(?!100\\.)([1-9]\\d*\\.\\d\\d)00<"));
+  QString t;
+  qsizetype fim = 0;
+  for (auto it = taxa.globalMatch(xml); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    t += xml.mid(fim, m.capturedStart(2) - fim) + m.captured(2) + QStringLiteral("37<");
+    fim = m.capturedEnd(0);
+  }
+  return t + xml.mid(fim);
+}
+
+// The first IPI taxed by the unit, as beverages and cigarettes are: quantity and value per unit in
+// place of base and rate.
+QString IPIPorUnidade(const QString &xml) {
+  QString t = xml;
+  const qsizetype i = t.indexOf(QStringLiteral("<vBC>45.90</vBC><pIPI>3.2500</pIPI>"));
+  return i < 0 ? t : t.replace(i, 35, QStringLiteral("<qUnid>12.5000</qUnid><vUnid>0.1192</vUnid>"));
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -611,6 +636,15 @@ const Avulso kAvulsos[] = {
     // A fuel distributor's sale under the single-phase ICMS: own tax (CST 02), own and withheld
     // with the rate's reduction (15), a third deferred (53), withheld earlier (61), and the
     // totals of each kind.
+    // The same, and the simple national items and the product groups, with rates of four decimals.
+    {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
+     "12345678000195", "98765432000198", 0, 0, TaxasComQuatroCasas, "alíquotas com quatro casas"},
+    {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
+     "12345678000195", "98765432000198", 0, 0, IPIPorUnidade, "IPI por unidade"},
+    {"fixtures/itens-icms-sn.xml", tv400, "35250612345678000195550010000020051000020050", 2005, 0, 9,
+     "12345678000195", "98765432000198", 0, 0, TaxasComQuatroCasas, "alíquotas com quatro casas"},
+    {"fixtures/nfe400/produto-itens.xml", tv400, "35250311222333000181550010000123451876543214", 12345, 2854.40, 7,
+     "11222333000181", "17155730000164", 2, 3, TaxasComQuatroCasas, "alíquotas com quatro casas"},
     {"fixtures/nfe400/combustivel-monofasico.xml", tv400, "35250712345678000195550010000030011000030012", 3001,
      11980.00, 4, "12345678000195", "98765432000198", 0, 0},
 };
@@ -675,6 +709,27 @@ TEST(DocumentosAvulsos, IdaEVoltaPeloCaminhoDoNfe) {
     // What the chain drops on purpose is told apart, never lost from sight.
     EXPECT_FALSE(v.Xml.Intencionais.isEmpty());
   }
+}
+
+// The scale of production as each item read had it, with the maker named where it was not made in
+// relevant scale, and the tax benefit code: an item without indEscala gets none, instead of the
+// "S" the writer gives the invoices built here.
+TEST(DocumentosAvulsos, EscalaFabricanteEBeneficioComoLidos) {
+  TNotaFiscalEletronica nota;
+  QString erro;
+  const QString xml = despejo::LeFixture(QStringLiteral("fixtures/nfe400/produto-itens.xml"));
+  ASSERT_TRUE(idaevolta::LeNFe(xml, nota, erro)) << erro.toStdString();
+  idaevolta::Completa(nota, xml);
+  QString escrito;
+  ASSERT_TRUE(uNFeSerializer::TNFeSerializer().NotaToXML(nota, escrito, erro)) << erro.toStdString();
+  const escrita400::Xp xp(escrito);
+  EXPECT_EQ(xp("det[@nItem='1']/prod/indEscala"), u"N");
+  EXPECT_EQ(xp("det[@nItem='1']/prod/CNPJFab"), u"60746948000112");
+  EXPECT_EQ(xp("det[@nItem='1']/prod/cBenef"), u"SP810001");
+  EXPECT_EQ(xp("det[@nItem='2']/prod/indEscala"), u"S");
+  EXPECT_EQ(xp("det[@nItem='4']/prod/CEST"), u"0100300");
+  EXPECT_EQ(xp.Conta("det[@nItem='4']/prod/indEscala"), 0);
+  EXPECT_EQ(escrita400::AssinaEValida(escrito), QString());
 }
 
 // Each declaration's way of transport, AFRMM and acquirer as the document has them: the writer

@@ -135,7 +135,7 @@ TEST(EscritorItensNFe400, ICMSDoRegimeNormal) {
              Icms(n).pRedBC = 33.333;
              n.GeraICMSPART = true;
            },
-           {{"ICMSPart/CST", "90"}, {"ICMSPart/pBCOp", "0.00"}, {"ICMSPart/pRedBC", "33.33"}}},
+           {{"ICMSPart/CST", "90"}, {"ICMSPart/pBCOp", "0.00"}, {"ICMSPart/pRedBC", "33.333"}}},
           {"CST 20 com desoneração",
            [](auto &n) {
              Cst(n, "20");
@@ -740,7 +740,7 @@ TEST(EscritorItensNFe400, Produto) {
           {"CEST lido sem indicador de escala",
            [](auto &n) {
              Item(n).CEST = QStringLiteral("0100300");
-             Item(n).SemIndEscala = true;
+             Item(n).EscalaComoLida = true;
              Item(n).CNPJFab = QStringLiteral("11222333000181");
            },
            {{"prod/CEST", "0100300"}, {"prod/indEscala", kNada}, {"prod/CNPJFab", "11222333000181"}}},
@@ -823,6 +823,67 @@ TEST(EscritorItensNFe400, EXTIPIQueNaoEhNumeroEncerra) {
   EXPECT_EQ(e.xml, QString());
 }
 
+// A sale to an exempt buyer of another state whose item carries the destination state's share:
+// the total's fund is the items' sum, not the 0.00 of a sale whose items carry none.
+TEST(EscritorItensNFe400, FundoDaUFDeDestinoNosItensENoTotal) {
+  for (const bool noItem : {true, false}) {
+    SCOPED_TRACE(noItem ? "fundo no item" : "fundo só no total");
+    auto n = NotaBase();
+    NaoContribuinteDeFora(*n);
+    n->Destinatario.indIEDest = QStringLiteral("2");
+    if (noItem) ICMSUFDestDe(*n);
+    n->TotalICMS.vFCPUFDest = 2;
+    const Escrito e = Escreve(*n, true);
+    ASSERT_TRUE(e.ok) << e.erro.toStdString();
+    const Xp xp(e.xml);
+    EXPECT_EQ(xp("ICMSTot/vFCPUFDest"), noItem ? u"2.00" : u"0.00");
+    EXPECT_EQ(xp("ICMSUFDest/vFCPUFDest"), noItem ? u"2.00" : u"∅");
+    EXPECT_EQ(AssinaEValida(e.xml), QString());
+  }
+}
+
+// Rates keep the third and fourth decimals that layout 4.00 takes, rounded at the fourth, and only
+// there: the 2.00 writer, which shares the ICMS helpers, writes two, also after a 4.00 run that
+// ended in an error.
+TEST(EscritorItensNFe400, TaxasComQuatroCasasSoNoLeiaute400) {
+  const auto comTaxas = [] {
+    auto n = NotaBase();
+    Cst(*n, "20");
+    Valores(Icms(*n));
+    Icms(*n).pRedBC = 41.666666;
+    Icms(*n).pICMS = 12.3456;
+    Item(*n).Imposto.Pis.CST = QStringLiteral("01");
+    Item(*n).Imposto.Pis.vBC = 100;
+    Item(*n).Imposto.Pis.pPIS = 1.65;
+    Item(*n).Imposto.Pis.vPIS = 1.65;
+    return n;
+  };
+  auto n = comTaxas();
+  const Escrito e = Escreve(*n, true);
+  ASSERT_TRUE(e.ok) << e.erro.toStdString();
+  const Xp xp(e.xml);
+  EXPECT_EQ(xp("ICMS20/pRedBC"), u"41.6667");
+  EXPECT_EQ(xp("ICMS20/pICMS"), u"12.3456");
+  EXPECT_EQ(xp("ICMS20/vBC"), u"100.00");
+  EXPECT_EQ(xp("PISAliq/pPIS"), u"1.65");
+  EXPECT_EQ(AssinaEValida(e.xml), QString());
+
+  const auto em200 = [&] {
+    auto velha = comTaxas();
+    velha->Versao = tv200;
+    for (auto &p : velha->Produtos) p->cEAN = p->cEANTrib = QString();
+    const Escrito e200 = Escreve(*velha, true);
+    const Xp x(e200.xml);
+    EXPECT_EQ(x("ICMS20/pRedBC"), u"41.67");
+    EXPECT_EQ(x("ICMS20/pICMS"), u"12.35");
+  };
+  em200();
+  auto falha = comTaxas();
+  Item(*falha).EXTIPI = QStringLiteral("X1");
+  EXPECT_FALSE(Escreve(*falha, true).ok);
+  em200();
+}
+
 // Barcodes read by a scanner: a GS1 code starts with GS (0x1D). The blank rule drops every
 // character up to U+0020 at both ends; what stays inside the value and is no XML character makes
 // the writer refuse the document instead of answering true over a text nobody can read.
@@ -890,6 +951,29 @@ TEST(EscritorItensNFe400, IPIIIPISCOFINSEDevolucao) {
            },
            {{"IPI/cEnq", "301"}, {"IPI/qSelo", "3"}, {"IPITrib/vIPI", "0.00"}}},
           {"IPI 00 sem valor", [&](auto &n) { ipi(n, "00", 0); }, {{"IPI", kNada}}},
+          // As a document read declared them: the taxed CST of no amount and 05 keep their group.
+          {"IPI 49 sem valor de documento lido",
+           [&](auto &n) {
+             ipi(n, "49", 0);
+             n.IPIComoLido = true;
+           },
+           {{"IPI/cEnq", "999"}, {"IPITrib/CST", "49"}, {"IPITrib/vBC", "0.00"}, {"IPITrib/vIPI", "0.00"}}},
+          {"IPI 05 sem valor de documento lido",
+           [&](auto &n) {
+             ipi(n, "05", 0);
+             n.IPIComoLido = true;
+           },
+           {{"IPINT/CST", "05"}}},
+          {"documento lido sem IPI", [&](auto &n) { n.IPIComoLido = true; }, {{"IPI", kNada}}},
+          {"IPI 50 por unidade",
+           [&](auto &n) {
+             ipi(n, "50", 1.49);
+             Item(n).Imposto.IPI.PorUnidade = true;
+             Item(n).Imposto.IPI.qUnid = 12.5;
+             Item(n).Imposto.IPI.vUnid = 0.1192;
+           },
+           {{"IPITrib/qUnid", "12.5000"}, {"IPITrib/vUnid", "0.1192"}, {"IPITrib/vBC", kNada}, {"IPITrib/pIPI", kNada},
+            {"IPITrib/vIPI", "1.49"}}},
           {"IPI 00 de importação",
            [&](auto &n) {
              ipi(n, "00", 0);

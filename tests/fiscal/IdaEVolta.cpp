@@ -136,8 +136,8 @@ QStringList DiferencasDoDocumento(const QString &xml) {
     padroes << QStringLiteral("^(LocalRetirada|LocalEntrega)\\.");
   for (int i = 0; i < dets.Count(); ++i) {
     const QString det = dets[i].XML();
-    // The IPI the writers leave out.
-    if (Tem(det, "IPI")) {
+    // The IPI the writers of 2.00 and 3.10 leave out (the 4.00 one writes back every IPI read).
+    if (anterior && Tem(det, "IPI")) {
       const IXMLTIpi ipi = dets[i].imposto().IPI();
       const QString cst = Tem(det, "IPITrib") ? ipi.IPITrib().CST() : ipi.IPINT().CST();
       const QString vIPI = Tem(det, "IPITrib") ? ipi.IPITrib().vIPI() : QString();

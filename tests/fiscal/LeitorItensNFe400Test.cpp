@@ -89,7 +89,7 @@ TEST(LeitorItensNFe400, DadosDoProduto) {
   const auto escala = [](const TProduto &p) {
     return QStringLiteral("%1/%2/%3/%4")
         .arg(p.IndicadorEscala ? QChar(u'S') : QChar(u'N'))
-        .arg(p.SemIndEscala ? QStringLiteral("sem") : QStringLiteral("com"), p.CNPJFab, p.CodBeneficioFiscal);
+        .arg(p.EscalaComoLida && p.indEscalaLido.isEmpty() ? QStringLiteral("sem") : QStringLiteral("com"), p.CNPJFab, p.CodBeneficioFiscal);
   };
   const QString maio = QString::number(runtime::EncodeDate(2024, 5, 1));
   const Caso casos[] = {
