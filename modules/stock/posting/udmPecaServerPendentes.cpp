@@ -88,6 +88,8 @@ double TdmPecaServer::RecebePedido(TPostagem &P, const TLinha &Linha, int Item) 
     if (ford) {
       unitario = ZynUtils::ArredondaSimples(
           -2, Servicos().CustoFidelidade(P.Empresa, P.Revenda, itemLinha, desconto, false));
+      // No loyalty cost (a part of another make, or one without a cash price) is no cost to compare.
+      semReferencia = !(unitario > 0);
     } else {
       const TLinha pie = Consulta(C, sqlTrNF03_,
                                   QStringLiteral("select PRECO_ALTERNATIVO from PEC_ITEM_ESTOQUE where EMPRESA = %1 and "

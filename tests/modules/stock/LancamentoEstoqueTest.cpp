@@ -2281,6 +2281,14 @@ TEST_F(Pedidos, DivergenciaFordEGMSoAcimaDaTolerancia) {
             QStringLiteral("DIVERGÊNCIA DE VALORES NA NOTA FISCAL 100 - U\n\nITEM 10-A - O'RING\n\nVALOR DA NOTA FISCAL "
                            "15,01\n\nVALOR CALCULADO PELO SISTEMA 3,00\n\nVALOR DA DIFERENÇA 12,01\n\nVALOR DE TOLERÂNCIA "
                            "10,00"));
+  // A Ford part with no loyalty cost (no cash price) has nothing to be compared with either.
+  Executa(QStringLiteral("delete from GER_MENSAGEM"));
+  Executa(QStringLiteral("delete from PEC_ITEM_PEDIDO"));
+  Executa(QStringLiteral("update GER_REVENDA set MARCA = 'FORD'"));
+  Executa(QStringLiteral("update PEC_ITEM_ESTOQUE set PRECO_A_VISTA = 0"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 3, VAL_TOTAL_NOTA_ITEM = 500"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_MENSAGEM")).toInt(), 0);
 }
 
 TEST_F(Pedidos, UmRelogioPorPostagemRecuaAteOSegundoLivre) {
