@@ -919,6 +919,9 @@ void TConsolidacao::EscreveCabecalhoFinal() {
   const bool desonerado = h.Marcado("ICMSDESONERADO_DESCONTADONOTA");
   if (desonerado) total -= capa("VAL_ICMS_COMO_DESCONTO");
   if (h.Marcado("SOMA_PIS_COFINS")) total += capa("VAL_PIS_SUBST_TRIBUTARIA") + capa("VAL_COFINS_SUBST_TRIBUTA");
+  // Recorded, the invoice keeps its total before the header discount: whoever reads the stored
+  // total (financial integration, sale reports, the zero-value check of returns) takes VALDESCONTO
+  // off it, so a net total here would have the discount taken twice.
   if (p_.GravarDados) total += capa("VALDESCONTO") + (desonerado ? capa("VAL_ICMS_COMO_DESCONTO") : 0);
   Grava(nota, "TOT_NOTA_FISCAL", total);
   if (!(h.Valor("VAL_BASE_IPI") > 0 && !importada)) Grava(nota, "VAL_BASE_IPI", somas2_.BaseIPITodos);

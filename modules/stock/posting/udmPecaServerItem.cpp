@@ -221,7 +221,10 @@ void TdmPecaServer::QuantidadesDatasDemanda(TPostagem &P, const TLinha &Linha, i
     zeraResto("PEC_ITEM_REVENDA", "QTD_PERTENCE_TERCEIROS", onde);
   }
   // A customer's warehouse: its returns and exits move an existing row of the month; a warehouse
-  // movement creates the row when the month has none.
+  // movement creates the row when the month has none. What goes back into the warehouse is never
+  // dropped: a posted return is kept as the warehouse movement keeps it (the month's row, made when
+  // missing), and undoing a sale gives its quantity back to the month's row even when the sale left
+  // it at 0. Only what comes out needs a row holding something to come out of.
   const int clienteArmazem = Valor(Linha, "CLIENTE_ARMAZEM").toInt();
   const bool armazem = clienteArmazem > 0 && ((tipo != u'S' && sub == u'D') || (tipo == u'S' && (sub == u'N' || sub == u'D')));
   if (armazem || sub == u'Z') {
@@ -234,14 +237,16 @@ void TdmPecaServer::QuantidadesDatasDemanda(TPostagem &P, const TLinha &Linha, i
             .arg(cliente)
             .arg(ZynUtils::Ano(P.DataEntradaSaida))
             .arg(ZynUtils::Mes(P.DataEntradaSaida));
-    const QString positiva = sub == u'Z' ? QString() : QStringLiteral(" and QUANTIDADE > 0");
+    const bool entra = P.Sinal.trimmed() == u"+";
+    const bool criaLinha = sub == u'Z' || (entra && P.Operacao == u"N");
+    const QString positiva = sub == u'Z' || entra ? QString() : QStringLiteral(" and QUANTIDADE > 0");
     if (!Consulta(C, sqlTrNF03_, QStringLiteral("select QUANTIDADE from PEC_ITEM_ARMAZEM") + linhaArmazem + positiva,
                   doItem)
              .empty()) {
       executaQtd(QStringLiteral("UPDATE PEC_ITEM_ARMAZEM SET QUANTIDADE = coalesce(QUANTIDADE, 0)") + P.Sinal + q +
               linhaArmazem + positiva);
       zeraResto("PEC_ITEM_ARMAZEM", "QUANTIDADE", linhaArmazem);
-    } else if (sub == u'Z') {
+    } else if (criaLinha) {
       executaQtd(QStringLiteral("insert into PEC_ITEM_ARMAZEM (EMPRESA, REVENDA, ITEM_ESTOQUE, ANO, MES, CLIENTE_ARMAZEM, "
                              "QUANTIDADE) values (%1, %2, :ITEM, %3, %4, %5, %6)")
                   .arg(QString::number(P.Empresa), QString::number(P.Revenda), QString::number(ZynUtils::Ano(P.DataEntradaSaida)),

@@ -84,9 +84,12 @@ double TdmPecaServer::RecebePedido(TPostagem &P, const TLinha &Linha, int Item) 
         Consulta(C, sqlTrNF03_, QStringLiteral("select PERC_DESC_LOTE_ECONOMICO from PEC_ITEM_PEDIDO") + linhaPedido);
     const double desconto = Valor(linhaPed, "PERC_DESC_LOTE_ECONOMICO").toDouble();
     double unitario;
+    bool semReferencia = false;
     if (ford) {
       unitario = ZynUtils::ArredondaSimples(
           -2, Servicos().CustoFidelidade(P.Empresa, P.Revenda, itemLinha, desconto, false));
+      // No loyalty cost (a part of another make, or one without a cash price) is no cost to compare.
+      semReferencia = !(unitario > 0);
     } else {
       const TLinha pie = Consulta(C, sqlTrNF03_,
                                   QStringLiteral("select PRECO_ALTERNATIVO from PEC_ITEM_ESTOQUE where EMPRESA = %1 and "
@@ -94,13 +97,17 @@ double TdmPecaServer::RecebePedido(TPostagem &P, const TLinha &Linha, int Item) 
                                       .arg(P.Empresa)
                                       .arg(itemLinha));
       unitario = ZynUtils::ArredondaSimples(-2, Valor(pie, "PRECO_ALTERNATIVO").toDouble());
+      // A part without the maker's reference price (0, as the register keeps it until the price
+      // list brings one) has nothing to be compared with: a "divergence" of its whole invoiced value
+      // against 0,00 would be a false alarm.
+      semReferencia = !(unitario > 0);
       if (!linhaPed.empty()) unitario = unitario - unitario * desconto / 100;
     }
     // The line's own quantity: 2.5 litres are expected at 2.5 times the unit, not at 2.
     const double esperado = ZynUtils::ArredondaSimples(-2, qtd * unitario);
     const double nota = Valor(Linha, "VAL_TOTAL_NOTA_ITEM").toDouble();
     const double diferenca = nota - esperado;
-    if (diferenca - tolerancia > 1e-9) {
+    if (!semReferencia && diferenca - tolerancia > 1e-9) {
       const TLinha pie = Consulta(C, sqlTrNF03_,
                                   QStringLiteral("select ITEM_EDICAO, DES_ITEM_ESTOQUE from PEC_ITEM_ESTOQUE where "
                                                  "EMPRESA = %1 and ITEM_ESTOQUE = %2")

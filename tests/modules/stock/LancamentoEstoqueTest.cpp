@@ -2001,7 +2001,7 @@ TEST_F(Lancamento, QuantidadesSecundariasPorSubtipoComLimite) {
   }
 }
 
-TEST_F(Lancamento, ArmazemDoClienteSoCriaLinhaNoMovimentoDeArmazem) {
+TEST_F(Lancamento, ArmazemDoClienteGuardaOQueVoltaESoTiraDoQueHa) {
   for (const char *t : {"('E09', 'E', 'Z')", "('E10', 'E', 'D')"})
     Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ") +
             QString::fromLatin1(t));
@@ -2021,13 +2021,18 @@ TEST_F(Lancamento, ArmazemDoClienteSoCriaLinhaNoMovimentoDeArmazem) {
       // A warehouse movement of the invoice's customer (90) creates its row of the month, then adds.
       {800, "E09", 3, 0, "2026-12-11", "90@2026/12=3.0"},
       {801, "E09", 2, 0, "2026-12-20", "90@2026/12=5.0"},
-      // A return for the line's warehouse customer 91 without a row of that month writes nothing.
-      {802, "E10", 1, 91, "2026-12-11", "90@2026/12=5.0"},
+      // A return into the line's warehouse customer 91 without a row of that month makes the row,
+      // as a warehouse movement would: the returned parts are not dropped.
+      {802, "E10", 1, 91, "2026-12-11", "90@2026/12=5.0 91@2026/12=1.0"},
       // A sale from customer 90's warehouse lowers its row, never below 0.
-      {803, "S01", 4, 90, "2026-12-11", "90@2026/12=1.0"},
-      {804, "S01", 4, 90, "2026-12-11", "90@2026/12=0.0"},
+      {803, "S01", 4, 90, "2026-12-11", "90@2026/12=1.0 91@2026/12=1.0"},
+      {804, "S01", 4, 90, "2026-12-11", "90@2026/12=0.0 91@2026/12=1.0"},
+      // A sale with nothing in the month's warehouse row takes nothing (there is no row for 92).
+      {806, "S01", 2, 92, "2026-12-11", "90@2026/12=0.0 91@2026/12=1.0"},
+      // A return into a row the sales left at 0 is added to it.
+      {807, "E10", 2, 90, "2026-12-12", "90@2026/12=2.0 91@2026/12=1.0"},
       // Another month is another row.
-      {805, "E09", 1, 0, "2027-01-02", "90@2026/12=0.0 90@2027/1=1.0"},
+      {805, "E09", 1, 0, "2027-01-02", "90@2026/12=2.0 90@2027/1=1.0 91@2026/12=1.0"},
   };
   for (const Caso &c : casos) {
     Nota(c.nota, c.tipo, c.qtd, 10, 10, 0);
@@ -2041,6 +2046,15 @@ TEST_F(Lancamento, ArmazemDoClienteSoCriaLinhaNoMovimentoDeArmazem) {
     ASSERT_EQ(Posta(c.nota, c.tipo, "N"), 0) << c.nota << peca().MsgErroTransacao.toStdString();
     EXPECT_EQ(armazem(), QString::fromLatin1(c.depois)) << c.nota;
   }
+  // Undoing what the postings did: cancelling the sale that emptied customer 90's December row gives
+  // its 4 back, though the row holds 2 by now; cancelling the sale that found no row for 92 makes none.
+  ASSERT_EQ(Posta(804, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(armazem(), QStringLiteral("90@2026/12=6.0 90@2027/1=1.0 91@2026/12=1.0"));
+  ASSERT_EQ(Posta(806, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(armazem(), QStringLiteral("90@2026/12=6.0 90@2027/1=1.0 91@2026/12=1.0"));
+  // Cancelling the return 807 takes its 2 out again.
+  ASSERT_EQ(Posta(807, "E10", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(armazem(), QStringLiteral("90@2026/12=4.0 90@2027/1=1.0 91@2026/12=1.0"));
 }
 
 TEST_F(Lancamento, DatasOrdemEDisponivelNaLinhaDaNota) {
@@ -2230,19 +2244,22 @@ TEST_F(Pedidos, DivergenciaFordEGMSoAcimaDaTolerancia) {
     const char *marca;
     double qtd, valor, descontoLinha;  // a negative discount: no order line
     bool mensagem;
+    double precoGM;  // the part's maker reference price
   } casos[] = {
-      {"FORD", 3, 100.00, -1, false},  // 90.00 expected: 10.00 is the tolerance itself
-      {"FORD", 3, 100.01, -1, true},
-      {"FORD", 3, 80.00, -1, false},   // a cheaper invoice never triggers
-      {"FORD", 2.5, 85.00, -1, false},  // 2.5 x 30.00 = 75.00 expected, not 2 or 3 units
-      {"FORD", 2.5, 85.01, -1, true},
-      {"FORD", 3.5, 115.00, -1, false},  // 105.00 expected
-      {"FORD", 3.5, 115.01, -1, true},
-      {"FORD", 3, 91.00, 10, false},   // the batch discount of the line: 27.00 a unit
-      {"FORD", 3, 91.01, 10, true},
-      {"VW", 3, 500, -1, false},
-      {"GM", 3, 10.00, -1, false},     // no reference price: expected at 0
-      {"GM", 3, 10.01, -1, true},
+      {"FORD", 3, 100.00, -1, false, 0},  // 90.00 expected: 10.00 is the tolerance itself
+      {"FORD", 3, 100.01, -1, true, 0},
+      {"FORD", 3, 80.00, -1, false, 0},   // a cheaper invoice never triggers
+      {"FORD", 2.5, 85.00, -1, false, 0},  // 2.5 x 30.00 = 75.00 expected, not 2 or 3 units
+      {"FORD", 2.5, 85.01, -1, true, 0},
+      {"FORD", 3.5, 115.00, -1, false, 0},  // 105.00 expected
+      {"FORD", 3.5, 115.01, -1, true, 0},
+      {"FORD", 3, 91.00, 10, false, 0},   // the batch discount of the line: 27.00 a unit
+      {"FORD", 3, 91.01, 10, true, 0},
+      {"VW", 3, 500, -1, false, 0},
+      {"GM", 3, 500.00, -1, false, 0},  // no reference price: nothing to compare with
+      {"GM", 3, 16.00, -1, false, 2},   // 6.00 expected: 10.00 is the tolerance itself
+      {"GM", 3, 16.01, -1, true, 2},
+      {"GM", 3, 15.01, 50, true, 2},    // the line's discount: 1.00 a unit
   };
   for (const Caso &c : casos) {
     Executa(QStringLiteral("delete from GER_MENSAGEM"));
@@ -2252,6 +2269,7 @@ TEST_F(Pedidos, DivergenciaFordEGMSoAcimaDaTolerancia) {
                              "QTDE_BAIXADA, SITUACAO, PERC_DESC_LOTE_ECONOMICO) values (1, 2, 'P1', 10, 100, 0, '0', %1)")
                   .arg(c.descontoLinha));
     Executa(QStringLiteral("update GER_REVENDA set MARCA = '%1'").arg(QString::fromLatin1(c.marca)));
+    Executa(QStringLiteral("update PEC_ITEM_ESTOQUE set PRECO_ALTERNATIVO = %1").arg(c.precoGM));
     Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = %1, VAL_TOTAL_NOTA_ITEM = %2").arg(c.qtd).arg(c.valor));
     ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
     EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_MENSAGEM")).toInt(), c.mensagem ? 1 : 0)
@@ -2261,8 +2279,16 @@ TEST_F(Pedidos, DivergenciaFordEGMSoAcimaDaTolerancia) {
   EXPECT_EQ(Mensagens(), QStringList{QStringLiteral("09:59:59 7>66 DIVERGÊNCIA DE VALORES ENTR. PEÇAS GM")});
   EXPECT_EQ(Le(QStringLiteral("select MENSAGEM from GER_MENSAGEM")).toString(),
             QStringLiteral("DIVERGÊNCIA DE VALORES NA NOTA FISCAL 100 - U\n\nITEM 10-A - O'RING\n\nVALOR DA NOTA FISCAL "
-                           "10,01\n\nVALOR CALCULADO PELO SISTEMA 0,00\n\nVALOR DA DIFERENÇA 10,01\n\nVALOR DE TOLERÂNCIA "
+                           "15,01\n\nVALOR CALCULADO PELO SISTEMA 3,00\n\nVALOR DA DIFERENÇA 12,01\n\nVALOR DE TOLERÂNCIA "
                            "10,00"));
+  // A Ford part with no loyalty cost (no cash price) has nothing to be compared with either.
+  Executa(QStringLiteral("delete from GER_MENSAGEM"));
+  Executa(QStringLiteral("delete from PEC_ITEM_PEDIDO"));
+  Executa(QStringLiteral("update GER_REVENDA set MARCA = 'FORD'"));
+  Executa(QStringLiteral("update PEC_ITEM_ESTOQUE set PRECO_A_VISTA = 0"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 3, VAL_TOTAL_NOTA_ITEM = 500"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_MENSAGEM")).toInt(), 0);
 }
 
 TEST_F(Pedidos, UmRelogioPorPostagemRecuaAteOSegundoLivre) {
@@ -2277,6 +2303,7 @@ TEST_F(Pedidos, UmRelogioPorPostagemRecuaAteOSegundoLivre) {
   Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
                          "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, CONFERENCIA, PEDIDO, "
                          "VAL_TOTAL_NOTA_ITEM) values (1, 2, 100, 'U', 'E01', 1, 2, 11, 1, 5, 'N', 'P1', 10)"));
+  Executa(QStringLiteral("update PEC_ITEM_ESTOQUE set PRECO_ALTERNATIVO = 1"));
   // An older message holds 09:59:59 for the same sender and recipient; another recipient's does not count.
   Executa(QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO) values "
                          "('2026-12-14 09:59:59', 7, 66, 'antiga')"));
