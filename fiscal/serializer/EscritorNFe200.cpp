@@ -389,7 +389,31 @@ bool Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
     g.SetvICMSST(V2(i.vICMSST));
   };
   const QString modBCST = CodigoModBCST(i.modBCST);
-  if (c == u"00") {
+  if ((c == u"10" || c == u"90") && i.PartilhaLida) {
+    // An item read in ICMSPart goes back there, with the share of the operation and the state
+    // its issuer declared: written as ICMS10 or ICMS90 it lost both.
+    IXMLICMSPart g = imp.ICMS().ICMSPart();
+    Cabecalho(g, i);
+    g.SetmodBC(CodigoModBC(i.modBC));
+    g.SetvBC(V2(i.vBC));
+    if (i.pRedBC > 0) g.SetpRedBC(V2(i.pRedBC));
+    g.SetpICMS(V2(i.pICMS));
+    g.SetvICMS(V2(i.vICMS));
+    g.SetmodBCST(escritor400::CodigoModBCSTICMS10(i.modBCST));
+    st(g);
+    g.SetpBCOp(V2(i.pBCOp));
+    g.SetUFST(i.UFST.isEmpty() ? UFDest() : i.UFST);
+  } else if (c == u"41" && (escritor400::Difere(i.vBCSTRet) || escritor400::Difere(i.vICMSSTRet) ||
+                            escritor400::Difere(i.vBCSTDest) || escritor400::Difere(i.vICMSSTDest))) {
+    // The ST withheld earlier and passed on to the state of destination (ICMSST), as read: ICMS40
+    // has no place for its values, which were lost.
+    IXMLICMSST g = imp.ICMS().ICMSST();
+    Cabecalho(g, i);
+    g.SetvBCSTRet(V2(i.vBCSTRet));
+    g.SetvICMSSTRet(V2(i.vICMSSTRet));
+    g.SetvBCSTDest(V2(i.vBCSTDest));
+    g.SetvICMSSTDest(V2(i.vICMSSTDest));
+  } else if (c == u"00") {
     IXMLICMS00 g = imp.ICMS().ICMS00();
     Cabecalho(g, i);
     Operacao<false>(g, i);
@@ -507,6 +531,12 @@ void Escritor::GeraInfAdic() {
       exp.SetUFEmbarq(n.Exporta.UFEmbarq);
       exp.SetxLocEmbarq(n.Exporta.xLocEmbarq);
     }
+    // The purchase whole, as the later layouts write it (a document read lost it).
+    const TCompra &c = n.Compra;
+    const QString nEmp = n.xNEmp.isEmpty() ? c.xNEmp.trimmed() : n.xNEmp;
+    if (!nEmp.isEmpty()) inf.compra().SetxNEmp(nEmp);
+    if (!c.xPed().trimmed().isEmpty()) inf.compra().SetxPed(c.xPed().trimmed());
+    if (!c.xCont.trimmed().isEmpty()) inf.compra().SetxCont(c.xCont.trimmed());
   } catch (const runtime::Exception &e) {
     erro += QStringLiteral("\n\r") + e.Message();
   }

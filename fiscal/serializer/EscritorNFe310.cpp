@@ -335,8 +335,13 @@ void Escritor::GeraObservacoes() {
   escritor400::ProcessosReferenciados(adic, n);
 }
 
+// The purchase whole, as the 4.00 writer writes it (a document read lost its order and contract).
 void Escritor::GeraCompra() {
-  if (!n.xNEmp.isEmpty()) inf.compra().SetxNEmp(n.xNEmp);
+  const TCompra &c = n.Compra;
+  const QString nEmp = n.xNEmp.isEmpty() ? c.xNEmp.trimmed() : n.xNEmp;
+  if (!nEmp.isEmpty()) inf.compra().SetxNEmp(nEmp);
+  if (!c.xPed().trimmed().isEmpty()) inf.compra().SetxPed(c.xPed().trimmed());
+  if (!c.xCont.trimmed().isEmpty()) inf.compra().SetxCont(c.xCont.trimmed());
 }
 
 }  // namespace escritor310

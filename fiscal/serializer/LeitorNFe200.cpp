@@ -153,6 +153,15 @@ class TLeitorNFe200 {
     Nota.Exporta.xLocEmbarq = exporta.xLocEmbarq();
   }
 
+  // The purchase (its commitment note, order and contract), which the writer writes back: left
+  // unread, a document read and written again lost it.
+  void LeCompra() {
+    const IXMLCompra compra = InfNFe().compra();
+    Nota.Compra.xNEmp = compra.xNEmp();
+    Nota.Compra.SetxPed(compra.xPed());
+    Nota.Compra.xCont = compra.xCont();
+  }
+
   // The first obsCont holds the options and the first obsFisco the DPEC registration, when it is
   // named so or the document is in DPEC contingency (older documents). Every other entry is
   // another program's, kept as read.
@@ -222,6 +231,7 @@ void TNFeSerializer::XMLToNotaV200(const QString &Xml) {
     leitor->LeCobr();
     leitor->LeInfAdic();
     leitor->LeExporta();
+    leitor->LeCompra();
   } catch (const runtime::Exception &) {
     FErroXML = QStringLiteral("Erro ao montar Nota");
   }

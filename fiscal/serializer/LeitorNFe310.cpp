@@ -115,6 +115,15 @@ class TLeitorNFe310 {
 
   void LeCobr() { LeCobranca(InfNFe().cobr().dup(), Nota); }
 
+  // The purchase (its commitment note, order and contract), which the writer writes back: left
+  // unread, a document read and written again lost it.
+  void LeCompra() {
+    const IXMLCompra compra = InfNFe().compra();
+    Nota.Compra.xNEmp = compra.xNEmp();
+    Nota.Compra.SetxPed(compra.xPed());
+    Nota.Compra.xCont = compra.xCont();
+  }
+
   // Every pag in order, written back as it came (an NF-e's too, which the writer's own rule
   // leaves to NFC-e).
   void LePag() {
@@ -220,6 +229,7 @@ void TNFeSerializer::XMLToNotaV310(const QString &Xml) {
     leitor.LeCobr();
     leitor.LePag();
     leitor.LeInfAdic();
+    leitor.LeCompra();
   } catch (const runtime::Exception &) {
     FErroXML = QStringLiteral("Erro ao montar Nota");
   }

@@ -824,7 +824,7 @@ void ModalidadeSimplesAnterior(const G &g, TIcms &m) {
 // the code is not blank, so in a document that holds (against the layout) two groups the later
 // one's values win. 2.00 tests ICMS40 first and takes its relieved amount, which that layout
 // keeps in vICMS, as the relief; 3.10 tests it after ICMS30 and takes the relief of ICMS20, 30,
-// 40 and 70. ICMSPart (the shared ICMS of CST 10 and 90) and ICMSST (the passed-on ST of CST 41)
+// 40, 70 and 90. ICMSPart (the shared ICMS of CST 10 and 90) and ICMSST (the passed-on ST of CST 41)
 // are tested after ICMS90: left unread, an item that carries one had no ICMS code at all, and
 // the writers refused the document. ICMSSN201 and ICMSSN202 keep their ST modality in the
 // model's modBC as well, where the 3.10 and 2.00 writers take it from, and whole in modBCST;
@@ -859,7 +859,15 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
   }
   if constexpr (desonera)
     if (const auto g = Icms.ICMS40(); CodigoICMS(g, m)) DesoneracaoIsento(g, m);
-  if (const auto g = Icms.ICMS51(); CodigoICMS(g, m)) Proprio(g, m);
+  if (const auto g = Icms.ICMS51(); CodigoICMS(g, m)) {
+    Proprio(g, m);
+    // The operation's tax and its deferral (3.10), which the writer writes back.
+    if constexpr (requires { g.vICMSDif(); }) {
+      QLV_DEC(vICMSOp);
+      QLV_DEC(pDif);
+      QLV_DEC(vICMSDif);
+    }
+  }
   if (const auto g = Icms.ICMS60(); CodigoICMS(g, m)) {
     QLV_DEC(vBCSTRet);
     QLV_DEC(vICMSSTRet);
@@ -874,6 +882,7 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
     Proprio(g, m);
     m.modBCST = ModBCSTAnterior(g.modBCST());
     SubstituicaoTributaria(g, m);
+    if constexpr (desonera) Desoneracao(g, m);
   }
   if (const auto g = Icms.ICMSPart(); CodigoICMS(g, m)) {
     Proprio(g, m);

@@ -125,7 +125,6 @@ QStringList DiferencasDoDocumento(const QString &xml) {
   const fiscal::xml::DocumentPtr doc = fiscal::xml::LoadXMLText(xml);
   const IXMLInfNFe inf = IXMLTNFe(doc, AchaNFe(xmlDocGetRootElement(doc->Raw()))).infNFe();
   const IXMLDetList dets = inf.det();
-  // The writers of 2.00 and 3.10 have no ICMSPart: the shared ICMS goes to its CST's group.
   const bool anterior = inf.versao() != u"4.00";
   QStringList padroes;
   // The 2.00 writer leaves the recipient's IE empty in homologation.
@@ -155,22 +154,21 @@ QStringList DiferencasDoDocumento(const QString &xml) {
     }
     const IXMLICMS icms = dets[i].imposto().ICMS();
     QStringList campos;
-    // The writer keeps ICMSST for CST 60, and the 4.00 one for a fuel's CST 41 as well; another
-    // CST goes to its own group without the retained values.
-    const bool st41 = !anterior && Tem(det, "comb") && icms.ICMSST().CST() == u"41";
+    // The 4.00 writer keeps ICMSST for CST 60 and for a fuel's CST 41, the 2.00 and 3.10 ones for
+    // their layouts' only CST, 41; another CST goes to its own group without the retained values.
+    const bool st41 = (anterior || Tem(det, "comb")) && icms.ICMSST().CST() == u"41";
     if (Tem(det, "ICMSST") && icms.ICMSST().CST() != u"60" && !st41)
       campos << QStringLiteral("vBCSTRet|pST|vICMSSubstituto|vICMSSTRet|vBCSTDest|vICMSSTDest|vBCFCP|pFCP|vFCP|"
                                "pRedBCEfet|vBCEfet|pICMSEfet|vICMSEfet");
-    // ICMS10 has no reduction of its own base; neither group has the share of the operation.
-    if (anterior && Tem(det, "ICMSPart")) campos << QStringLiteral("pRedBC|pBCOp|UFST");
     if (!campos.isEmpty())
       padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMS\\.(%2) ").arg(i).arg(campos.join(u'|'));
     // ICMSST is kept for a listed fuel only: the passed-on ST of any other item is written as
     // ICMS60, which has no destination values.
     if (Tem(det, "ICMSST") && icms.ICMSST().CST() == u"60" && !Tem(det, "comb"))
       padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMS\\.(vBCSTDest|vICMSSTDest) ").arg(i);
-    // Its destination values stand in the item's ICMSUFDest as well, where the writer takes them.
-    if (Tem(det, "ICMSST") && (icms.ICMSST().CST() != u"60" || !Tem(det, "comb")) && !st41 &&
+    // Its destination values stand in the item's ICMSUFDest as well, where the 4.00 writer takes
+    // them.
+    if (!anterior && Tem(det, "ICMSST") && (icms.ICMSST().CST() != u"60" || !Tem(det, "comb")) && !st41 &&
         !Tem(det, "ICMSUFDest"))
       padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMSUFDest\\.(vBCUFDest|vICMSUFDest) ").arg(i);
   }
