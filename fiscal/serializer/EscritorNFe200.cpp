@@ -155,8 +155,11 @@ void Escritor::GeraIde() {
   // those that need one; the time of that reason goes in with the text replacements.
   // The layout takes the time and the reason together or neither: the half the model lacks is
   // the writer's own (the clock, the fixed reason), written in the layout's order.
-  if (d.tpEmis == feContingenciaOFF || d.tpEmis == feContingenciaSCAN || d.tpEmis == feDPEC) {
-    const bool justificada = !Branco(d.xJust());
+  if (d.tpEmis == feContingenciaOFF || d.tpEmis == feContingenciaSCAN || d.tpEmis == feDPEC ||
+      d.tpEmis == feSVCAN || d.tpEmis == feSVCRS) {
+    // A reason the layout does not take (under 15 characters, over 256) gives way to the fixed one.
+    const qsizetype tamanho = d.xJust().trimmed().size();
+    const bool justificada = tamanho >= 15 && tamanho <= 256;
     if (d.dhCont != 0)
       ide.SetdhCont(DataHora(d.dhCont));
     else if (justificada)

@@ -125,10 +125,16 @@ void Escritor::GeraIde() {
   ide.SetprocEmi(Int(static_cast<int>(d.procEmi)));
   ide.SetverProc(d.verProc);
 
+  // A document read keeps the time it entered contingency and its reason: rewritten with the
+  // clock and the fixed reason, it said another time and why than its issuer did. What the model
+  // lacks (an invoice built here holds neither) is the writer's own.
   if (tpEmis == u"2" || tpEmis == u"3" || tpEmis == u"4" || tpEmis == u"6" || tpEmis == u"7") {
-    ide.SetdhCont(servicos.DataHoraUTC(servicos.Relogio ? servicos.Relogio() : runtime::Now()));
+    ide.SetdhCont(servicos.DataHoraUTC(d.dhCont != 0 ? d.dhCont
+                                                     : servicos.Relogio ? servicos.Relogio() : runtime::Now()));
     dhCont = ide.dhCont();
-    ide.SetxJust(escritor400::kJustificativaContingencia);
+    // A reason the layout does not take (under 15 characters, over 256) gives way to the fixed one.
+    const qsizetype tamanho = d.xJust().trimmed().size();
+    ide.SetxJust(tamanho >= 15 && tamanho <= 256 ? d.xJust() : escritor400::kJustificativaContingencia);
   }
   if (!d.NFref.empty()) GeraNFref();
 }

@@ -486,6 +486,12 @@ QString VeiculoComPartilhaECompra200(const QString &xml) {
         "<compra><xNEmp>EMP-2012-77</xNEmp><xPed>PEDIDO 4590</xPed><xCont>CONTRATO 15/2012</xCont></compra></infNFe>"}});
 }
 
+// The same contingency under the national authorities' virtual service (SVC-AN): its time and
+// reason are the issuer's as well.
+QString ContingenciaSVCAN200(const QString &xml) {
+  return Substitui(xml, {{"<tpEmis>2</tpEmis>", "<tpEmis>6</tpEmis>"}});
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -576,6 +582,8 @@ const Avulso kAvulsos[] = {
      2575.00, 3, "11222333000181", "17155730000164", 0, 2, Prefixado, "prefixado"},
     {"fixtures/nfe200/exportacao-contingencia.xml", tv200, "43110611222333000181550010000009022667788999", 902,
      6100.00, 2, "11222333000181", "00000000000", 6, 2},
+    {"fixtures/nfe200/exportacao-contingencia.xml", tv200, "43110611222333000181550010000009022667788999", 902,
+     6100.00, 2, "11222333000181", "00000000000", 6, 2, ContingenciaSVCAN200, "contingência SVC-AN"},
     // DPEC contingency, passed-on ST of a fuel, an import with two DI and its II, ISSQN, delivery
     // place, withholdings and two observations of another program.
     {"fixtures/nfe200/combustivel-importacao.xml", tv200, "35130211222333000181550010000033014112233446", 3301,

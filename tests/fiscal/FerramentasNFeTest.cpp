@@ -191,7 +191,12 @@ TEST(FerramentasNFe, DiferencasPorConstrucaoDosLeiautesAnteriores) {
       {"FS-DA escrita como normal em 3.10", "3.10", emis.arg("5"), emis.arg("1"), true},
       {"FS-DA escrita como normal em 2.00", "2.00", emis.arg("5"), emis.arg("1"), true},
       {"contingência FS escrita como normal", "2.00", emis.arg("2"), emis.arg("1"), false},
-      {"partilha escrita em ICMS10", "3.10", icms.arg(part), icms.arg("<ICMS10><CST>10</CST></ICMS10>"), true},
+      // The 2.00 and 3.10 writers keep ICMSPart, the purchase and the contingency's reason.
+      {"partilha escrita em ICMS10", "3.10", icms.arg(part), icms.arg("<ICMS10><CST>10</CST></ICMS10>"), false},
+      {"compra perdida", "2.00", QStringLiteral("<compra><xPed>P1</xPed></compra>"), QString(), false},
+      {"justificativa da contingência trocada", "3.10",
+       QStringLiteral("<ide><xJust>FALHA DE COMUNICACAO COM A SEFAZ</xJust></ide>"),
+       QStringLiteral("<ide><xJust>Contingencia em funcao de problemas tecnico de internet</xJust></ide>"), false},
       {"medicamento perdido", "2.00", med.arg("<med><nLote>L1</nLote></med>"), med.arg(""), false},
       {"xPed perdido", "2.00", med.arg("<xPed>P1</xPed>"), med.arg(""), false},
       {"fornecimento de cana perdido", "2.00",
