@@ -224,6 +224,8 @@ class TExporta {  // exporta
  public:
   QString UFEmbarq;
   QString xLocEmbarq;
+  // The place of dispatch (3.10 and 4.00), written by the 3.10 writer when read.
+  QString xLocDespacho;
 };
 
 class TRespTec {  // infRespTec

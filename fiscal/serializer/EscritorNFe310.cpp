@@ -295,8 +295,10 @@ void Escritor::GeraInfAdic() {
     if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont.empty() || !n.RegDpec.isEmpty() ||
         !n.ObsContDeOutros.empty() || !n.ObsFisco.empty() || !n.NProc.isEmpty() || !n.OutrosProcRef.empty())
       GeraObservacoes();
-    // infAdic comes before exporta in the schema.
+    // infAdic comes before exporta in the schema; the place of dispatch, last in it, as read.
     escritor400::Exportacao(inf, n);
+    if (!n.Exporta.xLocDespacho.isEmpty() && (!n.Exporta.UFEmbarq.isEmpty() || !n.Exporta.xLocEmbarq.isEmpty()))
+      inf.exporta().SetxLocDespacho(n.Exporta.xLocDespacho);
   } catch (const runtime::Exception &e) {
     erro += QStringLiteral("\n\r") + e.Message();
   }

@@ -101,6 +101,26 @@ class TLeitorNFe310 {
     Nota.TotalICMS.vICMSUFRemet = LeDecimal(icms.vICMSUFRemet());
   }
 
+  // The persons authorised to obtain the XML, every one in order, which the writer writes back:
+  // left unread, a document read and written again lost them.
+  void LeAutXML() {
+    const IXMLAutXMLList aut = InfNFe().autXML();
+    for (int i = 0, total = aut.Count(); i < total; ++i) {
+      const QString cnpj = aut.Items(i).CNPJ();
+      Nota.AutXML.push_back(std::make_unique<TautXML>());
+      Nota.AutXML.back()->SetCNPJCPF(cnpj.isEmpty() ? aut.Items(i).CPF() : cnpj);
+    }
+  }
+
+  // The export's state and place of shipment and its place of dispatch, which the writer writes
+  // back: left unread, an export invoice read and written again lost them.
+  void LeExporta() {
+    const IXMLExporta exporta = InfNFe().exporta();
+    Nota.Exporta.UFEmbarq = exporta.UFSaidaPais();
+    Nota.Exporta.xLocEmbarq = exporta.xLocExporta();
+    Nota.Exporta.xLocDespacho = exporta.xLocDespacho();
+  }
+
   // Read, the places are written back as they were, not rebuilt from the issuer's address.
   void LeLocais() {
     LeLocal(InfNFe().retirada(), Nota.LocalRetirada);
@@ -223,12 +243,14 @@ void TNFeSerializer::XMLToNotaV310(const QString &Xml) {
     leitor.LeEmit();
     leitor.LeDest();
     leitor.LeLocais();
+    leitor.LeAutXML();
     leitor.LeDet();
     leitor.LeTotais();
     leitor.LeTransp();
     leitor.LeCobr();
     leitor.LePag();
     leitor.LeInfAdic();
+    leitor.LeExporta();
     leitor.LeCompra();
   } catch (const runtime::Exception &) {
     FErroXML = QStringLiteral("Erro ao montar Nota");

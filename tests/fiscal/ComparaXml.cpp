@@ -198,7 +198,7 @@ const Regra kRegras[] = {
      nullptr, true},
     {"2.00 3.10 4.00", "^(emit/enderEmit|dest/enderDest|retirada|entrega)/cPais$",
      "código do país é número no modelo (sem zero à esquerda)", nullptr, true},
-    {"3.10 4.00", "^exporta/xLocDespacho$", "local de despacho não é escrito"},
+    {"4.00", "^exporta/xLocDespacho$", "local de despacho não é escrito"},
     {"4.00", "^ide/tpEmis$", "forma de emissão 5 (FS-DA) não tem lugar no modelo", EmissaoFSDA},
     {"4.00", "^(avulsa|cana|infSolicNFF|agropecuario)/", "grupo não lido nem escrito pela NF-e 4.00"},
     // What the layout 4.00 reader does not read, group by group.

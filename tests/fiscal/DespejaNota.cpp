@@ -257,7 +257,7 @@ void Fechamento(Despejo &d, TNotaFiscalEletronica &n) {
   }
   F(n, xNEmp); F(n, xPedEmp); F(n, xCont); F(n, vTroco); F(n, PagComoLido);
   F(n, Compra.xNEmp); G(n, Compra.xPed); F(n, Compra.xCont);
-  F(n, Exporta.UFEmbarq); F(n, Exporta.xLocEmbarq);
+  F(n, Exporta.UFEmbarq); F(n, Exporta.xLocEmbarq); F(n, Exporta.xLocDespacho);
   for (size_t i = 0; i < n.AutXML.size(); ++i) {
     const QString p = QStringLiteral("AutXML[%1].").arg(i);
     G((*n.AutXML[i]), CNPJCPF);

@@ -58,20 +58,14 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
   const IXMLInfNFe inf = nfe.infNFe();
   const QString dhEmi = inf.ide().dhEmi();
   n.TimeZone = dhEmi.right(6).left(3).toInt();
-  // The persons authorised to obtain the XML, which the readers do not read
-  // (layouts 3.10 and 4.00; 2.00 has none).
+  if (n.Versao != tv400) return;
+  // The persons authorised to obtain the XML, which the 4.00 reader does not read (the 3.10 one
+  // does; 2.00 has none).
   const IXMLAutXMLList aut = inf.autXML();
   for (int i = 0; i < aut.Count(); ++i) {
     n.AutXML.push_back(std::make_unique<TautXML>());
     n.AutXML.back()->SetCNPJCPF(aut[i].CNPJ().isEmpty() ? aut[i].CPF() : aut[i].CNPJ());
   }
-  // The 3.10 export place, which its reader does not read either (its elements are named as in
-  // 4.00; 2.00's own reader reads UFEmbarq and xLocEmbarq).
-  if (n.Versao == tv310 && Tem(xml, "exporta")) {
-    n.Exporta.UFEmbarq = inf.exporta().UFSaidaPais();
-    n.Exporta.xLocEmbarq = inf.exporta().xLocExporta();
-  }
-  if (n.Versao != tv400) return;
   // The export place and the intermediary of a sale through a platform, which the reader does
   // not read either.
   if (Tem(xml, "exporta")) {
