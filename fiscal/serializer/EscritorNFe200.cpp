@@ -156,17 +156,20 @@ void Escritor::GeraIde() {
   // The layout takes the time and the reason together or neither: the half the model lacks is
   // the writer's own (the clock, the fixed reason), written in the layout's order.
   if (d.tpEmis == feContingenciaOFF || d.tpEmis == feContingenciaSCAN || d.tpEmis == feDPEC ||
-      d.tpEmis == feSVCAN || d.tpEmis == feSVCRS) {
+      d.tpEmis == feSVCAN || d.tpEmis == feSVCRS || d.tpEmis == feFSDA) {
     // A reason the layout does not take (under 15 characters, over 256) gives way to the fixed one.
     const qsizetype tamanho = d.xJust().trimmed().size();
     const bool justificada = tamanho >= 15 && tamanho <= 256;
+    // The security form (FS-DA) always takes the pair, the writer's own when the model has none
+    // (the text replacements put no time in for it).
+    const bool fsda = d.tpEmis == feFSDA;
     if (d.dhCont != 0)
       ide.SetdhCont(DataHora(d.dhCont));
-    else if (justificada)
+    else if (justificada || fsda)
       ide.SetdhCont(DataHora(relogio ? relogio() : runtime::Now()));
     if (justificada)
       ide.SetxJust(d.xJust());
-    else if (d.dhCont != 0)
+    else if (d.dhCont != 0 || fsda)
       ide.SetxJust(kJustificativaContingencia);
   }
   if ((d.tpEmis == feContingenciaOFF || d.tpEmis == feDPEC || d.tpEmis == feSVCAN ||

@@ -128,7 +128,7 @@ void Escritor::GeraIde() {
   // A document read keeps the time it entered contingency and its reason: rewritten with the
   // clock and the fixed reason, it said another time and why than its issuer did. What the model
   // lacks (an invoice built here holds neither) is the writer's own.
-  if (tpEmis == u"2" || tpEmis == u"3" || tpEmis == u"4" || tpEmis == u"6" || tpEmis == u"7") {
+  if (tpEmis == u"2" || tpEmis == u"3" || tpEmis == u"4" || tpEmis == u"5" || tpEmis == u"6" || tpEmis == u"7") {
     ide.SetdhCont(servicos.DataHoraUTC(d.dhCont != 0 ? d.dhCont
                                                      : servicos.Relogio ? servicos.Relogio() : runtime::Now()));
     dhCont = ide.dhCont();

@@ -48,7 +48,7 @@ class TLeitorNFe310 {
     LeIdentificacaoAnterior(ide, i);
     // 3.10 has the offline NFC-e contingency, which its writer writes as 9: read back, it must stay
     // a contingency, or the document would be sent again as a normal emission.
-    i.tpEmis = FormaEmissao(ide.tpEmis(), i.tpEmis, true);
+    i.tpEmis = FormaEmissaoAnterior(ide.tpEmis(), i.tpEmis, true);
     i.dhEmi = LeDataHora(ide.dhEmi());
     i.dhSaiEnt = LeDataHora(ide.dhSaiEnt());
     i.idDest = LeInteiro(ide.idDest());

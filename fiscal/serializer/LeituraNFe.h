@@ -930,13 +930,19 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
   }
 }
 
+// FormaEmissao with the security form (FS-DA, "5") of 2.00 and 3.10: left unchanged, a document
+// issued on it was written back as a normal emission whose code no longer matched its key.
+inline TFormaEmissao FormaEmissaoAnterior(const QString &c, TFormaEmissao Atual, bool NFCe) {
+  return c == u"5" ? feFSDA : FormaEmissao(c, Atual, NFCe);
+}
+
 // ide of 2.00 and 3.10 but the dates of emission and exit and the purpose, whose elements and
 // codes differ.
 template <class G>
 void LeIdentificacaoAnterior(const G &ide, TIde &i) {
   LeIdentificacao(ide, i);
   i.indPag = FormaPagamento(ide.indPag());
-  i.tpEmis = FormaEmissao(ide.tpEmis(), i.tpEmis, false);
+  i.tpEmis = FormaEmissaoAnterior(ide.tpEmis(), i.tpEmis, false);
   // The layouts' dhCont always carries a time: read as a date alone it would always be lost.
   i.dhCont = LeDataHora(ide.dhCont());
   LeReferencias(ide.NFref(), i);

@@ -180,7 +180,6 @@ const Regra kRegras[] = {
     {"2.00 3.10 4.00", "^det#/imposto/ICMS/ICMSSN20[12]/modBCST$", "modalidade ST do SN201/SN202 escrita a partir de modBC (quatro códigos)"},
     {"2.00 3.10", "^cobr/fat/", "fatura não é escrita (só as duplicatas)"},
     // What the 2.00 and 3.10 chain has no place or no writing for, group by group.
-    {"2.00 3.10", "^ide/tpEmis$", "forma de emissão 5 (FS-DA) não tem lugar no modelo", EmissaoFSDA},
     {"3.10", "^transp/modFrete$", "modalidades 3 e 4 (fora do leiaute 3.10) lidas como sem frete", FreteProprio},
     {"3.10", "^det#/prod/nRECOPI$", "não escrito pelo escritor 3.10"},
     {"2.00 3.10", "^det#/imposto/IPI/IPITrib/(qUnid|vUnid)$", "IPI por unidade: o modelo não guarda"},

@@ -68,7 +68,7 @@ class Linhas : public Destino {
 const char *const kTiposNota[] = {"tnEntrada", "tnSaida"};
 const char *const kImpressao[] = {"tiRetrato", "tiPaisagem"};
 const char *const kEmissao[] = {"feNormal", "feContingenciaOFF", "feContingenciaSCAN", "feDPEC",
-                                "feSVCAN", "feSVCRS", "feContingenciaNFCE"};
+                                "feSVCAN", "feSVCRS", "feContingenciaNFCE", "feFSDA"};
 const char *const kAmbiente[] = {"taProducao", "taHomologacao"};
 const char *const kFinalidade[] = {"fnNormal", "fnComplementar", "fnAjuste",
                                    "fnDevolucaoRetorno", "fnCredito", "fnDebito"};

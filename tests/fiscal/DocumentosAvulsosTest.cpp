@@ -492,6 +492,11 @@ QString ContingenciaSVCAN200(const QString &xml) {
   return Substitui(xml, {{"<tpEmis>2</tpEmis>", "<tpEmis>6</tpEmis>"}});
 }
 
+// The same contingency on the security form (FS-DA), in 2.00 and 3.10.
+QString ContingenciaFSDA(const QString &xml) {
+  return Substitui(xml, {{"<tpEmis>2</tpEmis>", "<tpEmis>5</tpEmis>"}});
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -584,6 +589,10 @@ const Avulso kAvulsos[] = {
      6100.00, 2, "11222333000181", "00000000000", 6, 2},
     {"fixtures/nfe200/exportacao-contingencia.xml", tv200, "43110611222333000181550010000009022667788999", 902,
      6100.00, 2, "11222333000181", "00000000000", 6, 2, ContingenciaSVCAN200, "contingência SVC-AN"},
+    {"fixtures/nfe200/exportacao-contingencia.xml", tv200, "43110611222333000181550010000009022667788999", 902,
+     6100.00, 2, "11222333000181", "00000000000", 6, 2, ContingenciaFSDA, "contingência FS-DA"},
+    {"fixtures/nfe310/exportacao-contingencia.xml", tv310, "35160511222333000181550030000015022203040502",
+     1502, 21100.00, 3, "11222333000181", "00000000000", 5, 2, ContingenciaFSDA, "contingência FS-DA"},
     // DPEC contingency, passed-on ST of a fuel, an import with two DI and its II, ISSQN, delivery
     // place, withholdings and two observations of another program.
     {"fixtures/nfe200/combustivel-importacao.xml", tv200, "35130211222333000181550010000033014112233446", 3301,

@@ -160,6 +160,17 @@ TEST(EscritorNFe200, IdentificacaoEContingencia) {
          n.Identificacao.SetxJust(QStringLiteral("Outra"));
        },
        {{"ide/dhCont", agora}, {"ide/xJust", kJust}}},
+      // The security form always takes the pair, the writer's own when the model has none.
+      {"FS-DA sem dados: a justificativa fixa e a hora do relógio",
+       [](auto &n) { n.Identificacao.tpEmis = feFSDA; },
+       {{"ide/tpEmis", "5"}, {"ide/dhCont", agora}, {"ide/xJust", kJust}}},
+      {"FS-DA com os dados do modelo",
+       [&](auto &n) {
+         n.Identificacao.tpEmis = feFSDA;
+         n.Identificacao.dhCont = dhCont;
+         n.Identificacao.SetxJust(QStringLiteral("Sem internet desde cedo"));
+       },
+       {{"ide/tpEmis", "5"}, {"ide/dhCont", "2025-03-09T08:15:00"}, {"ide/xJust", "Sem internet desde cedo"}}},
       {"SCAN sem dados: nada", [](auto &n) { n.Identificacao.tpEmis = feContingenciaSCAN; },
        {{"ide/tpEmis", "3"}, {"ide/dhCont", "∅"}, {"ide/xJust", "∅"}}},
       // Half of the pair in the model: the other half is the writer's, in the layout's order.

@@ -325,6 +325,11 @@ TEST(EscritorNFe310, CabecalhoEPartes) {
            {{"ide/tpEmis", "2"},
             {"ide/dhCont", "2025-03-09T08:15:00-03:00"},
             {"ide/xJust", "Falha de comunicacao com a SEFAZ"}}},
+          {"contingência FS-DA",
+           [](auto &n) { n.Identificacao.tpEmis = feFSDA; },
+           {{"ide/tpEmis", "5"},
+            {"ide/dhCont", "2025-03-10T09:30:00-03:00"},
+            {"ide/xJust", "Contingencia em funcao de problemas tecnico de internet"}}},
           {"contingência SVC-RS com justificativa curta demais",
            [](auto &n) {
              n.Identificacao.tpEmis = feSVCRS;

@@ -188,8 +188,9 @@ TEST(FerramentasNFe, DiferencasPorConstrucaoDosLeiautesAnteriores) {
       {"modalidade 3 escrita sem frete", "3.10", frete.arg("3"), frete.arg("9"), true},
       {"modalidade 4 escrita sem frete", "3.10", frete.arg("4"), frete.arg("9"), true},
       {"modalidade 2 escrita sem frete", "3.10", frete.arg("2"), frete.arg("9"), false},
-      {"FS-DA escrita como normal em 3.10", "3.10", emis.arg("5"), emis.arg("1"), true},
-      {"FS-DA escrita como normal em 2.00", "2.00", emis.arg("5"), emis.arg("1"), true},
+      // The security form is kept by the 2.00 and 3.10 chain.
+      {"FS-DA escrita como normal em 3.10", "3.10", emis.arg("5"), emis.arg("1"), false},
+      {"FS-DA escrita como normal em 2.00", "2.00", emis.arg("5"), emis.arg("1"), false},
       {"contingência FS escrita como normal", "2.00", emis.arg("2"), emis.arg("1"), false},
       // The 2.00 and 3.10 writers keep ICMSPart, the purchase and the contingency's reason.
       {"partilha escrita em ICMS10", "3.10", icms.arg(part), icms.arg("<ICMS10><CST>10</CST></ICMS10>"), false},

@@ -121,6 +121,8 @@ TEST(LeitorNFe310, CodigosDaIdentificacao) {
          EXPECT_EQ(i.finNFe, fnDevolucaoRetorno);
        }},
       {"<finNFe>3</finNFe>", [](const TIde &i) { EXPECT_EQ(i.finNFe, fnAjuste); }},
+      // The security form has its own code in the model (left as it was, it came back normal).
+      {"<tpEmis>5</tpEmis>", [](const TIde &i) { EXPECT_EQ(i.tpEmis, feFSDA); }},
       // Date and time whatever the offset; the contingency time is kept, not dropped.
       {"<dhEmi>2015-03-10T10:20:30-03:00</dhEmi><dhSaiEnt>2015-03-10T23:59:59+05:00</dhSaiEnt>"
        "<idDest>2</idDest><indFinal>1</indFinal><indPres>9</indPres><dhCont>2015-03-10T10:20:30-03:00</dhCont>"
