@@ -501,7 +501,10 @@ void Escritor::GeraTransp() {
   escritor400::Transportador(transp, f);
 }
 
-void Escritor::GeraCobranca() { escritor400::Duplicatas(inf, n); }
+void Escritor::GeraCobranca() {
+  escritor400::FaturaLida(inf, n.Fatura);
+  escritor400::Duplicatas(inf, n);
+}
 
 void Escritor::GeraInfAdic() {
   try {

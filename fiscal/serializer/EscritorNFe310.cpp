@@ -268,6 +268,7 @@ void Escritor::GeraTransp() {
 
 void Escritor::GeraPagamentos() {
   const bool nfce = EhNFCe(n.Identificacao.modNF);
+  if (!nfce) escritor400::FaturaLida(inf, n.Fatura);
   if (!n.Titulos.empty() && !nfce) escritor400::Duplicatas(inf, n);
   // Payments read from a document go back as they came, an NF-e's as well as an NFC-e's.
   if (n.PagComoLido) {

@@ -143,7 +143,12 @@ class TLeitorNFe200 {
     LeTransporte(transp, f);
   }
 
-  void LeCobr() { LeCobranca(InfNFe().cobr().dup(), Nota); }
+  // The instalments, and the invoice (fat) as read, which the writer writes back: left unread, a
+  // document read and written again lost its number and its original, discounted and net values.
+  void LeCobr() {
+    LeCobranca(InfNFe().cobr().dup(), Nota);
+    LeFatura(InfNFe().cobr().fat(), Nota.Fatura);
+  }
 
   // The place of shipment of an export, which the 2.00 writer writes back from the model: left
   // unread, an export invoice read and written again lost it.

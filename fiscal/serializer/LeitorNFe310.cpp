@@ -133,7 +133,12 @@ class TLeitorNFe310 {
     LeTransporte(transp, Nota.Frete);
   }
 
-  void LeCobr() { LeCobranca(InfNFe().cobr().dup(), Nota); }
+  // The instalments, and the invoice (fat) as read, which the writer writes back: left unread, a
+  // document read and written again lost its number and its original, discounted and net values.
+  void LeCobr() {
+    LeCobranca(InfNFe().cobr().dup(), Nota);
+    LeFatura(InfNFe().cobr().fat(), Nota.Fatura);
+  }
 
   // The purchase (its commitment note, order and contract), which the writer writes back: left
   // unread, a document read and written again lost it.

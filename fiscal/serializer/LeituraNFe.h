@@ -529,6 +529,17 @@ inline std::optional<double> LeOpcional(const QString &Texto) {
   return Preenchido(Texto) ? std::optional<double>(LeDecimal(Texto)) : std::nullopt;
 }
 
+// cobr/fat of 2.00 and 3.10 as read, each element only when the document has it: their writers
+// write it back.
+template <class F>
+void LeFatura(const F &fat, TFatura &f) {
+  f.nFat = fat.nFat();
+  f.vOrig = LeOpcional(fat.vOrig());
+  f.vDesc = LeOpcional(fat.vDesc());
+  f.vLiq = LeOpcional(fat.vLiq());
+  f.Lida = !f.nFat.isEmpty() || f.vOrig || f.vDesc || f.vLiq;
+}
+
 // What a comb carries beyond its code, each element where the layout has it.
 template <class G>
 void LeCombustivel(const G &comb, TCombustivel &m) {

@@ -178,7 +178,6 @@ const Regra kRegras[] = {
     {"2.00 3.10 4.00", "^infAdic/obsCont#/xTexto$", "opções de impressão reescritas só com as chaves conhecidas",
      nullptr, false, EntradaDeOpcoes},
     {"2.00 3.10 4.00", "^det#/imposto/ICMS/ICMSSN20[12]/modBCST$", "modalidade ST do SN201/SN202 escrita a partir de modBC (quatro códigos)"},
-    {"2.00 3.10", "^cobr/fat/", "fatura não é escrita (só as duplicatas)"},
     // What the 2.00 and 3.10 chain has no place or no writing for, group by group.
     {"3.10", "^transp/modFrete$", "modalidades 3 e 4 (fora do leiaute 3.10) lidas como sem frete", FreteProprio},
     {"3.10", "^det#/prod/nRECOPI$", "não escrito pelo escritor 3.10"},

@@ -450,7 +450,7 @@ QString ItensComExportacao310(const QString &xml) {
 
 // The ICMS groups of 3.10 that its writer once turned into others or wrote short: a shared ICMS
 // (ICMSPart) with the reduction of its base, a share of four decimals and its state, the ST passed
-// on to the state of destination (ICMSST), a deferral of a third (ICMS51) and a relieved ICMS90.
+// on to the state of destination (ICMSST), a deferral of a third (ICMS51) and a relieved ICMS90,
 QString ICMSPartilhaRepasseEDiferimento310(const QString &xml) {
   return Substitui(
       xml,
@@ -469,7 +469,9 @@ QString ICMSPartilhaRepasseEDiferimento310(const QString &xml) {
         "<vICMS>35.67</vICMS></ICMS51>"},
        {"<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>768.00</vBC><pICMS>12.00</pICMS><vICMS>92.16</vICMS></ICMS00>",
         "<ICMS90><orig>0</orig><CST>90</CST><modBC>3</modBC><vBC>768.00</vBC><pICMS>12.00</pICMS><vICMS>92.16</vICMS>"
-        "<vICMSDeson>15.30</vICMSDeson><motDesICMS>9</motDesICMS></ICMS90>"}});
+        "<vICMSDeson>15.30</vICMSDeson><motDesICMS>9</motDesICMS></ICMS90>"},
+       // and an invoice with its discount.
+       {"<vOrig>2389.79</vOrig><vLiq>2389.79</vLiq>", "<vOrig>2435.69</vOrig><vDesc>45.90</vDesc><vLiq>2389.79</vLiq>"}});
 }
 
 // A vehicle sold to another state in 2.00 with its ICMS shared (ICMSPart of CST 90, the state of
@@ -695,8 +697,9 @@ TEST(DocumentosAvulsos, IdaEVoltaPeloCaminhoDoNfe) {
     QStringList xmlFora;
     for (const comparaxml::Diferenca &d : v.Xml.Outras) xmlFora << d.Texto();
     EXPECT_EQ(xmlFora, QStringList());
-    // What the chain drops on purpose is told apart, never lost from sight.
-    EXPECT_FALSE(v.Xml.Intencionais.isEmpty());
+    // What the chain drops on purpose is told apart, never lost from sight (a 2.00 or 3.10
+    // document may now come back whole).
+    if (e.Versao == u"4.00") EXPECT_FALSE(v.Xml.Intencionais.isEmpty());
   }
 }
 
