@@ -132,7 +132,9 @@ void Escritor::GeraIde() {
   ide.SettpNF(d.tpNF == tnSaida ? QStringLiteral("1") : QStringLiteral("0"));
   ide.SetcMunFG(Num("0", d.cMunFG));
   if (!d.NFref.empty()) GeraNFref(ide);
-  ide.SettpImp(QStringLiteral("1"));
+  // The layout's two print forms as the model holds them: a landscape DANFE read (2) was written
+  // back as portrait (1). An invoice built here is portrait, as before.
+  ide.SettpImp(d.tpImp == tiPaisagem ? QStringLiteral("2") : QStringLiteral("1"));
   // The code is taken from the model, not read back: reading an absent tpEmis would add one.
   // Both elements are required here, and this layout knows neither the NFC-e contingency nor a
   // purpose past the adjustment (return, credit, debit): such a document is an error, the text

@@ -171,7 +171,7 @@ const Regra kRegras[] = {
      TotTribZeroNoItem},
     {"3.10 4.00", "^total/ICMSTot/vTotTrib$", "total aproximado de tributos zero não é escrito", TotTribZeroNoTotal},
     {"2.00 3.10 4.00", "^@Id$|^ide/cDV$", "chave e dígito refeitos pelo escritor"},
-    {"2.00 3.10 4.00", "^ide/tpImp$", "valor imposto pelo escritor"},
+    {"3.10 4.00", "^ide/tpImp$", "valor imposto pelo escritor"},
     {"4.00", "^ide/(dhCont|xJust)$", "valor imposto pelo escritor"},
     {"2.00 3.10 4.00", "^dest/xNome$", "nome fixo do destinatário em homologação"},
     {"2.00 3.10 4.00", "^dest/(CNPJ|CPF)$", "CNPJ fixo do destinatário em homologação"},

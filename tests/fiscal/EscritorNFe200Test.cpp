@@ -171,6 +171,8 @@ TEST(EscritorNFe200, IdentificacaoEContingencia) {
          n.Identificacao.SetxJust(QStringLiteral("Sem internet desde cedo"));
        },
        {{"ide/tpEmis", "5"}, {"ide/dhCont", "2025-03-09T08:15:00"}, {"ide/xJust", "Sem internet desde cedo"}}},
+      // The print form as the model holds it (a landscape DANFE read keeps it).
+      {"DANFE em paisagem", [](auto &n) { n.Identificacao.tpImp = tiPaisagem; }, {{"ide/tpImp", "2"}}},
       {"SCAN sem dados: nada", [](auto &n) { n.Identificacao.tpEmis = feContingenciaSCAN; },
        {{"ide/tpEmis", "3"}, {"ide/dhCont", "∅"}, {"ide/xJust", "∅"}}},
       // Half of the pair in the model: the other half is the writer's, in the layout's order.

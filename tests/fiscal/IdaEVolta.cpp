@@ -22,9 +22,9 @@ namespace {
 const QStringList kDiferencasIntencionais = {
     // the protocol, which the writer does not write;
     QStringLiteral("^Protocolo\\."),
-    // values the writer forces or derives: the print form, and the key and check digit it builds
-    // when the text carried another;
-    QStringLiteral("^Identificacao\\.(tpImp|cDV) "),
+    // values the writer forces or derives: the key and check digit it builds when the text
+    // carried another;
+    QStringLiteral("^Identificacao\\.cDV "),
     QStringLiteral("^ChaveDeAcesso "),
     // the recipient in homologation: the fixed name, and a CPF replaced by the fixed CNPJ;
     QStringLiteral("^Destinatario\\.xNome "),
@@ -121,8 +121,10 @@ QStringList DiferencasDoDocumento(const QString &xml) {
   const IXMLDetList dets = inf.det();
   const bool anterior = inf.versao() != u"4.00";
   QStringList padroes;
-  // The 4.00 writer writes the contingency date and text of its own.
+  // The 4.00 writer writes the contingency date and text of its own; it and the 3.10 one the
+  // print form by the model of the document.
   if (!anterior) padroes << QStringLiteral("^Identificacao\\.(dhCont|xJust) ");
+  if (inf.versao() != u"2.00") padroes << QStringLiteral("^Identificacao\\.tpImp ");
   // The 2.00 writer leaves the recipient's IE empty in homologation.
   if (inf.versao() == u"2.00" && inf.ide().tpAmb() == u"2") padroes << QStringLiteral("^Destinatario\\.IE ");
   // Without a place of its own, the 3.10 writer builds one from the issuer's address by its rule
