@@ -26,6 +26,7 @@ QString CodigoEmissao(TFormaEmissao Forma) {
     case feSVCAN: return QStringLiteral("6");
     case feSVCRS: return QStringLiteral("7");
     case feContingenciaNFCE: return QStringLiteral("9");
+    case feFSDA: return QStringLiteral("5");
   }
   return QStringLiteral("1");
 }

@@ -95,6 +95,7 @@ class TNotaFiscalEletronica {
   bool DeveGerarTotaisIS = false;
   bool EhOrgaoPublico = false;
   bool DeveGerarIBSeCBSNosTotais = false;
+  TFatura Fatura;  // cobr/fat of a 2.00 or 3.10 document read
 
   // Builds the access key into ChaveDeAcesso and sets Identificacao.cDV, unless a key is set.
   // A field wider than its slot raises runtime::Exception; a non-digit, runtime::EConvertError.

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "fiscal/model/Tipos.h"
 #include "platform/runtime/DateTime.h"
@@ -223,6 +224,17 @@ class TCompra {  // compra
 
  private:
   QString FxPed;
+};
+
+// cobr/fat as a document of layout 2.00 or 3.10 had it (each element optional), written back
+// by those layouts' writers; an invoice built here has none.
+class TFatura {
+ public:
+  bool Lida = false;
+  QString nFat;
+  std::optional<double> vOrig;
+  std::optional<double> vDesc;
+  std::optional<double> vLiq;
 };
 
 class TExporta {  // exporta

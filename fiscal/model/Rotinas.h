@@ -23,7 +23,8 @@ QString CompletaCPF(const QString &Texto);
 // other as a CPF.
 QString CompletaPorPessoa(const QString &Texto, TTipoPessoa Tipo);
 
-// The ide/tpEmis code of an emission form: "1" to "7", "9" for the NFC-e offline contingency;
+// The ide/tpEmis code of an emission form: "1" to "7" ("5" the security form), "9" for the NFC-e
+// offline contingency;
 // the access key carries it at position 35.
 QString CodigoEmissao(TFormaEmissao Forma);
 

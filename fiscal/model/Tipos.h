@@ -12,8 +12,9 @@ enum TVersao { tv110, tv200, tv300, tv310, tv400 };
 enum TFormaPagamento { fpAVista, fpAPrazo, fpOutros };
 enum TTipoNota { tnEntrada, tnSaida };
 enum TTipoImpressao { tiRetrato, tiPaisagem };
+// feFSDA (security form, code 5) last, so the values before it keep their numbers.
 enum TFormaEmissao {
-  feNormal, feContingenciaOFF, feContingenciaSCAN, feDPEC, feSVCAN, feSVCRS, feContingenciaNFCE
+  feNormal, feContingenciaOFF, feContingenciaSCAN, feDPEC, feSVCAN, feSVCRS, feContingenciaNFCE, feFSDA
 };
 enum TTipoAmbiente { taProducao, taHomologacao };
 enum TFinalidade { fnNormal, fnComplementar, fnAjuste, fnDevolucaoRetorno, fnCredito, fnDebito };

@@ -43,6 +43,18 @@ void SubstituicaoSimples(const G &g, const TIcms &c, const QString &modBCST) {
   g.SetvICMSST(V2(c.vICMSST));
 }
 
+// A rate the layout takes with two to four decimals (a share of the base, a deferral), as
+// declared: four when the value has them (33.3333), two otherwise.
+QString Percentual(double Valor) {
+  const QString v4 = V4(Valor);
+  return v4.endsWith(QLatin1String("00")) ? V2(Valor) : v4;
+}
+
+// A CST 41 item that carries the withheld ST or the destination's (as ICMSST was read).
+bool RepasseST(const TIcms &c) {
+  return escritor400::Difere(c.vBCSTRet) || escritor400::Difere(c.vICMSSTRet) ||
+         escritor400::Difere(c.vBCSTDest) || escritor400::Difere(c.vICMSSTDest);
+}
 
 }  // namespace
 
@@ -153,7 +165,29 @@ bool Escritor::GeraICMSNormal(const IXMLDet &det, const TIcms &c) {
   // ICMS is reached only once a group is chosen: a CST without one leaves no empty ICMS.
   const auto icms = [&det] { return det.imposto().ICMS(); };
   const QString cst = c.CST();
-  if (cst == u"00") {
+  if ((cst == u"10" || cst == u"90") && c.PartilhaLida) {
+    // An item read in ICMSPart goes back there, with the share of the operation and the state
+    // its issuer declared: written as ICMS10 or ICMS90 it lost both.
+    IXMLICMSPart g = icms().ICMSPart();
+    Cabecalho(g, c);
+    g.SetmodBC(CodigoModBC(c.modBC));
+    g.SetvBC(V2(c.vBC));
+    if (c.pRedBC > 0) g.SetpRedBC(V2(c.pRedBC));
+    g.SetpICMS(V2(c.pICMS));
+    g.SetvICMS(V2(c.vICMS));
+    SubstituicaoTributaria(g, c, true);
+    g.SetpBCOp(Percentual(c.pBCOp));
+    g.SetUFST(c.UFST.isEmpty() ? UFDest() : c.UFST);
+  } else if (cst == u"41" && RepasseST(c)) {
+    // The ST withheld earlier and passed on to the state of destination (ICMSST), as read: ICMS40
+    // has no place for its values, which were lost.
+    IXMLICMSST g = icms().ICMSST();
+    Cabecalho(g, c);
+    g.SetvBCSTRet(V2(c.vBCSTRet));
+    g.SetvICMSSTRet(V2(c.vICMSSTRet));
+    g.SetvBCSTDest(V2(c.vBCSTDest));
+    g.SetvICMSSTDest(V2(c.vICMSSTDest));
+  } else if (cst == u"00") {
     IXMLICMS00 g = icms().ICMS00();
     Cabecalho(g, c);
     Operacao<false>(g, c);
@@ -185,6 +219,11 @@ bool Escritor::GeraICMSNormal(const IXMLDet &det, const TIcms &c) {
     g.SetpRedBC(V2(c.pRedBC));
     if (c.vBC > 0) g.SetvBC(V2(c.vBC));
     if (c.pICMS > 0) g.SetpICMS(V2(c.pICMS));
+    // The operation's tax and its deferral, which the layout has as 4.00 does (left out, a
+    // deferred sale read and written again lost what was deferred).
+    if (c.vICMSOp > 0) g.SetvICMSOp(V2(c.vICMSOp));
+    if (c.pDif > 0) g.SetpDif(Percentual(c.pDif));
+    if (c.vICMSDif > 0) g.SetvICMSDif(V2(c.vICMSDif));
     g.SetvICMS(V2(c.vICMS));
   } else if (cst == u"60") {
     IXMLICMS60 g = icms().ICMS60();
@@ -206,6 +245,8 @@ bool Escritor::GeraICMSNormal(const IXMLDet &det, const TIcms &c) {
     g.SetpICMS(V2(c.pICMS));
     g.SetvICMS(V2(c.vICMS));
     SubstituicaoTributaria(g, c);
+    // The group has the relief as ICMS20, 30, 40 and 70 do: left out, it was lost.
+    RunDesoneracao(g, c);
   } else {
     return false;
   }

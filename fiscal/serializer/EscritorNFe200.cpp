@@ -132,7 +132,9 @@ void Escritor::GeraIde() {
   ide.SettpNF(d.tpNF == tnSaida ? QStringLiteral("1") : QStringLiteral("0"));
   ide.SetcMunFG(Num("0", d.cMunFG));
   if (!d.NFref.empty()) GeraNFref(ide);
-  ide.SettpImp(QStringLiteral("1"));
+  // The layout's two print forms as the model holds them: a landscape DANFE read (2) was written
+  // back as portrait (1). An invoice built here is portrait, as before.
+  ide.SettpImp(d.tpImp == tiPaisagem ? QStringLiteral("2") : QStringLiteral("1"));
   // The code is taken from the model, not read back: reading an absent tpEmis would add one.
   // Both elements are required here, and this layout knows neither the NFC-e contingency nor a
   // purpose past the adjustment (return, credit, debit): such a document is an error, the text
@@ -155,15 +157,21 @@ void Escritor::GeraIde() {
   // those that need one; the time of that reason goes in with the text replacements.
   // The layout takes the time and the reason together or neither: the half the model lacks is
   // the writer's own (the clock, the fixed reason), written in the layout's order.
-  if (d.tpEmis == feContingenciaOFF || d.tpEmis == feContingenciaSCAN || d.tpEmis == feDPEC) {
-    const bool justificada = !Branco(d.xJust());
+  if (d.tpEmis == feContingenciaOFF || d.tpEmis == feContingenciaSCAN || d.tpEmis == feDPEC ||
+      d.tpEmis == feSVCAN || d.tpEmis == feSVCRS || d.tpEmis == feFSDA) {
+    // A reason the layout does not take (under 15 characters, over 256) gives way to the fixed one.
+    const qsizetype tamanho = d.xJust().trimmed().size();
+    const bool justificada = tamanho >= 15 && tamanho <= 256;
+    // The security form (FS-DA) always takes the pair, the writer's own when the model has none
+    // (the text replacements put no time in for it).
+    const bool fsda = d.tpEmis == feFSDA;
     if (d.dhCont != 0)
       ide.SetdhCont(DataHora(d.dhCont));
-    else if (justificada)
+    else if (justificada || fsda)
       ide.SetdhCont(DataHora(relogio ? relogio() : runtime::Now()));
     if (justificada)
       ide.SetxJust(d.xJust());
-    else if (d.dhCont != 0)
+    else if (d.dhCont != 0 || fsda)
       ide.SetxJust(kJustificativaContingencia);
   }
   if ((d.tpEmis == feContingenciaOFF || d.tpEmis == feDPEC || d.tpEmis == feSVCAN ||
@@ -389,7 +397,31 @@ bool Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
     g.SetvICMSST(V2(i.vICMSST));
   };
   const QString modBCST = CodigoModBCST(i.modBCST);
-  if (c == u"00") {
+  if ((c == u"10" || c == u"90") && i.PartilhaLida) {
+    // An item read in ICMSPart goes back there, with the share of the operation and the state
+    // its issuer declared: written as ICMS10 or ICMS90 it lost both.
+    IXMLICMSPart g = imp.ICMS().ICMSPart();
+    Cabecalho(g, i);
+    g.SetmodBC(CodigoModBC(i.modBC));
+    g.SetvBC(V2(i.vBC));
+    if (i.pRedBC > 0) g.SetpRedBC(V2(i.pRedBC));
+    g.SetpICMS(V2(i.pICMS));
+    g.SetvICMS(V2(i.vICMS));
+    g.SetmodBCST(escritor400::CodigoModBCSTICMS10(i.modBCST));
+    st(g);
+    g.SetpBCOp(V2(i.pBCOp));
+    g.SetUFST(i.UFST.isEmpty() ? UFDest() : i.UFST);
+  } else if (c == u"41" && (escritor400::Difere(i.vBCSTRet) || escritor400::Difere(i.vICMSSTRet) ||
+                            escritor400::Difere(i.vBCSTDest) || escritor400::Difere(i.vICMSSTDest))) {
+    // The ST withheld earlier and passed on to the state of destination (ICMSST), as read: ICMS40
+    // has no place for its values, which were lost.
+    IXMLICMSST g = imp.ICMS().ICMSST();
+    Cabecalho(g, i);
+    g.SetvBCSTRet(V2(i.vBCSTRet));
+    g.SetvICMSSTRet(V2(i.vICMSSTRet));
+    g.SetvBCSTDest(V2(i.vBCSTDest));
+    g.SetvICMSSTDest(V2(i.vICMSSTDest));
+  } else if (c == u"00") {
     IXMLICMS00 g = imp.ICMS().ICMS00();
     Cabecalho(g, i);
     Operacao<false>(g, i);
@@ -471,7 +503,10 @@ void Escritor::GeraTransp() {
   escritor400::Transportador(transp, f);
 }
 
-void Escritor::GeraCobranca() { escritor400::Duplicatas(inf, n); }
+void Escritor::GeraCobranca() {
+  escritor400::FaturaLida(inf, n.Fatura);
+  escritor400::Duplicatas(inf, n);
+}
 
 void Escritor::GeraInfAdic() {
   try {
@@ -507,6 +542,12 @@ void Escritor::GeraInfAdic() {
       exp.SetUFEmbarq(n.Exporta.UFEmbarq);
       exp.SetxLocEmbarq(n.Exporta.xLocEmbarq);
     }
+    // The purchase whole, as the later layouts write it (a document read lost it).
+    const TCompra &c = n.Compra;
+    const QString nEmp = n.xNEmp.isEmpty() ? c.xNEmp.trimmed() : n.xNEmp;
+    if (!nEmp.isEmpty()) inf.compra().SetxNEmp(nEmp);
+    if (!c.xPed().trimmed().isEmpty()) inf.compra().SetxPed(c.xPed().trimmed());
+    if (!c.xCont.trimmed().isEmpty()) inf.compra().SetxCont(c.xCont.trimmed());
   } catch (const runtime::Exception &e) {
     erro += QStringLiteral("\n\r") + e.Message();
   }

@@ -125,10 +125,16 @@ void Escritor::GeraIde() {
   ide.SetprocEmi(Int(static_cast<int>(d.procEmi)));
   ide.SetverProc(d.verProc);
 
-  if (tpEmis == u"2" || tpEmis == u"3" || tpEmis == u"4" || tpEmis == u"6" || tpEmis == u"7") {
-    ide.SetdhCont(servicos.DataHoraUTC(servicos.Relogio ? servicos.Relogio() : runtime::Now()));
+  // A document read keeps the time it entered contingency and its reason: rewritten with the
+  // clock and the fixed reason, it said another time and why than its issuer did. What the model
+  // lacks (an invoice built here holds neither) is the writer's own.
+  if (tpEmis == u"2" || tpEmis == u"3" || tpEmis == u"4" || tpEmis == u"5" || tpEmis == u"6" || tpEmis == u"7") {
+    ide.SetdhCont(servicos.DataHoraUTC(d.dhCont != 0 ? d.dhCont
+                                                     : servicos.Relogio ? servicos.Relogio() : runtime::Now()));
     dhCont = ide.dhCont();
-    ide.SetxJust(escritor400::kJustificativaContingencia);
+    // A reason the layout does not take (under 15 characters, over 256) gives way to the fixed one.
+    const qsizetype tamanho = d.xJust().trimmed().size();
+    ide.SetxJust(tamanho >= 15 && tamanho <= 256 ? d.xJust() : escritor400::kJustificativaContingencia);
   }
   if (!d.NFref.empty()) GeraNFref();
 }
@@ -262,6 +268,7 @@ void Escritor::GeraTransp() {
 
 void Escritor::GeraPagamentos() {
   const bool nfce = EhNFCe(n.Identificacao.modNF);
+  if (!nfce) escritor400::FaturaLida(inf, n.Fatura);
   if (!n.Titulos.empty() && !nfce) escritor400::Duplicatas(inf, n);
   // Payments read from a document go back as they came, an NF-e's as well as an NFC-e's.
   if (n.PagComoLido) {
@@ -289,8 +296,10 @@ void Escritor::GeraInfAdic() {
     if (!n.infAdFisco().isEmpty() || !n.infCpl().isEmpty() || !n.ObsCont.empty() || !n.RegDpec.isEmpty() ||
         !n.ObsContDeOutros.empty() || !n.ObsFisco.empty() || !n.NProc.isEmpty() || !n.OutrosProcRef.empty())
       GeraObservacoes();
-    // infAdic comes before exporta in the schema.
+    // infAdic comes before exporta in the schema; the place of dispatch, last in it, as read.
     escritor400::Exportacao(inf, n);
+    if (!n.Exporta.xLocDespacho.isEmpty() && (!n.Exporta.UFEmbarq.isEmpty() || !n.Exporta.xLocEmbarq.isEmpty()))
+      inf.exporta().SetxLocDespacho(n.Exporta.xLocDespacho);
   } catch (const runtime::Exception &e) {
     erro += QStringLiteral("\n\r") + e.Message();
   }
@@ -335,8 +344,13 @@ void Escritor::GeraObservacoes() {
   escritor400::ProcessosReferenciados(adic, n);
 }
 
+// The purchase whole, as the 4.00 writer writes it (a document read lost its order and contract).
 void Escritor::GeraCompra() {
-  if (!n.xNEmp.isEmpty()) inf.compra().SetxNEmp(n.xNEmp);
+  const TCompra &c = n.Compra;
+  const QString nEmp = n.xNEmp.isEmpty() ? c.xNEmp.trimmed() : n.xNEmp;
+  if (!nEmp.isEmpty()) inf.compra().SetxNEmp(nEmp);
+  if (!c.xPed().trimmed().isEmpty()) inf.compra().SetxPed(c.xPed().trimmed());
+  if (!c.xCont.trimmed().isEmpty()) inf.compra().SetxCont(c.xCont.trimmed());
 }
 
 }  // namespace escritor310

@@ -626,6 +626,19 @@ void Duplicatas(const I &inf, const TNotaFiscalEletronica &n) {
   }
 }
 
+// cobr/fat of 2.00 and 3.10 as a document read had it (an invoice built here has none); before
+// the instalments, as the schemas place it. The layouts refuse a value of zero.
+template <class I>
+void FaturaLida(const I &inf, const TFatura &f) {
+  if (!f.Lida) return;
+  const auto fat = inf.cobr().fat();
+  if (!f.nFat.isEmpty()) fat.SetnFat(f.nFat);
+  const auto valor = [](const std::optional<double> &v) { return v && V2(*v) != QLatin1String("0.00"); };
+  if (valor(f.vOrig)) fat.SetvOrig(V2(*f.vOrig));
+  if (valor(f.vDesc)) fat.SetvDesc(V2(*f.vDesc));
+  if (valor(f.vLiq)) fat.SetvLiq(V2(*f.vLiq));
+}
+
 // One payment read from a document (4.00's detPag, 3.10's pag), each element it had as it came,
 // in the schema's order; the card when the payment had one.
 template <class G>

@@ -143,7 +143,12 @@ class TLeitorNFe200 {
     LeTransporte(transp, f);
   }
 
-  void LeCobr() { LeCobranca(InfNFe().cobr().dup(), Nota); }
+  // The instalments, and the invoice (fat) as read, which the writer writes back: left unread, a
+  // document read and written again lost its number and its original, discounted and net values.
+  void LeCobr() {
+    LeCobranca(InfNFe().cobr().dup(), Nota);
+    LeFatura(InfNFe().cobr().fat(), Nota.Fatura);
+  }
 
   // The place of shipment of an export, which the 2.00 writer writes back from the model: left
   // unread, an export invoice read and written again lost it.
@@ -151,6 +156,15 @@ class TLeitorNFe200 {
     const IXMLExporta exporta = InfNFe().exporta();
     Nota.Exporta.UFEmbarq = exporta.UFEmbarq();
     Nota.Exporta.xLocEmbarq = exporta.xLocEmbarq();
+  }
+
+  // The purchase (its commitment note, order and contract), which the writer writes back: left
+  // unread, a document read and written again lost it.
+  void LeCompra() {
+    const IXMLCompra compra = InfNFe().compra();
+    Nota.Compra.xNEmp = compra.xNEmp();
+    Nota.Compra.SetxPed(compra.xPed());
+    Nota.Compra.xCont = compra.xCont();
   }
 
   // The first obsCont holds the options and the first obsFisco the DPEC registration, when it is
@@ -222,6 +236,7 @@ void TNFeSerializer::XMLToNotaV200(const QString &Xml) {
     leitor->LeCobr();
     leitor->LeInfAdic();
     leitor->LeExporta();
+    leitor->LeCompra();
   } catch (const runtime::Exception &) {
     FErroXML = QStringLiteral("Erro ao montar Nota");
   }

@@ -48,7 +48,7 @@ class TLeitorNFe310 {
     LeIdentificacaoAnterior(ide, i);
     // 3.10 has the offline NFC-e contingency, which its writer writes as 9: read back, it must stay
     // a contingency, or the document would be sent again as a normal emission.
-    i.tpEmis = FormaEmissao(ide.tpEmis(), i.tpEmis, true);
+    i.tpEmis = FormaEmissaoAnterior(ide.tpEmis(), i.tpEmis, true);
     i.dhEmi = LeDataHora(ide.dhEmi());
     i.dhSaiEnt = LeDataHora(ide.dhSaiEnt());
     i.idDest = LeInteiro(ide.idDest());
@@ -101,6 +101,26 @@ class TLeitorNFe310 {
     Nota.TotalICMS.vICMSUFRemet = LeDecimal(icms.vICMSUFRemet());
   }
 
+  // The persons authorised to obtain the XML, every one in order, which the writer writes back:
+  // left unread, a document read and written again lost them.
+  void LeAutXML() {
+    const IXMLAutXMLList aut = InfNFe().autXML();
+    for (int i = 0, total = aut.Count(); i < total; ++i) {
+      const QString cnpj = aut.Items(i).CNPJ();
+      Nota.AutXML.push_back(std::make_unique<TautXML>());
+      Nota.AutXML.back()->SetCNPJCPF(cnpj.isEmpty() ? aut.Items(i).CPF() : cnpj);
+    }
+  }
+
+  // The export's state and place of shipment and its place of dispatch, which the writer writes
+  // back: left unread, an export invoice read and written again lost them.
+  void LeExporta() {
+    const IXMLExporta exporta = InfNFe().exporta();
+    Nota.Exporta.UFEmbarq = exporta.UFSaidaPais();
+    Nota.Exporta.xLocEmbarq = exporta.xLocExporta();
+    Nota.Exporta.xLocDespacho = exporta.xLocDespacho();
+  }
+
   // Read, the places are written back as they were, not rebuilt from the issuer's address.
   void LeLocais() {
     LeLocal(InfNFe().retirada(), Nota.LocalRetirada);
@@ -113,7 +133,21 @@ class TLeitorNFe310 {
     LeTransporte(transp, Nota.Frete);
   }
 
-  void LeCobr() { LeCobranca(InfNFe().cobr().dup(), Nota); }
+  // The instalments, and the invoice (fat) as read, which the writer writes back: left unread, a
+  // document read and written again lost its number and its original, discounted and net values.
+  void LeCobr() {
+    LeCobranca(InfNFe().cobr().dup(), Nota);
+    LeFatura(InfNFe().cobr().fat(), Nota.Fatura);
+  }
+
+  // The purchase (its commitment note, order and contract), which the writer writes back: left
+  // unread, a document read and written again lost it.
+  void LeCompra() {
+    const IXMLCompra compra = InfNFe().compra();
+    Nota.Compra.xNEmp = compra.xNEmp();
+    Nota.Compra.SetxPed(compra.xPed());
+    Nota.Compra.xCont = compra.xCont();
+  }
 
   // Every pag in order, written back as it came (an NF-e's too, which the writer's own rule
   // leaves to NFC-e).
@@ -214,12 +248,15 @@ void TNFeSerializer::XMLToNotaV310(const QString &Xml) {
     leitor.LeEmit();
     leitor.LeDest();
     leitor.LeLocais();
+    leitor.LeAutXML();
     leitor.LeDet();
     leitor.LeTotais();
     leitor.LeTransp();
     leitor.LeCobr();
     leitor.LePag();
     leitor.LeInfAdic();
+    leitor.LeExporta();
+    leitor.LeCompra();
   } catch (const runtime::Exception &) {
     FErroXML = QStringLiteral("Erro ao montar Nota");
   }

@@ -545,6 +545,17 @@ inline std::optional<double> LeOpcional(const QString &Texto) {
   return Preenchido(Texto) ? std::optional<double>(LeDecimal(Texto)) : std::nullopt;
 }
 
+// cobr/fat of 2.00 and 3.10 as read, each element only when the document has it: their writers
+// write it back.
+template <class F>
+void LeFatura(const F &fat, TFatura &f) {
+  f.nFat = fat.nFat();
+  f.vOrig = LeOpcional(fat.vOrig());
+  f.vDesc = LeOpcional(fat.vDesc());
+  f.vLiq = LeOpcional(fat.vLiq());
+  f.Lida = !f.nFat.isEmpty() || f.vOrig || f.vDesc || f.vLiq;
+}
+
 // What a comb carries beyond its code, each element where the layout has it.
 template <class G>
 void LeCombustivel(const G &comb, TCombustivel &m) {
@@ -846,7 +857,7 @@ void ModalidadeSimplesAnterior(const G &g, TIcms &m) {
 // the code is not blank, so in a document that holds (against the layout) two groups the later
 // one's values win. 2.00 tests ICMS40 first and takes its relieved amount, which that layout
 // keeps in vICMS, as the relief; 3.10 tests it after ICMS30 and takes the relief of ICMS20, 30,
-// 40 and 70. ICMSPart (the shared ICMS of CST 10 and 90) and ICMSST (the passed-on ST of CST 41)
+// 40, 70 and 90. ICMSPart (the shared ICMS of CST 10 and 90) and ICMSST (the passed-on ST of CST 41)
 // are tested after ICMS90: left unread, an item that carries one had no ICMS code at all, and
 // the writers refused the document. ICMSSN201 and ICMSSN202 keep their ST modality in the
 // model's modBC as well, where the 3.10 and 2.00 writers take it from, and whole in modBCST;
@@ -881,7 +892,15 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
   }
   if constexpr (desonera)
     if (const auto g = Icms.ICMS40(); CodigoICMS(g, m)) DesoneracaoIsento(g, m);
-  if (const auto g = Icms.ICMS51(); CodigoICMS(g, m)) Proprio(g, m);
+  if (const auto g = Icms.ICMS51(); CodigoICMS(g, m)) {
+    Proprio(g, m);
+    // The operation's tax and its deferral (3.10), which the writer writes back.
+    if constexpr (requires { g.vICMSDif(); }) {
+      QLV_DEC(vICMSOp);
+      QLV_DEC(pDif);
+      QLV_DEC(vICMSDif);
+    }
+  }
   if (const auto g = Icms.ICMS60(); CodigoICMS(g, m)) {
     QLV_DEC(vBCSTRet);
     QLV_DEC(vICMSSTRet);
@@ -896,6 +915,7 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
     Proprio(g, m);
     m.modBCST = ModBCSTAnterior(g.modBCST());
     SubstituicaoTributaria(g, m);
+    if constexpr (desonera) Desoneracao(g, m);
   }
   if (const auto g = Icms.ICMSPart(); CodigoICMS(g, m)) {
     Proprio(g, m);
@@ -943,13 +963,19 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
   }
 }
 
+// FormaEmissao with the security form (FS-DA, "5") of 2.00 and 3.10: left unchanged, a document
+// issued on it was written back as a normal emission whose code no longer matched its key.
+inline TFormaEmissao FormaEmissaoAnterior(const QString &c, TFormaEmissao Atual, bool NFCe) {
+  return c == u"5" ? feFSDA : FormaEmissao(c, Atual, NFCe);
+}
+
 // ide of 2.00 and 3.10 but the dates of emission and exit and the purpose, whose elements and
 // codes differ.
 template <class G>
 void LeIdentificacaoAnterior(const G &ide, TIde &i) {
   LeIdentificacao(ide, i);
   i.indPag = FormaPagamento(ide.indPag());
-  i.tpEmis = FormaEmissao(ide.tpEmis(), i.tpEmis, false);
+  i.tpEmis = FormaEmissaoAnterior(ide.tpEmis(), i.tpEmis, false);
   // The layouts' dhCont always carries a time: read as a date alone it would always be lost.
   i.dhCont = LeDataHora(ide.dhCont());
   LeReferencias(ide.NFref(), i);

@@ -93,7 +93,11 @@ void NFeCompleta(const QString &DocZip, qint64 NSU, const TFiltroDFe &Filtro, TD
   r.Valor = nota.TotalICMS.vNF;
   r.Emissao = nota.Identificacao.dhEmi;
   r.Status = QStringLiteral("1");
-  r.CnpjEmitente = nota.Emitente.CNPJ();
+  // An issuer known by its CPF (a rural producer) is stored by it, as its summary is: the model
+  // holds its CNPJ as fourteen zeros.
+  const bool porCPF = nota.Emitente.CNPJ().count(u'0') == nota.Emitente.CNPJ().size() &&
+                      nota.Emitente.CPF().count(u'0') != nota.Emitente.CPF().size();
+  r.CnpjEmitente = porCPF ? nota.Emitente.CPF() : nota.Emitente.CNPJ();
   r.IeEmitente = nota.Emitente.IE;
   r.RazaoSocial = nota.Emitente.xNome();
   r.GravaXml = erro.isEmpty();

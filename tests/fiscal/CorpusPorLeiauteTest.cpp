@@ -4,8 +4,8 @@
 // by design, model and text alike.
 //
 // What the writers have no place for is not in the corpus: medicines and weapons (the model keeps
-// neither), ICMSPart and ICMSST in 2.00
-// and 3.10 (written as their CST's group), payments in 2.00 and in a 3.10 NF-e.
+// neither), ICMSPart and ICMSST in 2.00 and 3.10 (written there only as read: the hand-made
+// documents carry them), payments in 2.00 and in a 3.10 NF-e.
 #include <gtest/gtest.h>
 
 #include <algorithm>

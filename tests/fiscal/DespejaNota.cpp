@@ -68,7 +68,7 @@ class Linhas : public Destino {
 const char *const kTiposNota[] = {"tnEntrada", "tnSaida"};
 const char *const kImpressao[] = {"tiRetrato", "tiPaisagem"};
 const char *const kEmissao[] = {"feNormal", "feContingenciaOFF", "feContingenciaSCAN", "feDPEC",
-                                "feSVCAN", "feSVCRS", "feContingenciaNFCE"};
+                                "feSVCAN", "feSVCRS", "feContingenciaNFCE", "feFSDA"};
 const char *const kAmbiente[] = {"taProducao", "taHomologacao"};
 const char *const kFinalidade[] = {"fnNormal", "fnComplementar", "fnAjuste",
                                    "fnDevolucaoRetorno", "fnCredito", "fnDebito"};
@@ -260,7 +260,14 @@ void Fechamento(Despejo &d, TNotaFiscalEletronica &n) {
   }
   F(n, xNEmp); F(n, xPedEmp); F(n, xCont); F(n, vTroco); F(n, PagComoLido);
   F(n, Compra.xNEmp); G(n, Compra.xPed); F(n, Compra.xCont);
-  F(n, Exporta.UFEmbarq); F(n, Exporta.xLocEmbarq);
+  F(n, Exporta.UFEmbarq); F(n, Exporta.xLocEmbarq); F(n, Exporta.xLocDespacho);
+  // The invoice of a 2.00 or 3.10 document, only when it had one: the others keep their lines.
+  if (n.Fatura.Lida) {
+    F(n, Fatura.nFat);
+    for (const auto &[nome, valor] : {std::pair{"vOrig", n.Fatura.vOrig}, std::pair{"vDesc", n.Fatura.vDesc},
+                                      std::pair{"vLiq", n.Fatura.vLiq}})
+      if (valor) d.C(p + QStringLiteral("Fatura.") + QLatin1String(nome), *valor);
+  }
   for (size_t i = 0; i < n.AutXML.size(); ++i) {
     const QString p = QStringLiteral("AutXML[%1].").arg(i);
     G((*n.AutXML[i]), CNPJCPF);

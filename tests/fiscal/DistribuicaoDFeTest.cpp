@@ -70,6 +70,21 @@ TFiltroDFe Filtro(const QString &Cnpj, bool Raiz = false, bool SoRevenda = false
 
 }  // namespace
 
+// A complete NF-e of an issuer known by its CPF (a rural producer) is stored under that CPF, as its
+// summary is, not under the fourteen zeros the model holds for its CNPJ.
+TEST(DistribuicaoDFe, NFeDeEmitentePorCPFGuardaOCPF) {
+  Gravados g;
+  QString venda = Venda();
+  const QString cnpj = QStringLiteral("<CNPJ>12345678000195</CNPJ>");
+  const qsizetype emit = venda.indexOf(QStringLiteral("<emit>")), pos = venda.indexOf(cnpj, emit);
+  ASSERT_GT(emit, 0);
+  ASSERT_LT(pos - emit, 40);
+  venda.replace(pos, cnpj.size(), QStringLiteral("<CPF>12345678909</CPF>"));
+  ProcessaRetornoDFe(Resposta({{"000000000000902", "procNFe_v4.00.xsd", venda}}), Filtro(kCnpjDestino), g);
+  ASSERT_EQ(g.Linhas.size(), 1u);
+  EXPECT_EQ(g.Linhas[0].CnpjEmitente, "12345678909");
+}
+
 TEST(DistribuicaoDFe, StoresNFeAndSummaryInOrderAndEndsWithTheLastDocZipsNSU) {
   Gravados g;
   const int nsu = ProcessaRetornoDFe(Resposta({{"000000000000901", "resNFe_v1.01.xsd", Resumo("<CPF>12345678909</CPF>")},

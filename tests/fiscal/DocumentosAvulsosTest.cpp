@@ -501,6 +501,57 @@ QString IPIPorUnidade(const QString &xml) {
   return i < 0 ? t : t.replace(i, 35, QStringLiteral("<qUnid>12.5000</qUnid><vUnid>0.1192</vUnid>"));
 }
 
+// The ICMS groups of 3.10 that its writer once turned into others or wrote short: a shared ICMS
+// (ICMSPart) with the reduction of its base, a share of four decimals and its state, the ST passed
+// on to the state of destination (ICMSST), a deferral of a third (ICMS51) and a relieved ICMS90,
+QString ICMSPartilhaRepasseEDiferimento310(const QString &xml) {
+  return Substitui(
+      xml,
+      {{"<ICMS10><orig>0</orig><CST>10</CST><modBC>3</modBC><vBC>779.60</vBC><pICMS>12.00</pICMS>",
+        "<ICMSPart><orig>0</orig><CST>10</CST><modBC>3</modBC><vBC>779.60</vBC><pRedBC>10.00</pRedBC>"
+        "<pICMS>12.00</pICMS>"},
+       {"<vICMSST>147.51</vICMSST></ICMS10>",
+        "<vICMSST>147.51</vICMSST><pBCOp>33.3333</pBCOp><UFST>MG</UFST></ICMSPart>"},
+       {"<ICMS60><orig>0</orig><CST>60</CST><vBCSTRet>0.00</vBCSTRet><vICMSSTRet>0.00</vICMSSTRet></ICMS60>",
+        "<ICMSST><orig>0</orig><CST>41</CST><vBCSTRet>45.90</vBCSTRet><vICMSSTRet>15.30</vICMSSTRet>"
+        "<vBCSTDest>45.90</vBCSTDest><vICMSSTDest>8.26</vICMSSTDest></ICMSST>"},
+       {"<ICMS20><orig>2</orig><CST>20</CST><modBC>3</modBC><pRedBC>33.33</pRedBC><vBC>297.21</vBC>"
+        "<pICMS>12.00</pICMS><vICMS>35.67</vICMS></ICMS20>",
+        "<ICMS51><orig>2</orig><CST>51</CST><modBC>3</modBC><pRedBC>33.33</pRedBC><vBC>297.21</vBC>"
+        "<pICMS>12.00</pICMS><vICMSOp>53.50</vICMSOp><pDif>33.3333</pDif><vICMSDif>17.83</vICMSDif>"
+        "<vICMS>35.67</vICMS></ICMS51>"},
+       {"<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>768.00</vBC><pICMS>12.00</pICMS><vICMS>92.16</vICMS></ICMS00>",
+        "<ICMS90><orig>0</orig><CST>90</CST><modBC>3</modBC><vBC>768.00</vBC><pICMS>12.00</pICMS><vICMS>92.16</vICMS>"
+        "<vICMSDeson>15.30</vICMSDeson><motDesICMS>9</motDesICMS></ICMS90>"},
+       // and an invoice with its discount.
+       {"<vOrig>2389.79</vOrig><vLiq>2389.79</vLiq>", "<vOrig>2435.69</vOrig><vDesc>45.90</vDesc><vLiq>2389.79</vLiq>"}});
+}
+
+// A vehicle sold to another state in 2.00 with its ICMS shared (ICMSPart of CST 90, the state of
+// the delivering dealer) and with an order of purchase (compra).
+QString VeiculoComPartilhaECompra200(const QString &xml) {
+  return Substitui(
+      xml,
+      {{"<ICMS20><orig>1</orig><CST>20</CST><modBC>3</modBC><pRedBC>29.04</pRedBC><vBC>59962.00</vBC>"
+        "<pICMS>12.00</pICMS><vICMS>7195.44</vICMS></ICMS20>",
+        "<ICMSPart><orig>1</orig><CST>90</CST><modBC>3</modBC><vBC>59962.00</vBC><pRedBC>29.04</pRedBC>"
+        "<pICMS>12.00</pICMS><vICMS>7195.44</vICMS><modBCST>5</modBCST><vBCST>0.00</vBCST><pICMSST>0.00</pICMSST>"
+        "<vICMSST>0.00</vICMSST><pBCOp>45.90</pBCOp><UFST>RJ</UFST></ICMSPart>"},
+       {"</infNFe>",
+        "<compra><xNEmp>EMP-2012-77</xNEmp><xPed>PEDIDO 4590</xPed><xCont>CONTRATO 15/2012</xCont></compra></infNFe>"}});
+}
+
+// The same contingency under the national authorities' virtual service (SVC-AN): its time and
+// reason are the issuer's as well.
+QString ContingenciaSVCAN200(const QString &xml) {
+  return Substitui(xml, {{"<tpEmis>2</tpEmis>", "<tpEmis>6</tpEmis>"}});
+}
+
+// The same contingency on the security form (FS-DA), in 2.00 and 3.10.
+QString ContingenciaFSDA(const QString &xml) {
+  return Substitui(xml, {{"<tpEmis>2</tpEmis>", "<tpEmis>5</tpEmis>"}});
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -570,6 +621,11 @@ const Avulso kAvulsos[] = {
     {"fixtures/nfe200/simples-nacional.xml", tv200, "31120311222333000181550020000000871123456785", 87,
      1684.46, 4},
     {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
+     4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, ICMSPartilhaRepasseEDiferimento310,
+     "partilha, repasse, diferimento e desoneração do ICMS90"},
+    {"fixtures/nfe200/venda-veiculo-proc.xml", tv200, "35120512345678000195550010000010011123456780", 1001, 90416.00,
+     2, "12345678000195", "98765432000198", 2, 2, VeiculoComPartilhaECompra200, "partilha e compra"},
+    {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
      4521, 2420.39, 4, "11222333000181", "17155730000164", 3, 3, GruposRaros310, "grupos raros"},
     {"fixtures/nfe200/simples-nacional.xml", tv200, "31120311222333000181550020000000871123456785", 87,
      1684.46, 4, "11222333000181", "17155730000164", 2, 2, GruposRaros200, "grupos raros"},
@@ -591,6 +647,12 @@ const Avulso kAvulsos[] = {
      2575.00, 3, "11222333000181", "17155730000164", 0, 2, Prefixado, "prefixado"},
     {"fixtures/nfe200/exportacao-contingencia.xml", tv200, "43110611222333000181550010000009022667788999", 902,
      6100.00, 2, "11222333000181", "00000000000", 6, 2},
+    {"fixtures/nfe200/exportacao-contingencia.xml", tv200, "43110611222333000181550010000009022667788999", 902,
+     6100.00, 2, "11222333000181", "00000000000", 6, 2, ContingenciaSVCAN200, "contingência SVC-AN"},
+    {"fixtures/nfe200/exportacao-contingencia.xml", tv200, "43110611222333000181550010000009022667788999", 902,
+     6100.00, 2, "11222333000181", "00000000000", 6, 2, ContingenciaFSDA, "contingência FS-DA"},
+    {"fixtures/nfe310/exportacao-contingencia.xml", tv310, "35160511222333000181550030000015022203040502",
+     1502, 21100.00, 3, "11222333000181", "00000000000", 5, 2, ContingenciaFSDA, "contingência FS-DA"},
     // DPEC contingency, passed-on ST of a fuel, an import with two DI and its II, ISSQN, delivery
     // place, withholdings and two observations of another program.
     {"fixtures/nfe200/combustivel-importacao.xml", tv200, "35130211222333000181550010000033014112233446", 3301,
@@ -706,8 +768,9 @@ TEST(DocumentosAvulsos, IdaEVoltaPeloCaminhoDoNfe) {
     QStringList xmlFora;
     for (const comparaxml::Diferenca &d : v.Xml.Outras) xmlFora << d.Texto();
     EXPECT_EQ(xmlFora, QStringList());
-    // What the chain drops on purpose is told apart, never lost from sight.
-    EXPECT_FALSE(v.Xml.Intencionais.isEmpty());
+    // What the chain drops on purpose is told apart, never lost from sight (a 2.00 or 3.10
+    // document may now come back whole).
+    if (e.Versao == u"4.00") EXPECT_FALSE(v.Xml.Intencionais.isEmpty());
   }
 }
 

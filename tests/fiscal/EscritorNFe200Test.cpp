@@ -135,13 +135,44 @@ TEST(EscritorNFe200, IdentificacaoEContingencia) {
        [](auto &n) { n.Identificacao.tpEmis = feContingenciaOFF; },
        {{"ide/dhCont", agora}, {"ide/xJust", kJust}},
        [](const Xp &x) { EXPECT_EQ(x.Filhos("ide").mid(18), QStringList({"verProc", "dhCont", "xJust"})); }},
-      {"SVC-AN: sempre a justificativa fixa",
+      // SVC as the other forms: the model's time and reason (a document read keeps its own); a
+      // reason the layout does not take (under 15 characters) gives way to the fixed one.
+      {"SVC-AN com os dados do modelo",
        [&](auto &n) {
          n.Identificacao.tpEmis = feSVCAN;
          n.Identificacao.dhCont = dhCont;
+         n.Identificacao.SetxJust(QStringLiteral("Sem internet desde cedo"));
+       },
+       {{"ide/tpEmis", "6"}, {"ide/dhCont", "2025-03-09T08:15:00"}, {"ide/xJust", "Sem internet desde cedo"}}},
+      {"SVC-RS com justificativa curta demais: a fixa",
+       [&](auto &n) {
+         n.Identificacao.tpEmis = feSVCRS;
+         n.Identificacao.dhCont = dhCont;
          n.Identificacao.SetxJust(QStringLiteral("Outra"));
        },
+       {{"ide/tpEmis", "7"}, {"ide/dhCont", "2025-03-09T08:15:00"}, {"ide/xJust", kJust}}},
+      {"SVC-AN sem dados: a justificativa fixa e a hora do relógio",
+       [](auto &n) { n.Identificacao.tpEmis = feSVCAN; },
        {{"ide/tpEmis", "6"}, {"ide/dhCont", agora}, {"ide/xJust", kJust}}},
+      {"contingência com justificativa curta demais: a fixa",
+       [&](auto &n) {
+         n.Identificacao.tpEmis = feContingenciaOFF;
+         n.Identificacao.SetxJust(QStringLiteral("Outra"));
+       },
+       {{"ide/dhCont", agora}, {"ide/xJust", kJust}}},
+      // The security form always takes the pair, the writer's own when the model has none.
+      {"FS-DA sem dados: a justificativa fixa e a hora do relógio",
+       [](auto &n) { n.Identificacao.tpEmis = feFSDA; },
+       {{"ide/tpEmis", "5"}, {"ide/dhCont", agora}, {"ide/xJust", kJust}}},
+      {"FS-DA com os dados do modelo",
+       [&](auto &n) {
+         n.Identificacao.tpEmis = feFSDA;
+         n.Identificacao.dhCont = dhCont;
+         n.Identificacao.SetxJust(QStringLiteral("Sem internet desde cedo"));
+       },
+       {{"ide/tpEmis", "5"}, {"ide/dhCont", "2025-03-09T08:15:00"}, {"ide/xJust", "Sem internet desde cedo"}}},
+      // The print form as the model holds it (a landscape DANFE read keeps it).
+      {"DANFE em paisagem", [](auto &n) { n.Identificacao.tpImp = tiPaisagem; }, {{"ide/tpImp", "2"}}},
       {"SCAN sem dados: nada", [](auto &n) { n.Identificacao.tpEmis = feContingenciaSCAN; },
        {{"ide/tpEmis", "3"}, {"ide/dhCont", "∅"}, {"ide/xJust", "∅"}}},
       // Half of the pair in the model: the other half is the writer's, in the layout's order.

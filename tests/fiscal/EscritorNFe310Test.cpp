@@ -314,6 +314,30 @@ TEST(EscritorNFe310, CabecalhoEPartes) {
            {{"ide/tpEmis", "6"},
             {"ide/dhCont", "2025-03-10T09:30:00-03:00"},
             {"ide/xJust", "Contingencia em funcao de problemas tecnico de internet"}}},
+          // A document read keeps its contingency time and reason; a reason the layout does not
+          // take (under 15 characters) gives way to the fixed one.
+          {"contingência com os dados do modelo",
+           [](auto &n) {
+             n.Identificacao.tpEmis = feContingenciaOFF;
+             n.Identificacao.dhCont = runtime::EncodeDateTime(2025, 3, 9, 8, 15, 0, 0);
+             n.Identificacao.SetxJust(QStringLiteral("Falha de comunicacao com a SEFAZ"));
+           },
+           {{"ide/tpEmis", "2"},
+            {"ide/dhCont", "2025-03-09T08:15:00-03:00"},
+            {"ide/xJust", "Falha de comunicacao com a SEFAZ"}}},
+          {"contingência FS-DA",
+           [](auto &n) { n.Identificacao.tpEmis = feFSDA; },
+           {{"ide/tpEmis", "5"},
+            {"ide/dhCont", "2025-03-10T09:30:00-03:00"},
+            {"ide/xJust", "Contingencia em funcao de problemas tecnico de internet"}}},
+          {"contingência SVC-RS com justificativa curta demais",
+           [](auto &n) {
+             n.Identificacao.tpEmis = feSVCRS;
+             n.Identificacao.SetxJust(QStringLiteral("Outra"));
+           },
+           {{"ide/tpEmis", "7"},
+            {"ide/dhCont", "2025-03-10T09:30:00-03:00"},
+            {"ide/xJust", "Contingencia em funcao de problemas tecnico de internet"}}},
           // The layout requires tpEmis: the offline NFC-e contingency writes its "9" and the
           // document passes the schema.
           {"contingência offline da NFC-e",

@@ -22,9 +22,9 @@ namespace {
 const QStringList kDiferencasIntencionais = {
     // the protocol, which the writer does not write;
     QStringLiteral("^Protocolo\\."),
-    // values the writer forces or derives: the print form, the contingency date and text, and
-    // the key and check digit it builds when the text carried another;
-    QStringLiteral("^Identificacao\\.(tpImp|dhCont|xJust|cDV) "),
+    // values the writer forces or derives: the key and check digit it builds when the text
+    // carried another;
+    QStringLiteral("^Identificacao\\.cDV "),
     QStringLiteral("^ChaveDeAcesso "),
     // the recipient in homologation: the fixed name, and a CPF replaced by the fixed CNPJ;
     QStringLiteral("^Destinatario\\.xNome "),
@@ -58,20 +58,14 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
   const IXMLInfNFe inf = nfe.infNFe();
   const QString dhEmi = inf.ide().dhEmi();
   n.TimeZone = dhEmi.right(6).left(3).toInt();
-  // The persons authorised to obtain the XML, which the readers do not read
-  // (layouts 3.10 and 4.00; 2.00 has none).
+  if (n.Versao != tv400) return;
+  // The persons authorised to obtain the XML, which the 4.00 reader does not read (the 3.10 one
+  // does; 2.00 has none).
   const IXMLAutXMLList aut = inf.autXML();
   for (int i = 0; i < aut.Count(); ++i) {
     n.AutXML.push_back(std::make_unique<TautXML>());
     n.AutXML.back()->SetCNPJCPF(aut[i].CNPJ().isEmpty() ? aut[i].CPF() : aut[i].CNPJ());
   }
-  // The 3.10 export place, which its reader does not read either (its elements are named as in
-  // 4.00; 2.00's own reader reads UFEmbarq and xLocEmbarq).
-  if (n.Versao == tv310 && Tem(xml, "exporta")) {
-    n.Exporta.UFEmbarq = inf.exporta().UFSaidaPais();
-    n.Exporta.xLocEmbarq = inf.exporta().xLocExporta();
-  }
-  if (n.Versao != tv400) return;
   // The export place and the intermediary of a sale through a platform, which the reader does
   // not read either.
   if (Tem(xml, "exporta")) {
@@ -125,9 +119,12 @@ QStringList DiferencasDoDocumento(const QString &xml) {
   const fiscal::xml::DocumentPtr doc = fiscal::xml::LoadXMLText(xml);
   const IXMLInfNFe inf = IXMLTNFe(doc, AchaNFe(xmlDocGetRootElement(doc->Raw()))).infNFe();
   const IXMLDetList dets = inf.det();
-  // The writers of 2.00 and 3.10 have no ICMSPart: the shared ICMS goes to its CST's group.
   const bool anterior = inf.versao() != u"4.00";
   QStringList padroes;
+  // The 4.00 writer writes the contingency date and text of its own; it and the 3.10 one the
+  // print form by the model of the document.
+  if (!anterior) padroes << QStringLiteral("^Identificacao\\.(dhCont|xJust) ");
+  if (inf.versao() != u"2.00") padroes << QStringLiteral("^Identificacao\\.tpImp ");
   // The 2.00 writer leaves the recipient's IE empty in homologation.
   if (inf.versao() == u"2.00" && inf.ide().tpAmb() == u"2") padroes << QStringLiteral("^Destinatario\\.IE ");
   // Without a place of its own, the 3.10 writer builds one from the issuer's address by its rule
@@ -155,22 +152,21 @@ QStringList DiferencasDoDocumento(const QString &xml) {
     }
     const IXMLICMS icms = dets[i].imposto().ICMS();
     QStringList campos;
-    // The writer keeps ICMSST for CST 60, and the 4.00 one for a fuel's CST 41 as well; another
-    // CST goes to its own group without the retained values.
-    const bool st41 = !anterior && Tem(det, "comb") && icms.ICMSST().CST() == u"41";
+    // The 4.00 writer keeps ICMSST for CST 60 and for a fuel's CST 41, the 2.00 and 3.10 ones for
+    // their layouts' only CST, 41; another CST goes to its own group without the retained values.
+    const bool st41 = (anterior || Tem(det, "comb")) && icms.ICMSST().CST() == u"41";
     if (Tem(det, "ICMSST") && icms.ICMSST().CST() != u"60" && !st41)
       campos << QStringLiteral("vBCSTRet|pST|vICMSSubstituto|vICMSSTRet|vBCSTDest|vICMSSTDest|vBCFCP|pFCP|vFCP|"
                                "pRedBCEfet|vBCEfet|pICMSEfet|vICMSEfet");
-    // ICMS10 has no reduction of its own base; neither group has the share of the operation.
-    if (anterior && Tem(det, "ICMSPart")) campos << QStringLiteral("pRedBC|pBCOp|UFST");
     if (!campos.isEmpty())
       padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMS\\.(%2) ").arg(i).arg(campos.join(u'|'));
     // ICMSST is kept for a listed fuel only: the passed-on ST of any other item is written as
     // ICMS60, which has no destination values.
     if (Tem(det, "ICMSST") && icms.ICMSST().CST() == u"60" && !Tem(det, "comb"))
       padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMS\\.(vBCSTDest|vICMSSTDest) ").arg(i);
-    // Its destination values stand in the item's ICMSUFDest as well, where the writer takes them.
-    if (Tem(det, "ICMSST") && (icms.ICMSST().CST() != u"60" || !Tem(det, "comb")) && !st41 &&
+    // Its destination values stand in the item's ICMSUFDest as well, where the 4.00 writer takes
+    // them.
+    if (!anterior && Tem(det, "ICMSST") && (icms.ICMSST().CST() != u"60" || !Tem(det, "comb")) && !st41 &&
         !Tem(det, "ICMSUFDest"))
       padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMSUFDest\\.(vBCUFDest|vICMSUFDest) ").arg(i);
   }

@@ -121,6 +121,8 @@ TEST(LeitorNFe310, CodigosDaIdentificacao) {
          EXPECT_EQ(i.finNFe, fnDevolucaoRetorno);
        }},
       {"<finNFe>3</finNFe>", [](const TIde &i) { EXPECT_EQ(i.finNFe, fnAjuste); }},
+      // The security form has its own code in the model (left as it was, it came back normal).
+      {"<tpEmis>5</tpEmis>", [](const TIde &i) { EXPECT_EQ(i.tpEmis, feFSDA); }},
       // Date and time whatever the offset; the contingency time is kept, not dropped.
       {"<dhEmi>2015-03-10T10:20:30-03:00</dhEmi><dhSaiEnt>2015-03-10T23:59:59+05:00</dhSaiEnt>"
        "<idDest>2</idDest><indFinal>1</indFinal><indPres>9</indPres><dhCont>2015-03-10T10:20:30-03:00</dhCont>"
@@ -250,10 +252,21 @@ TEST(LeitorNFe310, GruposDeICMS) {
        }},
       {"<ICMS70><CST>70</CST><modBCST>6</modBCST></ICMS70>",
        [](const TIcms &m) { EXPECT_EQ(m.modBCST, msPauta); }},
-      {"<ICMS90><CST>90</CST><modBCST>5</modBCST><vICMSDeson>9.00</vICMSDeson></ICMS90>",
+      // ICMS90 carries a relief in this layout as ICMS20, 30, 40 and 70 do; the writer writes it back.
+      {"<ICMS90><CST>90</CST><modBCST>5</modBCST><vICMSDeson>9.00</vICMSDeson><motDesICMS>12</motDesICMS></ICMS90>",
        [](const TIcms &m) {
          EXPECT_EQ(m.modBCST, msPauta);
-         EXPECT_EQ(m.vICMSDeson, 0);  // no relief in ICMS90
+         EXPECT_EQ(m.vICMSDeson, 9);
+         EXPECT_EQ(m.motDesICMS, u"12");
+       }},
+      // ICMS51's operation tax and deferral, which the writer writes back.
+      {"<ICMS51><CST>51</CST><vBC>100.00</vBC><pICMS>18.00</pICMS><vICMSOp>18.00</vICMSOp><pDif>33.3333</pDif>"
+       "<vICMSDif>6.00</vICMSDif><vICMS>12.00</vICMS></ICMS51>",
+       [](const TIcms &m) {
+         EXPECT_EQ(m.vICMSOp, 18);
+         EXPECT_EQ(m.pDif, 33.3333);
+         EXPECT_EQ(m.vICMSDif, 6);
+         EXPECT_EQ(m.vICMS, 12);
        }},
       // Relief only when positive.
       {"<ICMS20><CST>20</CST><vICMSDeson>150.00</vICMSDeson><motDesICMS>9</motDesICMS></ICMS20>",

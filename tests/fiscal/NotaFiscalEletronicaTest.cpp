@@ -224,7 +224,7 @@ TEST(NotaFiscalEletronica, ChaveDeAcessoPorLayoutEEmissao) {
   // The other emission types carry their own digit at position 35.
   const std::pair<TFormaEmissao, QChar> codigos[] = {
       {feContingenciaOFF, u'2'}, {feContingenciaSCAN, u'3'}, {feDPEC, u'4'},
-      {feSVCAN, u'6'},           {feSVCRS, u'7'}};
+      {feSVCAN, u'6'},           {feSVCRS, u'7'},         {feFSDA, u'5'}};
   for (auto [forma, digito] : codigos) {
     TNotaFiscalEletronica nota;
     PreencheExemplo(nota);
