@@ -127,6 +127,31 @@ TEST_F(ConexaoBanco, ComandoNoLimiteRodaAlemDoLimiteNaoChegaAoMotor) {
   EXPECT_EQ(dm.cdsAux.RecordCount(), 1);
 }
 
+// "D.*" puts a copy of each column's expression in its place, as "D.X" does: 101 of them over a
+// sum of 999 tokens make 99,900 copied tokens and run, 102 make 100,899 and are refused (two
+// hundred over a column of 30,000 tokens took the engine 460 MB before it found the statement too
+// large).
+TEST_F(ConexaoBanco, ColunasLidasPorAsteriscoContamComoCopias) {
+  const auto Comando = [](int Vezes) {
+    return QStringLiteral("select D.*") + QStringLiteral(", D.*").repeated(Vezes - 1) + QStringLiteral(" from (select (1") +
+           QStringLiteral(" + 0").repeated(498) + QStringLiteral(") as X from RDB$DATABASE) D");
+  };
+  dm.cdsAux.SetCommandText(Comando(101));
+  ASSERT_NO_THROW(dm.AbreSomenteLeitura(dm.cdsAux));
+  EXPECT_EQ(dm.cdsAux.FieldCount(), 101);
+  EXPECT_EQ(dm.cdsAux.Fields(100).AsInteger(), 1);
+  dm.cdsAux.Close();
+  dm.cdsAux.SetCommandText(Comando(102));
+  try {
+    dm.AbreSomenteLeitura(dm.cdsAux);
+    ADD_FAILURE() << "o comando além do limite chegou ao motor";
+  } catch (const LimitesComando::EComandoExcedeLimite &e) {
+    EXPECT_TRUE(e.Message().contains(QStringLiteral(" é 100.899 e o limite é 100.000 (LIMITE_SQL_COPIAS")))
+        << e.Message().toStdString();
+  }
+  EXPECT_FALSE(dm.cdsAux.Active());
+}
+
 // A query file only reads: without the installation's query user nothing but the guard stops a
 // sequence or the session from changing for good, since the read-only transaction's rollback does
 // not undo that. The reads of the same things run.
