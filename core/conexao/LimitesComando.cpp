@@ -339,7 +339,7 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
        "o número de termos que o banco de dados copia (o primeiro argumento de NULLIF, uma vez, o valor antes "
        "de IN (lista), uma vez por valor, uma expressão de tabela (WITH ... AS), a cada leitura dela depois da "
        "primeira, a expressão de uma coluna de tabela derivada ou de expressão de tabela, a cada leitura da "
-       "coluna depois da primeira, e uma coluna do SELECT a cada item de ORDER BY ou GROUP BY que a nomeia pela "
+       "coluna depois da primeira (pelo nome, por * ou por D.*), e uma coluna do SELECT a cada item de ORDER BY ou GROUP BY que a nomeia pela "
        "posição ou pelo nome novo, multiplicados quando um está dentro do outro)",
        "LIMITE_SQL_COPIAS"},
   };

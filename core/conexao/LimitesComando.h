@@ -34,7 +34,7 @@ struct TLimites {
   int Comparacoes = 5000;        // = <> < > ... and IS (LIMITE_SQL_COMPARACOES)
   // Tokens the engine copies: NULLIF's first argument, the value before IN (list) once per item,
   // a common table expression at each read after the first, the expression of a derived table's
-  // column at each read of the column after the first, a select column at each ORDER BY or GROUP
+  // column at each read of the column after the first (by name, "*" or "D.*"), a select column at each ORDER BY or GROUP
   // BY item that names it by place or new name (LIMITE_SQL_COPIAS). Nested, the copies multiply: 22 NULLIFs, each in the first argument of
   // the next, took a server 40 s and 3.6 GB before it refused the statement as too large.
   int Copias = 100000;

@@ -593,7 +593,17 @@ void MeasurePass(QStringView sql, SqlDialect dialect, const std::vector<SqlToken
       for (const DerivedColumns *m : {&known, &sofar})
         if (const auto it = m->find(q.id); it != m->end())
           for (const auto &[name, c] : it->second) all[name].Merge(c);
-      for (const auto &[name, c] : all) put(name, c);
+      // Each column it reaches is read there, as a name is: a copy of its expression after the
+      // first read in the branch (fifty of "D.*" over a column of 30,000 tokens took the engine
+      // 130 MB, as fifty of "D.X" do, and two hundred 460 MB). Every derived table's columns are
+      // taken, whatever table the qualifier names.
+      for (const auto &[name, c] : all) {
+        put(name, c);
+        if (c.size > 0 && q.columnsRead.insert(name).second)
+          q.size = std::min(kMaxCopies, q.size + c.size - 1);
+        else if (c.size > 0)
+          addCopies(q, c.size);
+      }
     } else {
       const bool named =
           k > 0 && (tokens[k - 1].kind == SqlTokenKind::Word || tokens[k - 1].kind == SqlTokenKind::QuotedName);

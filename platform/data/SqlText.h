@@ -102,9 +102,10 @@ struct SqlShape {
   // common table expression is copied whole at each place that reads it after the first, so one
   // that reads the one before twice doubles them; so is the expression of a derived table's or
   // common table expression's column at each read of the column by the query around it after the
-  // first (a bare new name, "X + X X", is read as a read), and a select column at each ORDER BY
-  // or GROUP BY item that names it by place or new name. A figure past 2^50 stays at 2^50, and
-  // so does that of a statement nested too deep to follow (see MeasureSql).
+  // first (a bare new name, "X + X X", is read as a read; "*" and "D.*" read each column they
+  // reach), and a select column at each ORDER BY or GROUP BY item that names it by place or new
+  // name. A figure past 2^50 stays at 2^50, and so does that of a statement nested too deep to
+  // follow (see MeasureSql).
   qint64 copies = 0;
   int patternDepth = 0;  // deepest nesting of groups in a SIMILAR TO pattern
   int patternLength = 0; // characters of the longest SIMILAR TO pattern

@@ -460,6 +460,11 @@ TEST(SqlText, MeasureSqlCountsWhatTheEngineCopiesOfDerivedColumns) {
       // A bare new name is taken for a read: "A + B X" is 4 tokens, read three times.
       {"select D.X, D.X X from (select A + B X from T) D", 8},
       {"select X + X from (select * from (select A + B as X from T) E) D", 3},
+      // "*" and "D.*" read every column they reach, as a name does.
+      {"select D.*, D.* from (select A + B as X from T) D", 3},
+      {"select X, D.* from (select A + B as X, C * 2 as Y from T) D", 3},
+      {"select * from (select A + B as X from T) D", 0},
+      {"with C as (select A + B as X from T) select C.*, C.*, C.* from C", 6},
       {"select X + X from (U cross join (select A + B as X from T) D)", 3},
       {"with C as ((select A + B as X from T)) select X + X from C", 3},
       {"select A + A from (select B + C from T) as D (A)", 3},
