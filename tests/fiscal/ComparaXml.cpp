@@ -212,7 +212,7 @@ const Regra kRegras[] = {
     {"4.00", "/(indSomaPISST|indSomaCOFINSST)$", "indicador de soma do PIS ST e da COFINS ST não lido pelo leitor 4.00"},
     {"4.00",
      "^det#/imposto/IBSCBS/"
-     "(gIBSCBSMono|gTransfCred|gAjusteCompet|gEstornoCred|gCredPresOper|gCredPresIBSZFM)/",
+     "gCredPresIBSZFM/",
      "não lido pelo leitor 4.00"},
     {"4.00", "^det#/imposto/IBSCBS/gIBSCBS/(gIBSUF|gIBSMun|gCBS)/(vDevTrib|gDevTrib/vDevTrib)$",
      "não lido pelo leitor 4.00"},

@@ -407,6 +407,37 @@ void Imposto(Despejo &d, const QString &base, const TImposto &m) {
   F(m, IND_GCREDPRESIBSZFM); F(m, IND_GRED); F(m, IND_CRED_PRES); F(m, IND_GIBSCBSMONO);
   F(m, IND_G_TRIB_REGULAR); F(m, IND_GDIF); F(m, IND_GTRANSFCRED); F(m, IND_GESTORNOCRED);
   F(m, IND_GAJUSTECOMPET); F(m, IND_GIBSCBS);
+  // The subgroups of IBSCBS a document carried, each only where it was read: the documents
+  // without them keep their lines.
+  const TReformaLida &l = m.Lida;
+  if (l.Monofasia.Lido) {
+    p = base + "Lida.Monofasia.";
+    const TMonofasiaLida &o = l.Monofasia;
+    F(o, Padrao); F(o, qBCMono); F(o, adRemIBS); F(o, adRemCBS); F(o, vIBSMono); F(o, vCBSMono);
+    F(o, Reten); F(o, qBCMonoReten); F(o, adRemIBSReten); F(o, vIBSMonoReten); F(o, adRemCBSReten);
+    F(o, vCBSMonoReten); F(o, Ret); F(o, qBCMonoRet); F(o, adRemIBSRet); F(o, vIBSMonoRet); F(o, adRemCBSRet);
+    F(o, vCBSMonoRet); F(o, Dif); F(o, pDifIBS); F(o, vIBSMonoDif); F(o, pDifCBS); F(o, vCBSMonoDif);
+    F(o, vTotIBSMonoItem); F(o, vTotCBSMonoItem);
+  }
+  if (l.CredPresOper.Lido) {
+    p = base + "Lida.CredPresOper.";
+    const TCredPresOperLida &o = l.CredPresOper;
+    F(o, vBCCredPres); F(o, cCredPres);
+    F(o, IBS.Lido); F(o, IBS.pCredPres); F(o, IBS.CondSus); F(o, IBS.vCredPres);
+    F(o, CBS.Lido); F(o, CBS.pCredPres); F(o, CBS.CondSus); F(o, CBS.vCredPres);
+  }
+  if (l.TransfCred.Lido) {
+    p = base + "Lida.TransfCred.";
+    F(l.TransfCred, vIBS); F(l.TransfCred, vCBS);
+  }
+  if (l.EstornoCred.Lido) {
+    p = base + "Lida.EstornoCred.";
+    F(l.EstornoCred, vIBSEstCred); F(l.EstornoCred, vCBSEstCred);
+  }
+  if (l.AjusteCompet.Lido) {
+    p = base + "Lida.AjusteCompet.";
+    F(l.AjusteCompet, competApur); F(l.AjusteCompet, vIBS); F(l.AjusteCompet, vCBS);
+  }
 }
 
 // An optional member, only when it holds a value.

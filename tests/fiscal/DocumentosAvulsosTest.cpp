@@ -201,6 +201,39 @@ QString ReformaZonaFrancaEPapel400(const QString &xml) {
                          {"<nItemPed>000010</nItemPed></prod>",
                           "<nItemPed>000010</nItemPed><nRECOPI>20250311222333000181</nRECOPI></prod>"}});
 }
+// The subgroups of IBS and CBS a 2026 invoice carries beside or in place of the ordinary
+// computation: a fuel's single-phase taxation with its four groups at the schema's widest
+// decimals, a reversed credit and a presumed credit of the operation (the IBS's by amount, the
+// CBS's under suspensive condition) on the first item; a transfer of credit with a presumed
+// credit without its IBS and CBS parts on the second; an adjustment of the assessment period and
+// a second reversed credit on the third.
+QString SubgruposDaReforma400(const QString &xml) {
+  return Substitui(
+      xml,
+      {{"</COFINSAliq></COFINS></imposto><infAdProd>",
+        "</COFINSAliq></COFINS><IBSCBS><CST>620</CST><cClassTrib>620001</cClassTrib><gIBSCBSMono><gMonoPadrao>"
+        "<qBCMono>12345678901.1234</qBCMono><adRemIBS>123.1234</adRemIBS><adRemCBS>0.91</adRemCBS>"
+        "<vIBSMono>1234567890123.45</vIBSMono><vCBSMono>82.07</vCBSMono></gMonoPadrao><gMonoReten>"
+        "<qBCMonoReten>40.0000</qBCMonoReten><adRemIBSReten>0.1175</adRemIBSReten><vIBSMonoReten>4.70</vIBSMonoReten>"
+        "<adRemCBSReten>0.9025</adRemCBSReten><vCBSMonoReten>36.10</vCBSMonoReten></gMonoReten><gMonoRet>"
+        "<qBCMonoRet>15.5000</qBCMonoRet><adRemIBSRet>0.1175</adRemIBSRet><vIBSMonoRet>1.82</vIBSMonoRet>"
+        "<adRemCBSRet>0.9025</adRemCBSRet><vCBSMonoRet>13.99</vCBSMonoRet></gMonoRet><gMonoDif><pDifIBS>33.3333</pDifIBS>"
+        "<vIBSMonoDif>15.30</vIBSMonoDif><pDifCBS>0.50</pDifCBS><vCBSMonoDif>0.41</vCBSMonoDif></gMonoDif>"
+        "<vTotIBSMonoItem>1234567890108.15</vTotIBSMonoItem><vTotCBSMonoItem>81.66</vTotCBSMonoItem></gIBSCBSMono>"
+        "<gEstornoCred><vIBSEstCred>15.30</vIBSEstCred><vCBSEstCred>45.90</vCBSEstCred></gEstornoCred>"
+        "<gCredPresOper><vBCCredPres>148.49</vBCCredPres><cCredPres>01</cCredPres><gIBSCredPres>"
+        "<pCredPres>1.0525</pCredPres><vCredPres>1.56</vCredPres></gIBSCredPres><gCBSCredPres><pCredPres>3.00</pCredPres>"
+        "<vCredPresCondSus>4.45</vCredPresCondSus></gCBSCredPres></gCredPresOper></IBSCBS></imposto><infAdProd>"},
+       {"<COFINSNT><CST>04</CST></COFINSNT></COFINS></imposto>",
+        "<COFINSNT><CST>04</CST></COFINSNT></COFINS><IBSCBS><CST>800</CST><cClassTrib>800001</cClassTrib>"
+        "<gTransfCred><vIBS>15.30</vIBS><vCBS>30.60</vCBS></gTransfCred><gCredPresOper><vBCCredPres>0</vBCCredPres>"
+        "<cCredPres>09</cCredPres></gCredPresOper></IBSCBS></imposto>"},
+       {"</COFINSOutr></COFINS></imposto>",
+        "</COFINSOutr></COFINS><IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><gAjusteCompet>"
+        "<competApur>2026-01</competApur><vIBS>0.01</vIBS><vCBS>45.90</vCBS></gAjusteCompet><gEstornoCred>"
+        "<vIBSEstCred>0.00</vIBSEstCred><vCBSEstCred>15.31</vCBSEstCred></gEstornoCred></IBSCBS></imposto>"}});
+}
+
 // The same paper item in 3.10: the vehicle's invoice names a RECOPI number on its second item
 // (the number stands in place of a vehicle, medicine, weapon or fuel).
 QString PapelImune310(const QString &xml) {
@@ -495,6 +528,8 @@ const Avulso kAvulsos[] = {
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, ReformaZonaFrancaEPapel400,
      "reforma, zona franca e papel imune"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, SubgruposDaReforma400, "subgrupos da reforma"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, Prefixado, "prefixado"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
@@ -836,6 +871,65 @@ TEST(DocumentosAvulsos, LidosOsGruposDoProduto400) {
   ASSERT_EQ(nota.OutrosProcRef.size(), 1u);
   EXPECT_EQ(nota.OutrosProcRef[0].nProc, u"PA-2025-0099");
   EXPECT_EQ(nota.OutrosProcRef[0].indProc, 9);
+}
+
+// Each subgroup of IBS and CBS lands in the item's block of what was read, with its decimals and
+// which branch of a choice the document took; the groups an item lacks stay unmarked.
+TEST(DocumentosAvulsos, LidosOsSubgruposDaReforma400) {
+  TNotaFiscalEletronica nota;
+  QString erro;
+  ASSERT_TRUE(idaevolta::LeNFe(
+      SubgruposDaReforma400(despejo::LeFixture(QStringLiteral("fixtures/nfe400/autopecas-interestadual.xml"))), nota,
+      erro))
+      << erro.toStdString();
+  ASSERT_EQ(nota.Produtos.size(), 3u);
+  const TReformaLida &a = nota.Produtos[0]->Imposto.Lida;
+  const TMonofasiaLida &m = a.Monofasia;
+  ASSERT_TRUE(m.Lido);
+  EXPECT_TRUE(m.Padrao && m.Reten && m.Ret && m.Dif);
+  EXPECT_DOUBLE_EQ(m.qBCMono, 12345678901.1234);
+  EXPECT_DOUBLE_EQ(m.adRemIBS, 123.1234);
+  EXPECT_DOUBLE_EQ(m.vIBSMono, 1234567890123.45);
+  EXPECT_DOUBLE_EQ(m.adRemCBSReten, 0.9025);
+  EXPECT_DOUBLE_EQ(m.vCBSMonoRet, 13.99);
+  EXPECT_DOUBLE_EQ(m.pDifIBS, 33.3333);
+  EXPECT_DOUBLE_EQ(m.vCBSMonoDif, 0.41);
+  EXPECT_DOUBLE_EQ(m.vTotIBSMonoItem, 1234567890108.15);
+  EXPECT_DOUBLE_EQ(m.vTotCBSMonoItem, 81.66);
+  EXPECT_EQ(nota.Produtos[0]->Imposto.TribNFe.CST, u"620");
+  ASSERT_TRUE(a.EstornoCred.Lido);
+  EXPECT_DOUBLE_EQ(a.EstornoCred.vCBSEstCred, 45.90);
+  const TCredPresOperLida &cp = a.CredPresOper;
+  ASSERT_TRUE(cp.Lido);
+  EXPECT_EQ(cp.cCredPres, u"01");
+  EXPECT_DOUBLE_EQ(cp.vBCCredPres, 148.49);
+  EXPECT_TRUE(cp.IBS.Lido);
+  EXPECT_FALSE(cp.IBS.CondSus);
+  EXPECT_DOUBLE_EQ(cp.IBS.pCredPres, 1.0525);
+  EXPECT_DOUBLE_EQ(cp.IBS.vCredPres, 1.56);
+  EXPECT_TRUE(cp.CBS.Lido);
+  EXPECT_TRUE(cp.CBS.CondSus);
+  EXPECT_DOUBLE_EQ(cp.CBS.vCredPres, 4.45);
+  EXPECT_FALSE(a.TransfCred.Lido || a.AjusteCompet.Lido);
+
+  const TReformaLida &b = nota.Produtos[1]->Imposto.Lida;
+  ASSERT_TRUE(b.TransfCred.Lido);
+  EXPECT_DOUBLE_EQ(b.TransfCred.vIBS, 15.30);
+  EXPECT_DOUBLE_EQ(b.TransfCred.vCBS, 30.60);
+  EXPECT_TRUE(b.CredPresOper.Lido);
+  EXPECT_EQ(b.CredPresOper.cCredPres, u"09");
+  EXPECT_FALSE(b.CredPresOper.IBS.Lido || b.CredPresOper.CBS.Lido);
+  EXPECT_FALSE(b.Monofasia.Lido || b.EstornoCred.Lido);
+
+  const TReformaLida &c = nota.Produtos[2]->Imposto.Lida;
+  ASSERT_TRUE(c.AjusteCompet.Lido);
+  EXPECT_EQ(c.AjusteCompet.competApur, u"2026-01");
+  EXPECT_DOUBLE_EQ(c.AjusteCompet.vIBS, 0.01);
+  EXPECT_DOUBLE_EQ(c.AjusteCompet.vCBS, 45.90);
+  ASSERT_TRUE(c.EstornoCred.Lido);
+  EXPECT_DOUBLE_EQ(c.EstornoCred.vIBSEstCred, 0);
+  EXPECT_DOUBLE_EQ(c.EstornoCred.vCBSEstCred, 15.31);
+  EXPECT_FALSE(c.CredPresOper.Lido || c.Monofasia.Lido);
 }
 
 // In 2.00 and 3.10 each med is a batch with its own price, and the trailers and the wagon are
