@@ -602,13 +602,33 @@ class TAjusteCompetLido {  // gAjusteCompet
   double vCBS = 0;
 };
 
+class TCredPresIBSZFMLido {  // gCredPresIBSZFM: the Manaus free zone's presumed IBS credit
+ public:
+  bool Lido = false;
+  QString competApur;        // year and month, as read
+  QString tpCredPresIBSZFM;  // one digit, as read
+  double vCredPresIBSZFM = 0;
+};
+
+class TDevTribLida {  // gDevTrib of gIBSUF, gIBSMun and gCBS under gIBSCBS: the tax returned
+ public:
+  bool IBSUF = false;
+  double vDevTribIBSUF = 0;
+  bool IBSMun = false;
+  double vDevTribIBSMun = 0;
+  bool CBS = false;
+  double vDevTribCBS = 0;
+};
+
 class TReformaLida {
  public:
+  TDevTribLida DevTrib;
   TMonofasiaLida Monofasia;
   TCredPresOperLida CredPresOper;
   TTransfCredLida TransfCred;
   TEstornoCredLido EstornoCred;
   TAjusteCompetLido AjusteCompet;
+  TCredPresIBSZFMLido CredPresIBSZFM;
 };
 
 class TImposto {  // det/imposto

@@ -730,12 +730,15 @@ void Escritor::GeraReforma(const IXMLImposto &imp, const TProduto &p) {
       const bool dif = t.IND_GDIF == 1;
       const bool red = t.IND_GRED == 1 || n.EhOrgaoPublico;
       // Deferral and reduction are decided once for the state, the municipality and the CBS.
+      // The tax returned of a document read goes back between them, where the layout puts it.
+      const TDevTribLida &dev = t.Lida.DevTrib;
       const auto difRed = [dif, red](const auto &parte, double pDif, double vDif, double pRedAliq,
-                                     double pAliqEfet) {
+                                     double pAliqEfet, bool devLido, double vDevTrib) {
         if (dif) {
           parte.gDif().SetpDif(V4(pDif));
           parte.gDif().SetvDif(V2(vDif));
         }
+        if (devLido) parte.gDevTrib().SetvDevTrib(V2(vDevTrib));
         if (red) {
           parte.gRed().SetpRedAliq(V4(pRedAliq));
           parte.gRed().SetpAliqEfet(V4(pAliqEfet));
@@ -745,19 +748,21 @@ void Escritor::GeraReforma(const IXMLImposto &imp, const TProduto &p) {
       c.SetvBC(V2(t.TribNFe.GIBSCBS.vBC));
       IXMLGIBSUF uf = c.gIBSUF();
       uf.SetpIBSUF(V4(v.IBSUF.pIBSUF));
-      difRed(uf, v.IBSUF.Dif.PDifIBSUF, v.IBSUF.Dif.VDifIBSUF, v.IBSUF.Red.pRedAliqUF, v.IBSUF.Red.pAliqEfetUF);
+      difRed(uf, v.IBSUF.Dif.PDifIBSUF, v.IBSUF.Dif.VDifIBSUF, v.IBSUF.Red.pRedAliqUF, v.IBSUF.Red.pAliqEfetUF,
+             dev.IBSUF, dev.vDevTribIBSUF);
       uf.SetvIBSUF(V2(v.IBSUF.vIBSUF));
       IXMLGIBSMun mun = c.gIBSMun();
       // A rate of the reform carries up to four decimals, the municipal one too: cut to two, a
       // rate of 0.0125 went out as 0.01 beside a value worked out on 0.0125.
       mun.SetpIBSMun(V4(v.IBSMun.pIBSMun));
       difRed(mun, v.IBSMun.Dif.pDifIBSMun, v.IBSMun.Dif.vDifIBSMun, v.IBSMun.Red.pRedAliqMun,
-             v.IBSMun.Red.pAliqEfetMun);
+             v.IBSMun.Red.pAliqEfetMun, dev.IBSMun, dev.vDevTribIBSMun);
       mun.SetvIBSMun(V2(v.IBSMun.vIBSMun));
       c.SetvIBS(V2(v.vIBS));
       IXMLGCBS cbs = c.gCBS();
       cbs.SetpCBS(V4(v.CBS.pCBS));
-      difRed(cbs, v.CBS.Dif.PDifCBS, v.CBS.Dif.VDifCBS, v.CBS.Red.PRedAliqCBS, v.CBS.Red.PAliqEfetCBS);
+      difRed(cbs, v.CBS.Dif.PDifCBS, v.CBS.Dif.VDifCBS, v.CBS.Red.PRedAliqCBS, v.CBS.Red.PAliqEfetCBS, dev.CBS,
+             dev.vDevTribCBS);
       cbs.SetvCBS(V2(v.CBS.vCBS));
     }
   }
@@ -876,6 +881,12 @@ void Escritor::GeraReforma(const IXMLImposto &imp, const TProduto &p) {
     g.gIBSCredPres().SetvCredPres(V2(cp.IBSCredPres.vCredPres));
     g.gCBSCredPres().SetpCredPres(V4(cp.CBSCredPres.pCredPres));
     g.gCBSCredPres().SetvCredPres(V2(cp.CBSCredPres.vCredPres));
+  } else if (lida.CredPresIBSZFM.Lido) {
+    const TCredPresIBSZFMLido &z = lida.CredPresIBSZFM;
+    IXMLTCredPresIBSZFM g = imp.IBSCBS().gCredPresIBSZFM();
+    g.SetcompetApur(z.competApur);
+    g.SettpCredPresIBSZFM(z.tpCredPresIBSZFM);
+    g.SetvCredPresIBSZFM(V2(z.vCredPresIBSZFM));
   }
 }
 

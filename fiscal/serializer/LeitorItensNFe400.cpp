@@ -398,6 +398,15 @@ void LeSubgruposReforma(const IXMLTTribNFe &g, TReformaLida &m) {
     m.AjusteCompet.vIBS = LeDecimal(aj.vIBS());
     m.AjusteCompet.vCBS = LeDecimal(aj.vCBS());
   }
+
+  const IXMLTCredPresIBSZFM zfm = g.gCredPresIBSZFM();
+  TCredPresIBSZFMLido &z = m.CredPresIBSZFM;
+  z.Lido = Preenchido(zfm.competApur()) || Preenchido(zfm.tpCredPresIBSZFM()) || Preenchido(zfm.vCredPresIBSZFM());
+  if (z.Lido) {
+    z.competApur = runtime::Trim(zfm.competApur());
+    z.tpCredPresIBSZFM = runtime::Trim(zfm.tpCredPresIBSZFM());
+    z.vCredPresIBSZFM = LeDecimal(zfm.vCredPresIBSZFM());
+  }
 }
 
 void LeReforma(const IXMLImposto &Imposto, TProduto &Produto) {
@@ -453,6 +462,15 @@ void LeReforma(const IXMLImposto &Imposto, TProduto &Produto) {
 
   LeTribRegular(g.gTribRegular(), i.TribRegular);
   LeTribCompraGov(g.gTribCompraGov(), i.TribCompraGov);
+  // The tax returned of each part, kept apart with a mark that it was read.
+  TDevTribLida &dev = i.Lida.DevTrib;
+  const auto devolvido = [](const IXMLTDevTrib &d, bool &lido, double &valor) {
+    lido = Preenchido(d.vDevTrib());
+    valor = lido ? LeDecimal(d.vDevTrib()) : 0;
+  };
+  devolvido(uf.gDevTrib(), dev.IBSUF, dev.vDevTribIBSUF);
+  devolvido(mun.gDevTrib(), dev.IBSMun, dev.vDevTribIBSMun);
+  devolvido(cbs.gDevTrib(), dev.CBS, dev.vDevTribCBS);
   LeSubgruposReforma(ibscbs, i.Lida);
 }
 

@@ -256,8 +256,13 @@ void TLeitorNFe400::LeTotaisReforma() {
   DiferidoEDevolvido(ibs.gIBSMun(), t.vDif_IBSMun, t.vDevTrib_IBSMun);
   t.vIBSMun = LeDecimal(ibs.gIBSMun().vIBSMun());
   t.vIBS = LeDecimal(ibs.vIBS());
+  // The presumed credits, which the writer writes back from the same fields.
+  t.vCredPresIBS = LeDecimal(ibs.vCredPres());
+  t.vCredPresCondSusIBS = LeDecimal(ibs.vCredPresCondSus());
   DiferidoEDevolvido(tot.gCBS(), t.vDif_CBS, t.vDevTrib_CBS);
   t.vCBS = LeDecimal(tot.gCBS().vCBS());
+  t.vCredPresCBS = LeDecimal(tot.gCBS().vCredPres());
+  t.vCredPresCondSusCBS = LeDecimal(tot.gCBS().vCredPresCondSus());
   t.vNFTot = LeDecimal(total.vNFTot());
 }
 

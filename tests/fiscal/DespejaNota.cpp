@@ -410,6 +410,10 @@ void Imposto(Despejo &d, const QString &base, const TImposto &m) {
   // The subgroups of IBSCBS a document carried, each only where it was read: the documents
   // without them keep their lines.
   const TReformaLida &l = m.Lida;
+  p = base + "Lida.DevTrib.";
+  if (l.DevTrib.IBSUF) F(l.DevTrib, vDevTribIBSUF);
+  if (l.DevTrib.IBSMun) F(l.DevTrib, vDevTribIBSMun);
+  if (l.DevTrib.CBS) F(l.DevTrib, vDevTribCBS);
   if (l.Monofasia.Lido) {
     p = base + "Lida.Monofasia.";
     const TMonofasiaLida &o = l.Monofasia;
@@ -437,6 +441,10 @@ void Imposto(Despejo &d, const QString &base, const TImposto &m) {
   if (l.AjusteCompet.Lido) {
     p = base + "Lida.AjusteCompet.";
     F(l.AjusteCompet, competApur); F(l.AjusteCompet, vIBS); F(l.AjusteCompet, vCBS);
+  }
+  if (l.CredPresIBSZFM.Lido) {
+    p = base + "Lida.CredPresIBSZFM.";
+    F(l.CredPresIBSZFM, competApur); F(l.CredPresIBSZFM, tpCredPresIBSZFM); F(l.CredPresIBSZFM, vCredPresIBSZFM);
   }
 }
 

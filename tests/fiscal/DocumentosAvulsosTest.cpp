@@ -206,7 +206,8 @@ QString ReformaZonaFrancaEPapel400(const QString &xml) {
 // decimals, a reversed credit and a presumed credit of the operation (the IBS's by amount, the
 // CBS's under suspensive condition) on the first item; a transfer of credit with a presumed
 // credit without its IBS and CBS parts on the second; an adjustment of the assessment period and
-// a second reversed credit on the third.
+// a second reversed credit and the free zone's presumed credit (of type 0, no credit) on the
+// third.
 QString SubgruposDaReforma400(const QString &xml) {
   return Substitui(
       xml,
@@ -231,7 +232,33 @@ QString SubgruposDaReforma400(const QString &xml) {
        {"</COFINSOutr></COFINS></imposto>",
         "</COFINSOutr></COFINS><IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><gAjusteCompet>"
         "<competApur>2026-01</competApur><vIBS>0.01</vIBS><vCBS>45.90</vCBS></gAjusteCompet><gEstornoCred>"
-        "<vIBSEstCred>0.00</vIBSEstCred><vCBSEstCred>15.31</vCBSEstCred></gEstornoCred></IBSCBS></imposto>"}});
+        "<vIBSEstCred>0.00</vIBSEstCred><vCBSEstCred>15.31</vCBSEstCred></gEstornoCred><gCredPresIBSZFM>"
+        "<competApur>2026-02</competApur><tpCredPresIBSZFM>0</tpCredPresIBSZFM><vCredPresIBSZFM>0.00</vCredPresIBSZFM>"
+        "</gCredPresIBSZFM></IBSCBS></imposto>"}});
+}
+
+// The ordinary computation of IBS and CBS as a 2026 invoice most carries it: the tax returned in
+// each of the state's, the municipality's and the federal part, with the presumed credit of the
+// operation beside it, and the totals with the returned tax and the presumed credits (by amount
+// and under suspensive condition) of IBS and CBS.
+QString DevolucaoECreditoPresumido400(const QString &xml) {
+  return Substitui(
+      xml,
+      {{"</COFINSAliq></COFINS></imposto><infAdProd>",
+        "</COFINSAliq></COFINS><IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><gIBSCBS><vBC>148.49</vBC>"
+        "<gIBSUF><pIBSUF>0.1000</pIBSUF><gDevTrib><vDevTrib>0.05</vDevTrib></gDevTrib><vIBSUF>0.15</vIBSUF></gIBSUF>"
+        "<gIBSMun><pIBSMun>0.0500</pIBSMun><gDevTrib><vDevTrib>0.02</vDevTrib></gDevTrib><vIBSMun>0.07</vIBSMun>"
+        "</gIBSMun><vIBS>0.22</vIBS><gCBS><pCBS>0.9000</pCBS><gDevTrib><vDevTrib>0.45</vDevTrib></gDevTrib>"
+        "<vCBS>1.34</vCBS></gCBS></gIBSCBS><gCredPresOper><vBCCredPres>148.49</vBCCredPres><cCredPres>02</cCredPres>"
+        "<gIBSCredPres><pCredPres>1.00</pCredPres><vCredPres>1.48</vCredPres></gIBSCredPres><gCBSCredPres>"
+        "<pCredPres>2.5000</pCredPres><vCredPres>3.71</vCredPres></gCBSCredPres></gCredPresOper></IBSCBS></imposto>"
+        "<infAdProd>"},
+       {"</ICMSTot></total>",
+        "</ICMSTot><IBSCBSTot><vBCIBSCBS>148.49</vBCIBSCBS><gIBS><gIBSUF><vDif>0.00</vDif><vDevTrib>0.05</vDevTrib>"
+        "<vIBSUF>0.15</vIBSUF></gIBSUF><gIBSMun><vDif>0.00</vDif><vDevTrib>0.02</vDevTrib><vIBSMun>0.07</vIBSMun>"
+        "</gIBSMun><vIBS>0.22</vIBS><vCredPres>1.48</vCredPres><vCredPresCondSus>0.01</vCredPresCondSus></gIBS><gCBS>"
+        "<vDif>0.00</vDif><vDevTrib>0.45</vDevTrib><vCBS>1.34</vCBS><vCredPres>3.71</vCredPres>"
+        "<vCredPresCondSus>45.90</vCredPresCondSus></gCBS></IBSCBSTot></total>"}});
 }
 
 // The same paper item in 3.10: the vehicle's invoice names a RECOPI number on its second item
@@ -530,6 +557,9 @@ const Avulso kAvulsos[] = {
      "reforma, zona franca e papel imune"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, SubgruposDaReforma400, "subgrupos da reforma"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, DevolucaoECreditoPresumido400,
+     "tributo devolvido e crédito presumido"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, Prefixado, "prefixado"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
@@ -930,6 +960,35 @@ TEST(DocumentosAvulsos, LidosOsSubgruposDaReforma400) {
   EXPECT_DOUBLE_EQ(c.EstornoCred.vIBSEstCred, 0);
   EXPECT_DOUBLE_EQ(c.EstornoCred.vCBSEstCred, 15.31);
   EXPECT_FALSE(c.CredPresOper.Lido || c.Monofasia.Lido);
+  ASSERT_TRUE(c.CredPresIBSZFM.Lido);
+  EXPECT_EQ(c.CredPresIBSZFM.competApur, u"2026-02");
+  EXPECT_EQ(c.CredPresIBSZFM.tpCredPresIBSZFM, u"0");
+  EXPECT_DOUBLE_EQ(c.CredPresIBSZFM.vCredPresIBSZFM, 0);
+  EXPECT_FALSE(a.CredPresIBSZFM.Lido || b.CredPresIBSZFM.Lido);
+}
+
+// The tax returned of each part of the ordinary computation, and the totals' presumed credits.
+TEST(DocumentosAvulsos, LidosTributoDevolvidoECreditosPresumidosDosTotais400) {
+  TNotaFiscalEletronica nota;
+  QString erro;
+  ASSERT_TRUE(idaevolta::LeNFe(DevolucaoECreditoPresumido400(despejo::LeFixture(
+                                   QStringLiteral("fixtures/nfe400/autopecas-interestadual.xml"))),
+                               nota, erro))
+      << erro.toStdString();
+  ASSERT_EQ(nota.Produtos.size(), 3u);
+  const TDevTribLida &d = nota.Produtos[0]->Imposto.Lida.DevTrib;
+  EXPECT_TRUE(d.IBSUF && d.IBSMun && d.CBS);
+  EXPECT_DOUBLE_EQ(d.vDevTribIBSUF, 0.05);
+  EXPECT_DOUBLE_EQ(d.vDevTribIBSMun, 0.02);
+  EXPECT_DOUBLE_EQ(d.vDevTribCBS, 0.45);
+  const TDevTribLida &semIBSCBS = nota.Produtos[1]->Imposto.Lida.DevTrib;
+  EXPECT_FALSE(semIBSCBS.IBSUF || semIBSCBS.IBSMun || semIBSCBS.CBS);
+  const TTotalIBSCBSTot &t = nota.TotalIBSCBSTot;
+  EXPECT_DOUBLE_EQ(t.vCredPresIBS, 1.48);
+  EXPECT_DOUBLE_EQ(t.vCredPresCondSusIBS, 0.01);
+  EXPECT_DOUBLE_EQ(t.vCredPresCBS, 3.71);
+  EXPECT_DOUBLE_EQ(t.vCredPresCondSusCBS, 45.90);
+  EXPECT_DOUBLE_EQ(t.vDevTrib_CBS, 0.45);
 }
 
 // In 2.00 and 3.10 each med is a batch with its own price, and the trailers and the wagon are
