@@ -263,6 +263,18 @@ void TLeitorNFe400::LeTotaisReforma() {
   t.vCBS = LeDecimal(tot.gCBS().vCBS());
   t.vCredPresCBS = LeDecimal(tot.gCBS().vCredPres());
   t.vCredPresCondSusCBS = LeDecimal(tot.gCBS().vCredPresCondSus());
+  // The single-phase totals and the credit reversed, which the writer gives back.
+  const IXMLGMono mono = tot.gMono();
+  t.MonoLido = Preenchido(mono.vIBSMono()) || Preenchido(mono.vCBSMono()) || Preenchido(mono.vIBSMonoReten()) ||
+               Preenchido(mono.vCBSMonoReten()) || Preenchido(mono.vIBSMonoRet()) || Preenchido(mono.vCBSMonoRet());
+  t.vIBSMono = LeDecimal(mono.vIBSMono());
+  t.vCBSMono = LeDecimal(mono.vCBSMono());
+  t.vIBSMonoReten = LeDecimal(mono.vIBSMonoReten());
+  t.vCBSMonoReten = LeDecimal(mono.vCBSMonoReten());
+  t.vIBSMonoRet = LeDecimal(mono.vIBSMonoRet());
+  t.vCBSMonoRet = LeDecimal(mono.vCBSMonoRet());
+  t.vIBSEstCred = LeDecimal(tot.gEstornoCred().vIBSEstCred());
+  t.vCBSEstCred = LeDecimal(tot.gEstornoCred().vCBSEstCred());
   t.vNFTot = LeDecimal(total.vNFTot());
 }
 

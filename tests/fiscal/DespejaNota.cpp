@@ -186,6 +186,11 @@ void Totais(Despejo &d, const TNotaFiscalEletronica &n) {
     F(t, vDif_IBSMun); F(t, vDevTrib_IBSMun); F(t, vIBSMun); F(t, vIBS); F(t, vCredPresIBS);
     F(t, vCredPresCondSusIBS); F(t, vDif_CBS); F(t, vDevTrib_CBS); F(t, vCBS); F(t, vCredPresCBS);
     F(t, vCredPresCondSusCBS); F(t, vIBSEstCred); F(t, vCBSEstCred);
+    // The single-phase totals only where a document had them: the others keep their lines.
+    if (t.MonoLido) {
+      F(t, vIBSMono); F(t, vCBSMono); F(t, vIBSMonoReten); F(t, vCBSMonoReten); F(t, vIBSMonoRet);
+      F(t, vCBSMonoRet);
+    }
   }
 }
 

@@ -207,7 +207,7 @@ QString ReformaZonaFrancaEPapel400(const QString &xml) {
 // CBS's under suspensive condition) on the first item; a transfer of credit with a presumed
 // credit without its IBS and CBS parts on the second; an adjustment of the assessment period and
 // a second reversed credit and the free zone's presumed credit (of type 0, no credit) on the
-// third.
+// third; the totals of the single-phase tax and of the credits reversed.
 QString SubgruposDaReforma400(const QString &xml) {
   return Substitui(
       xml,
@@ -234,7 +234,12 @@ QString SubgruposDaReforma400(const QString &xml) {
         "<competApur>2026-01</competApur><vIBS>0.01</vIBS><vCBS>45.90</vCBS></gAjusteCompet><gEstornoCred>"
         "<vIBSEstCred>0.00</vIBSEstCred><vCBSEstCred>15.31</vCBSEstCred></gEstornoCred><gCredPresIBSZFM>"
         "<competApur>2026-02</competApur><tpCredPresIBSZFM>0</tpCredPresIBSZFM><vCredPresIBSZFM>0.00</vCredPresIBSZFM>"
-        "</gCredPresIBSZFM></IBSCBS></imposto>"}});
+        "</gCredPresIBSZFM></IBSCBS></imposto>"},
+       {"</ICMSTot></total>",
+        "</ICMSTot><IBSCBSTot><vBCIBSCBS>0.00</vBCIBSCBS><gMono><vIBSMono>1234567890123.45</vIBSMono>"
+        "<vCBSMono>82.07</vCBSMono><vIBSMonoReten>4.70</vIBSMonoReten><vCBSMonoReten>36.10</vCBSMonoReten>"
+        "<vIBSMonoRet>1.82</vIBSMonoRet><vCBSMonoRet>13.99</vCBSMonoRet></gMono><gEstornoCred>"
+        "<vIBSEstCred>15.30</vIBSEstCred><vCBSEstCred>61.21</vCBSEstCred></gEstornoCred></IBSCBSTot></total>"}});
 }
 
 // The ordinary computation of IBS and CBS as a 2026 invoice most carries it: the tax returned in
@@ -965,6 +970,14 @@ TEST(DocumentosAvulsos, LidosOsSubgruposDaReforma400) {
   EXPECT_EQ(c.CredPresIBSZFM.tpCredPresIBSZFM, u"0");
   EXPECT_DOUBLE_EQ(c.CredPresIBSZFM.vCredPresIBSZFM, 0);
   EXPECT_FALSE(a.CredPresIBSZFM.Lido || b.CredPresIBSZFM.Lido);
+
+  const TTotalIBSCBSTot &t = nota.TotalIBSCBSTot;
+  EXPECT_TRUE(t.MonoLido);
+  EXPECT_DOUBLE_EQ(t.vIBSMono, 1234567890123.45);
+  EXPECT_DOUBLE_EQ(t.vCBSMonoReten, 36.10);
+  EXPECT_DOUBLE_EQ(t.vCBSMonoRet, 13.99);
+  EXPECT_DOUBLE_EQ(t.vIBSEstCred, 15.30);
+  EXPECT_DOUBLE_EQ(t.vCBSEstCred, 61.21);
 }
 
 // The tax returned of each part of the ordinary computation, and the totals' presumed credits.
@@ -989,6 +1002,7 @@ TEST(DocumentosAvulsos, LidosTributoDevolvidoECreditosPresumidosDosTotais400) {
   EXPECT_DOUBLE_EQ(t.vCredPresCBS, 3.71);
   EXPECT_DOUBLE_EQ(t.vCredPresCondSusCBS, 45.90);
   EXPECT_DOUBLE_EQ(t.vDevTrib_CBS, 0.45);
+  EXPECT_FALSE(t.MonoLido);
 }
 
 // In 2.00 and 3.10 each med is a batch with its own price, and the trailers and the wagon are
