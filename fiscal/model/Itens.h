@@ -530,6 +530,107 @@ class TIS {  // IS, the selective tax
   double vIS = 0;
 };
 
+// The subgroups of IBSCBS as a document read carries them, each written back as read and only
+// when read: the invoices built here fill the indicators and values above instead.
+
+class TMonofasiaLida {  // gIBSCBSMono: single-phase IBS and CBS of a fuel
+ public:
+  bool Lido = false;
+  bool Padrao = false;  // gMonoPadrao
+  double qBCMono = 0;
+  double adRemIBS = 0;
+  double adRemCBS = 0;
+  double vIBSMono = 0;
+  double vCBSMono = 0;
+  bool Reten = false;  // gMonoReten
+  double qBCMonoReten = 0;
+  double adRemIBSReten = 0;
+  double vIBSMonoReten = 0;
+  double adRemCBSReten = 0;
+  double vCBSMonoReten = 0;
+  bool Ret = false;  // gMonoRet
+  double qBCMonoRet = 0;
+  double adRemIBSRet = 0;
+  double vIBSMonoRet = 0;
+  double adRemCBSRet = 0;
+  double vCBSMonoRet = 0;
+  bool Dif = false;  // gMonoDif
+  double pDifIBS = 0;
+  double vIBSMonoDif = 0;
+  double pDifCBS = 0;
+  double vCBSMonoDif = 0;
+  double vTotIBSMonoItem = 0;
+  double vTotCBSMonoItem = 0;
+};
+
+class TCredPresLido {  // gIBSCredPres, gCBSCredPres
+ public:
+  bool Lido = false;
+  double pCredPres = 0;
+  bool CondSus = false;  // the amount came as vCredPresCondSus
+  double vCredPres = 0;
+};
+
+class TCredPresOperLida {  // gCredPresOper
+ public:
+  bool Lido = false;
+  double vBCCredPres = 0;
+  QString cCredPres;  // two digits, as read
+  TCredPresLido IBS;
+  TCredPresLido CBS;
+};
+
+class TTransfCredLida {  // gTransfCred
+ public:
+  bool Lido = false;
+  double vIBS = 0;
+  double vCBS = 0;
+};
+
+class TEstornoCredLido {  // gEstornoCred
+ public:
+  bool Lido = false;
+  double vIBSEstCred = 0;
+  double vCBSEstCred = 0;
+};
+
+class TAjusteCompetLido {  // gAjusteCompet
+ public:
+  bool Lido = false;
+  QString competApur;  // year and month, as read
+  double vIBS = 0;
+  double vCBS = 0;
+};
+
+class TCredPresIBSZFMLido {  // gCredPresIBSZFM: the Manaus free zone's presumed IBS credit
+ public:
+  bool Lido = false;
+  QString competApur;        // year and month, as read
+  QString tpCredPresIBSZFM;  // one digit, as read
+  double vCredPresIBSZFM = 0;
+};
+
+class TDevTribLida {  // gDevTrib of gIBSUF, gIBSMun and gCBS under gIBSCBS: the tax returned
+ public:
+  bool IBSUF = false;
+  double vDevTribIBSUF = 0;
+  bool IBSMun = false;
+  double vDevTribIBSMun = 0;
+  bool CBS = false;
+  double vDevTribCBS = 0;
+};
+
+class TReformaLida {
+ public:
+  TDevTribLida DevTrib;
+  TMonofasiaLida Monofasia;
+  TCredPresOperLida CredPresOper;
+  TTransfCredLida TransfCred;
+  TEstornoCredLido EstornoCred;
+  TAjusteCompetLido AjusteCompet;
+  TCredPresIBSZFMLido CredPresIBSZFM;
+};
+
 class TImposto {  // det/imposto
  public:
   TIcms ICMS;
@@ -561,6 +662,7 @@ class TImposto {  // det/imposto
   int IND_GESTORNOCRED = 0;
   int IND_GAJUSTECOMPET = 0;
   int IND_GIBSCBS = 0;
+  TReformaLida Lida;  // of a document read
 };
 
 class TProduto {  // det/prod and the item-level groups

@@ -99,6 +99,14 @@ class TTotalIBSCBSTot {  // total/IBSCBSTot and total/vNFTot
   double vCredPresCondSusCBS = 0;
   double vIBSEstCred = 0;  // gEstornoCred
   double vCBSEstCred = 0;
+  // Of a document read: the single-phase totals (gMono), written back as read and only then.
+  bool MonoLido = false;
+  double vIBSMono = 0;
+  double vCBSMono = 0;
+  double vIBSMonoReten = 0;
+  double vCBSMonoReten = 0;
+  double vIBSMonoRet = 0;
+  double vCBSMonoRet = 0;
 };
 
 // One transp/vol after the first.

@@ -738,12 +738,15 @@ void Escritor::GeraReforma(const IXMLImposto &imp, const TProduto &p) {
       const bool dif = t.IND_GDIF == 1;
       const bool red = t.IND_GRED == 1 || n.EhOrgaoPublico;
       // Deferral and reduction are decided once for the state, the municipality and the CBS.
+      // The tax returned of a document read goes back between them, where the layout puts it.
+      const TDevTribLida &dev = t.Lida.DevTrib;
       const auto difRed = [dif, red](const auto &parte, double pDif, double vDif, double pRedAliq,
-                                     double pAliqEfet) {
+                                     double pAliqEfet, bool devLido, double vDevTrib) {
         if (dif) {
           parte.gDif().SetpDif(V4(pDif));
           parte.gDif().SetvDif(V2(vDif));
         }
+        if (devLido) parte.gDevTrib().SetvDevTrib(V2(vDevTrib));
         if (red) {
           parte.gRed().SetpRedAliq(V4(pRedAliq));
           parte.gRed().SetpAliqEfet(V4(pAliqEfet));
@@ -753,19 +756,21 @@ void Escritor::GeraReforma(const IXMLImposto &imp, const TProduto &p) {
       c.SetvBC(V2(t.TribNFe.GIBSCBS.vBC));
       IXMLGIBSUF uf = c.gIBSUF();
       uf.SetpIBSUF(V4(v.IBSUF.pIBSUF));
-      difRed(uf, v.IBSUF.Dif.PDifIBSUF, v.IBSUF.Dif.VDifIBSUF, v.IBSUF.Red.pRedAliqUF, v.IBSUF.Red.pAliqEfetUF);
+      difRed(uf, v.IBSUF.Dif.PDifIBSUF, v.IBSUF.Dif.VDifIBSUF, v.IBSUF.Red.pRedAliqUF, v.IBSUF.Red.pAliqEfetUF,
+             dev.IBSUF, dev.vDevTribIBSUF);
       uf.SetvIBSUF(V2(v.IBSUF.vIBSUF));
       IXMLGIBSMun mun = c.gIBSMun();
       // A rate of the reform carries up to four decimals, the municipal one too: cut to two, a
       // rate of 0.0125 went out as 0.01 beside a value worked out on 0.0125.
       mun.SetpIBSMun(V4(v.IBSMun.pIBSMun));
       difRed(mun, v.IBSMun.Dif.pDifIBSMun, v.IBSMun.Dif.vDifIBSMun, v.IBSMun.Red.pRedAliqMun,
-             v.IBSMun.Red.pAliqEfetMun);
+             v.IBSMun.Red.pAliqEfetMun, dev.IBSMun, dev.vDevTribIBSMun);
       mun.SetvIBSMun(V2(v.IBSMun.vIBSMun));
       c.SetvIBS(V2(v.vIBS));
       IXMLGCBS cbs = c.gCBS();
       cbs.SetpCBS(V4(v.CBS.pCBS));
-      difRed(cbs, v.CBS.Dif.PDifCBS, v.CBS.Dif.VDifCBS, v.CBS.Red.PRedAliqCBS, v.CBS.Red.PAliqEfetCBS);
+      difRed(cbs, v.CBS.Dif.PDifCBS, v.CBS.Dif.VDifCBS, v.CBS.Red.PRedAliqCBS, v.CBS.Red.PAliqEfetCBS, dev.CBS,
+             dev.vDevTribCBS);
       cbs.SetvCBS(V2(v.CBS.vCBS));
     }
   }
@@ -791,25 +796,92 @@ void Escritor::GeraReforma(const IXMLImposto &imp, const TProduto &p) {
     g.SetpAliqCBS(V4(c.pAliqCBS));
     g.SetvTribCBS(V2(c.vTribCBS));
   }
+  // The subgroups a document read carried go back as read, in the layout's order; the indicators
+  // serve the invoices built here.
+  const TReformaLida &lida = t.Lida;
+  if (lida.Monofasia.Lido) {
+    const TMonofasiaLida &m = lida.Monofasia;
+    IXMLTMonofasia g = imp.IBSCBS().gIBSCBSMono();
+    if (m.Padrao) {
+      IXMLGMonoPadrao x = g.gMonoPadrao();
+      x.SetqBCMono(V4(m.qBCMono));
+      x.SetadRemIBS(V4(m.adRemIBS));
+      x.SetadRemCBS(V4(m.adRemCBS));
+      x.SetvIBSMono(V2(m.vIBSMono));
+      x.SetvCBSMono(V2(m.vCBSMono));
+    }
+    if (m.Reten) {
+      IXMLGMonoReten x = g.gMonoReten();
+      x.SetqBCMonoReten(V4(m.qBCMonoReten));
+      x.SetadRemIBSReten(V4(m.adRemIBSReten));
+      x.SetvIBSMonoReten(V2(m.vIBSMonoReten));
+      x.SetadRemCBSReten(V4(m.adRemCBSReten));
+      x.SetvCBSMonoReten(V2(m.vCBSMonoReten));
+    }
+    if (m.Ret) {
+      IXMLGMonoRet x = g.gMonoRet();
+      x.SetqBCMonoRet(V4(m.qBCMonoRet));
+      x.SetadRemIBSRet(V4(m.adRemIBSRet));
+      x.SetvIBSMonoRet(V2(m.vIBSMonoRet));
+      x.SetadRemCBSRet(V4(m.adRemCBSRet));
+      x.SetvCBSMonoRet(V2(m.vCBSMonoRet));
+    }
+    if (m.Dif) {
+      IXMLGMonoDif x = g.gMonoDif();
+      x.SetpDifIBS(V4(m.pDifIBS));
+      x.SetvIBSMonoDif(V2(m.vIBSMonoDif));
+      x.SetpDifCBS(V4(m.pDifCBS));
+      x.SetvCBSMonoDif(V2(m.vCBSMonoDif));
+    }
+    g.SetvTotIBSMonoItem(V2(m.vTotIBSMonoItem));
+    g.SetvTotCBSMonoItem(V2(m.vTotCBSMonoItem));
+  }
   const QString vIBS = V2(v.IBSMun.vIBSMun + v.IBSUF.vIBSUF), vCBS = V2(v.CBS.vCBS);
-  if (t.IND_GTRANSFCRED == 1) {
+  if (lida.TransfCred.Lido) {
+    IXMLTTransfCred g = imp.IBSCBS().gTransfCred();
+    g.SetvIBS(V2(lida.TransfCred.vIBS));
+    g.SetvCBS(V2(lida.TransfCred.vCBS));
+  } else if (t.IND_GTRANSFCRED == 1) {
     IXMLTTransfCred g = imp.IBSCBS().gTransfCred();
     g.SetvIBS(vIBS);
     g.SetvCBS(vCBS);
   }
-  if (t.IND_GAJUSTECOMPET == 1) {
+  if (lida.AjusteCompet.Lido) {
+    IXMLTAjusteCompet g = imp.IBSCBS().gAjusteCompet();
+    g.SetcompetApur(lida.AjusteCompet.competApur);
+    g.SetvIBS(V2(lida.AjusteCompet.vIBS));
+    g.SetvCBS(V2(lida.AjusteCompet.vCBS));
+  } else if (t.IND_GAJUSTECOMPET == 1) {
     IXMLTAjusteCompet g = imp.IBSCBS().gAjusteCompet();
     g.SetcompetApur(t.competApur);
     g.SetvIBS(vIBS);
     g.SetvCBS(vCBS);
   }
-  if (t.IND_GESTORNOCRED == 1) {
+  if (lida.EstornoCred.Lido) {
+    IXMLTEstornoCred g = imp.IBSCBS().gEstornoCred();
+    g.SetvIBSEstCred(V2(lida.EstornoCred.vIBSEstCred));
+    g.SetvCBSEstCred(V2(lida.EstornoCred.vCBSEstCred));
+  } else if (t.IND_GESTORNOCRED == 1) {
     IXMLTEstornoCred g = imp.IBSCBS().gEstornoCred();
     g.SetvIBSEstCred(V2(v.vIBSEstCred));
     g.SetvCBSEstCred(V2(v.vCBSEstCred));
   }
   const TCredPresOper &cp = t.CredPresOper;
-  if (cp.cCredPres > 0) {
+  if (lida.CredPresOper.Lido) {
+    const TCredPresOperLida &l = lida.CredPresOper;
+    IXMLTCredPresOper g = imp.IBSCBS().gCredPresOper();
+    g.SetvBCCredPres(V2(l.vBCCredPres));
+    g.SetcCredPres(l.cCredPres);
+    const auto credPres = [](const IXMLTCredPres &x, const TCredPresLido &c) {
+      x.SetpCredPres(V4(c.pCredPres));
+      if (c.CondSus)
+        x.SetvCredPresCondSus(V2(c.vCredPres));
+      else
+        x.SetvCredPres(V2(c.vCredPres));
+    };
+    if (l.IBS.Lido) credPres(g.gIBSCredPres(), l.IBS);
+    if (l.CBS.Lido) credPres(g.gCBSCredPres(), l.CBS);
+  } else if (cp.cCredPres > 0) {
     IXMLTCredPresOper g = imp.IBSCBS().gCredPresOper();
     g.SetvBCCredPres(V2(cp.vBCCredPres));
     g.SetcCredPres(Num("00", cp.cCredPres));
@@ -817,6 +889,12 @@ void Escritor::GeraReforma(const IXMLImposto &imp, const TProduto &p) {
     g.gIBSCredPres().SetvCredPres(V2(cp.IBSCredPres.vCredPres));
     g.gCBSCredPres().SetpCredPres(V4(cp.CBSCredPres.pCredPres));
     g.gCBSCredPres().SetvCredPres(V2(cp.CBSCredPres.vCredPres));
+  } else if (lida.CredPresIBSZFM.Lido) {
+    const TCredPresIBSZFMLido &z = lida.CredPresIBSZFM;
+    IXMLTCredPresIBSZFM g = imp.IBSCBS().gCredPresIBSZFM();
+    g.SetcompetApur(z.competApur);
+    g.SettpCredPresIBSZFM(z.tpCredPresIBSZFM);
+    g.SetvCredPresIBSZFM(V2(z.vCredPresIBSZFM));
   }
 }
 

@@ -455,6 +455,15 @@ void Escritor::GeraTotaisReforma() {
       cbs.SetvCredPres(V2(t.vCredPresCBS));
       cbs.SetvCredPresCondSus(V2(t.vCredPresCondSusCBS));
     }
+    if (t.MonoLido) {
+      IXMLGMono mono = tot.gMono();
+      mono.SetvIBSMono(V2(t.vIBSMono));
+      mono.SetvCBSMono(V2(t.vCBSMono));
+      mono.SetvIBSMonoReten(V2(t.vIBSMonoReten));
+      mono.SetvCBSMonoReten(V2(t.vCBSMonoReten));
+      mono.SetvIBSMonoRet(V2(t.vIBSMonoRet));
+      mono.SetvCBSMonoRet(V2(t.vCBSMonoRet));
+    }
   }
   if (n.DeveGerarTotaisEstCred) {
     // The group stands inside IBSCBSTot, whose base is required: without the CBS/IBS totals the

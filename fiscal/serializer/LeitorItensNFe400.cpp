@@ -310,6 +310,105 @@ void RedDif(const G &Grupo, double &PRed, double &PEfet, double &PDif, double &V
   VDif = LeDecimal(dif.vDif());
 }
 
+// The subgroups of IBSCBS beside the ordinary computation, each kept as read with a mark that
+// it was read, so that the writer gives it back; a group is present when a required element of
+// it has a value.
+void LeSubgruposReforma(const IXMLTTribNFe &g, TReformaLida &m) {
+  const IXMLTMonofasia mono = g.gIBSCBSMono();
+  TMonofasiaLida &mo = m.Monofasia;
+  const IXMLGMonoPadrao pad = mono.gMonoPadrao();
+  mo.Padrao = Preenchido(pad.qBCMono()) || Preenchido(pad.vIBSMono()) || Preenchido(pad.vCBSMono());
+  if (mo.Padrao) {
+    mo.qBCMono = LeDecimal(pad.qBCMono());
+    mo.adRemIBS = LeDecimal(pad.adRemIBS());
+    mo.adRemCBS = LeDecimal(pad.adRemCBS());
+    mo.vIBSMono = LeDecimal(pad.vIBSMono());
+    mo.vCBSMono = LeDecimal(pad.vCBSMono());
+  }
+  const IXMLGMonoReten reten = mono.gMonoReten();
+  mo.Reten = Preenchido(reten.qBCMonoReten()) || Preenchido(reten.vIBSMonoReten()) ||
+             Preenchido(reten.vCBSMonoReten());
+  if (mo.Reten) {
+    mo.qBCMonoReten = LeDecimal(reten.qBCMonoReten());
+    mo.adRemIBSReten = LeDecimal(reten.adRemIBSReten());
+    mo.vIBSMonoReten = LeDecimal(reten.vIBSMonoReten());
+    mo.adRemCBSReten = LeDecimal(reten.adRemCBSReten());
+    mo.vCBSMonoReten = LeDecimal(reten.vCBSMonoReten());
+  }
+  const IXMLGMonoRet ret = mono.gMonoRet();
+  mo.Ret = Preenchido(ret.qBCMonoRet()) || Preenchido(ret.vIBSMonoRet()) || Preenchido(ret.vCBSMonoRet());
+  if (mo.Ret) {
+    mo.qBCMonoRet = LeDecimal(ret.qBCMonoRet());
+    mo.adRemIBSRet = LeDecimal(ret.adRemIBSRet());
+    mo.vIBSMonoRet = LeDecimal(ret.vIBSMonoRet());
+    mo.adRemCBSRet = LeDecimal(ret.adRemCBSRet());
+    mo.vCBSMonoRet = LeDecimal(ret.vCBSMonoRet());
+  }
+  const IXMLGMonoDif dif = mono.gMonoDif();
+  mo.Dif = Preenchido(dif.pDifIBS()) || Preenchido(dif.vIBSMonoDif()) || Preenchido(dif.pDifCBS()) ||
+           Preenchido(dif.vCBSMonoDif());
+  if (mo.Dif) {
+    mo.pDifIBS = LeDecimal(dif.pDifIBS());
+    mo.vIBSMonoDif = LeDecimal(dif.vIBSMonoDif());
+    mo.pDifCBS = LeDecimal(dif.pDifCBS());
+    mo.vCBSMonoDif = LeDecimal(dif.vCBSMonoDif());
+  }
+  mo.Lido = mo.Padrao || mo.Reten || mo.Ret || mo.Dif || Preenchido(mono.vTotIBSMonoItem()) ||
+            Preenchido(mono.vTotCBSMonoItem());
+  if (mo.Lido) {
+    mo.vTotIBSMonoItem = LeDecimal(mono.vTotIBSMonoItem());
+    mo.vTotCBSMonoItem = LeDecimal(mono.vTotCBSMonoItem());
+  }
+
+  const IXMLTCredPresOper cp = g.gCredPresOper();
+  TCredPresOperLida &c = m.CredPresOper;
+  const auto credPres = [](const IXMLTCredPres &x, TCredPresLido &l) {
+    l.CondSus = Preenchido(x.vCredPresCondSus());
+    l.Lido = Preenchido(x.pCredPres()) || Preenchido(x.vCredPres()) || l.CondSus;
+    if (!l.Lido) return;
+    l.pCredPres = LeDecimal(x.pCredPres());
+    l.vCredPres = LeDecimal(l.CondSus ? x.vCredPresCondSus() : x.vCredPres());
+  };
+  credPres(cp.gIBSCredPres(), c.IBS);
+  credPres(cp.gCBSCredPres(), c.CBS);
+  c.Lido = Preenchido(cp.vBCCredPres()) || Preenchido(cp.cCredPres()) || c.IBS.Lido || c.CBS.Lido;
+  if (c.Lido) {
+    c.vBCCredPres = LeDecimal(cp.vBCCredPres());
+    c.cCredPres = runtime::Trim(cp.cCredPres());
+  }
+
+  const IXMLTTransfCred tc = g.gTransfCred();
+  m.TransfCred.Lido = Preenchido(tc.vIBS()) || Preenchido(tc.vCBS());
+  if (m.TransfCred.Lido) {
+    m.TransfCred.vIBS = LeDecimal(tc.vIBS());
+    m.TransfCred.vCBS = LeDecimal(tc.vCBS());
+  }
+
+  const IXMLTEstornoCred ec = g.gEstornoCred();
+  m.EstornoCred.Lido = Preenchido(ec.vIBSEstCred()) || Preenchido(ec.vCBSEstCred());
+  if (m.EstornoCred.Lido) {
+    m.EstornoCred.vIBSEstCred = LeDecimal(ec.vIBSEstCred());
+    m.EstornoCred.vCBSEstCred = LeDecimal(ec.vCBSEstCred());
+  }
+
+  const IXMLTAjusteCompet aj = g.gAjusteCompet();
+  m.AjusteCompet.Lido = Preenchido(aj.competApur()) || Preenchido(aj.vIBS()) || Preenchido(aj.vCBS());
+  if (m.AjusteCompet.Lido) {
+    m.AjusteCompet.competApur = runtime::Trim(aj.competApur());
+    m.AjusteCompet.vIBS = LeDecimal(aj.vIBS());
+    m.AjusteCompet.vCBS = LeDecimal(aj.vCBS());
+  }
+
+  const IXMLTCredPresIBSZFM zfm = g.gCredPresIBSZFM();
+  TCredPresIBSZFMLido &z = m.CredPresIBSZFM;
+  z.Lido = Preenchido(zfm.competApur()) || Preenchido(zfm.tpCredPresIBSZFM()) || Preenchido(zfm.vCredPresIBSZFM());
+  if (z.Lido) {
+    z.competApur = runtime::Trim(zfm.competApur());
+    z.tpCredPresIBSZFM = runtime::Trim(zfm.tpCredPresIBSZFM());
+    z.vCredPresIBSZFM = LeDecimal(zfm.vCredPresIBSZFM());
+  }
+}
+
 void LeReforma(const IXMLImposto &Imposto, TProduto &Produto) {
   TImposto &i = Produto.Imposto;
   const IXMLTIS is = Imposto.IS();
@@ -363,6 +462,16 @@ void LeReforma(const IXMLImposto &Imposto, TProduto &Produto) {
 
   LeTribRegular(g.gTribRegular(), i.TribRegular);
   LeTribCompraGov(g.gTribCompraGov(), i.TribCompraGov);
+  // The tax returned of each part, kept apart with a mark that it was read.
+  TDevTribLida &dev = i.Lida.DevTrib;
+  const auto devolvido = [](const IXMLTDevTrib &d, bool &lido, double &valor) {
+    lido = Preenchido(d.vDevTrib());
+    valor = lido ? LeDecimal(d.vDevTrib()) : 0;
+  };
+  devolvido(uf.gDevTrib(), dev.IBSUF, dev.vDevTribIBSUF);
+  devolvido(mun.gDevTrib(), dev.IBSMun, dev.vDevTribIBSMun);
+  devolvido(cbs.gDevTrib(), dev.CBS, dev.vDevTribCBS);
+  LeSubgruposReforma(ibscbs, i.Lida);
 }
 
 #undef DEC

@@ -256,8 +256,25 @@ void TLeitorNFe400::LeTotaisReforma() {
   DiferidoEDevolvido(ibs.gIBSMun(), t.vDif_IBSMun, t.vDevTrib_IBSMun);
   t.vIBSMun = LeDecimal(ibs.gIBSMun().vIBSMun());
   t.vIBS = LeDecimal(ibs.vIBS());
+  // The presumed credits, which the writer writes back from the same fields.
+  t.vCredPresIBS = LeDecimal(ibs.vCredPres());
+  t.vCredPresCondSusIBS = LeDecimal(ibs.vCredPresCondSus());
   DiferidoEDevolvido(tot.gCBS(), t.vDif_CBS, t.vDevTrib_CBS);
   t.vCBS = LeDecimal(tot.gCBS().vCBS());
+  t.vCredPresCBS = LeDecimal(tot.gCBS().vCredPres());
+  t.vCredPresCondSusCBS = LeDecimal(tot.gCBS().vCredPresCondSus());
+  // The single-phase totals and the credit reversed, which the writer gives back.
+  const IXMLGMono mono = tot.gMono();
+  t.MonoLido = Preenchido(mono.vIBSMono()) || Preenchido(mono.vCBSMono()) || Preenchido(mono.vIBSMonoReten()) ||
+               Preenchido(mono.vCBSMonoReten()) || Preenchido(mono.vIBSMonoRet()) || Preenchido(mono.vCBSMonoRet());
+  t.vIBSMono = LeDecimal(mono.vIBSMono());
+  t.vCBSMono = LeDecimal(mono.vCBSMono());
+  t.vIBSMonoReten = LeDecimal(mono.vIBSMonoReten());
+  t.vCBSMonoReten = LeDecimal(mono.vCBSMonoReten());
+  t.vIBSMonoRet = LeDecimal(mono.vIBSMonoRet());
+  t.vCBSMonoRet = LeDecimal(mono.vCBSMonoRet());
+  t.vIBSEstCred = LeDecimal(tot.gEstornoCred().vIBSEstCred());
+  t.vCBSEstCred = LeDecimal(tot.gEstornoCred().vCBSEstCred());
   t.vNFTot = LeDecimal(total.vNFTot());
 }
 

@@ -203,13 +203,6 @@ const Regra kRegras[] = {
     {"4.00", "^det#/imposto/ICMS/ICMSST/", "repasse de ST de item que não é combustível listado escrito em ICMS60",
      ICMSSTSemCombustivel},
     {"4.00", "/(indSomaPISST|indSomaCOFINSST)$", "indicador de soma do PIS ST e da COFINS ST não lido pelo leitor 4.00"},
-    {"4.00",
-     "^det#/imposto/IBSCBS/"
-     "(gIBSCBSMono|gTransfCred|gAjusteCompet|gEstornoCred|gCredPresOper|gCredPresIBSZFM)/",
-     "não lido pelo leitor 4.00"},
-    {"4.00", "^det#/imposto/IBSCBS/gIBSCBS/(gIBSUF|gIBSMun|gCBS)/(vDevTrib|gDevTrib/vDevTrib)$",
-     "não lido pelo leitor 4.00"},
-    {"4.00", "^det#/imposto/IBSCBS/gIBSCBS/gCBS/(vCredPres|vCredPresCondSus)$", "não lido pelo leitor 4.00"},
 };
 
 bool MesmoNumero(const QString &A, const QString &B) {

@@ -186,6 +186,11 @@ void Totais(Despejo &d, const TNotaFiscalEletronica &n) {
     F(t, vDif_IBSMun); F(t, vDevTrib_IBSMun); F(t, vIBSMun); F(t, vIBS); F(t, vCredPresIBS);
     F(t, vCredPresCondSusIBS); F(t, vDif_CBS); F(t, vDevTrib_CBS); F(t, vCBS); F(t, vCredPresCBS);
     F(t, vCredPresCondSusCBS); F(t, vIBSEstCred); F(t, vCBSEstCred);
+    // The single-phase totals only where a document had them: the others keep their lines.
+    if (t.MonoLido) {
+      F(t, vIBSMono); F(t, vCBSMono); F(t, vIBSMonoReten); F(t, vCBSMonoReten); F(t, vIBSMonoRet);
+      F(t, vCBSMonoRet);
+    }
   }
 }
 
@@ -414,6 +419,45 @@ void Imposto(Despejo &d, const QString &base, const TImposto &m) {
   F(m, IND_GCREDPRESIBSZFM); F(m, IND_GRED); F(m, IND_CRED_PRES); F(m, IND_GIBSCBSMONO);
   F(m, IND_G_TRIB_REGULAR); F(m, IND_GDIF); F(m, IND_GTRANSFCRED); F(m, IND_GESTORNOCRED);
   F(m, IND_GAJUSTECOMPET); F(m, IND_GIBSCBS);
+  // The subgroups of IBSCBS a document carried, each only where it was read: the documents
+  // without them keep their lines.
+  const TReformaLida &l = m.Lida;
+  p = base + "Lida.DevTrib.";
+  if (l.DevTrib.IBSUF) F(l.DevTrib, vDevTribIBSUF);
+  if (l.DevTrib.IBSMun) F(l.DevTrib, vDevTribIBSMun);
+  if (l.DevTrib.CBS) F(l.DevTrib, vDevTribCBS);
+  if (l.Monofasia.Lido) {
+    p = base + "Lida.Monofasia.";
+    const TMonofasiaLida &o = l.Monofasia;
+    F(o, Padrao); F(o, qBCMono); F(o, adRemIBS); F(o, adRemCBS); F(o, vIBSMono); F(o, vCBSMono);
+    F(o, Reten); F(o, qBCMonoReten); F(o, adRemIBSReten); F(o, vIBSMonoReten); F(o, adRemCBSReten);
+    F(o, vCBSMonoReten); F(o, Ret); F(o, qBCMonoRet); F(o, adRemIBSRet); F(o, vIBSMonoRet); F(o, adRemCBSRet);
+    F(o, vCBSMonoRet); F(o, Dif); F(o, pDifIBS); F(o, vIBSMonoDif); F(o, pDifCBS); F(o, vCBSMonoDif);
+    F(o, vTotIBSMonoItem); F(o, vTotCBSMonoItem);
+  }
+  if (l.CredPresOper.Lido) {
+    p = base + "Lida.CredPresOper.";
+    const TCredPresOperLida &o = l.CredPresOper;
+    F(o, vBCCredPres); F(o, cCredPres);
+    F(o, IBS.Lido); F(o, IBS.pCredPres); F(o, IBS.CondSus); F(o, IBS.vCredPres);
+    F(o, CBS.Lido); F(o, CBS.pCredPres); F(o, CBS.CondSus); F(o, CBS.vCredPres);
+  }
+  if (l.TransfCred.Lido) {
+    p = base + "Lida.TransfCred.";
+    F(l.TransfCred, vIBS); F(l.TransfCred, vCBS);
+  }
+  if (l.EstornoCred.Lido) {
+    p = base + "Lida.EstornoCred.";
+    F(l.EstornoCred, vIBSEstCred); F(l.EstornoCred, vCBSEstCred);
+  }
+  if (l.AjusteCompet.Lido) {
+    p = base + "Lida.AjusteCompet.";
+    F(l.AjusteCompet, competApur); F(l.AjusteCompet, vIBS); F(l.AjusteCompet, vCBS);
+  }
+  if (l.CredPresIBSZFM.Lido) {
+    p = base + "Lida.CredPresIBSZFM.";
+    F(l.CredPresIBSZFM, competApur); F(l.CredPresIBSZFM, tpCredPresIBSZFM); F(l.CredPresIBSZFM, vCredPresIBSZFM);
+  }
 }
 
 // An optional member, only when it holds a value.

@@ -201,6 +201,71 @@ QString ReformaZonaFrancaEPapel400(const QString &xml) {
                          {"<nItemPed>000010</nItemPed></prod>",
                           "<nItemPed>000010</nItemPed><nRECOPI>20250311222333000181</nRECOPI></prod>"}});
 }
+// The subgroups of IBS and CBS a 2026 invoice carries beside or in place of the ordinary
+// computation: a fuel's single-phase taxation with its four groups at the schema's widest
+// decimals, a reversed credit and a presumed credit of the operation (the IBS's by amount, the
+// CBS's under suspensive condition) on the first item; a transfer of credit with a presumed
+// credit without its IBS and CBS parts on the second; an adjustment of the assessment period and
+// a second reversed credit and the free zone's presumed credit (of type 0, no credit) on the
+// third; the totals of the single-phase tax and of the credits reversed.
+QString SubgruposDaReforma400(const QString &xml) {
+  return Substitui(
+      xml,
+      {{"</COFINSAliq></COFINS></imposto><infAdProd>",
+        "</COFINSAliq></COFINS><IBSCBS><CST>620</CST><cClassTrib>620001</cClassTrib><gIBSCBSMono><gMonoPadrao>"
+        "<qBCMono>12345678901.1234</qBCMono><adRemIBS>123.1234</adRemIBS><adRemCBS>0.91</adRemCBS>"
+        "<vIBSMono>1234567890123.45</vIBSMono><vCBSMono>82.07</vCBSMono></gMonoPadrao><gMonoReten>"
+        "<qBCMonoReten>40.0000</qBCMonoReten><adRemIBSReten>0.1175</adRemIBSReten><vIBSMonoReten>4.70</vIBSMonoReten>"
+        "<adRemCBSReten>0.9025</adRemCBSReten><vCBSMonoReten>36.10</vCBSMonoReten></gMonoReten><gMonoRet>"
+        "<qBCMonoRet>15.5000</qBCMonoRet><adRemIBSRet>0.1175</adRemIBSRet><vIBSMonoRet>1.82</vIBSMonoRet>"
+        "<adRemCBSRet>0.9025</adRemCBSRet><vCBSMonoRet>13.99</vCBSMonoRet></gMonoRet><gMonoDif><pDifIBS>33.3333</pDifIBS>"
+        "<vIBSMonoDif>15.30</vIBSMonoDif><pDifCBS>0.50</pDifCBS><vCBSMonoDif>0.41</vCBSMonoDif></gMonoDif>"
+        "<vTotIBSMonoItem>1234567890108.15</vTotIBSMonoItem><vTotCBSMonoItem>81.66</vTotCBSMonoItem></gIBSCBSMono>"
+        "<gEstornoCred><vIBSEstCred>15.30</vIBSEstCred><vCBSEstCred>45.90</vCBSEstCred></gEstornoCred>"
+        "<gCredPresOper><vBCCredPres>148.49</vBCCredPres><cCredPres>01</cCredPres><gIBSCredPres>"
+        "<pCredPres>1.0525</pCredPres><vCredPres>1.56</vCredPres></gIBSCredPres><gCBSCredPres><pCredPres>3.00</pCredPres>"
+        "<vCredPresCondSus>4.45</vCredPresCondSus></gCBSCredPres></gCredPresOper></IBSCBS></imposto><infAdProd>"},
+       {"<COFINSNT><CST>04</CST></COFINSNT></COFINS></imposto>",
+        "<COFINSNT><CST>04</CST></COFINSNT></COFINS><IBSCBS><CST>800</CST><cClassTrib>800001</cClassTrib>"
+        "<gTransfCred><vIBS>15.30</vIBS><vCBS>30.60</vCBS></gTransfCred><gCredPresOper><vBCCredPres>0</vBCCredPres>"
+        "<cCredPres>09</cCredPres></gCredPresOper></IBSCBS></imposto>"},
+       {"</COFINSOutr></COFINS></imposto>",
+        "</COFINSOutr></COFINS><IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><gAjusteCompet>"
+        "<competApur>2026-01</competApur><vIBS>0.01</vIBS><vCBS>45.90</vCBS></gAjusteCompet><gEstornoCred>"
+        "<vIBSEstCred>0.00</vIBSEstCred><vCBSEstCred>15.31</vCBSEstCred></gEstornoCred><gCredPresIBSZFM>"
+        "<competApur>2026-02</competApur><tpCredPresIBSZFM>0</tpCredPresIBSZFM><vCredPresIBSZFM>0.00</vCredPresIBSZFM>"
+        "</gCredPresIBSZFM></IBSCBS></imposto>"},
+       {"</ICMSTot></total>",
+        "</ICMSTot><IBSCBSTot><vBCIBSCBS>0.00</vBCIBSCBS><gMono><vIBSMono>1234567890123.45</vIBSMono>"
+        "<vCBSMono>82.07</vCBSMono><vIBSMonoReten>4.70</vIBSMonoReten><vCBSMonoReten>36.10</vCBSMonoReten>"
+        "<vIBSMonoRet>1.82</vIBSMonoRet><vCBSMonoRet>13.99</vCBSMonoRet></gMono><gEstornoCred>"
+        "<vIBSEstCred>15.30</vIBSEstCred><vCBSEstCred>61.21</vCBSEstCred></gEstornoCred></IBSCBSTot></total>"}});
+}
+
+// The ordinary computation of IBS and CBS as a 2026 invoice most carries it: the tax returned in
+// each of the state's, the municipality's and the federal part, with the presumed credit of the
+// operation beside it, and the totals with the returned tax and the presumed credits (by amount
+// and under suspensive condition) of IBS and CBS.
+QString DevolucaoECreditoPresumido400(const QString &xml) {
+  return Substitui(
+      xml,
+      {{"</COFINSAliq></COFINS></imposto><infAdProd>",
+        "</COFINSAliq></COFINS><IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><gIBSCBS><vBC>148.49</vBC>"
+        "<gIBSUF><pIBSUF>0.1000</pIBSUF><gDevTrib><vDevTrib>0.05</vDevTrib></gDevTrib><vIBSUF>0.15</vIBSUF></gIBSUF>"
+        "<gIBSMun><pIBSMun>0.0500</pIBSMun><gDevTrib><vDevTrib>0.02</vDevTrib></gDevTrib><vIBSMun>0.07</vIBSMun>"
+        "</gIBSMun><vIBS>0.22</vIBS><gCBS><pCBS>0.9000</pCBS><gDevTrib><vDevTrib>0.45</vDevTrib></gDevTrib>"
+        "<vCBS>1.34</vCBS></gCBS></gIBSCBS><gCredPresOper><vBCCredPres>148.49</vBCCredPres><cCredPres>02</cCredPres>"
+        "<gIBSCredPres><pCredPres>1.00</pCredPres><vCredPres>1.48</vCredPres></gIBSCredPres><gCBSCredPres>"
+        "<pCredPres>2.5000</pCredPres><vCredPres>3.71</vCredPres></gCBSCredPres></gCredPresOper></IBSCBS></imposto>"
+        "<infAdProd>"},
+       {"</ICMSTot></total>",
+        "</ICMSTot><IBSCBSTot><vBCIBSCBS>148.49</vBCIBSCBS><gIBS><gIBSUF><vDif>0.00</vDif><vDevTrib>0.05</vDevTrib>"
+        "<vIBSUF>0.15</vIBSUF></gIBSUF><gIBSMun><vDif>0.00</vDif><vDevTrib>0.02</vDevTrib><vIBSMun>0.07</vIBSMun>"
+        "</gIBSMun><vIBS>0.22</vIBS><vCredPres>1.48</vCredPres><vCredPresCondSus>0.01</vCredPresCondSus></gIBS><gCBS>"
+        "<vDif>0.00</vDif><vDevTrib>0.45</vDevTrib><vCBS>1.34</vCBS><vCredPres>3.71</vCredPres>"
+        "<vCredPresCondSus>45.90</vCredPresCondSus></gCBS></IBSCBSTot></total>"}});
+}
+
 // The same paper item in 3.10: the vehicle's invoice names a RECOPI number on its second item
 // (the number stands in place of a vehicle, medicine, weapon or fuel).
 QString PapelImune310(const QString &xml) {
@@ -571,6 +636,11 @@ const Avulso kAvulsos[] = {
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, ReformaZonaFrancaEPapel400,
      "reforma, zona franca e papel imune"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, SubgruposDaReforma400, "subgrupos da reforma"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, DevolucaoECreditoPresumido400,
+     "tributo devolvido e crédito presumido"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, Prefixado, "prefixado"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
@@ -954,6 +1024,103 @@ TEST(DocumentosAvulsos, LidosOsGruposDoProduto400) {
   ASSERT_EQ(nota.OutrosProcRef.size(), 1u);
   EXPECT_EQ(nota.OutrosProcRef[0].nProc, u"PA-2025-0099");
   EXPECT_EQ(nota.OutrosProcRef[0].indProc, 9);
+}
+
+// Each subgroup of IBS and CBS lands in the item's block of what was read, with its decimals and
+// which branch of a choice the document took; the groups an item lacks stay unmarked.
+TEST(DocumentosAvulsos, LidosOsSubgruposDaReforma400) {
+  TNotaFiscalEletronica nota;
+  QString erro;
+  ASSERT_TRUE(idaevolta::LeNFe(
+      SubgruposDaReforma400(despejo::LeFixture(QStringLiteral("fixtures/nfe400/autopecas-interestadual.xml"))), nota,
+      erro))
+      << erro.toStdString();
+  ASSERT_EQ(nota.Produtos.size(), 3u);
+  const TReformaLida &a = nota.Produtos[0]->Imposto.Lida;
+  const TMonofasiaLida &m = a.Monofasia;
+  ASSERT_TRUE(m.Lido);
+  EXPECT_TRUE(m.Padrao && m.Reten && m.Ret && m.Dif);
+  EXPECT_DOUBLE_EQ(m.qBCMono, 12345678901.1234);
+  EXPECT_DOUBLE_EQ(m.adRemIBS, 123.1234);
+  EXPECT_DOUBLE_EQ(m.vIBSMono, 1234567890123.45);
+  EXPECT_DOUBLE_EQ(m.adRemCBSReten, 0.9025);
+  EXPECT_DOUBLE_EQ(m.vCBSMonoRet, 13.99);
+  EXPECT_DOUBLE_EQ(m.pDifIBS, 33.3333);
+  EXPECT_DOUBLE_EQ(m.vCBSMonoDif, 0.41);
+  EXPECT_DOUBLE_EQ(m.vTotIBSMonoItem, 1234567890108.15);
+  EXPECT_DOUBLE_EQ(m.vTotCBSMonoItem, 81.66);
+  EXPECT_EQ(nota.Produtos[0]->Imposto.TribNFe.CST, u"620");
+  ASSERT_TRUE(a.EstornoCred.Lido);
+  EXPECT_DOUBLE_EQ(a.EstornoCred.vCBSEstCred, 45.90);
+  const TCredPresOperLida &cp = a.CredPresOper;
+  ASSERT_TRUE(cp.Lido);
+  EXPECT_EQ(cp.cCredPres, u"01");
+  EXPECT_DOUBLE_EQ(cp.vBCCredPres, 148.49);
+  EXPECT_TRUE(cp.IBS.Lido);
+  EXPECT_FALSE(cp.IBS.CondSus);
+  EXPECT_DOUBLE_EQ(cp.IBS.pCredPres, 1.0525);
+  EXPECT_DOUBLE_EQ(cp.IBS.vCredPres, 1.56);
+  EXPECT_TRUE(cp.CBS.Lido);
+  EXPECT_TRUE(cp.CBS.CondSus);
+  EXPECT_DOUBLE_EQ(cp.CBS.vCredPres, 4.45);
+  EXPECT_FALSE(a.TransfCred.Lido || a.AjusteCompet.Lido);
+
+  const TReformaLida &b = nota.Produtos[1]->Imposto.Lida;
+  ASSERT_TRUE(b.TransfCred.Lido);
+  EXPECT_DOUBLE_EQ(b.TransfCred.vIBS, 15.30);
+  EXPECT_DOUBLE_EQ(b.TransfCred.vCBS, 30.60);
+  EXPECT_TRUE(b.CredPresOper.Lido);
+  EXPECT_EQ(b.CredPresOper.cCredPres, u"09");
+  EXPECT_FALSE(b.CredPresOper.IBS.Lido || b.CredPresOper.CBS.Lido);
+  EXPECT_FALSE(b.Monofasia.Lido || b.EstornoCred.Lido);
+
+  const TReformaLida &c = nota.Produtos[2]->Imposto.Lida;
+  ASSERT_TRUE(c.AjusteCompet.Lido);
+  EXPECT_EQ(c.AjusteCompet.competApur, u"2026-01");
+  EXPECT_DOUBLE_EQ(c.AjusteCompet.vIBS, 0.01);
+  EXPECT_DOUBLE_EQ(c.AjusteCompet.vCBS, 45.90);
+  ASSERT_TRUE(c.EstornoCred.Lido);
+  EXPECT_DOUBLE_EQ(c.EstornoCred.vIBSEstCred, 0);
+  EXPECT_DOUBLE_EQ(c.EstornoCred.vCBSEstCred, 15.31);
+  EXPECT_FALSE(c.CredPresOper.Lido || c.Monofasia.Lido);
+  ASSERT_TRUE(c.CredPresIBSZFM.Lido);
+  EXPECT_EQ(c.CredPresIBSZFM.competApur, u"2026-02");
+  EXPECT_EQ(c.CredPresIBSZFM.tpCredPresIBSZFM, u"0");
+  EXPECT_DOUBLE_EQ(c.CredPresIBSZFM.vCredPresIBSZFM, 0);
+  EXPECT_FALSE(a.CredPresIBSZFM.Lido || b.CredPresIBSZFM.Lido);
+
+  const TTotalIBSCBSTot &t = nota.TotalIBSCBSTot;
+  EXPECT_TRUE(t.MonoLido);
+  EXPECT_DOUBLE_EQ(t.vIBSMono, 1234567890123.45);
+  EXPECT_DOUBLE_EQ(t.vCBSMonoReten, 36.10);
+  EXPECT_DOUBLE_EQ(t.vCBSMonoRet, 13.99);
+  EXPECT_DOUBLE_EQ(t.vIBSEstCred, 15.30);
+  EXPECT_DOUBLE_EQ(t.vCBSEstCred, 61.21);
+}
+
+// The tax returned of each part of the ordinary computation, and the totals' presumed credits.
+TEST(DocumentosAvulsos, LidosTributoDevolvidoECreditosPresumidosDosTotais400) {
+  TNotaFiscalEletronica nota;
+  QString erro;
+  ASSERT_TRUE(idaevolta::LeNFe(DevolucaoECreditoPresumido400(despejo::LeFixture(
+                                   QStringLiteral("fixtures/nfe400/autopecas-interestadual.xml"))),
+                               nota, erro))
+      << erro.toStdString();
+  ASSERT_EQ(nota.Produtos.size(), 3u);
+  const TDevTribLida &d = nota.Produtos[0]->Imposto.Lida.DevTrib;
+  EXPECT_TRUE(d.IBSUF && d.IBSMun && d.CBS);
+  EXPECT_DOUBLE_EQ(d.vDevTribIBSUF, 0.05);
+  EXPECT_DOUBLE_EQ(d.vDevTribIBSMun, 0.02);
+  EXPECT_DOUBLE_EQ(d.vDevTribCBS, 0.45);
+  const TDevTribLida &semIBSCBS = nota.Produtos[1]->Imposto.Lida.DevTrib;
+  EXPECT_FALSE(semIBSCBS.IBSUF || semIBSCBS.IBSMun || semIBSCBS.CBS);
+  const TTotalIBSCBSTot &t = nota.TotalIBSCBSTot;
+  EXPECT_DOUBLE_EQ(t.vCredPresIBS, 1.48);
+  EXPECT_DOUBLE_EQ(t.vCredPresCondSusIBS, 0.01);
+  EXPECT_DOUBLE_EQ(t.vCredPresCBS, 3.71);
+  EXPECT_DOUBLE_EQ(t.vCredPresCondSusCBS, 45.90);
+  EXPECT_DOUBLE_EQ(t.vDevTrib_CBS, 0.45);
+  EXPECT_FALSE(t.MonoLido);
 }
 
 // In 2.00 and 3.10 each med is a batch with its own price, and the trailers and the wagon are
