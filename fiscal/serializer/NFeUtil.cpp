@@ -713,6 +713,10 @@ bool VerificaAssinaturas(const QString &XML, QString &Msg) {
 }
 
 QString DescompactaXML(const QString &Texto, qint64 Limite) {
+  return QString::fromUtf8(DescompactaXMLBytes(Texto, Limite));
+}
+
+QByteArray DescompactaXMLBytes(const QString &Texto, qint64 Limite) {
   QByteArray base64;
   base64.reserve(Texto.size());
   for (QChar c : Texto) {
@@ -752,7 +756,7 @@ QString DescompactaXML(const QString &Texto, qint64 Limite) {
     throw runtime::Exception(QStringLiteral("o XML compactado não é gzip válido (%1)")
                                  .arg(QString::fromLatin1(z.msg ? z.msg : "erro de descompactação")));
   }
-  return QString::fromUtf8(saida);
+  return saida;
 }
 
 }  // namespace NFeUtil

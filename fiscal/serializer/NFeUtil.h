@@ -108,6 +108,8 @@ bool VerificaAssinaturas(const QString &XML, QString &Msg);
 // runtime::Exception for text that is not Base64, bytes that are not a whole gzip stream and an
 // output that would pass Limite bytes (checked while decompressing).
 QString DescompactaXML(const QString &Texto, qint64 Limite = kLimiteDescompactado);
+// The same, the unpacked bytes as they came (for a document that declares its own encoding).
+QByteArray DescompactaXMLBytes(const QString &Texto, qint64 Limite = kLimiteDescompactado);
 
 // One return record of the payment integrator.
 class TRetornoIntegradorList : public ZynUtils::TObjetoJSON {

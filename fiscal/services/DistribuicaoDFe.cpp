@@ -1,6 +1,7 @@
 #include "fiscal/services/DistribuicaoDFe.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <libxml/tree.h>
 
 #include "fiscal/binding/XmlDocument.h"
@@ -48,8 +49,27 @@ TDocumentoLido Lido(fiscal::xml::DocumentPtr Doc) {
   return d;
 }
 
+// A document that declares an encoding other than UTF-8 (ISO-8859-1, windows-1252) is decoded by
+// it: read as UTF-8, each of its accented letters would be lost to a replacement character in what
+// is read and stored. Any other document, and one whose declared encoding is not known here, is
+// read as UTF-8, as before.
 TDocumentoLido Carrega(const QString &DocZip, qint64 Limite) {
-  return Lido(fiscal::xml::LoadXMLText(NFeUtil::DescompactaXML(DocZip, Limite)));
+  const QByteArray bytes = NFeUtil::DescompactaXMLBytes(DocZip, Limite);
+  static const QRegularExpression declaracao(
+      QStringLiteral("^\\s*<\\?xml\\s[^>]*encoding\\s*=\\s*[\"']([A-Za-z0-9._-]+)[\"']"));
+  const QRegularExpressionMatch m = declaracao.match(QString::fromLatin1(bytes.left(200)));
+  if (m.hasMatch()) {
+    const QString codificacao = m.captured(1).toLower();
+    if (codificacao != u"utf-8" && codificacao != u"utf8") {
+      fiscal::xml::DocumentPtr doc;
+      try {
+        doc = fiscal::xml::LoadXMLBytes(bytes);
+      } catch (const runtime::Exception &) {
+      }
+      if (doc) return Lido(std::move(doc));
+    }
+  }
+  return Lido(fiscal::xml::LoadXMLText(QString::fromUtf8(bytes)));
 }
 
 bool MesmaRaiz(const QString &A, const QString &B) { return A.left(8) == B.left(8); }

@@ -391,3 +391,43 @@ TEST(DistribuicaoCTe, TestDocumentThatDoesNotExistLeavesTheDocZipsAsTheyCame) {
   EXPECT_EQ(g.Linhas[0].Chave, "35201112345678000195570010000001231000001236");
   EXPECT_TRUE(g.Recusados.isEmpty());
 }
+
+// A document that declares another encoding than UTF-8 is decoded by its declaration: its accented
+// letters reach the row and the stored text whole. One whose declared encoding is unknown here is
+// still read as UTF-8.
+TEST(DistribuicaoDFe, DocumentInTheEncodingItDeclaresKeepsItsAccents) {
+  const QString nome = QStringLiteral("TRANSPORTES SÃO JOSÉ LTDA");
+  const struct {
+    const char *declarada;
+    QByteArray (*codifica)(const QString &);
+  } casos[] = {
+      {"ISO-8859-1", [](const QString &t) { return t.toLatin1(); }},
+      {"windows-1252", [](const QString &t) { return t.toLatin1(); }},
+      {"UTF-8", [](const QString &t) { return t.toUtf8(); }},
+      {"x-desconhecida", [](const QString &t) { return t.toUtf8(); }},
+  };
+  for (const auto &c : casos) {
+    QString cte = Cte();
+    cte.replace(QStringLiteral("encoding=\"UTF-8\""), QStringLiteral("encoding=\"%1\"").arg(c.declarada));
+    cte.replace(QStringLiteral("TRANSPORTES EXEMPLO LTDA"), nome);
+    ASSERT_TRUE(cte.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"").arg(c.declarada)));
+    const QString marca = QStringLiteral("X");
+    const QString resposta =
+        RespostaCTe({{"7", "procCTe_v3.00.xsd", marca}}).replace(Gzip64(marca), testsupport::Gzip64Bytes(c.codifica(cte)));
+    Gravados g;
+    ProcessaRetornoCTe(resposta, Filtro(kTomador), g);
+    ASSERT_EQ(g.Linhas.size(), 1u) << c.declarada << ": " << g.Recusados.join('\n').toStdString();
+    EXPECT_EQ(g.Linhas[0].RazaoSocial, nome) << c.declarada;
+    EXPECT_TRUE(g.Linhas[0].Xml.contains(nome)) << c.declarada;
+  }
+
+  // The summary of an NF-e the same way.
+  const QString resumo = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" +
+                         Resumo("<CNPJ>11111111000191</CNPJ>").replace("FORNECEDOR", "FORNECEDOR SÃO JOSÉ");
+  const QString resposta = Resposta({{"8", "resNFe_v1.01.xsd", QStringLiteral("X")}})
+                               .replace(Gzip64(QStringLiteral("X")), testsupport::Gzip64Bytes(resumo.toLatin1()));
+  Gravados g;
+  ProcessaRetornoDFe(resposta, Filtro(kCnpjDestino), g);
+  ASSERT_EQ(g.Linhas.size(), 1u) << g.Recusados.join('\n').toStdString();
+  EXPECT_EQ(g.Linhas[0].RazaoSocial, QStringLiteral("FORNECEDOR SÃO JOSÉ"));
+}

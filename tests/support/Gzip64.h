@@ -7,8 +7,7 @@
 
 namespace testsupport {
 
-inline QString Gzip64(const QString &Texto) {
-  const QByteArray entrada = Texto.toUtf8();
+inline QString Gzip64Bytes(const QByteArray &entrada) {
   z_stream z{};
   deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
   QByteArray saida(int(deflateBound(&z, uLong(entrada.size()))) + 32, '\0');
@@ -21,5 +20,7 @@ inline QString Gzip64(const QString &Texto) {
   deflateEnd(&z);
   return QString::fromLatin1(saida.toBase64());
 }
+
+inline QString Gzip64(const QString &Texto) { return Gzip64Bytes(Texto.toUtf8()); }
 
 }  // namespace testsupport
