@@ -617,6 +617,18 @@ QString ContingenciaFSDA(const QString &xml) {
   return Substitui(xml, {{"<tpEmis>2</tpEmis>", "<tpEmis>5</tpEmis>"}});
 }
 
+// The 4.00 export in contingency under the national authorities' virtual service (SVC-AN) and on
+// the security form (FS-DA): the time it entered contingency and its reason are the issuer's.
+QString ContingenciaSVCAN400(const QString &xml) {
+  return Substitui(xml, {{"<tpEmis>1</tpEmis>", "<tpEmis>6</tpEmis>"},
+                         {"<verProc>EMISSOR 4.0.12</verProc>",
+                          "<verProc>EMISSOR 4.0.12</verProc><dhCont>2025-03-12T08:40:00-03:00</dhCont>"
+                          "<xJust>Falha de comunicacao com a SEFAZ autorizadora</xJust>"}});
+}
+QString ContingenciaFSDA400(const QString &xml) {
+  return Substitui(ContingenciaSVCAN400(xml), {{"<tpEmis>6</tpEmis>", "<tpEmis>5</tpEmis>"}});
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -666,6 +678,10 @@ const Avulso kAvulsos[] = {
      "45,90 em três pagamentos"},
     {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
      "11222333000181", "00000000000", 2, 3},
+    {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
+     "11222333000181", "00000000000", 2, 3, ContingenciaSVCAN400, "contingência SVC-AN"},
+    {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
+     "11222333000181", "00000000000", 2, 3, ContingenciaFSDA400, "contingência FS-DA"},
     {"fixtures/nfe400/nfce-troco.xml", tv400, "35250512345678000195650010000000071000000077", 7, 199.90, 1,
      "12345678000195", "12345678909", 0, 0},
     {"fixtures/nfe400/nfce-troco.xml", tv400, "35250512345678000195650010000000071000000077", 7, 199.90, 1,

@@ -59,19 +59,7 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
   const QString dhEmi = inf.ide().dhEmi();
   n.TimeZone = dhEmi.right(6).left(3).toInt();
   if (n.Versao != tv400) return;
-  // The persons authorised to obtain the XML, which the 4.00 reader does not read (the 3.10 one
-  // does; 2.00 has none).
-  const IXMLAutXMLList aut = inf.autXML();
-  for (int i = 0; i < aut.Count(); ++i) {
-    n.AutXML.push_back(std::make_unique<TautXML>());
-    n.AutXML.back()->SetCNPJCPF(aut[i].CNPJ().isEmpty() ? aut[i].CPF() : aut[i].CNPJ());
-  }
-  // The export place and the intermediary of a sale through a platform, which the reader does
-  // not read either.
-  if (Tem(xml, "exporta")) {
-    n.Exporta.UFEmbarq = inf.exporta().UFSaidaPais();
-    n.Exporta.xLocEmbarq = inf.exporta().xLocExporta();
-  }
+  // The intermediary of a sale through a platform, taken from the input.
   if (Tem(xml, "infIntermed")) {
     n.InfIntermed.push_back(std::make_unique<TInfIntermed>());
     n.InfIntermed.back()->CNPJ = inf.infIntermed().CNPJ();
@@ -121,9 +109,7 @@ QStringList DiferencasDoDocumento(const QString &xml) {
   const IXMLDetList dets = inf.det();
   const bool anterior = inf.versao() != u"4.00";
   QStringList padroes;
-  // The 4.00 writer writes the contingency date and text of its own; it and the 3.10 one the
-  // print form by the model of the document.
-  if (!anterior) padroes << QStringLiteral("^Identificacao\\.(dhCont|xJust) ");
+  // The 4.00 and 3.10 writers write the print form by the model of the document.
   if (inf.versao() != u"2.00") padroes << QStringLiteral("^Identificacao\\.tpImp ");
   // The 2.00 writer leaves the recipient's IE empty in homologation.
   if (inf.versao() == u"2.00" && inf.ide().tpAmb() == u"2") padroes << QStringLiteral("^Destinatario\\.IE ");
