@@ -119,16 +119,6 @@ bool ConsumidorSemRua(const Folhas_ &e) {
   return (mod == u"65" || mod == u"59") && e.value(QStringLiteral("dest/enderDest/xLgr")).isEmpty();
 }
 
-// Some item passes on an ST in ICMSST without being a fuel: the 4.00 writer keeps ICMSST for a
-// listed fuel and writes the others' as ICMS60.
-bool ICMSSTSemCombustivel(const Folhas_ &e) {
-  static const QRegularExpression cst(QStringLiteral("^(det(\\[\\d+\\])?)/imposto/ICMS/ICMSST/CST$"));
-  for (auto it = e.cbegin(); it != e.cend(); ++it)
-    if (const auto m = cst.match(it.key()); m.hasMatch() && !e.contains(m.captured(1) + QStringLiteral("/prod/comb/cProdANP")))
-      return true;
-  return false;
-}
-
 QString IPITribOuNT(const Folhas_ &e, const QString &det) {
   const QString trib = e.value(det + QStringLiteral("/imposto/IPI/IPITrib/CST"));
   return trib.isEmpty() ? e.value(det + QStringLiteral("/imposto/IPI/IPINT/CST")) : trib;
@@ -197,8 +187,6 @@ const Regra kRegras[] = {
     {"4.00", "^ide/indIntermed$", "indicador de intermediador lido só em venda não presencial",
      PresencialOuSemIndicador},
     {"4.00", "^dest/IE$", "destinatário de NFC-e sem logradouro: a IE não é lida", ConsumidorSemRua},
-    {"4.00", "^det#/imposto/ICMS/ICMSST/", "repasse de ST de item que não é combustível listado escrito em ICMS60",
-     ICMSSTSemCombustivel},
     {"4.00", "/(indSomaPISST|indSomaCOFINSST)$", "indicador de soma do PIS ST e da COFINS ST não lido pelo leitor 4.00"},
 };
 

@@ -97,12 +97,16 @@ QString SemProtocolo(const QString &xml) {
 // The sixth item of the product fixture made a listed fuel (diesel) whose ST, withheld earlier,
 // is passed on to the state of destination in ICMSST under the given CST, with the
 // destination's base and value; after the group, more of the item's imposto when given.
-QString RepasseDeCombustivel(const QString &xml, const char *cst, const char *depoisDoCofins = "") {
+// Left a lubricant (not a listed fuel) when listado is false.
+QString RepasseDeCombustivel(const QString &xml, const char *cst, const char *depoisDoCofins = "",
+                             bool listado = true) {
   const qsizetype ini = xml.indexOf(QStringLiteral("<det nItem=\"6\">")),
                   fim = xml.indexOf(QStringLiteral("</det>"), ini);
   QString det = xml.mid(ini, fim - ini);
-  det.replace(QStringLiteral("<cProdANP>620101001</cProdANP>"), QStringLiteral("<cProdANP>820101004</cProdANP>"));
-  det.replace(QStringLiteral("<descANP>OLEO LUBRIFICANTE</descANP>"), QStringLiteral("<descANP>OLEO DIESEL B S10</descANP>"));
+  if (listado) {
+    det.replace(QStringLiteral("<cProdANP>620101001</cProdANP>"), QStringLiteral("<cProdANP>820101004</cProdANP>"));
+    det.replace(QStringLiteral("<descANP>OLEO LUBRIFICANTE</descANP>"), QStringLiteral("<descANP>OLEO DIESEL B S10</descANP>"));
+  }
   static const QRegularExpression icms60(QStringLiteral("<ICMS60>.*</ICMS60>"),
                                          QRegularExpression::DotMatchesEverythingOption);
   det.replace(icms60, QStringLiteral("<ICMSST><orig>0</orig><CST>%1</CST><vBCSTRet>600.00</vBCSTRet><pST>22.00</pST>"
@@ -115,6 +119,11 @@ QString RepasseDeCombustivel(const QString &xml, const char *cst, const char *de
 
 // Passed on under CST 41: the operation itself is not taxed, the ST withheld earlier is.
 QString RepasseCST41(const QString &xml) { return RepasseDeCombustivel(xml, "41"); }
+
+// The same ST passed on for the lubricant, which is no listed fuel, under CST 60 and 41: read in
+// ICMSST, it goes back there with its values.
+QString RepasseDeLubrificante60(const QString &xml) { return RepasseDeCombustivel(xml, "60", "", false); }
+QString RepasseDeLubrificante41(const QString &xml) { return RepasseDeCombustivel(xml, "41", "", false); }
 
 // Passed on under CST 60 beside the destination state's share of the same item, each group with
 // its own base and value.
@@ -772,6 +781,10 @@ const Avulso kAvulsos[] = {
      "11222333000181", "17155730000164", 2, 3, RepasseCST41, "repasse de ST de combustível em CST 41"},
     {"fixtures/nfe400/produto-itens.xml", tv400, "35250311222333000181550010000123451876543214", 12345, 2854.40, 7,
      "11222333000181", "17155730000164", 2, 3, RepasseComPartilha, "repasse de ST de combustível com partilha"},
+    {"fixtures/nfe400/produto-itens.xml", tv400, "35250311222333000181550010000123451876543214", 12345, 2854.40, 7,
+     "11222333000181", "17155730000164", 2, 3, RepasseDeLubrificante60, "repasse de ST de lubrificante em CST 60"},
+    {"fixtures/nfe400/produto-itens.xml", tv400, "35250311222333000181550010000123451876543214", 12345, 2854.40, 7,
+     "11222333000181", "17155730000164", 2, 3, RepasseDeLubrificante41, "repasse de ST de lubrificante em CST 41"},
     // The item taxes of a normal-regime issuer side by side: ICMS00 and ICMS20 with the fund,
     // ICMS70 with fund, ST, ST fund and relief, ICMS51 deferred with its benefit code and deferred
     // fund, ICMS60 with the retained fund, ICMS90 with fund and relief, ICMS10 and ICMS30 with

@@ -138,22 +138,18 @@ QStringList DiferencasDoDocumento(const QString &xml) {
     }
     const IXMLICMS icms = dets[i].imposto().ICMS();
     QStringList campos;
-    // The 4.00 writer keeps ICMSST for CST 60 and for a fuel's CST 41, the 2.00 and 3.10 ones for
-    // their layouts' only CST, 41; another CST goes to its own group without the retained values.
-    const bool st41 = (anterior || Tem(det, "comb")) && icms.ICMSST().CST() == u"41";
-    if (Tem(det, "ICMSST") && icms.ICMSST().CST() != u"60" && !st41)
+    // The writers keep ICMSST for the group's CSTs (4.00: 41 and 60; 2.00 and 3.10: 41, their
+    // layouts' only one); another CST goes to its own group without the retained values.
+    const QString cstST = icms.ICMSST().CST();
+    const bool mantido = cstST == u"41" || (!anterior && cstST == u"60");
+    if (Tem(det, "ICMSST") && !mantido)
       campos << QStringLiteral("vBCSTRet|pST|vICMSSubstituto|vICMSSTRet|vBCSTDest|vICMSSTDest|vBCFCP|pFCP|vFCP|"
                                "pRedBCEfet|vBCEfet|pICMSEfet|vICMSEfet");
     if (!campos.isEmpty())
       padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMS\\.(%2) ").arg(i).arg(campos.join(u'|'));
-    // ICMSST is kept for a listed fuel only: the passed-on ST of any other item is written as
-    // ICMS60, which has no destination values.
-    if (Tem(det, "ICMSST") && icms.ICMSST().CST() == u"60" && !Tem(det, "comb"))
-      padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMS\\.(vBCSTDest|vICMSSTDest) ").arg(i);
     // Its destination values stand in the item's ICMSUFDest as well, where the 4.00 writer takes
     // them.
-    if (!anterior && Tem(det, "ICMSST") && (icms.ICMSST().CST() != u"60" || !Tem(det, "comb")) && !st41 &&
-        !Tem(det, "ICMSUFDest"))
+    if (!anterior && Tem(det, "ICMSST") && !mantido && !Tem(det, "ICMSUFDest"))
       padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMSUFDest\\.(vBCUFDest|vICMSUFDest) ").arg(i);
   }
   return padroes;
