@@ -567,6 +567,22 @@ QString TaxasComQuatroCasas(const QString &xml) {
   return t + xml.mid(fim);
 }
 
+// The same for layout 3.10, whose schema takes the same four decimals for its rates and whose
+// documents here write them with two (18.00 becomes 18.0037).
+QString TaxasComQuatroCasas310(const QString &xml) {
+  static const QRegularExpression taxa(QStringLiteral(
+      "<(p(?:ICMS|RedBC|MVAST|RedBCST|ICMSST|CredSN|PIS|COFINS|Dif|IPI|FCPUFDest|ICMSUFDest|ICMSInterPart|"
+      "ICMSRet)|vAliq)>(?!100\\.)([1-9]\\d*\\.\\d\\d)<"));
+  QString t;
+  qsizetype fim = 0;
+  for (auto it = taxa.globalMatch(xml); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    t += xml.mid(fim, m.capturedStart(2) - fim) + m.captured(2) + QStringLiteral("37<");
+    fim = m.capturedEnd(0);
+  }
+  return t + xml.mid(fim);
+}
+
 // The first IPI taxed by the unit, as beverages and cigarettes are: quantity and value per unit in
 // place of base and rate.
 QString IPIPorUnidade(const QString &xml) {
@@ -740,6 +756,11 @@ const Avulso kAvulsos[] = {
      2575.00, 3, "11222333000181", "17155730000164", 0, 2},
     {"fixtures/nfe310/combustivel-servico.xml", tv310, "41141111222333000181550010000008871554433221", 887,
      2575.00, 3, "11222333000181", "17155730000164", 0, 2, Prefixado, "prefixado"},
+    // The 3.10 documents with rates of four decimals, which the layout takes as 4.00 does.
+    {"fixtures/nfe310/combustivel-servico.xml", tv310, "41141111222333000181550010000008871554433221", 887,
+     2575.00, 3, "11222333000181", "17155730000164", 0, 2, TaxasComQuatroCasas310, "alíquotas com quatro casas"},
+    {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
+     4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, TaxasComQuatroCasas310, "alíquotas com quatro casas"},
     {"fixtures/nfe200/exportacao-contingencia.xml", tv200, "43110611222333000181550010000009022667788999", 902,
      6100.00, 2, "11222333000181", "00000000000", 6, 2},
     {"fixtures/nfe200/exportacao-contingencia.xml", tv200, "43110611222333000181550010000009022667788999", 902,
