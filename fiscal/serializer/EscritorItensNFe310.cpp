@@ -11,6 +11,7 @@ using escritor400::Cabecalho;
 using escritor400::CodigoModBC;
 using escritor400::Operacao;
 using escritor400::RunDesoneracao;
+using escritor400::Taxa;
 
 namespace {
 
@@ -30,7 +31,7 @@ void SubstituicaoTributaria(const G &g, const TIcms &c, bool ICMS10 = false) {
     g.SetmodBCST(Int(static_cast<int>(c.modBCST)));
   escritor400::MVAEReducaoST(g, c);
   g.SetvBCST(V2(c.vBCST));
-  g.SetpICMSST(V2(c.pICMSST));
+  g.SetpICMSST(Taxa(c.pICMSST));
   g.SetvICMSST(V2(c.vICMSST));
 }
 // Simples Nacional's substitution: no margin, no reduction.
@@ -39,7 +40,7 @@ void SubstituicaoSimples(const G &g, const TIcms &c, const QString &modBCST) {
   if (!modBCST.isEmpty()) g.SetmodBCST(modBCST);
   escritor400::MVAEReducaoST(g, c);
   g.SetvBCST(V2(c.vBCST));
-  g.SetpICMSST(V2(c.pICMSST));
+  g.SetpICMSST(Taxa(c.pICMSST));
   g.SetvICMSST(V2(c.vICMSST));
 }
 
@@ -136,7 +137,7 @@ void Escritor::GeraImpostos(const IXMLDet &det, const TProduto &p, int Indice) {
   if (servico) {
     IXMLISSQN iss = det.imposto().ISSQN();
     iss.SetvBC(V2(s.vBC));
-    iss.SetvAliq(V2(s.vAliq));
+    iss.SetvAliq(Taxa(s.vAliq));
     iss.SetvISSQN(V2(s.vISSQN));
     iss.SetcMunFG(Num("0000000", s.cMunFG));
     iss.SetcListServ(s.cListServ);
@@ -151,10 +152,10 @@ void Escritor::GeraImpostos(const IXMLDet &det, const TProduto &p, int Indice) {
   if (NaoZero(u.pICMSUFDest) || NaoZero(u.vFCPUFDest)) {
     IXMLICMSUFDest g = det.imposto().ICMSUFDest();
     g.SetvBCUFDest(V2(u.vBCUFDest));
-    g.SetpFCPUFDest(V2(u.pFCPUFDest));
-    g.SetpICMSUFDest(V2(u.pICMSUFDest));
+    g.SetpFCPUFDest(Taxa(u.pFCPUFDest));
+    g.SetpICMSUFDest(Taxa(u.pICMSUFDest));
     g.SetpICMSInter(V2(u.pICMSInter));
-    g.SetpICMSInterPart(V2(u.pICMSInterPart));
+    g.SetpICMSInterPart(Taxa(u.pICMSInterPart));
     g.SetvFCPUFDest(V2(u.vFCPUFDest));
     g.SetvICMSUFDest(V2(u.vICMSUFDest));
     g.SetvICMSUFRemet(V2(u.vICMSUFRemet));
@@ -172,8 +173,8 @@ bool Escritor::GeraICMSNormal(const IXMLDet &det, const TIcms &c) {
     Cabecalho(g, c);
     g.SetmodBC(CodigoModBC(c.modBC));
     g.SetvBC(V2(c.vBC));
-    if (c.pRedBC > 0) g.SetpRedBC(V2(c.pRedBC));
-    g.SetpICMS(V2(c.pICMS));
+    if (c.pRedBC > 0) g.SetpRedBC(Taxa(c.pRedBC));
+    g.SetpICMS(Taxa(c.pICMS));
     g.SetvICMS(V2(c.vICMS));
     SubstituicaoTributaria(g, c, true);
     g.SetpBCOp(Percentual(c.pBCOp));
@@ -216,9 +217,9 @@ bool Escritor::GeraICMSNormal(const IXMLDet &det, const TIcms &c) {
     g.SetmodBC(CodigoModBC(c.modBC));
     // The reduction and the amount are written as the 4.00 writer writes them, zero as they may
     // be: a deferral in full has a vICMS of 0.00, and left out it was lost on the way back.
-    g.SetpRedBC(V2(c.pRedBC));
+    g.SetpRedBC(Taxa(c.pRedBC));
     if (c.vBC > 0) g.SetvBC(V2(c.vBC));
-    if (c.pICMS > 0) g.SetpICMS(V2(c.pICMS));
+    if (c.pICMS > 0) g.SetpICMS(Taxa(c.pICMS));
     // The operation's tax and its deferral, which the layout has as 4.00 does (left out, a
     // deferred sale read and written again lost what was deferred).
     if (c.vICMSOp > 0) g.SetvICMSOp(V2(c.vICMSOp));
@@ -241,8 +242,8 @@ bool Escritor::GeraICMSNormal(const IXMLDet &det, const TIcms &c) {
     Cabecalho(g, c);
     g.SetmodBC(CodigoModBC(c.modBC));
     g.SetvBC(V2(c.vBC));
-    if (c.pRedBC > 0) g.SetpRedBC(V2(c.pRedBC));
-    g.SetpICMS(V2(c.pICMS));
+    if (c.pRedBC > 0) g.SetpRedBC(Taxa(c.pRedBC));
+    g.SetpICMS(Taxa(c.pICMS));
     g.SetvICMS(V2(c.vICMS));
     SubstituicaoTributaria(g, c);
     // The group has the relief as ICMS20, 30, 40 and 70 do: left out, it was lost.
@@ -287,10 +288,10 @@ bool Escritor::GeraICMSSimples(const IXMLDet &det, const TIcms &c) {
     if (c.vBC > 0) {
       g.SetmodBC(CodigoModBC(c.modBC));
       g.SetvBC(V2(c.vBC));
-      if (c.pRedBC > 0) g.SetpRedBC(V2(c.pRedBC));
+      if (c.pRedBC > 0) g.SetpRedBC(Taxa(c.pRedBC));
       // The schema wants the rate and the value beside a base, zero as they may be: left out,
       // the group was refused.
-      g.SetpICMS(V2(c.pICMS));
+      g.SetpICMS(Taxa(c.pICMS));
       g.SetvICMS(V2(c.vICMS));
     }
     if (c.vBC <= 0 || c.vBCST > 0) {

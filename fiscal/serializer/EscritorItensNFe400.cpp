@@ -304,12 +304,15 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
   // state it is a plain ICMS60, as the schema describes the group: a fuel's ICMS60 read from
   // another issuer came back as ICMSST); under CST 41 one carrying the withheld or the
   // destination's values, which ICMS40 has no place for (without them it is a plain ICMS40).
+  // An item read in ICMSST goes back there whatever its product: written as ICMS60 or ICMS40 it
+  // lost the values passed on.
   const DestinoST destino = DestinoDaST(p.Imposto);
   const bool comDestino = Difere(destino.vBC) || Difere(destino.vICMS);
   const bool repasse =
-      EhCombustivelListado(p.cProdANP) &&
-      ((cst == u"60" && (inf.ide().idDest() == u"2" || comDestino)) ||
-       (cst == u"41" && (comDestino || Difere(c.vBCSTRet) || Difere(c.vICMSSTRet))));
+      ((cst == u"60" || cst == u"41") && c.RepasseLido) ||
+      (EhCombustivelListado(p.cProdANP) &&
+       ((cst == u"60" && (inf.ide().idDest() == u"2" || comDestino)) ||
+        (cst == u"41" && (comDestino || Difere(c.vBCSTRet) || Difere(c.vICMSSTRet)))));
   if (cst == u"00") {
     IXMLICMS00 g = icms().ICMS00();
     Cabecalho(g, c);

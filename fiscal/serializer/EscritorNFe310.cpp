@@ -363,7 +363,11 @@ bool TNFeSerializer::NotaToXMLV310() {
                                       const QString &Default) {
     return UnidadeExportacao(CFOP, NCM, Default);
   };
-  return EscreveXML([&] { return escritor310::Escritor(*FNota, FErroXML, servicos).Executa(); });
+  // The item rates keep the four decimals the layout takes (TDec_0302a04), as in 4.00.
+  return EscreveXML([&] {
+    const escritor400::TaxasDoLeiaute400 taxas;
+    return escritor310::Escritor(*FNota, FErroXML, servicos).Executa();
+  });
 }
 
 }  // namespace uNFeSerializer

@@ -241,11 +241,18 @@ void Escritor::GeraIde() {
   ide.SetverProc(d.verProc);
 
   const QString tpEmis = ide.tpEmis();
-  if (tpEmis == u"2" || tpEmis == u"3" || tpEmis == u"4" || tpEmis == u"6" || tpEmis == u"7" ||
-      tpEmis == u"9") {
-    ide.SetdhCont(servicos.DataHoraUTC(servicos.Relogio ? servicos.Relogio() : runtime::Now()));
+  // A document read keeps the time it entered contingency and its reason: rewritten with the
+  // clock and the fixed reason, it said another time and why than its issuer did. What the model
+  // lacks (an invoice built here holds neither) is the writer's own. The security form (FS-DA)
+  // takes the pair as the other contingencies do.
+  if (tpEmis == u"2" || tpEmis == u"3" || tpEmis == u"4" || tpEmis == u"5" || tpEmis == u"6" ||
+      tpEmis == u"7" || tpEmis == u"9") {
+    ide.SetdhCont(servicos.DataHoraUTC(d.dhCont != 0 ? d.dhCont
+                                                     : servicos.Relogio ? servicos.Relogio() : runtime::Now()));
     dhCont = ide.dhCont();
-    ide.SetxJust(kJustificativaContingencia);
+    // A reason the layout does not take (under 15 characters, over 256) gives way to the fixed one.
+    const qsizetype tamanho = d.xJust().trimmed().size();
+    ide.SetxJust(tamanho >= 15 && tamanho <= 256 ? d.xJust() : kJustificativaContingencia);
   }
   if (!d.NFref.empty()) GeraNFref();
   if (n.EhOrgaoPublico && d.gCompraGov.tpEnteGov != 0) {

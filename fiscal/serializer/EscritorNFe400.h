@@ -25,8 +25,9 @@ inline QString Int(int Valor) { return QString::number(Valor); }
 // A rate of the item taxes (pICMS, pRedBC, pMVAST, pCredSN, pIPI, pPIS...): layout 4.00 takes up
 // to four decimals, and a document read may carry them (a reduction of 41.6667 %, a simple
 // national credit of 2.9472 %), which two decimals changed on the way back. Written "0.00" with
-// the third and fourth decimals only when they are not zero, during a 4.00 run
-// (TaxasDoLeiaute400); the writers of the older layouts, which share these helpers, keep two. A
+// the third and fourth decimals only when they are not zero, during a 4.00 or 3.10 run
+// (TaxasDoLeiaute400, whose schemas take them alike); the 2.00 writer, which shares these
+// helpers, keeps two. A
 // rate under 0.005 stays "0.00", as the document writer's replacements expect it.
 QString Taxa(double Valor);
 class TaxasDoLeiaute400 {

@@ -232,6 +232,7 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     DEC(vICMSMonoRet);
   }
   if (const IXMLICMSST g = Icms.ICMSST(); CodigoICMS(g, m)) {
+    m.RepasseLido = true;
     DEC(vBCSTRet);
     DEC(pST);
     DEC(vICMSSubstituto);

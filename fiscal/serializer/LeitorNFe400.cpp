@@ -153,6 +153,7 @@ void TNFeSerializer::XMLToNotaV400(const QString &Xml, fiscal::xml::DocumentPtr 
     leitor.LeLocais();
     leitor.LeIntermediador();
     leitor.LeExportaERespTec();
+    leitor.LeAutXML();
   } catch (const runtime::Exception &) {
     FErroXML = kErroMontarNota;
   }
@@ -179,7 +180,9 @@ void TLeitorNFe400::LeIde() {
   i.dtPrevEntrega = LeDataHora(ide.dPrevEntrega());
   // Read so that a document read can be written again as it was.
   i.idDest = LeInteiro(ide.idDest());
-  i.tpEmis = FormaEmissao(ide.tpEmis(), i.tpEmis, true);
+  // The security form (FS-DA, "5") is kept: left as it was, the document was written back as
+  // a normal emission whose code no longer matched the digit of its key.
+  i.tpEmis = ide.tpEmis() == u"5" ? feFSDA : FormaEmissao(ide.tpEmis(), i.tpEmis, true);
   i.finNFe = Finalidade(ide.finNFe(), Nota.GeraTagsReforma);
   i.indFinal = ide.indFinal();
   i.indPres = ide.indPres();
@@ -393,6 +396,17 @@ void TLeitorNFe400::LeIntermediador() {
   i->CNPJ = g.CNPJ();
   i->idCadIntTran = g.idCadIntTran();
   Nota.InfIntermed.push_back(std::move(i));
+}
+
+// The persons authorised to obtain the XML, every one in order, which the writer writes back:
+// left unread, a document read and written again lost them.
+void TLeitorNFe400::LeAutXML() {
+  const IXMLAutXMLList aut = InfNFe().autXML();
+  for (int i = 0, total = aut.Count(); i < total; ++i) {
+    const QString cnpj = aut.Items(i).CNPJ();
+    Nota.AutXML.push_back(std::make_unique<TautXML>());
+    Nota.AutXML.back()->SetCNPJCPF(cnpj.isEmpty() ? aut.Items(i).CPF() : cnpj);
+  }
 }
 
 void TLeitorNFe400::LeExportaERespTec() {

@@ -56,6 +56,7 @@ class TLeitorNFe400 {
   void LeLocais();
   void LeIntermediador();
   void LeExportaERespTec();
+  void LeAutXML();
 
  private:
   procNFe_v400::IXMLInfNFe InfNFe() const { return NFe.infNFe(); }

@@ -104,7 +104,6 @@ bool PresencialOuSemIndicador(const Folhas_ &e) {
   return pres.isEmpty() || !QStringLiteral("2349").contains(pres[0]);
 }
 
-bool EmissaoFSDA(const Folhas_ &e) { return e.value(QStringLiteral("ide/tpEmis")) == u"5"; }
 
 bool Homologacao(const Folhas_ &e) { return e.value(QStringLiteral("ide/tpAmb")) == u"2"; }
 
@@ -118,16 +117,6 @@ bool FreteProprio(const Folhas_ &e) {
 bool ConsumidorSemRua(const Folhas_ &e) {
   const QString mod = e.value(QStringLiteral("ide/mod"));
   return (mod == u"65" || mod == u"59") && e.value(QStringLiteral("dest/enderDest/xLgr")).isEmpty();
-}
-
-// Some item passes on an ST in ICMSST without being a fuel: the 4.00 writer keeps ICMSST for a
-// listed fuel and writes the others' as ICMS60.
-bool ICMSSTSemCombustivel(const Folhas_ &e) {
-  static const QRegularExpression cst(QStringLiteral("^(det(\\[\\d+\\])?)/imposto/ICMS/ICMSST/CST$"));
-  for (auto it = e.cbegin(); it != e.cend(); ++it)
-    if (const auto m = cst.match(it.key()); m.hasMatch() && !e.contains(m.captured(1) + QStringLiteral("/prod/comb/cProdANP")))
-      return true;
-  return false;
 }
 
 QString IPITribOuNT(const Folhas_ &e, const QString &det) {
@@ -172,7 +161,6 @@ const Regra kRegras[] = {
     {"3.10 4.00", "^total/ICMSTot/vTotTrib$", "total aproximado de tributos zero não é escrito", TotTribZeroNoTotal},
     {"2.00 3.10 4.00", "^@Id$|^ide/cDV$", "chave e dígito refeitos pelo escritor"},
     {"3.10 4.00", "^ide/tpImp$", "valor imposto pelo escritor"},
-    {"4.00", "^ide/(dhCont|xJust)$", "valor imposto pelo escritor"},
     {"2.00 3.10 4.00", "^dest/xNome$", "nome fixo do destinatário em homologação"},
     {"2.00 3.10 4.00", "^dest/(CNPJ|CPF)$", "CNPJ fixo do destinatário em homologação"},
     {"2.00 3.10 4.00", "^infAdic/obsCont#/xTexto$", "opções de impressão reescritas só com as chaves conhecidas",
@@ -194,14 +182,11 @@ const Regra kRegras[] = {
      nullptr, true},
     {"2.00 3.10 4.00", "^(emit/enderEmit|dest/enderDest|retirada|entrega)/cPais$",
      "código do país é número no modelo (sem zero à esquerda)", nullptr, true},
-    {"4.00", "^ide/tpEmis$", "forma de emissão 5 (FS-DA) não tem lugar no modelo", EmissaoFSDA},
     {"4.00", "^(avulsa|cana|infSolicNFF|agropecuario)/", "grupo não lido nem escrito pela NF-e 4.00"},
     // What the layout 4.00 reader does not read, group by group.
     {"4.00", "^ide/indIntermed$", "indicador de intermediador lido só em venda não presencial",
      PresencialOuSemIndicador},
     {"4.00", "^dest/IE$", "destinatário de NFC-e sem logradouro: a IE não é lida", ConsumidorSemRua},
-    {"4.00", "^det#/imposto/ICMS/ICMSST/", "repasse de ST de item que não é combustível listado escrito em ICMS60",
-     ICMSSTSemCombustivel},
     {"4.00", "/(indSomaPISST|indSomaCOFINSST)$", "indicador de soma do PIS ST e da COFINS ST não lido pelo leitor 4.00"},
 };
 

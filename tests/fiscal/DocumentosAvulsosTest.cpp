@@ -97,12 +97,16 @@ QString SemProtocolo(const QString &xml) {
 // The sixth item of the product fixture made a listed fuel (diesel) whose ST, withheld earlier,
 // is passed on to the state of destination in ICMSST under the given CST, with the
 // destination's base and value; after the group, more of the item's imposto when given.
-QString RepasseDeCombustivel(const QString &xml, const char *cst, const char *depoisDoCofins = "") {
+// Left a lubricant (not a listed fuel) when listado is false.
+QString RepasseDeCombustivel(const QString &xml, const char *cst, const char *depoisDoCofins = "",
+                             bool listado = true) {
   const qsizetype ini = xml.indexOf(QStringLiteral("<det nItem=\"6\">")),
                   fim = xml.indexOf(QStringLiteral("</det>"), ini);
   QString det = xml.mid(ini, fim - ini);
-  det.replace(QStringLiteral("<cProdANP>620101001</cProdANP>"), QStringLiteral("<cProdANP>820101004</cProdANP>"));
-  det.replace(QStringLiteral("<descANP>OLEO LUBRIFICANTE</descANP>"), QStringLiteral("<descANP>OLEO DIESEL B S10</descANP>"));
+  if (listado) {
+    det.replace(QStringLiteral("<cProdANP>620101001</cProdANP>"), QStringLiteral("<cProdANP>820101004</cProdANP>"));
+    det.replace(QStringLiteral("<descANP>OLEO LUBRIFICANTE</descANP>"), QStringLiteral("<descANP>OLEO DIESEL B S10</descANP>"));
+  }
   static const QRegularExpression icms60(QStringLiteral("<ICMS60>.*</ICMS60>"),
                                          QRegularExpression::DotMatchesEverythingOption);
   det.replace(icms60, QStringLiteral("<ICMSST><orig>0</orig><CST>%1</CST><vBCSTRet>600.00</vBCSTRet><pST>22.00</pST>"
@@ -115,6 +119,11 @@ QString RepasseDeCombustivel(const QString &xml, const char *cst, const char *de
 
 // Passed on under CST 41: the operation itself is not taxed, the ST withheld earlier is.
 QString RepasseCST41(const QString &xml) { return RepasseDeCombustivel(xml, "41"); }
+
+// The same ST passed on for the lubricant, which is no listed fuel, under CST 60 and 41: read in
+// ICMSST, it goes back there with its values.
+QString RepasseDeLubrificante60(const QString &xml) { return RepasseDeCombustivel(xml, "60", "", false); }
+QString RepasseDeLubrificante41(const QString &xml) { return RepasseDeCombustivel(xml, "41", "", false); }
 
 // Passed on under CST 60 beside the destination state's share of the same item, each group with
 // its own base and value.
@@ -558,6 +567,22 @@ QString TaxasComQuatroCasas(const QString &xml) {
   return t + xml.mid(fim);
 }
 
+// The same for layout 3.10, whose schema takes the same four decimals for its rates and whose
+// documents here write them with two (18.00 becomes 18.0037).
+QString TaxasComQuatroCasas310(const QString &xml) {
+  static const QRegularExpression taxa(QStringLiteral(
+      "<(p(?:ICMS|RedBC|MVAST|RedBCST|ICMSST|CredSN|PIS|COFINS|Dif|IPI|FCPUFDest|ICMSUFDest|ICMSInterPart|"
+      "ICMSRet)|vAliq)>(?!100\\.)([1-9]\\d*\\.\\d\\d)<"));
+  QString t;
+  qsizetype fim = 0;
+  for (auto it = taxa.globalMatch(xml); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    t += xml.mid(fim, m.capturedStart(2) - fim) + m.captured(2) + QStringLiteral("37<");
+    fim = m.capturedEnd(0);
+  }
+  return t + xml.mid(fim);
+}
+
 // The first IPI taxed by the unit, as beverages and cigarettes are: quantity and value per unit in
 // place of base and rate.
 QString IPIPorUnidade(const QString &xml) {
@@ -617,6 +642,18 @@ QString ContingenciaFSDA(const QString &xml) {
   return Substitui(xml, {{"<tpEmis>2</tpEmis>", "<tpEmis>5</tpEmis>"}});
 }
 
+// The 4.00 export in contingency under the national authorities' virtual service (SVC-AN) and on
+// the security form (FS-DA): the time it entered contingency and its reason are the issuer's.
+QString ContingenciaSVCAN400(const QString &xml) {
+  return Substitui(xml, {{"<tpEmis>1</tpEmis>", "<tpEmis>6</tpEmis>"},
+                         {"<verProc>EMISSOR 4.0.12</verProc>",
+                          "<verProc>EMISSOR 4.0.12</verProc><dhCont>2025-03-12T08:40:00-03:00</dhCont>"
+                          "<xJust>Falha de comunicacao com a SEFAZ autorizadora</xJust>"}});
+}
+QString ContingenciaFSDA400(const QString &xml) {
+  return Substitui(ContingenciaSVCAN400(xml), {{"<tpEmis>6</tpEmis>", "<tpEmis>5</tpEmis>"}});
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -666,6 +703,10 @@ const Avulso kAvulsos[] = {
      "45,90 em três pagamentos"},
     {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
      "11222333000181", "00000000000", 2, 3},
+    {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
+     "11222333000181", "00000000000", 2, 3, ContingenciaSVCAN400, "contingência SVC-AN"},
+    {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
+     "11222333000181", "00000000000", 2, 3, ContingenciaFSDA400, "contingência FS-DA"},
     {"fixtures/nfe400/nfce-troco.xml", tv400, "35250512345678000195650010000000071000000077", 7, 199.90, 1,
      "12345678000195", "12345678909", 0, 0},
     {"fixtures/nfe400/nfce-troco.xml", tv400, "35250512345678000195650010000000071000000077", 7, 199.90, 1,
@@ -715,6 +756,11 @@ const Avulso kAvulsos[] = {
      2575.00, 3, "11222333000181", "17155730000164", 0, 2},
     {"fixtures/nfe310/combustivel-servico.xml", tv310, "41141111222333000181550010000008871554433221", 887,
      2575.00, 3, "11222333000181", "17155730000164", 0, 2, Prefixado, "prefixado"},
+    // The 3.10 documents with rates of four decimals, which the layout takes as 4.00 does.
+    {"fixtures/nfe310/combustivel-servico.xml", tv310, "41141111222333000181550010000008871554433221", 887,
+     2575.00, 3, "11222333000181", "17155730000164", 0, 2, TaxasComQuatroCasas310, "alíquotas com quatro casas"},
+    {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
+     4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, TaxasComQuatroCasas310, "alíquotas com quatro casas"},
     {"fixtures/nfe200/exportacao-contingencia.xml", tv200, "43110611222333000181550010000009022667788999", 902,
      6100.00, 2, "11222333000181", "00000000000", 6, 2},
     {"fixtures/nfe200/exportacao-contingencia.xml", tv200, "43110611222333000181550010000009022667788999", 902,
@@ -756,6 +802,10 @@ const Avulso kAvulsos[] = {
      "11222333000181", "17155730000164", 2, 3, RepasseCST41, "repasse de ST de combustível em CST 41"},
     {"fixtures/nfe400/produto-itens.xml", tv400, "35250311222333000181550010000123451876543214", 12345, 2854.40, 7,
      "11222333000181", "17155730000164", 2, 3, RepasseComPartilha, "repasse de ST de combustível com partilha"},
+    {"fixtures/nfe400/produto-itens.xml", tv400, "35250311222333000181550010000123451876543214", 12345, 2854.40, 7,
+     "11222333000181", "17155730000164", 2, 3, RepasseDeLubrificante60, "repasse de ST de lubrificante em CST 60"},
+    {"fixtures/nfe400/produto-itens.xml", tv400, "35250311222333000181550010000123451876543214", 12345, 2854.40, 7,
+     "11222333000181", "17155730000164", 2, 3, RepasseDeLubrificante41, "repasse de ST de lubrificante em CST 41"},
     // The item taxes of a normal-regime issuer side by side: ICMS00 and ICMS20 with the fund,
     // ICMS70 with fund, ST, ST fund and relief, ICMS51 deferred with its benefit code and deferred
     // fund, ICMS60 with the retained fund, ICMS90 with fund and relief, ICMS10 and ICMS30 with

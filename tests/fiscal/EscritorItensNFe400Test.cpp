@@ -268,6 +268,25 @@ TEST(EscritorItensNFe400, ICMSDoRegimeNormal) {
            },
            {{"ICMS60/CST", "60"}, {"ICMSST", kNada}},
            false},  // not a code of the ANP table
+          // An item read in ICMSST goes back there whatever its product, with its values.
+          {"CST 60 lido em ICMSST sem ser combustível",
+           [](auto &n) {
+             Cst(n, "60");
+             Icms(n).RepasseLido = true;
+             Icms(n).vICMSSTRet = 50;
+             Icms(n).vBCSTDest = 700;
+             Icms(n).vICMSSTDest = 45.9 / 3;
+           },
+           {{"ICMSST/CST", "60"}, {"ICMSST/vICMSSTRet", "50.00"}, {"ICMSST/vBCSTDest", "700.00"},
+            {"ICMSST/vICMSSTDest", "15.30"}, {"ICMS60", kNada}}},
+          {"CST 41 lido em ICMSST sem ser combustível",
+           [](auto &n) {
+             Cst(n, "41");
+             Icms(n).RepasseLido = true;
+             Icms(n).vBCSTRet = 600;
+             Icms(n).vICMSSTRet = 50;
+           },
+           {{"ICMSST/CST", "41"}, {"ICMSST/vBCSTRet", "600.00"}, {"ICMSST/vICMSSTRet", "50.00"}, {"ICMS40", kNada}}},
           {"CST 70",
            [](auto &n) {
              Cst(n, "70");

@@ -540,6 +540,28 @@ TEST(EscritorNFe310, ImpostosDoItem) {
           {"CST 90",
            icms("3", "90", [](TIcms &c) { c.modBCST = msPauta; }),
            {{"ICMS90/modBCST", "5"}, {"ICMS90/pRedBC", "∅"}}},
+          // The rates keep the four decimals the layout takes (a reduction of a third, a simple
+          // national credit), rounded at the fourth; two decimals stay two.
+          {"CST 20 com taxas de quatro casas",
+           icms("3", "20",
+                [](TIcms &c) {
+                  c.vBC = 100;
+                  c.pRedBC = 41.666666;
+                  c.pICMS = 12.3456;
+                  c.vICMS = 12.35;
+                }),
+           {{"ICMS20/pRedBC", "41.6667"}, {"ICMS20/pICMS", "12.3456"}, {"ICMS20/vICMS", "12.35"}}},
+          {"CST 10 com taxa da ST de quatro casas",
+           icms("3", "10", [](TIcms &c) { c.pICMSST = 17.5432; }),
+           {{"ICMS10/pICMSST", "17.5432"}}},
+          {"CSOSN 101 lido com crédito de quatro casas",
+           icms("1", "101",
+                [](TIcms &c) {
+                  c.pICMS = c.vICMS = 0;
+                  c.pCredSN = 2.9472;
+                  c.vCredICMSSN = 45.90 / 3;
+                }),
+           {{"ICMSSN101/pCredSN", "2.9472"}, {"ICMSSN101/vCredICMSSN", "15.30"}}},
           // A code without a group of the regime writes no ICMS, and the item is an error.
           {"CST sem grupo", icms("3", "99"), {{"ICMS", "∅"}}, false, nullptr, nullptr,
            "\n\rItem 1: CST/CSOSN 99 sem grupo de ICMS"},

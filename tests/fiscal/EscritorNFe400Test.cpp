@@ -244,12 +244,41 @@ TEST(EscritorNFe400, DocumentoCabecalhoEPartes) {
       {"previsão de entrega sem frete",
        [](auto &n) { n.Identificacao.dtPrevEntrega = EncodeDateTime(2025, 3, 12, 0, 0, 0, 0); },
        {{"ide/dPrevEntrega", "∅"}}},
-      {"contingência off-line",
+      // A document read keeps its contingency time and reason; what the model lacks is the
+      // writer's own, and a reason the layout does not take (under 15 characters, over 256)
+      // gives way to the fixed one.
+      {"contingência off-line com a justificativa do modelo",
        [](auto &n) {
          n.Identificacao.tpEmis = feContingenciaOFF;
          n.Identificacao.SetxJust(QStringLiteral("outra justificativa do modelo"));
        },
        {{"ide/tpEmis", "2"}, {"ide/dhCont", "2025-03-10T09:30:00-03:00"},
+        {"ide/xJust", "outra justificativa do modelo"}}},
+      {"contingência SVC-AN com a hora e a justificativa do modelo",
+       [](auto &n) {
+         n.Identificacao.tpEmis = feSVCAN;
+         n.Identificacao.dhCont = runtime::EncodeDateTime(2025, 3, 9, 8, 15, 0, 0);
+         n.Identificacao.SetxJust(QStringLiteral("Falha de comunicacao com a SEFAZ"));
+       },
+       {{"ide/tpEmis", "6"}, {"ide/dhCont", "2025-03-09T08:15:00-03:00"},
+        {"ide/xJust", "Falha de comunicacao com a SEFAZ"}}},
+      {"contingência com justificativa curta demais",
+       [](auto &n) {
+         n.Identificacao.tpEmis = feSVCRS;
+         n.Identificacao.SetxJust(QStringLiteral("Sem rede hoje"));
+       },
+       {{"ide/tpEmis", "7"}, {"ide/dhCont", "2025-03-10T09:30:00-03:00"},
+        {"ide/xJust", "Contingencia em funcao de problemas tecnico de internet"}}},
+      {"contingência com justificativa longa demais",
+       [](auto &n) {
+         n.Identificacao.tpEmis = feContingenciaOFF;
+         n.Identificacao.SetxJust(QString(257, u'x'));
+       },
+       {{"ide/tpEmis", "2"}, {"ide/xJust", "Contingencia em funcao de problemas tecnico de internet"}}},
+      // The security form (FS-DA) keeps its code (the key's digit) and takes the pair.
+      {"contingência FS-DA",
+       [](auto &n) { n.Identificacao.tpEmis = feFSDA; },
+       {{"ide/tpEmis", "5"}, {"ide/dhCont", "2025-03-10T09:30:00-03:00"},
         {"ide/xJust", "Contingencia em funcao de problemas tecnico de internet"}}},
       {"contingência de NFC-e",
        [](auto &n) {

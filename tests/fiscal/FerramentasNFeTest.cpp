@@ -139,7 +139,8 @@ TEST(FerramentasNFe, DiferencasPorConstrucao) {
       {"IE do consumidor com rua", ide.arg("65", "1") + dest.arg(rua),
        ide.arg("65", "1") + sem(dest.arg(rua), ie), false},
       {"IE de NF-e sem rua", ide.arg("55", "1") + dest.arg(""), ide.arg("55", "1") + sem(dest.arg(""), ie), false},
-      {"FS-DA escrita como normal", emis.arg("5"), emis.arg("1"), true},
+      // The security form is read and written back: written as normal, it is a loss.
+      {"FS-DA escrita como normal", emis.arg("5"), emis.arg("1"), false},
       {"SVC-AN escrita como normal", emis.arg("6"), emis.arg("1"), false},
       {"país 0639 escrito 639", pais.arg("0639"), pais.arg("639"), true},
       {"país 0639 escrito 640", pais.arg("0639"), pais.arg("640"), false},

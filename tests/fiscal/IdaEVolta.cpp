@@ -59,19 +59,7 @@ void Completa(TNotaFiscalEletronica &n, const QString &xml) {
   const QString dhEmi = inf.ide().dhEmi();
   n.TimeZone = dhEmi.right(6).left(3).toInt();
   if (n.Versao != tv400) return;
-  // The persons authorised to obtain the XML, which the 4.00 reader does not read (the 3.10 one
-  // does; 2.00 has none).
-  const IXMLAutXMLList aut = inf.autXML();
-  for (int i = 0; i < aut.Count(); ++i) {
-    n.AutXML.push_back(std::make_unique<TautXML>());
-    n.AutXML.back()->SetCNPJCPF(aut[i].CNPJ().isEmpty() ? aut[i].CPF() : aut[i].CNPJ());
-  }
-  // The export place and the intermediary of a sale through a platform, which the reader does
-  // not read either.
-  if (Tem(xml, "exporta")) {
-    n.Exporta.UFEmbarq = inf.exporta().UFSaidaPais();
-    n.Exporta.xLocEmbarq = inf.exporta().xLocExporta();
-  }
+  // The intermediary of a sale through a platform, taken from the input.
   if (Tem(xml, "infIntermed")) {
     n.InfIntermed.push_back(std::make_unique<TInfIntermed>());
     n.InfIntermed.back()->CNPJ = inf.infIntermed().CNPJ();
@@ -121,9 +109,7 @@ QStringList DiferencasDoDocumento(const QString &xml) {
   const IXMLDetList dets = inf.det();
   const bool anterior = inf.versao() != u"4.00";
   QStringList padroes;
-  // The 4.00 writer writes the contingency date and text of its own; it and the 3.10 one the
-  // print form by the model of the document.
-  if (!anterior) padroes << QStringLiteral("^Identificacao\\.(dhCont|xJust) ");
+  // The 4.00 and 3.10 writers write the print form by the model of the document.
   if (inf.versao() != u"2.00") padroes << QStringLiteral("^Identificacao\\.tpImp ");
   // The 2.00 writer leaves the recipient's IE empty in homologation.
   if (inf.versao() == u"2.00" && inf.ide().tpAmb() == u"2") padroes << QStringLiteral("^Destinatario\\.IE ");
@@ -152,22 +138,18 @@ QStringList DiferencasDoDocumento(const QString &xml) {
     }
     const IXMLICMS icms = dets[i].imposto().ICMS();
     QStringList campos;
-    // The 4.00 writer keeps ICMSST for CST 60 and for a fuel's CST 41, the 2.00 and 3.10 ones for
-    // their layouts' only CST, 41; another CST goes to its own group without the retained values.
-    const bool st41 = (anterior || Tem(det, "comb")) && icms.ICMSST().CST() == u"41";
-    if (Tem(det, "ICMSST") && icms.ICMSST().CST() != u"60" && !st41)
+    // The writers keep ICMSST for the group's CSTs (4.00: 41 and 60; 2.00 and 3.10: 41, their
+    // layouts' only one); another CST goes to its own group without the retained values.
+    const QString cstST = icms.ICMSST().CST();
+    const bool mantido = cstST == u"41" || (!anterior && cstST == u"60");
+    if (Tem(det, "ICMSST") && !mantido)
       campos << QStringLiteral("vBCSTRet|pST|vICMSSubstituto|vICMSSTRet|vBCSTDest|vICMSSTDest|vBCFCP|pFCP|vFCP|"
                                "pRedBCEfet|vBCEfet|pICMSEfet|vICMSEfet");
     if (!campos.isEmpty())
       padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMS\\.(%2) ").arg(i).arg(campos.join(u'|'));
-    // ICMSST is kept for a listed fuel only: the passed-on ST of any other item is written as
-    // ICMS60, which has no destination values.
-    if (Tem(det, "ICMSST") && icms.ICMSST().CST() == u"60" && !Tem(det, "comb"))
-      padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMS\\.(vBCSTDest|vICMSSTDest) ").arg(i);
     // Its destination values stand in the item's ICMSUFDest as well, where the 4.00 writer takes
     // them.
-    if (!anterior && Tem(det, "ICMSST") && (icms.ICMSST().CST() != u"60" || !Tem(det, "comb")) && !st41 &&
-        !Tem(det, "ICMSUFDest"))
+    if (!anterior && Tem(det, "ICMSST") && !mantido && !Tem(det, "ICMSUFDest"))
       padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.ICMSUFDest\\.(vBCUFDest|vICMSUFDest) ").arg(i);
   }
   return padroes;

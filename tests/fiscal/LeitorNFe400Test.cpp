@@ -138,7 +138,8 @@ TEST(LeitorNFe400, CodigosDaIdentificacao) {
       {"<tpEmis>6</tpEmis>", nada, tpEmis, feSVCAN},
       {"<tpEmis>7</tpEmis>", nada, tpEmis, feSVCRS},
       {"<tpEmis>9</tpEmis>", nada, tpEmis, feContingenciaNFCE},
-      {"<tpEmis>5</tpEmis>", contingencia, tpEmis, feContingenciaSCAN},
+      // The security form has its own code in the model (left as it was, it came back as another).
+      {"<tpEmis>5</tpEmis>", contingencia, tpEmis, feFSDA},
       {"", contingencia, tpEmis, feContingenciaSCAN},
       {"<tpAmb>1</tpAmb>", nada, tpAmb, taProducao},
       {"<tpAmb>2</tpAmb>", nada, tpAmb, taHomologacao},
@@ -521,6 +522,21 @@ TEST(LeitorNFe400, ExportacaoEResponsavelTecnico) {
   EXPECT_EQ(obs.ObsFisco[0]->xTexto, u"SP810001");
   EXPECT_EQ(obs.ObsFisco[1]->xCampo, u"Regime");
   EXPECT_EQ(obs.RegDpec, u"");  // two obsFisco and no obsCont: no DPEC registration
+}
+
+// The persons authorised to obtain the XML, every one in order with its CNPJ or CPF, which the
+// writer writes back: unread, a document read and written again lost them.
+TEST(LeitorNFe400, AutorizadosAObterOXml) {
+  TNotaFiscalEletronica nota;
+  Leitor leitor;
+  ASSERT_EQ(leitor.Le(Nfe("<autXML><CNPJ>98765432000198</CNPJ></autXML><autXML><CPF>12345678909</CPF></autXML>"
+                          "<autXML><CNPJ>11222333000181</CNPJ></autXML>"),
+                      nota),
+            QString());
+  ASSERT_EQ(nota.AutXML.size(), 3u);
+  EXPECT_EQ(nota.AutXML[0]->CNPJCPF(), u"98765432000198");
+  EXPECT_EQ(nota.AutXML[1]->CNPJCPF(), u"12345678909");
+  EXPECT_EQ(nota.AutXML[2]->CNPJCPF(), u"11222333000181");
 }
 
 TEST(LeitorNFe400, OpcoesDoPrograma) {
