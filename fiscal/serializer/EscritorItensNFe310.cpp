@@ -10,6 +10,7 @@ namespace uNFeSerializer::escritor310 {
 using escritor400::Cabecalho;
 using escritor400::CodigoModBC;
 using escritor400::Operacao;
+using escritor400::OperacaoReducaoOpcional;
 using escritor400::RunDesoneracao;
 using escritor400::Taxa;
 
@@ -171,11 +172,7 @@ bool Escritor::GeraICMSNormal(const IXMLDet &det, const TIcms &c) {
     // its issuer declared: written as ICMS10 or ICMS90 it lost both.
     IXMLICMSPart g = icms().ICMSPart();
     Cabecalho(g, c);
-    g.SetmodBC(CodigoModBC(c.modBC));
-    g.SetvBC(V2(c.vBC));
-    if (c.pRedBC > 0) g.SetpRedBC(Taxa(c.pRedBC));
-    g.SetpICMS(Taxa(c.pICMS));
-    g.SetvICMS(V2(c.vICMS));
+    OperacaoReducaoOpcional(g, c);
     SubstituicaoTributaria(g, c, true);
     g.SetpBCOp(Percentual(c.pBCOp));
     g.SetUFST(c.UFST.isEmpty() ? UFDest() : c.UFST);
@@ -240,11 +237,7 @@ bool Escritor::GeraICMSNormal(const IXMLDet &det, const TIcms &c) {
   } else if (cst == u"90") {
     IXMLICMS90 g = icms().ICMS90();
     Cabecalho(g, c);
-    g.SetmodBC(CodigoModBC(c.modBC));
-    g.SetvBC(V2(c.vBC));
-    if (c.pRedBC > 0) g.SetpRedBC(Taxa(c.pRedBC));
-    g.SetpICMS(Taxa(c.pICMS));
-    g.SetvICMS(V2(c.vICMS));
+    OperacaoReducaoOpcional(g, c);
     SubstituicaoTributaria(g, c);
     // The group has the relief as ICMS20, 30, 40 and 70 do: left out, it was lost.
     RunDesoneracao(g, c);

@@ -350,11 +350,7 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
   } else if ((cst == u"10" || cst == u"90") && (n.GeraICMSPART || c.PartilhaLida)) {
     IXMLICMSPart g = icms().ICMSPart();
     Cabecalho(g, c);
-    g.SetmodBC(CodigoModBC(c.modBC));
-    g.SetvBC(V2(c.vBC));
-    if (c.pRedBC > 0) g.SetpRedBC(Taxa(c.pRedBC));
-    g.SetpICMS(Taxa(c.pICMS));
-    g.SetvICMS(V2(c.vICMS));
+    OperacaoReducaoOpcional(g, c);
     RunST(g, c);
     RunFCPST(g, c);
     if (c.PartilhaLida) {
@@ -463,11 +459,7 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
   } else if (cst == u"90") {
     IXMLICMS90 g = icms().ICMS90();
     Cabecalho(g, c);
-    g.SetmodBC(CodigoModBC(c.modBC));
-    g.SetvBC(V2(c.vBC));
-    if (c.pRedBC > 0) g.SetpRedBC(Taxa(c.pRedBC));
-    g.SetpICMS(Taxa(c.pICMS));
-    g.SetvICMS(V2(c.vICMS));
+    OperacaoReducaoOpcional(g, c);
     RunFCP(g, c, fcp);
     RunST(g, c);
     RunFCPST(g, c);

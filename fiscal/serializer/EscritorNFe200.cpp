@@ -402,11 +402,7 @@ bool Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
     // its issuer declared: written as ICMS10 or ICMS90 it lost both.
     IXMLICMSPart g = imp.ICMS().ICMSPart();
     Cabecalho(g, i);
-    g.SetmodBC(CodigoModBC(i.modBC));
-    g.SetvBC(V2(i.vBC));
-    if (i.pRedBC > 0) g.SetpRedBC(V2(i.pRedBC));
-    g.SetpICMS(V2(i.pICMS));
-    g.SetvICMS(V2(i.vICMS));
+    escritor400::OperacaoReducaoOpcional(g, i);
     g.SetmodBCST(escritor400::CodigoModBCSTICMS10(i.modBCST));
     st(g);
     g.SetpBCOp(V2(i.pBCOp));
@@ -471,11 +467,7 @@ bool Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
   } else if (c == u"90") {
     IXMLICMS90 g = imp.ICMS().ICMS90();
     Cabecalho(g, i);
-    g.SetmodBC(CodigoModBC(i.modBC));
-    g.SetvBC(V2(i.vBC));
-    if (i.pRedBC > 0) g.SetpRedBC(V2(i.pRedBC));
-    g.SetpICMS(V2(i.pICMS));
-    g.SetvICMS(V2(i.vICMS));
+    escritor400::OperacaoReducaoOpcional(g, i);
     g.SetmodBCST(modBCST);
     st(g);
   } else {

@@ -755,6 +755,17 @@ void Operacao(const G &g, const TIcms &c) {
   g.SetpICMS(Taxa(c.pICMS));
   g.SetvICMS(V2(c.vICMS));
 }
+// The own operation of the groups whose reduction of the base is optional and follows the base
+// (ICMSPart, ICMS90, ICMSSN900): the mode, the base, the reduction when there is one, the rate and
+// the amount.
+template <class G>
+void OperacaoReducaoOpcional(const G &g, const TIcms &c) {
+  g.SetmodBC(CodigoModBC(c.modBC));
+  g.SetvBC(V2(c.vBC));
+  if (c.pRedBC > 0) g.SetpRedBC(Taxa(c.pRedBC));
+  g.SetpICMS(Taxa(c.pICMS));
+  g.SetvICMS(V2(c.vICMS));
+}
 // The relief pair, written when there is a reason and a relieved amount.
 template <class G>
 bool RunDesoneracao(const G &g, const TIcms &c) {
