@@ -446,10 +446,7 @@ void AvisaSemVigia(const std::exception &e) {
 // (Inicio, InicioTemporario) is stopped through Para, as Esc stops it, told which grew (true for
 // the temporary files); with true as its first argument, its link is cut as well, two seconds on.
 // The first look comes a second in, so that the short queries a user runs all day open no
-// second attachment and wake no thread. The statement's end waits for no call of the watcher to
-// the engine: an attachment slow to open (a server busy, a trigger on connect) or a slow read of
-// the size is left to finish on its own thread, which then lets its attachment go and stops
-// nothing; Para is never called once the watcher is gone.
+// second attachment and wake no thread.
 class VigiaCrescimento {
  public:
   static constexpr auto kPrimeiraOlhada = std::chrono::seconds(1);
@@ -459,119 +456,73 @@ class VigiaCrescimento {
 
   VigiaCrescimento(data::ConnectionParams Params, qint64 Inicio, qint64 LimiteBytes, qint64 InicioTemporario,
                    qint64 LimiteTemporario, std::function<bool(bool, bool)> Para)
-      : estado_(std::make_shared<Estado>(std::move(Params), Inicio, LimiteBytes, InicioTemporario, LimiteTemporario,
-                                         std::move(Para))),
-        fio_([e = estado_] { Vigia(*e); }) {}
+      : params_(std::move(Params)), inicio_(Inicio), limite_(LimiteBytes), inicioTemporario_(InicioTemporario),
+        limiteTemporario_(LimiteTemporario), para_(std::move(Para)), fio_([this] { Vigia(); }) {}
   ~VigiaCrescimento() {
-    bool noMotor = false;
     {
-      const std::lock_guard trava(estado_->trava);
-      estado_->fim = true;
-      noMotor = estado_->noMotor;
+      const std::lock_guard trava(trava_);
+      fim_ = true;
     }
-    estado_->acorda.notify_all();
-    if (noMotor) fio_.detach();
-    else fio_.join();
+    acorda_.notify_all();
+    fio_.join();
   }
 
  private:
-  // What the thread shares with the watcher, kept by the thread as long as it runs.
-  struct Estado {
-    Estado(data::ConnectionParams Params, qint64 Inicio, qint64 LimiteBytes, qint64 InicioTemporario,
-           qint64 LimiteTemporario, std::function<bool(bool, bool)> Para)
-        : params(std::move(Params)), inicio(Inicio), limite(LimiteBytes), inicioTemporario(InicioTemporario),
-          limiteTemporario(LimiteTemporario), para(std::move(Para)) {}
-    const data::ConnectionParams params;
-    const qint64 inicio, limite, inicioTemporario, limiteTemporario;
-    const std::function<bool(bool, bool)> para;
-    std::mutex trava;
-    std::condition_variable acorda;
-    bool fim = false;      // the statement has ended: Para is no longer called
-    bool noMotor = false;  // the thread is in a call to the engine: the watcher's end does not wait for it
-  };
-
   // False when the statement ended first.
-  static bool Espera(Estado &E, std::chrono::milliseconds Tempo) {
-    std::unique_lock trava(E.trava);
-    return !E.acorda.wait_for(trava, Tempo, [&E] { return E.fim; });
+  bool Espera(std::chrono::milliseconds Tempo) {
+    std::unique_lock trava(trava_);
+    return !acorda_.wait_for(trava, Tempo, [this] { return fim_; });
   }
-  // Chamada, a call to the engine, made unless the statement has ended (false then), and when
-  // Sempre even so (letting the attachment go).
-  template <typename F>
-  static bool NoMotor(Estado &E, F &&Chamada, bool Sempre = false) {
-    {
-      const std::lock_guard trava(E.trava);
-      if (E.fim && !Sempre) return false;
-      E.noMotor = true;
-    }
-    const auto sai = qScopeGuard([&E] {
-      const std::lock_guard trava(E.trava);
-      E.noMotor = false;
-    });
-    Chamada();
-    return true;
-  }
-  // Para while the statement runs; false when it has ended or Para finds nothing to stop.
-  static bool Para(Estado &E, bool Corta, bool Temporario) {
-    const std::lock_guard trava(E.trava);
-    return !E.fim && E.para(Corta, Temporario);
-  }
-  static void Vigia(Estado &E) {
+  void Vigia() {
+    if (!Espera(kPrimeiraOlhada)) return;
     std::unique_ptr<data::Connection> con;
-    const auto solta = qScopeGuard([&] {
-      if (con) NoMotor(E, [&] { con.reset(); }, true);
-    });
-    if (!Espera(E, kPrimeiraOlhada)) return;
-    if (E.limite > 0) {
+    if (limite_ > 0) {
       try {
-        if (!NoMotor(E, [&] {
-              con = data::CreateConnection(E.params);
-              con->Open();
-            }))
-          return;
+        con = data::CreateConnection(params_);
+        con->Open();
       } catch (const std::exception &e) {
-        // The temporary files are still watched, when they are; an attachment that failed after
-        // the statement ended watched nothing the log need tell of.
-        NoMotor(E, [&] { con.reset(); }, true);
-        if (!Espera(E, std::chrono::milliseconds(0))) return;
+        // The temporary files are still watched, when they are.
         AvisaSemVigia(e);
-        if (E.limiteTemporario <= 0) return;
+        con.reset();
+        if (limiteTemporario_ <= 0) return;
       }
     }
     bool temporario = false;
     for (;;) {
-      if (E.limiteTemporario > 0 &&
-          data::EmbeddedTempBytes().value_or(E.inicioTemporario) - E.inicioTemporario > E.limiteTemporario) {
+      if (limiteTemporario_ > 0 &&
+          data::EmbeddedTempBytes().value_or(inicioTemporario_) - inicioTemporario_ > limiteTemporario_) {
         temporario = true;
         break;
       }
       try {
-        bool cresceu = false;
-        if (con && !NoMotor(E, [&] { cresceu = con->AllocatedBytes().value_or(E.inicio) - E.inicio > E.limite; }))
-          return;
-        if (cresceu) break;
+        if (con && con->AllocatedBytes().value_or(inicio_) - inicio_ > limite_) break;
       } catch (const std::exception &e) {
         AvisaSemVigia(e);
-        NoMotor(E, [&] { con.reset(); }, true);
-        if (E.limiteTemporario <= 0) return;
+        con.reset();
+        if (limiteTemporario_ <= 0) return;
       }
-      if (!Espera(E, kIntervalo)) return;
+      if (!Espera(kIntervalo)) return;
     }
-    NoMotor(E, [&] { con.reset(); }, true);
+    con.reset();
     // The engine looks for the request only at some points of its work: it is made again until
     // the statement ends, and past the wait its link to a server is cut.
     const auto pedido = std::chrono::steady_clock::now();
     bool cortada = false;
-    while (Para(E, false, temporario)) {
+    while (para_(false, temporario)) {
       if (!cortada && std::chrono::steady_clock::now() - pedido >= kEsperaParada) {
-        Para(E, true, temporario);
+        para_(true, temporario);
         cortada = true;
       }
-      if (!Espera(E, kInsiste)) return;
+      if (!Espera(kInsiste)) return;
     }
   }
 
-  const std::shared_ptr<Estado> estado_;
+  const data::ConnectionParams params_;
+  const qint64 inicio_, limite_, inicioTemporario_, limiteTemporario_;
+  const std::function<bool(bool, bool)> para_;
+  std::mutex trava_;
+  std::condition_variable acorda_;
+  bool fim_ = false;
   std::thread fio_;  // last: it starts once the rest is in place
 };
 
