@@ -550,13 +550,9 @@ QString ItensComExportacao310(const QString &xml) {
         "</exportInd></detExport><xPed>PC-2015-0931</xPed>"}});
 }
 
-// Every item tax rate that layout 4.00 takes with four decimals given a third and a fourth (18.0000
-// becomes 18.0037), as issuers whose rates are reductions of a thirds or simple national credits
-// write them; a rate of 100 and one of zero stay as they are.
-QString TaxasComQuatroCasas(const QString &xml) {
-  static const QRegularExpression taxa(QStringLiteral(
-      "<(p(?:ICMS|RedBC|MVAST|RedBCST|ICMSST|FCP|FCPST|FCPSTRet|ST|RedBCEfet|ICMSEfet|CredSN|PIS|COFINS|Dif|FCPDif|"
-      "IPI|CredPresumido|FCPUFDest|ICMSUFDest|ICMSInterPart|ICMSRet)|vAliq)>(?!100\\.)([1-9]\\d*\\.\\d\\d)00<"));
+// The rates taxa finds (its second capture the rate to keep, the match ending at the closing "<")
+// given "37" as their third and fourth decimals.
+QString ComTerceiraEQuartaCasa(const QString &xml, const QRegularExpression &taxa) {
   QString t;
   qsizetype fim = 0;
   for (auto it = taxa.globalMatch(xml); it.hasNext();) {
@@ -567,20 +563,23 @@ QString TaxasComQuatroCasas(const QString &xml) {
   return t + xml.mid(fim);
 }
 
+// Every item tax rate that layout 4.00 takes with four decimals given a third and a fourth (18.0000
+// becomes 18.0037), as issuers whose rates are reductions of a thirds or simple national credits
+// write them; a rate of 100 and one of zero stay as they are.
+QString TaxasComQuatroCasas(const QString &xml) {
+  static const QRegularExpression taxa(QStringLiteral(
+      "<(p(?:ICMS|RedBC|MVAST|RedBCST|ICMSST|FCP|FCPST|FCPSTRet|ST|RedBCEfet|ICMSEfet|CredSN|PIS|COFINS|Dif|FCPDif|"
+      "IPI|CredPresumido|FCPUFDest|ICMSUFDest|ICMSInterPart|ICMSRet)|vAliq)>(?!100\\.)([1-9]\\d*\\.\\d\\d)00<"));
+  return ComTerceiraEQuartaCasa(xml, taxa);
+}
+
 // The same for layout 3.10, whose schema takes the same four decimals for its rates and whose
 // documents here write them with two (18.00 becomes 18.0037).
 QString TaxasComQuatroCasas310(const QString &xml) {
   static const QRegularExpression taxa(QStringLiteral(
       "<(p(?:ICMS|RedBC|MVAST|RedBCST|ICMSST|CredSN|PIS|COFINS|Dif|IPI|FCPUFDest|ICMSUFDest|ICMSInterPart|"
       "ICMSRet)|vAliq)>(?!100\\.)([1-9]\\d*\\.\\d\\d)<"));
-  QString t;
-  qsizetype fim = 0;
-  for (auto it = taxa.globalMatch(xml); it.hasNext();) {
-    const QRegularExpressionMatch m = it.next();
-    t += xml.mid(fim, m.capturedStart(2) - fim) + m.captured(2) + QStringLiteral("37<");
-    fim = m.capturedEnd(0);
-  }
-  return t + xml.mid(fim);
+  return ComTerceiraEQuartaCasa(xml, taxa);
 }
 
 // The first IPI taxed by the unit, as beverages and cigarettes are: quantity and value per unit in

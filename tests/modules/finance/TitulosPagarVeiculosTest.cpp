@@ -85,6 +85,17 @@ class TitulosPagarVeiculos : public BancadaFinanceira {
     semente->Linha(QStringLiteral("VEI_TIPO_COMERCIALIZACAO"), {{"EMPRESA", 1}, {"TIPO_COMERCIALIZACAO", Tipo}}, false);
     semente->Atualiza(QStringLiteral("VEI_TIPO_COMERCIALIZACAO"), "TIPO_COMERCIALIZACAO", Tipo, Valores);
   }
+  // Kind 5 under policy 1 for origin 3: up to 60 days condition 50 (thirds of 33.33, 33.33 and
+  // 33.34 at 30, 60 and 90 days), from 61 to 120 condition 51.
+  void PoliticaEmTercos() {
+    TipoComercializacao(5, {{"TIPO_DIAS_VENCIMENTO", "P"}, {"POLITICA_COMERCIALIZACAO", 1}});
+    semente->Linha(QStringLiteral("FIN_POLITICA_DIAS"),
+                   {{"POLITICA_COMERCIALIZACAO", 1}, {"DIAS_INICIO", 0}, {"DIAS_FIM", 60}, {"CONDICAO_PAGAMENTO", 50}});
+    semente->Linha(QStringLiteral("FIN_POLITICA_DIAS"),
+                   {{"POLITICA_COMERCIALIZACAO", 1}, {"DIAS_INICIO", 61}, {"DIAS_FIM", 120}, {"CONDICAO_PAGAMENTO", 51}});
+    semente->Linha(QStringLiteral("FIN_POLITICA_ORIGEM"), {{"ORIGEM", 3}, {"POLITICA_COMERCIALIZACAO", 1}});
+    semente->Condicao(50, QStringLiteral("F"), {{30, 33.33}, {60, 33.33}, {90, 33.34}});
+  }
   void AtualizaVencimentos(int FatOperacao) {
     NaTransacao([&] { fin->AtualizaVencimentoTituloVeiculo(1, 2, FatOperacao, QStringLiteral("INTERBASE"), &callback); });
   }
@@ -397,13 +408,7 @@ TEST_F(TitulosPagarVeiculos, DoisVeiculosDaMesmaVendaCadaUmComSeusValores) {
 // characters) replaces the earlier one, its return and factory rows go with it, and every user of
 // function 286 is told, one message per payable no longer open, each at its own second.
 TEST_F(TitulosPagarVeiculos, PoliticaDeComercializacao) {
-  TipoComercializacao(5, {{"TIPO_DIAS_VENCIMENTO", "P"}, {"POLITICA_COMERCIALIZACAO", 1}});
-  semente->Linha(QStringLiteral("FIN_POLITICA_DIAS"),
-                 {{"POLITICA_COMERCIALIZACAO", 1}, {"DIAS_INICIO", 0}, {"DIAS_FIM", 60}, {"CONDICAO_PAGAMENTO", 50}});
-  semente->Linha(QStringLiteral("FIN_POLITICA_DIAS"),
-                 {{"POLITICA_COMERCIALIZACAO", 1}, {"DIAS_INICIO", 61}, {"DIAS_FIM", 120}, {"CONDICAO_PAGAMENTO", 51}});
-  semente->Linha(QStringLiteral("FIN_POLITICA_ORIGEM"), {{"ORIGEM", 3}, {"POLITICA_COMERCIALIZACAO", 1}});
-  semente->Condicao(50, QStringLiteral("F"), {{30, 33.33}, {60, 33.33}, {90, 33.34}});
+  PoliticaEmTercos();
   for (int usuario : {7, 8})
     semente->Linha(QStringLiteral("GER_FUNCAO_USUARIO"), {{"USUARIO", usuario}, {"FUNCAO", 286}}, false);
 
@@ -433,13 +438,7 @@ TEST_F(TitulosPagarVeiculos, PoliticaDeComercializacao) {
 // with it, is not owed again (1000.00 less 100.00 and 0.10 in halves of 449.95). A payable given
 // back whole is left as it is, devolutions and all.
 TEST_F(TitulosPagarVeiculos, PoliticaRateiaBaseEDescontaDevolucoes) {
-  TipoComercializacao(5, {{"TIPO_DIAS_VENCIMENTO", "P"}, {"POLITICA_COMERCIALIZACAO", 1}});
-  semente->Linha(QStringLiteral("FIN_POLITICA_DIAS"),
-                 {{"POLITICA_COMERCIALIZACAO", 1}, {"DIAS_INICIO", 0}, {"DIAS_FIM", 60}, {"CONDICAO_PAGAMENTO", 50}});
-  semente->Linha(QStringLiteral("FIN_POLITICA_DIAS"),
-                 {{"POLITICA_COMERCIALIZACAO", 1}, {"DIAS_INICIO", 61}, {"DIAS_FIM", 120}, {"CONDICAO_PAGAMENTO", 51}});
-  semente->Linha(QStringLiteral("FIN_POLITICA_ORIGEM"), {{"ORIGEM", 3}, {"POLITICA_COMERCIALIZACAO", 1}});
-  semente->Condicao(50, QStringLiteral("F"), {{30, 33.33}, {60, 33.33}, {90, 33.34}});
+  PoliticaEmTercos();
   semente->Condicao(51, QStringLiteral("F"), {{30, 50}, {60, 50}});
   apl.SetDataProcessamento(runtime::FromQDateTime(QDateTime(QDate(2026, 3, 10), QTime())));
   const auto devolucao = [&](int Titulo, int Numero, double Valor) {
