@@ -221,7 +221,16 @@ void ProcessaLinhasFormula(TdmIntegracaoFinanceiraServer &m, int Empresa, int Re
         AvisaFalhaVeiculo(cb, linha("VEICULO"), e);
         continue;
       }
-      for (const auto &g : grupos) grava(g.Valor, g.Comunicados);
+      // A group that comes out negative follows the line's own rule for a negative amount: a
+      // title of its absolute value with the switch (invoices only), none without it. Written as
+      // it stood, it made an open title of a negative value that no payment could settle.
+      const bool negativoGeraTitulo = Tipo == u"V" && linha("GERAR_TITULO_VALOR_NEGATIVO").toString() == u"S";
+      for (const auto &g : grupos) {
+        if (g.Valor > 0)
+          grava(g.Valor, g.Comunicados);
+        else if (negativoGeraTitulo)
+          grava(-g.Valor, g.Comunicados);
+      }
     } else {
       double valor = (linha("TIPO_VALOR").toString() == u"H" ? linha("VAL_HISTORICO") : linha("VAL_PRESENTE")).toDouble();
       if (Tipo == u"V" && valor < 0 && linha("GERAR_TITULO_VALOR_NEGATIVO").toString() == u"S") valor = -valor;
