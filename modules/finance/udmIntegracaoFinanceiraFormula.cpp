@@ -252,7 +252,9 @@ void GravaTituloFormula(TdmIntegracaoFinanceiraServer &m, bool Pagar, int Empres
   ++m.ParcelasProcessadas;
   const QVariant clienteFi = linha("CLIENTE_FI");
   QVariant cliente = !clienteFi.isNull() && clienteFi.toLongLong() != 0 ? clienteFi : linha("CLIENTE");
-  if (cliente.isNull() || cliente.toString().trimmed().isEmpty()) cliente = linha("CLIENTE_PROPOSTA");
+  // A line's counterparty of 0 is none, as the costing row's is: the title went to customer 0.
+  if (cliente.isNull() || cliente.toString().trimmed().isEmpty() || cliente.toLongLong() == 0)
+    cliente = linha("CLIENTE_PROPOSTA");
   const QString sCliente = Inteiro(cliente), numeroNota = Inteiro(linha("NUMERO_NOTA_FISCAL"));
   const auto ocupada = [&] {
     return Linha(m.sdsAuxiliarA, QStringLiteral("select count(*) as QTD from FIN_TITULO where EMPRESA = %1 and REVENDA "

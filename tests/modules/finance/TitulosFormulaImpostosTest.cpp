@@ -454,6 +454,22 @@ TEST_F(FormulaNota, GrupoDeBonusNegativo) {
   }
 }
 
+// A formula line that names no counterparty, null or 0 as its costing row's does, owes the
+// invoice's customer (40): the payable of 150.00 went to customer 0, who does not exist.
+TEST_F(FormulaNota, LinhaSemContraparteDevidaAoClienteDaNota) {
+  Nota(100, 701, "S1", "RS", QString(), true);
+  for (const char *cliente : {"0", "null"}) {
+    SCOPED_TRACE(cliente);
+    Executa(QStringLiteral("delete from FIN_TITULO"));
+    Executa(QStringLiteral("update VEI_FORMULA_LINHA set CLIENTE = %1 where LINHA_FORMULA = 1")
+                .arg(QLatin1String(cliente)));
+    ASSERT_TRUE(Integra(100));
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select CLIENTE || ' ' || VAL_TITULO from FIN_TITULO where FATOPERACAO = "
+                                            "100 and ORIGEM_FORMULA_CUSTEIO = 'A' and TIPO = 'CP'")),
+              QStringList{QStringLiteral("40 150.00")});
+  }
+}
+
 // An interstate sale: the ICMS ST to the customer state's supplier, two equal DIFAL shares each to
 // its own state's supplier (the second is no re-integration of the first), one FCP title of the
 // two amounts since the one to collect is switched off, with the member's bank.
