@@ -452,6 +452,21 @@ TEST_F(FormulaNota, GrupoDeBonusNegativo) {
     EXPECT_EQ(bonus(), c.titulos);
     EXPECT_EQ(Conta(QStringLiteral("VAL_TITULO < 0")), 0);
   }
+
+  // A direct sale selects no negative amount and has no switch: the negative group makes no title
+  // there, whatever the line's switch says.
+  Executa(QStringLiteral("delete from FIN_TITULO"));
+  semente->Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 8}, {"CONTATO", 900}, {"VEICULO", 55}});
+  semente->Linha(QStringLiteral("CAC_CONTATO"), {{"CONTATO", 900}, {"CLIENTE", 40}});
+  data::Connection &c = *fin->Conexao();
+  c.StartTransaction();
+  EXPECT_TRUE(fin->PegaInformacaoFormulaVD(1, 2, 8, 7, QStringLiteral("15/03/2026 09:00:00"),
+                                           QStringLiteral("INTERBASE"), c, &callback));
+  c.Commit();
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TIPO || ' ' || cast(VAL_TITULO as varchar(20)) from FIN_TITULO "
+                                          "where ORIGEM_FORMULA_CUSTEIO = 'U'")),
+            QStringList{QStringLiteral("CP 15.30")});
 }
 
 // A formula line that names no counterparty, null or 0 as its costing row's does, owes the
