@@ -55,6 +55,9 @@ class LugarCliente : public LocalCST, public ::testing::WithParamInterface<bool>
         "values (1, 2, 11, 'P', '600', 2)",
         "insert into FAT_FRENTE_CAIXA (EMPRESA, REVENDA, CAIXA, CONTATO, CLIENTE_EMISSAO_NF, END_CLIENTE_EMISSAO_NF_PEC) "
         "values (1, 2, 1, 12, 500, 3)",
+        // Contact 13 of another dealership and of another company, each with a delivery customer.
+        "insert into FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, ORIGEM, COD_LOCAL_ENTREGA) values (1, 3, 13, 'P', '600')",
+        "insert into FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, ORIGEM, COD_LOCAL_ENTREGA) values (2, 2, 13, 'P', '600')",
     });
     Executa(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, PERMITE_ALTERAR_ENDERECO_NF) values (1, 2, '%1')")
                 .arg(GetParam() ? QStringLiteral("S") : QStringLiteral("N")));
@@ -79,7 +82,8 @@ TEST_P(LugarCliente, PorEntregaEnderecoNumeradoCaixaECadastro) {
       // Allowed: the cash front's parts address of the contact; else the record, whose mailing
       // address is the billing one (ENDERECO_MALA 2).
       permite ? CasoLugar{500, 12, "RJ", "3304557", 4, 500} : CasoLugar{500, 12, "PR", "4106902", 4, 500},
-      // No cash front row: the record.
+      // No cash front row: the record; the delivery customer of contact 13 of another dealership
+      // or company is not this contact's.
       {500, 13, "PR", "4106902", 4, 500},
       {999, 13, "", "", 0, 999},
   });
