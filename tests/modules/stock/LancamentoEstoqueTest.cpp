@@ -1620,13 +1620,25 @@ TEST_F(Lancamento, PedidoDoConcessionarioVolvoVinculaPendentesMaisAntigos) {
                              "%1, 10)")
                   .arg(p.contato));
   }
+  // Contact 41 also has the part on an earlier order (P0, on order) and a unit already received
+  // under R1: neither is this order's to take.
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, QUANTIDADE, "
+                         "STATUS_PROVIDENCIA, DTA_INCLUSAO, PEDIDO, REVENDA_PEDIDO) values (1, 2, 10, 41, 2, 1, '2', "
+                         "'2026-11-30', 'P0', 3)"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, QUANTIDADE, "
+                         "STATUS_PROVIDENCIA, DTA_INCLUSAO, PEDIDO, REVENDA_PEDIDO) values (1, 2, 10, 41, 3, 1, '5', "
+                         "'2026-11-29', 'R1', 3)"));
   Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P9', CONFERENCIA = 'N'"));
   ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
   // 5 units: 3 + 3 tie the two oldest, and the third is left.
   EXPECT_EQ(Le(QStringLiteral("select list(CONTATO || ':' || coalesce(PEDIDO, '-') || ':' || coalesce(REVENDA_PEDIDO, 0), "
-                              "' ') from (select * from OFI_PECA_PENDENTE order by CONTATO)"))
+                              "' ') from (select * from OFI_PECA_PENDENTE where CONTADOR = 1 order by CONTATO)"))
                 .toString(),
             "41:P9:2 42:P9:2 43:-:0 44:-:0 45:P0:0");
+  EXPECT_EQ(Le(QStringLiteral("select list(CONTADOR || ':' || PEDIDO || ':' || REVENDA_PEDIDO, ' ') from (select * "
+                              "from OFI_PECA_PENDENTE where CONTATO = 41 and CONTADOR > 1 order by CONTADOR)"))
+                .toString(),
+            "2:P0:3 3:R1:3");
   // A tie that the database refuses stops the posting instead of passing unnoticed.
   Executa(QStringLiteral("alter table FAT_MOVIMENTO_ITEM alter PEDIDO type varchar(30)"));
   Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P123456789012345678901234'"));
