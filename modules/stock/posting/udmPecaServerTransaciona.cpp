@@ -238,7 +238,13 @@ void TdmPecaServer::LeConfiguracoes(TPostagem &P) {
   QString aux;
   P.RecompraGM = !Consulta(C, aux, QStringLiteral("select NUMERO_ORDEM_RETORNO from GMC_RECOMPRA where ") + P.ChaveSaida()).empty();
   P.RecompraMBB = !Consulta(C, aux, QStringLiteral("select NUMERO_ORDEM_RETORNO from MBB_RECOMPRA where ") + P.ChaveSaida()).empty();
-  P.ProcessoCummins = VerificaProcessoCummins(C, QString::number(P.Empresa), QString::number(P.Revenda), Num(P.Nota));
+  // The invoice's own mark decides: another invoice of the same number (another series, or a
+  // supplier's entry) in a Cummins process sent the order lookup to the other table, and the
+  // invoice's own order was neither found nor released.
+  P.ProcessoCummins =
+      !Consulta(C, aux, QStringLiteral("select PROCESSO_CUMMINS from FAT_MOVIMENTO_CAPA where ") + P.Chave() +
+                            QStringLiteral(" and PROCESSO_CUMMINS = 'C'"))
+           .empty();
   if (P.ProcessoCummins) {
     P.TabelaCUM = QStringLiteral("CUM_CUMPAS_PEDIDO_ITENS");
     P.ColunaCUM = QStringLiteral("QTD_CTRL_SALDO_ITENS_CUMPAS");

@@ -847,6 +847,24 @@ TEST_F(Lancamento, CancelamentoLiberaALinhaDoPedidoCummins) {
   EXPECT_TRUE(Le(QStringLiteral("select NUMERO_NOTA_SAIDA from CUM_PARTNET where PEDIDO = 9")).isNull());
 }
 
+// Another invoice of the same number in a Cummins process (a supplier's entry, another series)
+// says nothing of this one: its PartNet order line is still found and released.
+TEST_F(Lancamento, CancelamentoCumminsPeloProcessoDaPropriaNota) {
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM) values (1, 2, 5, 'S')"));
+  Nota(300, "S01", 2.6, 100, 100, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 5 where NUMERO_NOTA_FISCAL = 300"));
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, PROCESSO_CUMMINS) values (1, 2, 300, 'X', 'E01', 1, 'C')"));
+  Executa(QStringLiteral("insert into CUM_PARTNET (EMPRESA, REVENDA, PEDIDO, ITEM, ITEM_ESTOQUE_CUMMINS, QUANTIDADE_BO, "
+                         "QTD_ATENDIDA, QTD_SELECAO, SITUACAO_ITEM, NUMERO_NOTA_SAIDA, SERIE_NOTA_SAIDA, "
+                         "TIPO_TRANSACAO_SAIDA, CONTADOR_SAIDA) values (1, 2, 9, 10, 10, 1, 5, 1, 'A', 300, 'U', 'S01', 1)"));
+  ASSERT_EQ(Posta(300, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select QTD_ATENDIDA from CUM_PARTNET where PEDIDO = 9")).toDouble(), 2);
+  EXPECT_EQ(Le(QStringLiteral("select QTD_SELECAO from CUM_PARTNET where PEDIDO = 9")).toDouble(), 6);
+  EXPECT_EQ(Le(QStringLiteral("select SITUACAO_ITEM from CUM_PARTNET where PEDIDO = 9")).toString(), "B");
+  EXPECT_TRUE(Le(QStringLiteral("select NUMERO_NOTA_SAIDA from CUM_PARTNET where PEDIDO = 9")).isNull());
+}
+
 // The order line's attended quantity, a whole number, gives back the cancelled exit's units
 // rounded to whole ones and never goes below none: the line may record fewer units than the exit
 // took (an exit of 2.6 against 2 attended), or a fraction read as none (0.5 of 0.5).
