@@ -1112,8 +1112,9 @@ void TdmPecaServer::MovimentaTransito(TPostagem &P, const TItemPostagem &I) {
   }
 }
 
-// Goods back from a buy-back or a Cummins order move the conference column; a cancelled exit
-// gives its buy-back or order line back.
+// Goods back from a buy-back or a Cummins order move the conference column; a cancelled or
+// deleted exit gives its buy-back or order line back (a deleted one left the line naming an
+// invoice that no longer exists, while its conference quantity had come back).
 void TdmPecaServer::LiberaRecompraPedido(TPostagem &P, const TItemPostagem &I) {
   data::Connection &C = P.Con;
   const int item = I.Item;
@@ -1126,7 +1127,7 @@ void TdmPecaServer::LiberaRecompraPedido(TPostagem &P, const TItemPostagem &I) {
     Executa(C, sqlTrNF03_,
             QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = 0").arg(P.ColunaConferencia) + onde +
                 QStringLiteral(" and %1 < 0").arg(P.ColunaConferencia));
-    if (P.Operacao == u"C") {
+    if (P.Operacao == u"C" || P.Operacao == u"E") {
       if (P.RecompraGM || P.RecompraMBB) {
         const QString nulo = P.RecompraGM ? QStringLiteral("0") : QStringLiteral("null");
         Executa(C, sqlTrNF03_,

@@ -947,7 +947,9 @@ TEST_F(Lancamento, CancelamentoCumminsDevolveCadaLinhaDoPedido) {
 
 // A cancelled return of buy-back goods gives its buy-back line back and moves the conference
 // column by its quantity: the GM line keeps 0 in its exit counter and order, the MBB line clears
-// them. A return whose contact is not of origin "S" releases nothing.
+// them. A return whose contact is not of origin "S" releases nothing. A deleted return, whose
+// conference quantity comes back the same way, gives its line back too: the line named an invoice
+// that no longer exists.
 TEST_F(Lancamento, CancelamentoDaDevolucaoLiberaARecompra) {
   Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S03', 'S', 'D')"));
   for (const char *c : {"(1, 2, 5, 'S')", "(1, 2, 6, 'O')"})
@@ -958,10 +960,13 @@ TEST_F(Lancamento, CancelamentoDaDevolucaoLiberaARecompra) {
     int contato;
     const char *linha;  // exit invoice, series, type, counter, order and situation of the line
     int conferencia;
+    const char *operacao = "C";
   } casos[] = {
       {400, "GMC_RECOMPRA", 5, "-|||0|0|C", 2},
       {401, "MBB_RECOMPRA", 5, "-|||-|-|C", 2},
       {402, "GMC_RECOMPRA", 6, "402|U|S03|1|1|A", 0},
+      {403, "GMC_RECOMPRA", 5, "-|||0|0|C", 2, "E"},
+      {404, "MBB_RECOMPRA", 5, "-|||-|-|C", 2, "E"},
   };
   for (const Caso &c : casos) {
     const QString tabela = QString::fromLatin1(c.tabela);
@@ -975,7 +980,7 @@ TEST_F(Lancamento, CancelamentoDaDevolucaoLiberaARecompra) {
                 .arg(tabela)
                 .arg(c.numero));
     Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONFERENCIA = 0, QTD_CONTABIL = 20"));
-    ASSERT_EQ(Posta(c.numero, "S03", "C"), 0) << c.tabela << peca().MsgErroTransacao.toStdString();
+    ASSERT_EQ(Posta(c.numero, "S03", c.operacao), 0) << c.tabela << peca().MsgErroTransacao.toStdString();
     EXPECT_EQ(Le(QStringLiteral("select coalesce(cast(NUMERO_NOTA_SAIDA as varchar(10)), '-') || '|' || "
                                 "SERIE_NOTA_SAIDA || '|' || TIPO_TRANSACAO_SAIDA || '|' || "
                                 "coalesce(cast(CONTADOR_SAIDA as varchar(10)), '-') || '|' || "
