@@ -31,9 +31,9 @@ class LocalCST : public FuncoesBanco {
     QString uf, municipio;
     int categoria = -1, entrega = -1;
   };
-  Local Place(int Cliente, int Contato) {
+  Local Place(int Cliente, int Contato, int Empresa = 1, int Revenda = 2) {
     Local l;
-    f->RetornaUfMunicipioCategoriaCliente(Cliente, 1, 2, Contato, l.uf, l.municipio, l.categoria, l.entrega);
+    f->RetornaUfMunicipioCategoriaCliente(Cliente, Empresa, Revenda, Contato, l.uf, l.municipio, l.categoria, l.entrega);
     return l;
   }
 };
@@ -87,6 +87,11 @@ TEST_P(LugarCliente, PorEntregaEnderecoNumeradoCaixaECadastro) {
       {500, 13, "PR", "4106902", 4, 500},
       {999, 13, "", "", 0, 999},
   });
+  // A company and dealership of 0 are the current ones (1 and 2): the contact's own delivery
+  // customer still answers.
+  const Local l = Place(500, 10, 0, 0);
+  EXPECT_EQ(l.uf, QStringLiteral("MG"));
+  EXPECT_EQ(l.entrega, 600);
 }
 
 INSTANTIATE_TEST_SUITE_P(AlteraEndereco, LugarCliente, ::testing::Bool());
