@@ -189,8 +189,9 @@ TEST_F(IndicadorPresenca, IndicadorProprioConsumidorFinalEZonaFranca) {
   EXPECT_EQ(s.cons, QStringLiteral("?"));
 }
 
-// A customer without a category, or with one the category table lacks, still answers with what
-// its contact's additional data and record say; only the category's own answer is missing.
+// A customer without a category, or with one the category table lacks, or a contact without a
+// form of contact, still answers with what the contact's additional data and record say; only the
+// missing row's own answer is missing.
 TEST_F(IndicadorPresenca, ClienteSemCategoriaMantemOsDadosDoContato) {
   for (const char *s : {
            "insert into FAT_CLIENTE (CLIENTE, FISJUR, UF_ENTREGA, EH_ZONA_FRANCA_MANAUS) values (20, 'F', 'AM', 'S')",
@@ -216,6 +217,14 @@ TEST_F(IndicadorPresenca, ClienteSemCategoriaMantemOsDadosDoContato) {
   s = Chama(6);
   EXPECT_EQ(s.ind, 2);
   EXPECT_EQ(s.cons, QStringLiteral("?"));
+  EXPECT_TRUE(s.zfm);
+  // No additional data and no form of contact: the customer's Zona Franca flag and category answer,
+  // and the indicator by the rule (no default, no partilha: 1).
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE, DEPARTAMENTO) "
+                         "values (1, 2, 7, 10, 8)"));
+  s = Chama(7);
+  EXPECT_EQ(s.ind, 1);
+  EXPECT_EQ(s.cons, QStringLiteral("S"));
   EXPECT_TRUE(s.zfm);
 }
 
