@@ -17,6 +17,7 @@
 #include "modules/general/ServicosGerais.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
+#include "platform/data/RecordWalk.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
@@ -493,12 +494,14 @@ void TdmGeral::LimpaRevendaEIS(int E, int R, int EE, int ER) {
   cdsRevendaEIS.SetCommandText(QStringLiteral(" select *                   from EIS_REVENDA        where EMPRESA_VELTRA = ") +
                                N(E) + QStringLiteral("    and REVENDA_VELTRA = ") + N(R));
   cdsRevendaEIS.Open();
-  if (!cdsRevendaEIS.IsEmpty()) {
+  // Every code of the register that stands for the dealership lets it go: one left linked would
+  // still carry its figures beside the code it moves to.
+  data::ForEachRecord(cdsRevendaEIS, [this] {
     cdsRevendaEIS.Edit();
     cdsRevendaEIS.FieldByName(QStringLiteral("EMPRESA_VELTRA")).SetAsInteger(0);
     cdsRevendaEIS.FieldByName(QStringLiteral("REVENDA_VELTRA")).SetAsInteger(0);
     cdsRevendaEIS.Post();
-  }
+  });
   AtualizaRevendaEIS(E, R, EE, ER);
 }
 

@@ -429,6 +429,19 @@ TEST_F(EmpresasRevendas, MatrizUnicaEntreEmpresasEVinculoEIS) {
   EXPECT_EQ(Log("GER_REVENDA"), QStringLiteral("A 2-1 A 1-1"));
 }
 
+TEST_F(EmpresasRevendas, VinculoEISLimpaTodasAsLinhasDaRevenda) {
+  // The register links 30/1 and 30/2 both to dealership 3/2 (and 30/9 to another one): moving 3/2
+  // to 30/3 leaves neither old code standing for it, or its figures would count twice there.
+  ExecutaVarios({"insert into EIS_EMPRESA (EMPRESA) values (30)",
+                 "insert into EIS_REVENDA (EMPRESA, REVENDA, EMPRESA_VELTRA, REVENDA_VELTRA) values (30, 1, 3, 2)",
+                 "insert into EIS_REVENDA (EMPRESA, REVENDA, EMPRESA_VELTRA, REVENDA_VELTRA) values (30, 2, 3, 2)",
+                 "insert into EIS_REVENDA (EMPRESA, REVENDA, EMPRESA_VELTRA, REVENDA_VELTRA) values (30, 9, 1, 1)"});
+  g->LimpaRevendaEIS(3, 2, 30, 3);
+  EXPECT_EQ(Lista(QStringLiteral("select EMPRESA || '/' || REVENDA || '>' || EMPRESA_VELTRA || '/' || REVENDA_VELTRA "
+                                 "from EIS_REVENDA order by EMPRESA, REVENDA")),
+            QStringLiteral("30/1>0/0 30/2>0/0 30/3>3/2 30/9>1/1"));
+}
+
 TEST_F(EmpresasRevendas, FalhaDaReplicacaoEContadaEARevendaFica) {
   ExecutaVarios({"update GER_EMPRESA set EMPRESA_MASTER = 'S', EMPRESAS_DESTINO = '2' where EMPRESA = 1"});
   Recusar("GER_REVENDA", "before update", "new.EMPRESA = 2");
