@@ -272,7 +272,13 @@ void TdmGeral::cdsMntNumeradorBeforePost(data::ClientDataSet &DataSet) {
   const bool temEmpresa = coluna(QStringLiteral("EMPRESA")), temRevenda = coluna(QStringLiteral("REVENDA"));
   const bool temNumerador = existe ? coluna(numerador) : usuarios;
   if (temNumerador) {
-    const QString e = N(apl.Empresa()), r = N(apl.Revenda());
+    // The numbers the row hands out are its own company's and dealership's: a numerator of another
+    // dealership than the one logged in is measured against that dealership's numbers.
+    const auto chave = [&DataSet](const char *Campo, int Contexto) {
+      const data::Field *f = DataSet.FindField(QString::fromLatin1(Campo));
+      return N(f && !f->IsNull() ? f->AsInteger() : Contexto);
+    };
+    const QString e = chave("EMPRESA", apl.Empresa()), r = chave("REVENDA", apl.Revenda());
     QString comando;
     if (numerador == u"NUMERO_CUPOM") {
       comando = QStringLiteral(

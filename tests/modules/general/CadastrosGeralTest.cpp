@@ -189,6 +189,49 @@ TEST_F(Cadastros, NumeradorAcimaDoMaiorUsado) {
   }
 }
 
+// The numerator of another dealership than the one logged in (1.2) is measured against its own
+// numbers: 1.3 has used up to 500, so 200 would hand out numbers it already has.
+TEST_F(Cadastros, NumeradorDeOutraRevendaMedidoPelosSeusNumeros) {
+  ExecutaVarios({"create table TST_NUM (EMPRESA integer, REVENDA integer, NUMERO integer, NUMERO_CUPOM integer)"});
+  ExecutaVarios({
+      "insert into TST_NUM values (1, 2, 10, null)",
+      "insert into TST_NUM values (1, 3, 500, null)",
+      "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO) values ('V1', 'S')",
+      "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR) values (1, 2, 50, 'ECF', 'V1', 1)",
+      "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR) values (1, 3, 90, 'ECF', 'V1', 1)",
+  });
+  data::ClientDataSet &ds = g->cdsMntNumerador;
+  ds.ParamByName(QStringLiteral("Empresa")).SetAsInteger(1);
+  ds.ParamByName(QStringLiteral("Revenda")).SetAsInteger(3);
+  ds.Open();
+  const struct {
+    const char *numerador;
+    int proximo, minimo;  // minimo 0: accepted
+  } casos[] = {{"NUMERO", 200, 500}, {"NUMERO", 501, 0}, {"NUMERO_CUPOM", 60, 90}, {"NUMERO_CUPOM", 91, 0}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(std::string(c.numerador) + " " + std::to_string(c.proximo));
+    roteiro.Clear();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("EMPRESA")).SetAsInteger(1);
+    ds.FieldByName(QStringLiteral("REVENDA")).SetAsInteger(3);
+    ds.SetFieldValues(QStringLiteral("TABELA"), QStringLiteral("TST_NUM"));
+    ds.SetFieldValues(QStringLiteral("NUMERADOR"), QString::fromLatin1(c.numerador));
+    ds.FieldByName(QStringLiteral("PROXIMO_NUMERO")).SetAsInteger(c.proximo);
+    if (c.minimo) {
+      EXPECT_THROW(ds.Post(), dialogs::SilentAbort);
+      EXPECT_EQ(roteiro.Last().text,
+                QStringLiteral("Número menor que o mínimo [%1] aceitável para esta tabela").arg(c.minimo));
+      ds.Cancel();
+    } else {
+      ds.Post();
+      EXPECT_TRUE(roteiro.Shown().isEmpty());
+      ds.Delete();
+    }
+  }
+}
+
 TEST_F(Cadastros, CodigoDeTributacaoRecusadoPorCheckPedeOScriptComplementar) {
   ExecutaVarios({"alter table GER_CODIGO_TRIBUTACAO add constraint CK_TST_DES check (DES_CODIGO_TRIBUTACAO <> 'X')"});
   data::ClientDataSet &ds = g->cdsCodigoTributacaoSai;
