@@ -164,7 +164,7 @@ bool TdmFuncoesGerais::EventoAtorInteressado(int pEmpresa, int pRevenda, int pSe
                                              const QString &, const QString &pCNPJ, const QString &pCNPJAutorizado,
                                              const QString &pTpAutorizacao) {
   // The organ and the time zone are chosen here as for the other events; the caller's are not used.
-  const int fuso = BuscaFusoHorario();
+  const int fuso = FusoHorarioRevenda(pEmpresa, pRevenda);
   const QString orgao = OrgaoDoAmbiente(pEmpresa, pRevenda, QStringLiteral("ORGAO_MANDEST"));
   Texto8Bits xml(pXmlEvento), envio(pXmlEnvioEvento);
   return Fiscais().EventoAtorInteressado(pEmpresa, pRevenda, pSequencia, pTipoEvento, pChaveAcesso, pWebService,
@@ -180,7 +180,7 @@ bool TdmFuncoesGerais::EventoCBSIBS(int pEmpresa, int pRevenda, int pSequencia, 
                                     const QString &pCNPJ, const QString &pUNIDADE, double pIBS, double pCBS,
                                     double pQUANTIDADE, double pCRED_IBS, double pCRED_CBS, TDateTime dtPfData,
                                     double pBC, double pPCRED_IBS, double pPCRED_CBS, int pCCredPres) {
-  const int fuso = BuscaFusoHorario();
+  const int fuso = FusoHorarioRevenda(pEmpresa, pRevenda);
   Texto8Bits xml(pXmlEvento), envio(pXmlEnvioEvento);
   return Fiscais().EventoCBSIBS(pEmpresa, pRevenda, pSequencia, pTipoEvento, pChaveAcesso, pOrdem, pWebService,
                                 sPfMotivoEvento, sPfProtAutNFe, PNrRequisicao, pDescrStatus, pProtEnvioEvento,
@@ -198,7 +198,7 @@ bool TdmFuncoesGerais::EventoECONF(int pEmpresa, int pRevenda, int pSequencia, c
                                    const QString &sPfCNPJIF, const QString &sPftBand, const QString &sPfcAut,
                                    const QString &sPfCNPJReceb, const QString &sPfUFReceb, double dPfValor,
                                    TDateTime dtPfDataRec) {
-  const int fuso = BuscaFusoHorario();
+  const int fuso = FusoHorarioRevenda(pEmpresa, pRevenda);
   const QString orgao = BuscaOrgaoEvento(pEmpresa, pRevenda);
   Texto8Bits xml(pXmlEvento), envio(pXmlEnvioEvento);
   return Fiscais().EventoECONF(pEmpresa, pRevenda, pSequencia, pTipoEvento, pChaveAcesso, pWebService,
@@ -213,7 +213,7 @@ bool TdmFuncoesGerais::EventoProrrogSuspICMS(int pEmpresa, int pRevenda, int pSe
                                              double PNrRequisicao, QString &pDescrStatus, QString &pProtEnvioEvento,
                                              int &pStatus, QByteArray &pXmlEvento, QByteArray &pXmlEnvioEvento,
                                              const QString &pCNPJ) {
-  const int fuso = BuscaFusoHorario();
+  const int fuso = FusoHorarioRevenda(pEmpresa, pRevenda);
   const QString orgao = BuscaOrgaoEvento(pEmpresa, pRevenda);
   Texto8Bits xml(pXmlEvento), envio(pXmlEnvioEvento);
   return Fiscais().EventoProrrogSuspICMS(pEmpresa, pRevenda, pSequencia, pTipoEvento, pChaveAcesso, pWebService,
@@ -225,7 +225,7 @@ bool TdmFuncoesGerais::CartaCorrecaoNFe(int pEmpresa, int pRevenda, int pSequenc
                                         const QByteArray &MotivoCC, double PNrRequisicao, QString &pDescrStatus,
                                         QString &pProtocoloEvento, int &pStatus, QByteArray &pXmlEvento,
                                         QByteArray &pXmlEnvioEvento) {
-  const int fuso = BuscaFusoHorario();
+  const int fuso = FusoHorarioRevenda(pEmpresa, pRevenda);
   const QString orgao = BuscaOrgaoEvento(pEmpresa, pRevenda);
   Texto8Bits xml(pXmlEvento), envio(pXmlEnvioEvento);
   return Fiscais().CartaCorrecaoNFe(pEmpresa, pRevenda, pSequencia, pChaveAcesso, Unicode(MotivoCC), PNrRequisicao,
@@ -238,7 +238,7 @@ bool TdmFuncoesGerais::CancelaNFe(int pEmpresa, int pRevenda, const QString &pCh
                                   QString &pDescrStatusNFE, QString &pProtocoloCancel, int &pStatus,
                                   QByteArray &pXmlCancel, QByteArray &pDanfe, const QString &sPfTipoEvento,
                                   int iPfSequencia) {
-  const int fuso = BuscaFusoHorario();
+  const int fuso = FusoHorarioRevenda(pEmpresa, pRevenda);
   Texto8Bits xml(pXmlCancel), danfe(pDanfe);
   return Fiscais().CancelaNFe(pEmpresa, pRevenda, pChaveAcesso, pProtocoloEmissao, pJustificativa, pWebService,
                               pVersao, PNrRequisicao, pDescrStatusNFE, pProtocoloCancel, pStatus, *xml, fuso, *danfe,

@@ -141,7 +141,8 @@ TEST_F(ServicosNFe, OrgaoDosOutrosEventos) {
     apl.SetWsNfeCartaCorrecao(c.cartaCorrecao ? QStringLiteral("https://cce") : QString());
     ASSERT_TRUE(CartaCorrecao(c.revenda));
     EXPECT_EQ(duplo->orgao, QString::fromUtf8(c.orgao)) << c.revenda << " " << c.cartaCorrecao;
-    EXPECT_EQ(duplo->fuso, 180) << "the current dealership's time zone";
+    // The event's own dealership's time zone, whichever is logged in (1.2): 1.3 is in Manaus.
+    if (c.revenda == 2 || c.revenda == 3) EXPECT_EQ(duplo->fuso, c.revenda == 3 ? 240 : 180) << c.revenda;
   }
 
   apl.SetNfeAmbiente(1);
@@ -151,6 +152,7 @@ TEST_F(ServicosNFe, OrgaoDosOutrosEventos) {
   f->EventoProrrogSuspICMS(1, 3, 1, "111500", "chave", "ws", "motivo", "prot", 1, descr, protocolo, status, xml, envio,
                            "cnpj");
   EXPECT_EQ(duplo->orgao, QStringLiteral("91"));
+  EXPECT_EQ(duplo->fuso, 240);
   f->EventoAtorInteressado(1, 2, 1, "110150", "chave", "ws", "motivo", 1, descr, protocolo, status, xml, envio, 999,
                            QStringLiteral("12"), "cnpj", "autorizado", "1");
   EXPECT_EQ(duplo->orgao, QStringLiteral("93"));
@@ -158,6 +160,10 @@ TEST_F(ServicosNFe, OrgaoDosOutrosEventos) {
   f->EventoAtorInteressado(1, 3, 1, "110150", "chave", "ws", "motivo", 1, descr, protocolo, status, xml, envio, 999,
                            QStringLiteral("12"), "cnpj", "autorizado", "1");
   EXPECT_EQ(duplo->orgao, QStringLiteral("77"));
+  EXPECT_EQ(duplo->fuso, 240);
+  f->EventoCBSIBS(1, 3, 1, "211110", "chave", "1", "ws", "motivo", "prot", 1, descr, protocolo, status, xml, envio,
+                  "cnpj", "UN", 1, 2, 3, 4, 5, runtime::EncodeDate(2026, 6, 15), 6, 7, 8, 1);
+  EXPECT_EQ(duplo->fuso, 240);
   f->EventoCBSIBS(1, 2, 1, "211110", "chave", "1", "ws", "motivo", "prot", 1, descr, protocolo, status, xml, envio,
                   "cnpj", "UN", 1, 2, 3, 4, 5, runtime::EncodeDate(2026, 6, 15), 6, 7, 8, 1);
   EXPECT_EQ(duplo->orgao, QStringLiteral("91"));
@@ -176,6 +182,9 @@ TEST_F(ServicosNFe, TextosDe8BitsNosDoisSentidos) {
                             danfe, "110111", 1));
   EXPECT_EQ(danfe, QByteArray("DANFE \xe7"));
   EXPECT_EQ(duplo->fuso, 180);
+  ASSERT_TRUE(f->CancelaNFe(1, 3, "chave", "prot", "justificativa", "ws", "4.00", 1, descr, protocolo, status, xml,
+                            danfe, "110111", 1));
+  EXPECT_EQ(duplo->fuso, 240);  // the cancelled invoice's dealership, not the one logged in
 }
 
 TEST_F(ServicosNFe, PadraoRecusaComOMotivo) {
