@@ -107,6 +107,13 @@ bool PresencialOuSemIndicador(const Folhas_ &e) {
 
 bool Homologacao(const Folhas_ &e) { return e.value(QStringLiteral("ide/tpAmb")) == u"2"; }
 
+// Where the writers put the fixed recipient of homologation: a document of that environment, or
+// one of the system's own test companies (CNPJ root 30917465), which always goes there. A
+// production document's recipient comes back as it was.
+bool DestinatarioDeHomologacao(const Folhas_ &e) {
+  return Homologacao(e) || e.value(QStringLiteral("emit/CNPJ")).startsWith(QLatin1String("30917465"));
+}
+
 // The freight by the sender's or the recipient's own means, codes that layout 3.10 does not have.
 bool FreteProprio(const Folhas_ &e) {
   const QString m = e.value(QStringLiteral("transp/modFrete"));
@@ -161,8 +168,8 @@ const Regra kRegras[] = {
     {"3.10 4.00", "^total/ICMSTot/vTotTrib$", "total aproximado de tributos zero não é escrito", TotTribZeroNoTotal},
     {"2.00 3.10 4.00", "^@Id$|^ide/cDV$", "chave e dígito refeitos pelo escritor"},
     {"3.10 4.00", "^ide/tpImp$", "valor imposto pelo escritor"},
-    {"2.00 3.10 4.00", "^dest/xNome$", "nome fixo do destinatário em homologação"},
-    {"2.00 3.10 4.00", "^dest/(CNPJ|CPF)$", "CNPJ fixo do destinatário em homologação"},
+    {"2.00 3.10 4.00", "^dest/xNome$", "nome fixo do destinatário em homologação", DestinatarioDeHomologacao},
+    {"2.00 3.10 4.00", "^dest/(CNPJ|CPF)$", "CNPJ fixo do destinatário em homologação", DestinatarioDeHomologacao},
     {"2.00 3.10 4.00", "^infAdic/obsCont#/xTexto$", "opções de impressão reescritas só com as chaves conhecidas",
      nullptr, false, EntradaDeOpcoes},
     {"2.00 3.10 4.00", "^det#/imposto/ICMS/ICMSSN20[12]/modBCST$", "modalidade ST do SN201/SN202 escrita a partir de modBC (quatro códigos)"},

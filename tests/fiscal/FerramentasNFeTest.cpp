@@ -244,6 +244,17 @@ TEST(FerramentasNFe, DiferencasPorConstrucaoDosLeiautesAnteriores) {
        QStringLiteral("<det nItem=\"1\"><prod><rastro><nLote>L1</nLote></rastro></prod></det>"), QString(), false},
       {"IE do destinatário em produção", "2.00", QStringLiteral("<ide><tpAmb>1</tpAmb></ide><dest><IE>77889900</IE></dest>"),
        QStringLiteral("<ide><tpAmb>1</tpAmb></ide><dest><IE></IE></dest>"), false},
+      // The fixed recipient of homologation excuses a changed name or number there only: a
+      // production document's recipient that came back otherwise is a loss.
+      {"nome do destinatário em produção", "4.00", QStringLiteral("<ide><tpAmb>1</tpAmb></ide><dest><xNome>MARIA</xNome></dest>"),
+       QStringLiteral("<ide><tpAmb>1</tpAmb></ide><dest><xNome>JOSE</xNome></dest>"), false},
+      {"CPF do destinatário em produção", "3.10", QStringLiteral("<ide><tpAmb>1</tpAmb></ide><dest><CPF>12345678909</CPF></dest>"),
+       QStringLiteral("<ide><tpAmb>1</tpAmb></ide><dest><CNPJ>99999999000191</CNPJ></dest>"), false},
+      {"nome do destinatário em homologação", "4.00", QStringLiteral("<ide><tpAmb>2</tpAmb></ide><dest><xNome>MARIA</xNome></dest>"),
+       QStringLiteral("<ide><tpAmb>2</tpAmb></ide><dest><xNome>NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL</xNome></dest>"), true},
+      {"CNPJ do destinatário de empresa de teste", "2.00",
+       QStringLiteral("<ide><tpAmb>1</tpAmb></ide><emit><CNPJ>30917465000100</CNPJ></emit><dest><CNPJ>11222333000181</CNPJ></dest>"),
+       QStringLiteral("<ide><tpAmb>1</tpAmb></ide><emit><CNPJ>30917465000100</CNPJ></emit><dest><CNPJ>99999999000191</CNPJ></dest>"), true},
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.caso);
