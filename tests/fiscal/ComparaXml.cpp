@@ -126,16 +126,6 @@ bool ConsumidorSemRua(const Folhas_ &e) {
   return (mod == u"65" || mod == u"59") && e.value(QStringLiteral("dest/enderDest/xLgr")).isEmpty();
 }
 
-QString IPITribOuNT(const Folhas_ &e, const QString &det) {
-  const QString trib = e.value(det + QStringLiteral("/imposto/IPI/IPITrib/CST"));
-  return trib.isEmpty() ? e.value(det + QStringLiteral("/imposto/IPI/IPINT/CST")) : trib;
-}
-
-// The item's IPI is one the writers leave out.
-bool SemIPIEscrito(const Folhas_ &e, const QString &det) {
-  return !IPIEscrito(IPITribOuNT(e, det), e.value(det + QStringLiteral("/imposto/IPI/IPITrib/vIPI")),
-                     e.value(det + QStringLiteral("/prod/CFOP")));
-}
 
 // The obsCont entry is this system's options, which the writer writes again from the keys it knows.
 bool EntradaDeOpcoes(const Folhas_ &e, const QString &obs) {
@@ -179,8 +169,6 @@ const Regra kRegras[] = {
     {"2.00", "^dest/IE$", "IE do destinatário em branco em homologação", Homologacao},
     {"2.00", "^det#/imposto/ISSQN/cSitTrib$", "situação do ISSQN escrita N ou I pelo valor do imposto", nullptr, false,
      SituacaoISSQNDerivada},
-    {"2.00 3.10", "^det#/imposto/IPI/", "IPI de CST tributado sem valor (ou 05 fora da importação) não é escrito",
-     nullptr, false, SemIPIEscrito},
     {"3.10 4.00", "^total/ISSQNtot/dCompet$", "data da prestação escrita a partir de dhEmi"},
     {"4.00", "^cobr/(dup#|fat)/", "duplicatas e fatura pela regra das parcelas a prazo"},
     {"4.00", "^ide/dPrevEntrega$", "previsão de entrega pela regra do frete"},
@@ -240,12 +228,6 @@ QString Diferenca::Texto() const {
       break;
   }
   return QStringLiteral("acrescentado: %1 = \"%2\"").arg(Caminho, Depois);
-}
-
-bool IPIEscrito(const QString &CST, const QString &vIPI, const QString &CFOP) {
-  static const QStringList semValor = {"01", "02", "03", "04", "50", "51", "52", "53", "54", "55"};
-  const QString cst = CST.trimmed();
-  return (!cst.isEmpty() && vIPI.toDouble() != 0) || CFOP.startsWith(u'3') || semValor.contains(cst);
 }
 
 bool MesmoValor(const QString &A, const QString &B) {

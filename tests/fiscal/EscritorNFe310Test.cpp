@@ -730,6 +730,30 @@ TEST(EscritorNFe310, ImpostosDoItem) {
              Item(n).CFOP = QStringLiteral("3102");
            },
            {{"IPI/IPINT/CST", "05"}, {"IPI/IPITrib", "∅"}, {"II/vII", "0.00"}}},
+          // A document read keeps every IPI it had: a taxed CST of no amount and a "05" of a
+          // sale, which an invoice built here leaves out.
+          {"IPI 49 sem valor e 05 de venda lidos",
+           [](auto &n) {
+             n.IPIComoLido = true;
+             Item(n).Imposto.IPI.SetCST(QStringLiteral("49"));
+             Item(n).Imposto.IPI.vBC = 0;
+             Item(n).Imposto.IPI.pIPI = 0;
+             Item(n).Imposto.IPI.vIPI = 0;
+             Item310(n).Imposto.IPI.SetCST(QStringLiteral("05"));
+             n.TotalICMS.vIPI = 0;
+           },
+           {{"det[1]/imposto/IPI/IPITrib/CST", "49"},
+            {"det[1]/imposto/IPI/IPITrib/vIPI", "0.00"},
+            {"det[2]/imposto/IPI/IPINT/CST", "05"},
+            {"ICMSTot/vIPI", "0.00"}}},
+          {"IPI 49 sem valor e 05 de venda de nota feita aqui",
+           [](auto &n) {
+             Item(n).Imposto.IPI.SetCST(QStringLiteral("49"));
+             Item(n).Imposto.IPI.vIPI = 0;
+             Item310(n).Imposto.IPI.SetCST(QStringLiteral("05"));
+             n.TotalICMS.vIPI = 0;
+           },
+           {{"det[1]/imposto/IPI", "∅"}, {"det[2]/imposto/IPI", "∅"}}},
           {"II em serviço",
            [](auto &n) {
              TImposto &t = Item(n).Imposto;

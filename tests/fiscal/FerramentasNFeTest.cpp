@@ -208,12 +208,12 @@ TEST(FerramentasNFe, DiferencasPorConstrucaoDosLeiautesAnteriores) {
       {"IE do destinatário em homologação", "2.00",
        QStringLiteral("<ide><tpAmb>2</tpAmb></ide><dest><IE>77889900</IE></dest>"),
        QStringLiteral("<ide><tpAmb>2</tpAmb></ide><dest><IE></IE></dest>"), true},
-      // The IPI the writers leave out (a taxed CST without amount, 05 outside an import), item by
-      // item; a CST 99 amount or total changed is no longer the writers' doing.
+      // Every IPI read is written back, a taxed CST without amount and 05 outside an import too:
+      // one lost is a loss; a CST 99 amount or total changed is no longer the writers' doing.
       {"IPI 49 sem valor perdido", "3.10", ipi.arg("5102", trib.arg("49", "0.00"), "5.00"),
-       ipi.arg("5102", QString(), "5.00"), true},
+       ipi.arg("5102", QString(), "5.00"), false},
       {"IPI 05 de venda perdido", "2.00", ipi.arg("5102", "<IPINT><CST>05</CST></IPINT>", "5.00"),
-       ipi.arg("5102", QString(), "5.00"), true},
+       ipi.arg("5102", QString(), "5.00"), false},
       {"IPI 05 de importação perdido", "2.00", ipi.arg("3102", "<IPINT><CST>05</CST></IPINT>", "5.00"),
        ipi.arg("3102", QString(), "5.00"), false},
       {"IPI 49 com valor perdido", "3.10", ipi.arg("5102", trib.arg("49", "1.00"), "5.00"),
