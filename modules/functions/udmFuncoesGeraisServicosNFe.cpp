@@ -4,7 +4,9 @@
 // the receiving organ and the time zone of the NF-e events chosen here, and the 8-bit texts of the
 // facade's signatures crossing as Windows-1252.
 
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <algorithm>
 
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
@@ -25,7 +27,22 @@ using UConsultaValor::PrimeiroValor;
 ServicosFiscais::TServicosFiscais &Fiscais() { return ServicosFiscais::Servicos(); }
 
 QString Unicode(const QByteArray &Ansi) { return encoding::FromWindows1252(Ansi); }
-QByteArray Ansi(const QString &Texto) { return encoding::ToWindows1252(Texto); }
+
+// Text to the caller's 8-bit variable, in the code page. An XML document among them keeps saying
+// what its bytes are: the processed invalidation comes declared as UTF-8, and an accented letter
+// of the authority's answer ("Inutilização de número homologado") in code-page bytes under that
+// declaration made the caller's document no XML. A text with a letter past ASCII that opens with
+// a declaration naming an encoding names the code page instead; any other text goes as before.
+QByteArray Ansi(const QString &Texto) {
+  const QByteArray bytes = encoding::ToWindows1252(Texto);
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return bytes;
+  static const QRegularExpression declaracao(
+      QStringLiteral("^(\\s*<\\?xml\\s[^>]*?\\bencoding\\s*=\\s*[\"'])([A-Za-z0-9._-]+)(?=[\"'])"));
+  const QRegularExpressionMatch m = declaracao.match(Texto);
+  if (!m.hasMatch()) return bytes;
+  return encoding::ToWindows1252(m.captured(1) + QStringLiteral("windows-1252") + Texto.mid(m.capturedEnd(0)));
+}
 
 // An 8-bit variable of the caller while the service fills its Unicode twin; written back when
 // the call returns, also when it raises.
