@@ -30,7 +30,15 @@ TEST_F(Rotinas, ValoresEValoresDeFalha) {
   EXPECT_EQ(dm.ExecutaSQLString(QStringLiteral("select NOME from GER_EMPRESA where EMPRESA = 9")), "");
   EXPECT_EQ(dm.ExecutaSQLInteger(QStringLiteral("select cast(null as integer) from DUAL")), 0);
   EXPECT_EQ(dm.ExecutaSQLString(QStringLiteral("select cast(null as varchar(5)) from DUAL")), "");
+  EXPECT_EQ(dm.ExecutaSQLInteger(QStringLiteral("select cast(-2147483648 as bigint) from DUAL")), -2147483647 - 1);
   EXPECT_EQ(LinhasDeLog(), 0);
+  // A value past an Integer's range is a failure with its reason, never the number wrapped.
+  for (const char *sql : {"select cast(3000000000 as bigint) from DUAL", "select cast(-2147483649 as bigint) from DUAL"}) {
+    EXPECT_EQ(dm.ExecutaSQLInteger(QString::fromLatin1(sql)), -1) << sql;
+    EXPECT_TRUE(dm.GetMensagemErro().contains(QStringLiteral("não cabe em um número inteiro"))) << sql;
+  }
+  EXPECT_EQ(LinhasDeLog(), 2);
+  Executa(QStringLiteral("delete from GER_LOG_ERRO"));
   EXPECT_TRUE(dm.ExecutaDireto(QStringLiteral("update GER_EMPRESA set NOME = 'Sede'")));
   EXPECT_FALSE(dm.ExecutaDireto(QStringLiteral("update NAO_EXISTE set A = 1")));
   EXPECT_EQ(LinhasDeLog(), 0);  // ExecutaDireto writes no log row
