@@ -263,9 +263,46 @@ TEST_F(Rotinas, GravaBancoInsereAlteraEExcluiPelaChave) {
                runtime::Exception);
   EXPECT_THROW(dm.GravaBanco(QStringLiteral(R"({"tabela":"NAO_EXISTE","dataset":[{"A":1}]})")), runtime::Exception);
   EXPECT_THROW(dm.GravaBanco(QStringLiteral(R"({"dataset":[]})")), runtime::Exception);
-  dm.GravaBanco(QStringLiteral(
-      R"({"tabela":"T_GRAVA","where":"COD = 1 or 1 = 1 --","acao":"E","dataset":[{"COD = 1 or 1 = 1 --":1}]})"));
+  EXPECT_THROW(dm.GravaBanco(QStringLiteral(
+                   R"({"tabela":"T_GRAVA","where":"COD = 1 or 1 = 1 --","acao":"E","dataset":[{"COD = 1 or 1 = 1 --":1}]})")),
+               runtime::Exception);
   EXPECT_EQ(conta(), 1);
+}
+
+// A key field the rows do not bring is refused, not dropped from the key: COD alone of DATA,COD found
+// another date's row, changed it or deleted it. A deletion without any key is refused too.
+TEST_F(Rotinas, GravaBancoRecusaChaveIncompleta) {
+  Executa(QStringLiteral("create table T_CHAVE (DATA DATE not null, COD integer not null, NOME varchar(20), "
+                         "constraint PK_T_CHAVE primary key (DATA, COD))"));
+  Executa(QStringLiteral("create table T_SEM_CHAVE (COD integer, NOME varchar(20))"));
+  Executa(QStringLiteral("insert into T_CHAVE values ('2024-03-01', 7, 'Marco')"));
+  Executa(QStringLiteral("insert into T_CHAVE values ('2024-04-01', 7, 'Abril')"));
+  Executa(QStringLiteral("insert into T_SEM_CHAVE values (7, 'Sete')"));
+  auto nomes = [&] {
+    QStringList r;
+    for (const char *data : {"2024-03-01", "2024-04-01"}) {
+      const QVariant v = Le(QStringLiteral("select NOME from T_CHAVE where DATA = '%1'").arg(QLatin1String(data)));
+      if (v.isValid() && !v.isNull()) r << v.toString();
+    }
+    return r.join(u',');
+  };
+  for (const char *pedido : {R"({"tabela":"T_CHAVE","where":"DATA,COD","dataset":[{"COD":7,"NOME":"Trocado"}]})",
+                             R"({"tabela":"T_CHAVE","dataset":[{"COD":7,"NOME":"Trocado"}]})",
+                             R"({"tabela":"T_CHAVE","where":"DATA,COD","acao":"E","dataset":[{"COD":7}]})",
+                             R"({"tabela":"T_CHAVE","acao":"E","dataset":[{"COD":7}]})"}) {
+    EXPECT_THROW(dm.GravaBanco(QString::fromUtf8(pedido)), runtime::Exception) << pedido;
+    EXPECT_EQ(nomes(), "Marco,Abril") << pedido;
+  }
+  EXPECT_THROW(dm.GravaBanco(QStringLiteral(R"({"tabela":"T_SEM_CHAVE","acao":"E","dataset":[{"COD":7}]})")),
+               runtime::Exception);
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from T_SEM_CHAVE")).toInt(), 1);
+  // The whole key still writes and deletes its own row only; a table without a key takes inserts.
+  dm.GravaBanco(QStringLiteral(R"({"tabela":"T_CHAVE","dataset":[{"DATA":"2024-04-01","COD":7,"NOME":"Abr"}]})"));
+  EXPECT_EQ(nomes(), "Marco,Abr");
+  dm.GravaBanco(QStringLiteral(R"({"tabela":"T_CHAVE","acao":"E","dataset":[{"COD":7,"DATA":"2024-03-01"}]})"));
+  EXPECT_EQ(nomes(), "Abr");
+  dm.GravaBanco(QStringLiteral(R"({"tabela":"T_SEM_CHAVE","dataset":[{"COD":8,"NOME":"Oito"}]})"));
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from T_SEM_CHAVE")).toInt(), 2);
 }
 
 TEST_F(Rotinas, GravaBancoGravaTudoOuNada) {
