@@ -274,7 +274,16 @@ TcxDBGridZyn::TcxDBGridZyn(QWidget *parent)
   setAlternatingRowColors(true);
   connect(modelo_, &QAbstractItemModel::modelReset, this, [this] {
     fonteReiniciando_ = false;
-    if (!aplicandoLayout_ && !layoutVigente_.isEmpty() && modelo_->columnCount() > 0) AplicaLayout(layoutVigente_);
+    if (!aplicandoLayout_ && !layoutVigente_.isEmpty() && modelo_->columnCount() > 0) {
+      // The layout again, on the same fields or on another statement's: a field it was not made
+      // with (a query file's own columns) is shown after its columns, not hidden with the ones the
+      // user took out. Hidden, another file's result came up with no column, or without those the
+      // two files do not share, in the grid and in its exports.
+      AplicaLayout(layoutVigente_, false);
+      QHeaderView *h = horizontalHeader();
+      for (int c = 0; c < modelo_->columnCount(); ++c)
+        if (h->isSectionHidden(c) && !camposDoLayout_.contains(modelo_->NomeCampo(c))) h->showSection(c);
+    }
     SincronizaCursor();
   });
   SetarVariaveisPadrao();
@@ -624,6 +633,12 @@ void TcxDBGridZyn::AplicaConfiguracaoAuxiliar(const QByteArray &valor) {
 
 // --- layouts --------------------------------------------------------------------------------
 
+QSet<QString> TcxDBGridZyn::CamposDaGrade() const {
+  QSet<QString> campos;
+  for (int c = 0; c < modelo_->columnCount(); ++c) campos.insert(modelo_->NomeCampo(c));
+  return campos;
+}
+
 QByteArray TcxDBGridZyn::LayoutAtual() const {
   ULayoutGrade::TLayout layout;
   const QHeaderView *h = horizontalHeader();
@@ -643,12 +658,13 @@ QByteArray TcxDBGridZyn::LayoutAtual() const {
   return ULayoutGrade::Escreve(layout);
 }
 
-bool TcxDBGridZyn::AplicaLayout(const QByteArray &valor) {
+bool TcxDBGridZyn::AplicaLayout(const QByteArray &valor, bool EmVigor) {
   QByteArray trecho;
   const std::optional<ULayoutGrade::TLayout> layout = ULayoutGrade::Le(valor, &trecho);
   if (!layout) return false;
   const QScopedValueRollback<bool> aplicando(aplicandoLayout_, true);
   layoutVigente_ = trecho;
+  if (EmVigor) camposDoLayout_ = CamposDaGrade();
   // Grouping, filters and summaries first: the columns below are laid out on the rows they make.
   visao_->SetAgrupamento(layout->Agrupamento);
   visao_->SetFiltros(layout->Filtros);
@@ -740,6 +756,12 @@ bool TcxDBGridZyn::GravaPadraoGrid(bool bLcSomenteUpdate) {
       layouts.AtualizaConfiguracao(chave, Contador, valor);
     else
       layouts.GravaConfiguracao(chave, Contador, valor, descricao);
+    // What was saved is what the grid shows from now on: a restored layout taken back when the
+    // same statement ran again undid on the screen the changes the user had just saved.
+    if (!layoutVigente_.isEmpty()) {
+      layoutVigente_ = LayoutAtual();
+      camposDoLayout_ = CamposDaGrade();
+    }
     return true;
   });
 }

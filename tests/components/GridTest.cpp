@@ -374,6 +374,40 @@ TEST(Grid, LayoutSavedReorderedAndRestoredGivesTheSameOrder) {
   EXPECT_EQ(outra->cxEstiloLinha.Color, graphics::clDefault);
 }
 
+// The layout in force comes back on every new result, but a field it was not made with (another
+// query file's column) shows after its columns instead of being hidden with those the user took
+// out; and a layout just saved is the one that comes back.
+TEST(Grid, LayoutInForceShowsTheFieldsItDoesNotKnow) {
+  Form f;
+  TcxDBGridZyn &g = *f.grid;
+  g.RestauraConfig = false;
+  g.hideColumn(1);  // REVENDA taken out
+  ASSERT_TRUE(g.GravaPadraoGrid(false));
+  ASSERT_TRUE(g.RestauraPadraoGrid());
+  ASSERT_EQ(f.Ordem(&g), (QStringList{"EMPRESA", "NOME"}));
+
+  data::ClientDataSet outra;
+  outra.FieldDefs().Add(QStringLiteral("NOME"), data::FieldType::String, 40);
+  outra.FieldDefs().Add(QStringLiteral("VALOR"), data::FieldType::Float);
+  outra.FieldDefs().Add(QStringLiteral("REVENDA"), data::FieldType::Integer);
+  outra.FieldDefs().Add(QStringLiteral("DATA"), data::FieldType::Date);
+  outra.CreateDataSet();
+  outra.AppendRecord({QStringLiteral("Revenda 1"), 45.9, 1, 45000.0});
+  g.SetDataSet(&outra);
+  EXPECT_EQ(f.Ordem(&g), (QStringList{"NOME", "VALOR", "DATA"}));
+  g.SetDataSet(&f.ds);
+  EXPECT_EQ(f.Ordem(&g), (QStringList{"EMPRESA", "NOME"}));
+
+  // Saved in another order, that order comes back with the next result.
+  QHeaderView *h = g.horizontalHeader();
+  h->moveSection(h->visualIndex(2), 0);
+  ASSERT_EQ(f.Ordem(&g), (QStringList{"NOME", "EMPRESA"}));
+  ASSERT_TRUE(g.GravaPadraoGrid(false));
+  f.ds.Close();
+  f.ds.CreateDataSet();
+  EXPECT_EQ(f.Ordem(&g), (QStringList{"NOME", "EMPRESA"}));
+}
+
 TEST(Grid, RestoreWithoutRowOrConnection) {
   Form f;
   TcxDBGridZyn &g = *f.grid;
