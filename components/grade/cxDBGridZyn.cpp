@@ -280,9 +280,7 @@ TcxDBGridZyn::TcxDBGridZyn(QWidget *parent)
       // user took out. Hidden, another file's result came up with no column, or without those the
       // two files do not share, in the grid and in its exports.
       AplicaLayout(layoutVigente_, false);
-      QHeaderView *h = horizontalHeader();
-      for (int c = 0; c < modelo_->columnCount(); ++c)
-        if (h->isSectionHidden(c) && !camposDoLayout_.contains(modelo_->NomeCampo(c))) h->showSection(c);
+      MostraCamposNovos();
     }
     SincronizaCursor();
   });
@@ -633,6 +631,12 @@ void TcxDBGridZyn::AplicaConfiguracaoAuxiliar(const QByteArray &valor) {
 
 // --- layouts --------------------------------------------------------------------------------
 
+void TcxDBGridZyn::MostraCamposNovos() {
+  QHeaderView *h = horizontalHeader();
+  for (int c = 0; c < modelo_->columnCount(); ++c)
+    if (h->isSectionHidden(c) && !camposDoLayout_.contains(modelo_->NomeCampo(c))) h->showSection(c);
+}
+
 QSet<QString> TcxDBGridZyn::CamposDaGrade() const {
   QSet<QString> campos;
   for (int c = 0; c < modelo_->columnCount(); ++c) campos.insert(modelo_->NomeCampo(c));
@@ -791,7 +795,17 @@ void TcxDBGridZyn::LimpaConfiguracao() {
     const QByteArray fim = (QStringLiteral("<FIM-") + NomeView + QStringLiteral(">")).toUtf8();
     const qsizetype a = sPvConfiguracoes.indexOf(inicio);
     const qsizetype b = sPvConfiguracoes.indexOf(fim, a);
-    if (a >= 0 && b > a) AplicaLayout(sPvConfiguracoes.mid(a + inicio.size(), b - a - inicio.size()));
+    if (a >= 0 && b > a) {
+      // The design names the fields of the rows the view first showed; those of another result
+      // are shown as the design shows every field, not hidden.
+      const QByteArray desenho = sPvConfiguracoes.mid(a + inicio.size(), b - a - inicio.size());
+      if (AplicaLayout(desenho, false)) {
+        camposDoLayout_.clear();
+        if (const auto layout = ULayoutGrade::Le(desenho))
+          for (const ULayoutGrade::TColuna &c : layout->Colunas) camposDoLayout_.insert(c.Campo);
+        MostraCamposNovos();
+      }
+    }
     cxEstiloTitulo.Color = graphics::clDefault;
     cxEstiloGrupo.Color = graphics::clDefault;
     cxEstiloLinha.Color = graphics::clDefault;

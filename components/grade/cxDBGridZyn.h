@@ -161,6 +161,7 @@ class TcxDBGridZyn : public QTableView {
   // those the layout knows; applied again on another statement's rows, the others are new.
   bool AplicaLayout(const QByteArray &valor, bool EmVigor = true);
   QSet<QString> CamposDaGrade() const;  // the fields of the model's columns
+  void MostraCamposNovos();  // shows the hidden columns whose fields the layout in force does not know
   // Reads the row of Usuario, NomeFormPai, NomeView and Contador and applies it. False when there
   // is no open connection; true otherwise, row or not. Errors raise with the grid's message.
   bool RestauraPadraoGrid();

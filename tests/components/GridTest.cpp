@@ -406,6 +406,19 @@ TEST(Grid, LayoutInForceShowsTheFieldsItDoesNotKnow) {
   f.ds.Close();
   f.ds.CreateDataSet();
   EXPECT_EQ(f.Ordem(&g), (QStringList{"NOME", "EMPRESA"}));
+
+  // Back to the design on another result: the design's fields in its order, then the others.
+  TcxDBGridZyn *desenho = f.NovaGrade(QStringLiteral("cxgrdbtblvwOutra"));
+  f.janela.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.janela));
+  desenho->grab();
+  ASSERT_EQ(f.Ordem(desenho), (QStringList{"EMPRESA", "REVENDA", "NOME"}));
+  desenho->SetDataSet(&outra);
+  desenho->LimpaConfiguracao();
+  EXPECT_EQ(f.Ordem(desenho), (QStringList{"REVENDA", "NOME", "VALOR", "DATA"}));
+  desenho->SetDataSet(nullptr);
+  desenho->SetDataSet(&outra);
+  EXPECT_EQ(f.Ordem(desenho), (QStringList{"REVENDA", "NOME", "VALOR", "DATA"}));
 }
 
 TEST(Grid, RestoreWithoutRowOrConnection) {
