@@ -646,9 +646,13 @@ QSet<QString> TcxDBGridZyn::CamposDaGrade() const {
 QByteArray TcxDBGridZyn::LayoutAtual() const {
   ULayoutGrade::TLayout layout;
   const QHeaderView *h = horizontalHeader();
+  layout.Ocultas.emplace();
   for (int v = 0; v < h->count(); ++v) {
     const int c = h->logicalIndex(v);
-    if (h->isSectionHidden(c)) continue;
+    if (h->isSectionHidden(c)) {
+      *layout.Ocultas << modelo_->NomeCampo(c);
+      continue;
+    }
     layout.Colunas.push_back({modelo_->NomeCampo(c), h->sectionSize(c)});
   }
   const int ordem = h->isSortIndicatorShown() ? h->sortIndicatorSection() : -1;
@@ -668,7 +672,18 @@ bool TcxDBGridZyn::AplicaLayout(const QByteArray &valor, bool EmVigor) {
   if (!layout) return false;
   const QScopedValueRollback<bool> aplicando(aplicandoLayout_, true);
   layoutVigente_ = trecho;
-  if (EmVigor) camposDoLayout_ = CamposDaGrade();
+  // The fields the layout knows: those it shows and those the user hid in it. A layout written
+  // before it kept its hidden fields knows every field the grid has now.
+  bool mostraNovos = false;
+  if (EmVigor) {
+    if (layout->Ocultas) {
+      camposDoLayout_ = QSet<QString>(layout->Ocultas->cbegin(), layout->Ocultas->cend());
+      for (const ULayoutGrade::TColuna &col : layout->Colunas) camposDoLayout_.insert(col.Campo);
+      mostraNovos = true;
+    } else {
+      camposDoLayout_ = CamposDaGrade();
+    }
+  }
   // Grouping, filters and summaries first: the columns below are laid out on the rows they make.
   visao_->SetAgrupamento(layout->Agrupamento);
   visao_->SetFiltros(layout->Filtros);
@@ -690,6 +705,9 @@ bool TcxDBGridZyn::AplicaLayout(const QByteArray &valor, bool EmVigor) {
     if (col.Largura) h->resizeSection(c, *col.Largura);
     h->moveSection(h->visualIndex(c), posicao++);
   }
+  // A field the layout does not know (another query file's column on the main form) shows after
+  // its columns: hidden, the result came up without it, in the grid and in the grid's exports.
+  if (mostraNovos) MostraCamposNovos();
   const int c = layout->OrdemCampo.isEmpty() ? -1 : modelo_->ColunaDoCampo(layout->OrdemCampo);
   if (c >= 0) sortByColumn(c, layout->OrdemDecrescente ? Qt::DescendingOrder : Qt::AscendingOrder);
   return true;

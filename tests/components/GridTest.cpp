@@ -421,6 +421,43 @@ TEST(Grid, LayoutInForceShowsTheFieldsItDoesNotKnow) {
   EXPECT_EQ(f.Ordem(desenho), (QStringList{"REVENDA", "NOME", "VALOR", "DATA"}));
 }
 
+// The default layout restored when the view first shows, on another query file's rows (the main
+// form's next start): the fields the layout was not saved with show after its columns, the one
+// the user hid stays hidden. A layout stored before hidden fields were kept hides them all, as
+// it did.
+TEST(Grid, RestoredLayoutShowsTheFieldsOfAnotherResult) {
+  Form f;
+  TcxDBGridZyn &g = *f.grid;
+  g.RestauraConfig = false;
+  g.hideColumn(1);  // REVENDA taken out
+  ASSERT_TRUE(g.GravaPadraoGrid(false));
+
+  data::ClientDataSet outra;
+  outra.FieldDefs().Add(QStringLiteral("NOME"), data::FieldType::String, 40);
+  outra.FieldDefs().Add(QStringLiteral("VALOR"), data::FieldType::Float);
+  outra.FieldDefs().Add(QStringLiteral("REVENDA"), data::FieldType::Integer);
+  outra.CreateDataSet();
+  outra.AppendRecord({QStringLiteral("Revenda 1"), 45.9, 1});
+  TcxDBGridZyn *nova = f.NovaGrade(QStringLiteral("cxgrdbtblvwResultado"));
+  nova->SetDataSet(&outra);
+  f.janela.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.janela));
+  nova->grab();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.Ordem(nova), (QStringList{"NOME", "VALOR"}));
+
+  // The same layout as stored before: no list of hidden fields.
+  QByteArray antigo = f.Armazenado(0);
+  const qsizetype i = antigo.indexOf(",\"ocultas\":[\"REVENDA\"]");
+  ASSERT_GE(i, 0) << antigo.constData();
+  antigo.remove(i, qsizetype(sizeof(",\"ocultas\":[\"REVENDA\"]") - 1));
+  auto st = f.db.Connection().Prepare(QStringLiteral("update GER_GRID_USUARIO set CONFIGURACAO = :C"));
+  st->SetParam(QStringLiteral("C"), antigo, data::FieldType::Blob);
+  st->Execute();
+  ASSERT_TRUE(nova->RestauraPadraoGrid());
+  EXPECT_EQ(f.Ordem(nova), (QStringList{"NOME"}));
+}
+
 TEST(Grid, RestoreWithoutRowOrConnection) {
   Form f;
   TcxDBGridZyn &g = *f.grid;
