@@ -655,6 +655,13 @@ QByteArray TcxDBGridZyn::LayoutAtual() const {
     }
     layout.Colunas.push_back({modelo_->NomeCampo(c), h->sectionSize(c)});
   }
+  // The fields hidden in the layout in force that this result does not have (another query
+  // file's) stay hidden in the one saved now.
+  if (const auto vigente = ULayoutGrade::Le(layoutVigente_); vigente && vigente->Ocultas) {
+    const QSet<QString> agora = CamposDaGrade();
+    for (const QString &campo : *vigente->Ocultas)
+      if (!agora.contains(campo) && !layout.Ocultas->contains(campo)) *layout.Ocultas << campo;
+  }
   const int ordem = h->isSortIndicatorShown() ? h->sortIndicatorSection() : -1;
   if (ordem >= 0) layout.OrdemCampo = modelo_->NomeCampo(ordem);
   layout.OrdemDecrescente = h->sortIndicatorOrder() == Qt::DescendingOrder;

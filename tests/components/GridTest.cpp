@@ -445,6 +445,15 @@ TEST(Grid, RestoredLayoutShowsTheFieldsOfAnotherResult) {
   nova->grab();
   QCoreApplication::processEvents();
   EXPECT_EQ(f.Ordem(nova), (QStringList{"NOME", "VALOR"}));
+  // Saved again on a result without REVENDA, the layout still hides it where it comes back.
+  data::ClientDataSet terceira;
+  terceira.FieldDefs().Add(QStringLiteral("NOME"), data::FieldType::String, 40);
+  terceira.CreateDataSet();
+  nova->SetDataSet(&terceira);
+  ASSERT_TRUE(nova->GravaPadraoGrid(false));
+  nova->SetDataSet(&outra);
+  ASSERT_TRUE(nova->RestauraPadraoGrid());
+  EXPECT_EQ(f.Ordem(nova), (QStringList{"NOME", "VALOR"}));
 
   // The same layout as stored before: no list of hidden fields.
   QByteArray antigo = f.Armazenado(0);
