@@ -213,14 +213,17 @@ QStringList QualificadoresDoItem(QStringView s) {
   return r;
 }
 
-// ReplaceAll of a qualified price (any case) only where the qualifier stands whole: alias I
-// must not take the end of alias PI along.
+// ReplaceAll of a qualified price (any case) only where the qualifier and the column stand whole:
+// alias I must not take the end of alias PI along, nor I.PRECO_A_VISTA the head of another
+// column I.PRECO_A_VISTA_ANTERIOR (that one became the price expression followed by "_ANTERIOR").
 void SubstituiQualificado(QString &s, const QString &p, const QString &q) {
   QString r;
   qsizetype de = 0;
   for (int k = PosCI(p, s); k > 0; k = PosCI(p, s, k + 1)) {
     const qsizetype i = k - 1;
     if (i < de || (i > 0 && CaractereDeNome(s[i - 1]) && CaractereDeNome(p[0]))) continue;
+    const qsizetype fim = i + p.size();
+    if (fim < s.size() && CaractereDeNome(s[fim]) && CaractereDeNome(p.back())) continue;
     r += QStringView(s).sliced(de, i - de);
     r += q;
     de = i + p.size();

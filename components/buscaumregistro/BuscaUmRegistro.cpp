@@ -380,6 +380,9 @@ void TfrmBuscaUmRegistro::FiltraDetalhes() {
               (f.DataType() == data::FieldType::Integer ? QString::number(f.AsInteger()) : runtime::QuotedStr(f.AsString()));
   }
   if (!filtro.isEmpty()) {
+    // Whole values: a text key ending in "*" would otherwise match by prefix and show the
+    // details of every record whose key begins like it.
+    cdsConsDetalhe.SetFilterOptions(cdsConsDetalhe.FilterOptions() | data::FilterNoPartialCompare);
     cdsConsDetalhe.SetFilter(filtro);
     cdsConsDetalhe.SetFiltered(true);
   }

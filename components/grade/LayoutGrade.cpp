@@ -55,6 +55,11 @@ QByteArray Escreve(const TLayout &Layout) {
   for (const QString &c : Layout.Agrupamento) grupos.push_back(Texto(c));
   j["agrupamento"] = std::move(grupos);
   j["caixaAgrupamento"] = Layout.CaixaAgrupamento;
+  if (Layout.Ocultas) {
+    ZynUtils::Json ocultas = ZynUtils::Json::array();
+    for (const QString &c : *Layout.Ocultas) ocultas.push_back(Texto(c));
+    j["ocultas"] = std::move(ocultas);
+  }
   ZynUtils::Json filtros = ZynUtils::Json::array();
   for (const TFiltroColuna &f : Layout.Filtros) {
     ZynUtils::Json valores = ZynUtils::Json::array();
@@ -94,6 +99,11 @@ std::optional<TLayout> Le(const QByteArray &Valor, QByteArray *Trecho) {
   if (j.contains("agrupamento") && j["agrupamento"].is_array())
     for (const auto &c : j["agrupamento"])
       if (c.is_string()) layout.Agrupamento << QString::fromStdString(c.get<std::string>());
+  if (j.contains("ocultas") && j["ocultas"].is_array()) {
+    layout.Ocultas.emplace();
+    for (const auto &c : j["ocultas"])
+      if (c.is_string()) *layout.Ocultas << QString::fromStdString(c.get<std::string>());
+  }
   if (j.contains("caixaAgrupamento") && j["caixaAgrupamento"].is_boolean())
     layout.CaixaAgrupamento = j["caixaAgrupamento"].get<bool>();
   if (j.contains("filtros") && j["filtros"].is_array())

@@ -4,6 +4,7 @@
 // through the guarded JSON parser, so a stored value from anywhere can only fail to apply.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct TLayout {
   std::vector<cxDBGridZyn::TFiltroColuna> Filtros;
   std::vector<cxDBGridZyn::TSumario> SumariosRodape, SumariosGrupo;
   bool CaixaAgrupamento = false;  // the group-by box shown
+  // The fields the user had hidden when it was written; absent from layouts written before the
+  // grid kept them, for which every field not among Colunas counts as hidden.
+  std::optional<QStringList> Ocultas;
   bool operator==(const TLayout &) const = default;
 };
 

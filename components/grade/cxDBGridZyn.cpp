@@ -274,7 +274,14 @@ TcxDBGridZyn::TcxDBGridZyn(QWidget *parent)
   setAlternatingRowColors(true);
   connect(modelo_, &QAbstractItemModel::modelReset, this, [this] {
     fonteReiniciando_ = false;
-    if (!aplicandoLayout_ && !layoutVigente_.isEmpty() && modelo_->columnCount() > 0) AplicaLayout(layoutVigente_);
+    if (!aplicandoLayout_ && !layoutVigente_.isEmpty() && modelo_->columnCount() > 0) {
+      // The layout again, on the same fields or on another statement's: a field it was not made
+      // with (a query file's own columns) is shown after its columns, not hidden with the ones the
+      // user took out. Hidden, another file's result came up with no column, or without those the
+      // two files do not share, in the grid and in its exports.
+      AplicaLayout(layoutVigente_, false);
+      MostraCamposNovos();
+    }
     SincronizaCursor();
   });
   SetarVariaveisPadrao();
@@ -624,13 +631,36 @@ void TcxDBGridZyn::AplicaConfiguracaoAuxiliar(const QByteArray &valor) {
 
 // --- layouts --------------------------------------------------------------------------------
 
+void TcxDBGridZyn::MostraCamposNovos() {
+  QHeaderView *h = horizontalHeader();
+  for (int c = 0; c < modelo_->columnCount(); ++c)
+    if (h->isSectionHidden(c) && !camposDoLayout_.contains(modelo_->NomeCampo(c))) h->showSection(c);
+}
+
+QSet<QString> TcxDBGridZyn::CamposDaGrade() const {
+  QSet<QString> campos;
+  for (int c = 0; c < modelo_->columnCount(); ++c) campos.insert(modelo_->NomeCampo(c));
+  return campos;
+}
+
 QByteArray TcxDBGridZyn::LayoutAtual() const {
   ULayoutGrade::TLayout layout;
   const QHeaderView *h = horizontalHeader();
+  layout.Ocultas.emplace();
   for (int v = 0; v < h->count(); ++v) {
     const int c = h->logicalIndex(v);
-    if (h->isSectionHidden(c)) continue;
+    if (h->isSectionHidden(c)) {
+      *layout.Ocultas << modelo_->NomeCampo(c);
+      continue;
+    }
     layout.Colunas.push_back({modelo_->NomeCampo(c), h->sectionSize(c)});
+  }
+  // The fields hidden in the layout in force that this result does not have (another query
+  // file's) stay hidden in the one saved now.
+  if (const auto vigente = ULayoutGrade::Le(layoutVigente_); vigente && vigente->Ocultas) {
+    const QSet<QString> agora = CamposDaGrade();
+    for (const QString &campo : *vigente->Ocultas)
+      if (!agora.contains(campo) && !layout.Ocultas->contains(campo)) *layout.Ocultas << campo;
   }
   const int ordem = h->isSortIndicatorShown() ? h->sortIndicatorSection() : -1;
   if (ordem >= 0) layout.OrdemCampo = modelo_->NomeCampo(ordem);
@@ -643,12 +673,24 @@ QByteArray TcxDBGridZyn::LayoutAtual() const {
   return ULayoutGrade::Escreve(layout);
 }
 
-bool TcxDBGridZyn::AplicaLayout(const QByteArray &valor) {
+bool TcxDBGridZyn::AplicaLayout(const QByteArray &valor, bool EmVigor) {
   QByteArray trecho;
   const std::optional<ULayoutGrade::TLayout> layout = ULayoutGrade::Le(valor, &trecho);
   if (!layout) return false;
   const QScopedValueRollback<bool> aplicando(aplicandoLayout_, true);
   layoutVigente_ = trecho;
+  // The fields the layout knows: those it shows and those the user hid in it. A layout written
+  // before it kept its hidden fields knows every field the grid has now.
+  bool mostraNovos = false;
+  if (EmVigor) {
+    if (layout->Ocultas) {
+      camposDoLayout_ = QSet<QString>(layout->Ocultas->cbegin(), layout->Ocultas->cend());
+      for (const ULayoutGrade::TColuna &col : layout->Colunas) camposDoLayout_.insert(col.Campo);
+      mostraNovos = true;
+    } else {
+      camposDoLayout_ = CamposDaGrade();
+    }
+  }
   // Grouping, filters and summaries first: the columns below are laid out on the rows they make.
   visao_->SetAgrupamento(layout->Agrupamento);
   visao_->SetFiltros(layout->Filtros);
@@ -670,6 +712,9 @@ bool TcxDBGridZyn::AplicaLayout(const QByteArray &valor) {
     if (col.Largura) h->resizeSection(c, *col.Largura);
     h->moveSection(h->visualIndex(c), posicao++);
   }
+  // A field the layout does not know (another query file's column on the main form) shows after
+  // its columns: hidden, the result came up without it, in the grid and in the grid's exports.
+  if (mostraNovos) MostraCamposNovos();
   const int c = layout->OrdemCampo.isEmpty() ? -1 : modelo_->ColunaDoCampo(layout->OrdemCampo);
   if (c >= 0) sortByColumn(c, layout->OrdemDecrescente ? Qt::DescendingOrder : Qt::AscendingOrder);
   return true;
@@ -740,6 +785,12 @@ bool TcxDBGridZyn::GravaPadraoGrid(bool bLcSomenteUpdate) {
       layouts.AtualizaConfiguracao(chave, Contador, valor);
     else
       layouts.GravaConfiguracao(chave, Contador, valor, descricao);
+    // What was saved is what the grid shows from now on: a restored layout taken back when the
+    // same statement ran again undid on the screen the changes the user had just saved.
+    if (!layoutVigente_.isEmpty()) {
+      layoutVigente_ = LayoutAtual();
+      camposDoLayout_ = CamposDaGrade();
+    }
     return true;
   });
 }
@@ -769,7 +820,17 @@ void TcxDBGridZyn::LimpaConfiguracao() {
     const QByteArray fim = (QStringLiteral("<FIM-") + NomeView + QStringLiteral(">")).toUtf8();
     const qsizetype a = sPvConfiguracoes.indexOf(inicio);
     const qsizetype b = sPvConfiguracoes.indexOf(fim, a);
-    if (a >= 0 && b > a) AplicaLayout(sPvConfiguracoes.mid(a + inicio.size(), b - a - inicio.size()));
+    if (a >= 0 && b > a) {
+      // The design names the fields of the rows the view first showed; those of another result
+      // are shown as the design shows every field, not hidden.
+      const QByteArray desenho = sPvConfiguracoes.mid(a + inicio.size(), b - a - inicio.size());
+      if (AplicaLayout(desenho, false)) {
+        camposDoLayout_.clear();
+        if (const auto layout = ULayoutGrade::Le(desenho))
+          for (const ULayoutGrade::TColuna &c : layout->Colunas) camposDoLayout_.insert(c.Campo);
+        MostraCamposNovos();
+      }
+    }
     cxEstiloTitulo.Color = graphics::clDefault;
     cxEstiloGrupo.Color = graphics::clDefault;
     cxEstiloLinha.Color = graphics::clDefault;

@@ -13,6 +13,7 @@
 // configuration text of the styles exactly as the system writes it.
 
 #include <QByteArray>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QPointer>
@@ -156,7 +157,11 @@ class TcxDBGridZyn : public QTableView {
 
   // --- layouts ---
   QByteArray LayoutAtual() const;            // our column description, no configuration text
-  bool AplicaLayout(const QByteArray &valor);  // false when the value holds no description of ours
+  // False when the value holds no description of ours. EmVigor: the fields the grid has now are
+  // those the layout knows; applied again on another statement's rows, the others are new.
+  bool AplicaLayout(const QByteArray &valor, bool EmVigor = true);
+  QSet<QString> CamposDaGrade() const;  // the fields of the model's columns
+  void MostraCamposNovos();  // shows the hidden columns whose fields the layout in force does not know
   // Reads the row of Usuario, NomeFormPai, NomeView and Contador and applies it. False when there
   // is no open connection; true otherwise, row or not. Errors raise with the grid's message.
   bool RestauraPadraoGrid();
@@ -246,6 +251,7 @@ class TcxDBGridZyn : public QTableView {
   QPoint pontoPressionado_;
   std::vector<QPointer<QWidget>> graficos_;
   QByteArray layoutVigente_;  // applied again when the dataset brings its columns anew
+  QSet<QString> camposDoLayout_;  // the fields shown when it came in force: a field not among them is new
   bool aplicandoLayout_ = false;  // its sorting resets the model: not applied again from inside
   bool fZebrar = false;
   QString sPvListaAbasCriadas;   // "<view>" markers of the views already restored

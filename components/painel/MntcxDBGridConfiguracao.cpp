@@ -57,11 +57,26 @@ TfrmMntcxDBGridConfiguracao::TfrmMntcxDBGridConfiguracao(TcxDBGridZyn *grade, Tc
 
   dspConfiguracao.Name = QStringLiteral("dspConfiguracao");
   cdsConfiguracao.BeforePost = [this](data::ClientDataSet &) { cdsConfiguracaoBeforePost(); };
-  cdsConfiguracao.AfterPost = [](data::ClientDataSet &ds) {
-    if (ds.ApplyUpdates(-1) > 0) ds.Edit();
+  // A row the database refuses (a code already used, a description too long) says why: left in
+  // edit mode without a word, it looked saved, and closing the form lost it.
+  cdsConfiguracao.OnReconcileError = [this](data::ClientDataSet &, data::ReconcileError &e, data::UpdateKind,
+                                            data::ReconcileAction &acao) {
+    if (recusa_.isEmpty()) recusa_ = e.Message();
+    acao = data::ReconcileAction::Skip;
   };
-  cdsConfiguracao.AfterDelete = [](data::ClientDataSet &ds) {
-    if (ds.ApplyUpdates(-1) > 0) ds.CancelUpdates();
+  cdsConfiguracao.AfterPost = [this](data::ClientDataSet &ds) {
+    recusa_.clear();
+    if (ds.ApplyUpdates(-1) == 0) return;
+    ds.Edit();
+    dialogs::Current().Error(Texto("Não foi possível gravar a configuração!", "¡No fue posible grabar la configuración!") +
+                             (recusa_.isEmpty() ? QString() : u'\n' + recusa_));
+  };
+  cdsConfiguracao.AfterDelete = [this](data::ClientDataSet &ds) {
+    recusa_.clear();
+    if (ds.ApplyUpdates(-1) == 0) return;
+    ds.CancelUpdates();
+    dialogs::Current().Error(Texto("Não foi possível excluir a configuração!", "¡No fue posible eliminar la configuración!") +
+                             (recusa_.isEmpty() ? QString() : u'\n' + recusa_));
   };
   cdsConfiguracao.AfterCancel = [](data::ClientDataSet &ds) {
     if (ds.ChangeCount() > 0) ds.CancelUpdates();

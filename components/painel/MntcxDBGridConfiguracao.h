@@ -90,6 +90,7 @@ class TfrmMntcxDBGridConfiguracao : public QDialog {
   void EditaCampo(const QString &campo, const QVariant &valor);
   void cdsConfiguracaoBeforePost();
   std::map<QFrame *, graphics::TColor> cores_;
+  QString recusa_;  // the database's reason for the first change it refused on the last apply
   data::DataSetModel *modelo_;
   bool carregando_ = false;  // the edits are being filled from the row
 };

@@ -2,6 +2,8 @@
 
 #include <QScopeGuard>
 
+#include <limits>
+
 #include "core/conexao/SQLDataSet.h"
 #include "platform/data/ClientDataSet.h"
 
@@ -28,6 +30,9 @@ TValor::TValor(const data::Field &Campo)
 int TValor::Inteiro(int SemValor) const {
   if (Nulo()) return SemValor;
   if (!inteiro_) throw data::DataError(erroInteiro_);
+  // A value past an Integer's range is refused, not wrapped: 3000000000 came back as -1294967296.
+  if (*inteiro_ < std::numeric_limits<int>::min() || *inteiro_ > std::numeric_limits<int>::max())
+    throw data::DataError(QStringLiteral("O valor %1 não cabe em um número inteiro.").arg(*inteiro_));
   return int(*inteiro_);
 }
 

@@ -180,6 +180,22 @@ void Grava(const TRequisicao &Requisicao, data::ClientDataSet &DataSet, data::Co
         condicao << c + QStringLiteral(" = :") + c;
         chaveCampos << c;
       }
+  // Every field of the key takes part, or the row is not the one meant: with DATA,COD as the key
+  // and rows that bring COD alone, COD = 7 found another date's row and changed or deleted it. A
+  // deletion needs a key at all: without one it matched nothing and the request said it was done.
+  QStringList faltam;
+  for (const QString &chave : chaves) {
+    const QString nome = chave.trimmed();
+    if (nome.isEmpty()) continue;
+    bool usada = false;
+    for (const QString &c : chaveCampos) usada = usada || c.compare(nome, Qt::CaseInsensitive) == 0;
+    if (!usada) faltam << nome;
+  }
+  if (!faltam.isEmpty() && !Requisicao.Linhas.empty())
+    throw runtime::Exception(QStringLiteral("Requisição JSON: o campo-chave [%1] da tabela '%2' não está nas linhas.")
+                                 .arg(faltam.join(QStringLiteral(", ")), tabela));
+  if (chaveCampos.isEmpty() && Requisicao.Acao == u"E" && !Requisicao.Linhas.empty())
+    throw runtime::Exception(QStringLiteral("Requisição JSON: exclusão sem chave na tabela '%1'.").arg(tabela));
 
   DataSet.Close();
   QString comando = QStringLiteral("select * from ") + tabela;

@@ -269,14 +269,30 @@ bool TEmailQuorObject::Enviar365(const QString &ServidorSmtp, const QString &Usu
                                  const TMensagemEmail &Mensagem, int iLcTimeOut, int Empresa, int Revenda,
                                  const QString &ApiQuorDMS) {
   if (Empresa > 0 && Revenda > 0 && !ApiQuorDMS.isEmpty() && RevendaUsaMicrosoftOAuth2(Empresa, Revenda, ApiQuorDMS)) {
-    // The web API takes no part of its own: the text goes as the body lines or not at all, and a
-    // message without a recipient would be accepted there and reach nobody.
-    if (Mensagem.Recipients.isEmpty()) {
+    // The web API takes one list of recipients and no part of its own: the text goes as the body
+    // lines, and a message without a recipient would be accepted there and reach nobody. The
+    // copies go too: those in CC with the recipients (they see each other there as well), each
+    // blind copy in a send of its own, so that no one reads its address. Left out, the copy to
+    // the user or to the dealership's archive was lost while the send said it went.
+    QStringList visiveis;
+    for (const auto *lista : {&Mensagem.Recipients, &Mensagem.CCList})
+      for (const TEnderecoEmail &e : *lista) visiveis << e.Address;
+    if (visiveis.isEmpty() && Mensagem.BccList.isEmpty()) {
       MensagemErro = QStringLiteral("Erro ao enviar e-mail: nenhum destinatário informado.");
       return false;
     }
-    return EnviarMicrosoftOAuth2(Empresa, Revenda, Mensagem.EnderecosDestinatarios(), Mensagem.Subject,
-                                 ObterCaminhoDosAnexosArray(Mensagem), LinhasDoCorpo(Mensagem), ApiQuorDMS);
+    const QStringList anexos = ObterCaminhoDosAnexosArray(Mensagem), linhas = LinhasDoCorpo(Mensagem);
+    if (!visiveis.isEmpty() && !EnviarMicrosoftOAuth2(Empresa, Revenda, visiveis.join(QStringLiteral(", ")),
+                                                      Mensagem.Subject, anexos, linhas, ApiQuorDMS))
+      return false;
+    QStringList falhas;
+    for (const TEnderecoEmail &oculto : Mensagem.BccList)
+      if (!EnviarMicrosoftOAuth2(Empresa, Revenda, oculto.Address, Mensagem.Subject, anexos, linhas, ApiQuorDMS))
+        falhas << QStringLiteral("cópia oculta para %1: %2").arg(oculto.Address, MensagemErro);
+    if (falhas.isEmpty()) return true;
+    MensagemErro = (visiveis.isEmpty() ? QString() : QStringLiteral("Mensagem enviada aos destinatários; ")) +
+                   falhas.join(QStringLiteral("; "));
+    return false;
   }
 
   TClienteSMTP cliente;  // this call's own: the object's client keeps its settings

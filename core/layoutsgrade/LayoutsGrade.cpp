@@ -180,15 +180,27 @@ void TLayoutsGrade::GravaConfiguracao(const TChave &Chave, int Contador, const Q
                                       const QString &Descricao) const {
   data::Connection &con = *conexao_;
   data::InTransactionWhole(con, [&] {
+    // The notes the user wrote on the row in the maintenance form stay with it: the row written
+    // again lost them each time the layout was saved over it.
+    QVariant observacao;
+    {
+      auto le = con.Prepare(QStringLiteral("select OBSERVACAO from GER_GRID_USUARIO") + kOndeConfiguracao);
+      ChavesConfiguracao(*le, Chave, Contador);
+      le->Execute();
+      if (le->Fetch() && !le->IsNull(0)) observacao = le->GetValue(0);
+      le->CloseCursor();
+    }
     auto apaga = con.Prepare(QStringLiteral("delete from GER_GRID_USUARIO") + kOndeConfiguracao);
     ChavesConfiguracao(*apaga, Chave, Contador);
     apaga->Execute();
     auto insere = con.Prepare(QStringLiteral(
         "insert into GER_GRID_USUARIO (USUARIO, NOME_UNIT, NOME_GRID, CONFIGURACAO, CONTADOR, "
-        "DES_CONFIGURACAO) values (:USUARIO, :NOME_UNIT, :NOME_GRID, :CONFIGURACAO, :CONTADOR, :DESCONF)"));
+        "DES_CONFIGURACAO, OBSERVACAO) values (:USUARIO, :NOME_UNIT, :NOME_GRID, :CONFIGURACAO, :CONTADOR, :DESCONF, "
+        ":OBSERVACAO)"));
     ChavesConfiguracao(*insere, Chave, Contador);
     insere->SetParam(QStringLiteral("CONFIGURACAO"), Valor, data::FieldType::Blob);
     insere->SetParam(QStringLiteral("DESCONF"), runtime::AnsiUpperCase(Descricao));
+    insere->SetParam(QStringLiteral("OBSERVACAO"), observacao);
     insere->Execute();
   });
 }

@@ -393,6 +393,13 @@ TEST(SubstituiPrecoItemEstoque, QualificadorInteiro) {
       {"SELECT I.PRECO_PUBLICO_ATUAL, PI.PRECO_PUBLICO_ATUAL FROM PEC_ITEM_ESTOQUE I, PEC_ITEM_ESTOQUE PI",
        QStringLiteral("SELECT ") + x("PRECO_PUBLICO_ATUAL", "I") + QStringLiteral(", ") +
            x("PRECO_PUBLICO_ATUAL", "PI") + QStringLiteral(" FROM PEC_ITEM_ESTOQUE I, PEC_ITEM_ESTOQUE PI")},
+      // And a price leaves a longer column that begins with its name alone, in any place.
+      {"SELECT I.PRECO_PUBLICO_ATUAL_ANT, I.PRECO_PUBLICO_ATUAL FROM PEC_ITEM_ESTOQUE I",
+       QStringLiteral("SELECT I.PRECO_PUBLICO_ATUAL_ANT, ") + x("PRECO_PUBLICO_ATUAL", "I") +
+           QStringLiteral(" FROM PEC_ITEM_ESTOQUE I")},
+      {"SELECT I.ITEM_ESTOQUE FROM PEC_ITEM_ESTOQUE I WHERE I.PRECO_A_VISTA2 > I.PRECO_A_VISTA",
+       QStringLiteral("SELECT I.ITEM_ESTOQUE FROM PEC_ITEM_ESTOQUE I WHERE I.PRECO_A_VISTA2 > ") +
+           x("PRECO_A_VISTA", "I").chopped(QStringLiteral("PRECO_A_VISTA").size())},
   };
   for (const auto &c : casos)
     EXPECT_EQ(SubstituiPrecoItemEstoque(QString::fromLatin1(c.sql), 3, false), c.esperado) << c.sql;

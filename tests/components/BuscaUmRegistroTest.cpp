@@ -117,6 +117,12 @@ TEST_F(Busca, DetalhesSeguemORegistroAtual) {
   f.show();
   EXPECT_TRUE(f.pnlDetalhe->isVisible());
   EXPECT_FALSE(f.pnlSelecionado->isVisible());
+  // A key ending in "*" is a value like any other, not a prefix: the details of A* are not A1's.
+  f.cdsConsRegistro.AppendRecord({15, "A*"});
+  ASSERT_TRUE(f.cdsConsRegistro.Locate("CODIGO", "A1"));
+  ASSERT_TRUE(f.cdsConsRegistro.Locate("CODIGO", "A*"));
+  EXPECT_EQ(f.cdsConsDetalhe.Filter(), "EMPRESA = 15 AND CODIGO = 'A*'");
+  EXPECT_EQ(f.cdsConsDetalhe.RecordCount(), 0);
 }
 
 TEST_F(Busca, ListaDeEscolhidos) {

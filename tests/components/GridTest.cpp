@@ -374,6 +374,99 @@ TEST(Grid, LayoutSavedReorderedAndRestoredGivesTheSameOrder) {
   EXPECT_EQ(outra->cxEstiloLinha.Color, graphics::clDefault);
 }
 
+// The layout in force comes back on every new result, but a field it was not made with (another
+// query file's column) shows after its columns instead of being hidden with those the user took
+// out; and a layout just saved is the one that comes back.
+TEST(Grid, LayoutInForceShowsTheFieldsItDoesNotKnow) {
+  Form f;
+  TcxDBGridZyn &g = *f.grid;
+  g.RestauraConfig = false;
+  g.hideColumn(1);  // REVENDA taken out
+  ASSERT_TRUE(g.GravaPadraoGrid(false));
+  ASSERT_TRUE(g.RestauraPadraoGrid());
+  ASSERT_EQ(f.Ordem(&g), (QStringList{"EMPRESA", "NOME"}));
+
+  data::ClientDataSet outra;
+  outra.FieldDefs().Add(QStringLiteral("NOME"), data::FieldType::String, 40);
+  outra.FieldDefs().Add(QStringLiteral("VALOR"), data::FieldType::Float);
+  outra.FieldDefs().Add(QStringLiteral("REVENDA"), data::FieldType::Integer);
+  outra.FieldDefs().Add(QStringLiteral("DATA"), data::FieldType::Date);
+  outra.CreateDataSet();
+  outra.AppendRecord({QStringLiteral("Revenda 1"), 45.9, 1, 45000.0});
+  g.SetDataSet(&outra);
+  EXPECT_EQ(f.Ordem(&g), (QStringList{"NOME", "VALOR", "DATA"}));
+  g.SetDataSet(&f.ds);
+  EXPECT_EQ(f.Ordem(&g), (QStringList{"EMPRESA", "NOME"}));
+
+  // Saved in another order, that order comes back with the next result.
+  QHeaderView *h = g.horizontalHeader();
+  h->moveSection(h->visualIndex(2), 0);
+  ASSERT_EQ(f.Ordem(&g), (QStringList{"NOME", "EMPRESA"}));
+  ASSERT_TRUE(g.GravaPadraoGrid(false));
+  f.ds.Close();
+  f.ds.CreateDataSet();
+  EXPECT_EQ(f.Ordem(&g), (QStringList{"NOME", "EMPRESA"}));
+
+  // Back to the design on another result: the design's fields in its order, then the others.
+  TcxDBGridZyn *desenho = f.NovaGrade(QStringLiteral("cxgrdbtblvwOutra"));
+  f.janela.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.janela));
+  desenho->grab();
+  ASSERT_EQ(f.Ordem(desenho), (QStringList{"EMPRESA", "REVENDA", "NOME"}));
+  desenho->SetDataSet(&outra);
+  desenho->LimpaConfiguracao();
+  EXPECT_EQ(f.Ordem(desenho), (QStringList{"REVENDA", "NOME", "VALOR", "DATA"}));
+  desenho->SetDataSet(nullptr);
+  desenho->SetDataSet(&outra);
+  EXPECT_EQ(f.Ordem(desenho), (QStringList{"REVENDA", "NOME", "VALOR", "DATA"}));
+}
+
+// The default layout restored when the view first shows, on another query file's rows (the main
+// form's next start): the fields the layout was not saved with show after its columns, the one
+// the user hid stays hidden. A layout stored before hidden fields were kept hides them all, as
+// it did.
+TEST(Grid, RestoredLayoutShowsTheFieldsOfAnotherResult) {
+  Form f;
+  TcxDBGridZyn &g = *f.grid;
+  g.RestauraConfig = false;
+  g.hideColumn(1);  // REVENDA taken out
+  ASSERT_TRUE(g.GravaPadraoGrid(false));
+
+  data::ClientDataSet outra;
+  outra.FieldDefs().Add(QStringLiteral("NOME"), data::FieldType::String, 40);
+  outra.FieldDefs().Add(QStringLiteral("VALOR"), data::FieldType::Float);
+  outra.FieldDefs().Add(QStringLiteral("REVENDA"), data::FieldType::Integer);
+  outra.CreateDataSet();
+  outra.AppendRecord({QStringLiteral("Revenda 1"), 45.9, 1});
+  TcxDBGridZyn *nova = f.NovaGrade(QStringLiteral("cxgrdbtblvwResultado"));
+  nova->SetDataSet(&outra);
+  f.janela.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.janela));
+  nova->grab();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.Ordem(nova), (QStringList{"NOME", "VALOR"}));
+  // Saved again on a result without REVENDA, the layout still hides it where it comes back.
+  data::ClientDataSet terceira;
+  terceira.FieldDefs().Add(QStringLiteral("NOME"), data::FieldType::String, 40);
+  terceira.CreateDataSet();
+  nova->SetDataSet(&terceira);
+  ASSERT_TRUE(nova->GravaPadraoGrid(false));
+  nova->SetDataSet(&outra);
+  ASSERT_TRUE(nova->RestauraPadraoGrid());
+  EXPECT_EQ(f.Ordem(nova), (QStringList{"NOME", "VALOR"}));
+
+  // The same layout as stored before: no list of hidden fields.
+  QByteArray antigo = f.Armazenado(0);
+  const qsizetype i = antigo.indexOf(",\"ocultas\":[\"REVENDA\"]");
+  ASSERT_GE(i, 0) << antigo.constData();
+  antigo.remove(i, qsizetype(sizeof(",\"ocultas\":[\"REVENDA\"]") - 1));
+  auto st = f.db.Connection().Prepare(QStringLiteral("update GER_GRID_USUARIO set CONFIGURACAO = :C"));
+  st->SetParam(QStringLiteral("C"), antigo, data::FieldType::Blob);
+  st->Execute();
+  ASSERT_TRUE(nova->RestauraPadraoGrid());
+  EXPECT_EQ(f.Ordem(nova), (QStringList{"NOME"}));
+}
+
 TEST(Grid, RestoreWithoutRowOrConnection) {
   Form f;
   TcxDBGridZyn &g = *f.grid;

@@ -816,6 +816,42 @@ TEST(PainelGrade, MaintenanceListStaysOnARowThatCannotBePosted) {
   EXPECT_EQ(t.Mensagens().size(), 1);
 }
 
+// A row the database refuses says why and stays in edit mode: a second layout under a code already
+// used (the key) was left unsaved without a word.
+TEST(PainelGrade, MaintenanceFormSaysWhyTheDatabaseRefusedARow) {
+  Tela t;
+  t.Associa();
+  for (int contador : {0, 5}) {
+    t.grade->Contador = contador;
+    ASSERT_TRUE(t.grade->GravaPadraoGrid(false));
+  }
+  t.aoExecutarModal = [&](QDialog &d) {
+    auto &f = dynamic_cast<TfrmMntcxDBGridConfiguracao &>(d);
+    data::ClientDataSet &ds = f.cdsConfiguracao;
+    f.navGeral[TfrmMntcxDBGridConfiguracao::nbInsert]->click();
+    f.edtCodConfiguracao->setText(QStringLiteral("5"));
+    emit f.edtCodConfiguracao->textEdited(QStringLiteral("5"));
+    f.edtDesConfiguracao->setText(QStringLiteral("Outra"));
+    emit f.edtDesConfiguracao->textEdited(QStringLiteral("Outra"));
+    f.navGeral[TfrmMntcxDBGridConfiguracao::nbPost]->click();
+    EXPECT_EQ(t.Mensagens().size(), 1);
+    if (!t.Mensagens().isEmpty())
+      EXPECT_TRUE(t.Mensagens().at(0).startsWith(QStringLiteral("Não foi possível gravar a configuração!\n")))
+          << t.Mensagens().at(0).toStdString();
+    EXPECT_EQ(ds.State(), data::DataSetState::Edit);
+    // Given a free code, the same row goes in.
+    f.edtCodConfiguracao->setText(QStringLiteral("6"));
+    emit f.edtCodConfiguracao->textEdited(QStringLiteral("6"));
+    f.navGeral[TfrmMntcxDBGridConfiguracao::nbPost]->click();
+    EXPECT_EQ(t.Mensagens().size(), 1);
+    EXPECT_EQ(ds.State(), data::DataSetState::Browse);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    return int(QDialog::Accepted);
+  };
+  t.painel->fBtnDefault->click();
+  EXPECT_EQ(t.LinhasSalvas(), 3);
+}
+
 // The group summaries of the other settings: the combo opens on the grid's setting, and Aplicar
 // gives the grid the one chosen.
 TEST(PainelGrade, OtherSettingsShowAndApplyTheGroupFooters) {

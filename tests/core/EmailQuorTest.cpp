@@ -170,13 +170,17 @@ TEST_F(EmailQuorTest, Enviar365PelaAPIQuandoARevendaUsaOAuth2SenaoPorSMTP) {
   TEmailQuorObject email;
   ASSERT_TRUE(email.Enviar365("127.0.0.1", "usuario", "segredo", smtp.porta(), msg, 30, 1, 2, base)) << email.MensagemErro.toStdString();
   auto pedidos = api.pedidos();
-  ASSERT_EQ(pedidos.size(), 2u);
+  // The question, the message to the recipients and the copy, then the blind copy on its own.
+  ASSERT_EQ(pedidos.size(), 3u);
   EXPECT_EQ(Json::parse(pedidos[0].corpo), Json::parse(R"({"Empresa":1,"Revenda":2})"));
   EXPECT_EQ(pedidos[1].caminho, "/Geral/EmailNFeOAuth2/EnviarEmail");
-  EXPECT_EQ(Json::parse(pedidos[1].corpo),
-            Json::parse(R"({"Destinatario":"cliente@exemplo.com.br, outro@exemplo.com.br","Assunto":"Relatório de vendas",
+  const std::string resto = R"(,"Assunto":"Relatório de vendas",
                            "Mensagem":["<p>Olá,</p>","<p>segue o relatório.</p>"],"Anexos":[")" + anexo1.toStdString() +
-                        R"(",")" + anexo2.toStdString() + R"("],"Empresa":1,"Revenda":2})"));
+                            R"(",")" + anexo2.toStdString() + R"("],"Empresa":1,"Revenda":2})";
+  EXPECT_EQ(Json::parse(pedidos[1].corpo),
+            Json::parse(R"({"Destinatario":"cliente@exemplo.com.br, outro@exemplo.com.br, copia@exemplo.com.br")" + resto));
+  EXPECT_EQ(pedidos[2].caminho, "/Geral/EmailNFeOAuth2/EnviarEmail");
+  EXPECT_EQ(Json::parse(pedidos[2].corpo), Json::parse(R"({"Destinatario":"oculto@exemplo.com.br")" + resto));
   EXPECT_TRUE(smtp.mensagens().empty());
 
   // "True" is not "true": the dealership mails by SMTP, with its credentials, over TLS.
@@ -185,7 +189,7 @@ TEST_F(EmailQuorTest, Enviar365PelaAPIQuandoARevendaUsaOAuth2SenaoPorSMTP) {
   // No company or no web API: straight to SMTP, the API is never asked.
   ASSERT_TRUE(email.Enviar365("127.0.0.1", "usuario", "segredo", smtp.porta(), msg, 30, 0, 2, base)) << email.MensagemErro.toStdString();
   ASSERT_TRUE(email.Enviar365("127.0.0.1", "usuario", "segredo", smtp.porta(), msg, 30, 1, 2, "")) << email.MensagemErro.toStdString();
-  EXPECT_EQ(api.pedidos().size(), 3u);
+  EXPECT_EQ(api.pedidos().size(), 4u);
   const auto recebidas = smtp.mensagens();
   ASSERT_EQ(recebidas.size(), 3u);
   for (const Json &m : recebidas) {
@@ -204,4 +208,48 @@ TEST_F(EmailQuorTest, Enviar365PelaAPIQuandoARevendaUsaOAuth2SenaoPorSMTP) {
   TEmailQuorObject semApi;
   EXPECT_FALSE(semApi.RevendaUsaMicrosoftOAuth2(1, 2, "https://127.0.0.1:1"));
   EXPECT_TRUE(semApi.MensagemErro.startsWith("Erro ao buscar parâmetro: ")) << semApi.MensagemErro.toStdString();
+}
+
+// Through the web API every copy arrives: a blind copy the API refuses is a failed send whose text
+// says the message itself went, and the other blind copies still go; a message of blind copies
+// only goes to each of them.
+TEST_F(EmailQuorTest, Enviar365PelaAPILevaAsCopiasEAsOcultasUmaAUma) {
+  ServidorHTTPSLocal api([&](const ServidorHTTPLocal::Pedido &p) {
+    ServidorHTTPLocal::Resposta r;
+    if (p.caminho == "/Geral/EmailNFeOAuth2/NFeUsaMicrosoftOAuth2") r.corpo = "true";
+    else if (Json::parse(p.corpo)["Destinatario"] == "recusado@exemplo.com.br") {
+      r.status = 500;
+      r.motivo = "Erro";
+    }
+    return r;
+  });
+  const QString base = QString::fromStdString(api.url());
+  auto destinatarios = [&api](size_t desde) {
+    std::vector<std::string> r;
+    const auto pedidos = api.pedidos();
+    for (size_t i = desde; i < pedidos.size(); ++i)
+      if (pedidos[i].caminho == "/Geral/EmailNFeOAuth2/EnviarEmail")
+        r.push_back(Json::parse(pedidos[i].corpo)["Destinatario"].get<std::string>());
+    return r;
+  };
+
+  msg.BccList = {{"recusado@exemplo.com.br", ""}, {"oculto@exemplo.com.br", ""}};
+  TEmailQuorObject email;
+  EXPECT_FALSE(email.Enviar365("127.0.0.1", "usuario", "segredo", 1, msg, 30, 1, 2, base));
+  EXPECT_TRUE(email.MensagemErro.startsWith("Mensagem enviada aos destinatários; cópia oculta para recusado@exemplo.com.br: "
+                                            "Erro ao enviar e-mail: "))
+      << email.MensagemErro.toStdString();
+  EXPECT_EQ(destinatarios(0), (std::vector<std::string>{"cliente@exemplo.com.br, outro@exemplo.com.br, copia@exemplo.com.br",
+                                                        "recusado@exemplo.com.br", "oculto@exemplo.com.br"}));
+
+  const size_t antes = api.pedidos().size();
+  msg.Recipients.clear();
+  msg.CCList.clear();
+  msg.BccList = {{"oculto@exemplo.com.br", ""}, {"arquivo@revenda.com.br", ""}};
+  EXPECT_TRUE(email.Enviar365("127.0.0.1", "usuario", "segredo", 1, msg, 30, 1, 2, base)) << email.MensagemErro.toStdString();
+  EXPECT_EQ(destinatarios(antes), (std::vector<std::string>{"oculto@exemplo.com.br", "arquivo@revenda.com.br"}));
+
+  msg.BccList.clear();
+  EXPECT_FALSE(email.Enviar365("127.0.0.1", "usuario", "segredo", 1, msg, 30, 1, 2, base));
+  EXPECT_EQ(email.MensagemErro, "Erro ao enviar e-mail: nenhum destinatário informado.");
 }

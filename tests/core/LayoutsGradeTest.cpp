@@ -89,6 +89,23 @@ TEST(LayoutsGrade, ConfiguracoesPorContador) {
   EXPECT_EQ(st->GetValue(1).toString(), "FRMVENDAS");
   EXPECT_EQ(st->GetValue(2).toString(), "TVPEDIDOS");
   st->CloseCursor();
+
+  // The notes written on a row in the maintenance form survive the layout saved over it; a row
+  // without notes stays without.
+  db.Connection().ExecuteDirect(
+      QStringLiteral("update GER_GRID_USUARIO set OBSERVACAO = 'Usada no fechamento' where USUARIO = 12"));
+  layouts.GravaConfiguracao(chave, 0, QByteArray("outro"), QString::fromUtf8("configuração padrão"));
+  layouts.GravaConfiguracao(chave, 3, QByteArray("terceiro"), QStringLiteral("tvPedidos"));
+  EXPECT_EQ(layouts.LeConfiguracao(chave, 0), QByteArray("outro"));
+  auto obs = db.Connection().Prepare(
+      QStringLiteral("select CONTADOR, OBSERVACAO from GER_GRID_USUARIO where USUARIO = 12 order by CONTADOR"));
+  obs->Execute();
+  ASSERT_TRUE(obs->Fetch());
+  EXPECT_EQ(obs->GetValue(1).toString(), QStringLiteral("Usada no fechamento"));
+  ASSERT_TRUE(obs->Fetch());
+  EXPECT_EQ(obs->GetValue(0).toInt(), 3);
+  EXPECT_TRUE(obs->IsNull(1));
+  obs->CloseCursor();
 }
 
 // Inside the caller's transaction a refused write takes back the store's own delete too, so the

@@ -30,7 +30,15 @@ TEST_F(Rotinas, ValoresEValoresDeFalha) {
   EXPECT_EQ(dm.ExecutaSQLString(QStringLiteral("select NOME from GER_EMPRESA where EMPRESA = 9")), "");
   EXPECT_EQ(dm.ExecutaSQLInteger(QStringLiteral("select cast(null as integer) from DUAL")), 0);
   EXPECT_EQ(dm.ExecutaSQLString(QStringLiteral("select cast(null as varchar(5)) from DUAL")), "");
+  EXPECT_EQ(dm.ExecutaSQLInteger(QStringLiteral("select cast(-2147483648 as bigint) from DUAL")), -2147483647 - 1);
   EXPECT_EQ(LinhasDeLog(), 0);
+  // A value past an Integer's range is a failure with its reason, never the number wrapped.
+  for (const char *sql : {"select cast(3000000000 as bigint) from DUAL", "select cast(-2147483649 as bigint) from DUAL"}) {
+    EXPECT_EQ(dm.ExecutaSQLInteger(QString::fromLatin1(sql)), -1) << sql;
+    EXPECT_TRUE(dm.GetMensagemErro().contains(QStringLiteral("não cabe em um número inteiro"))) << sql;
+  }
+  EXPECT_EQ(LinhasDeLog(), 2);
+  Executa(QStringLiteral("delete from GER_LOG_ERRO"));
   EXPECT_TRUE(dm.ExecutaDireto(QStringLiteral("update GER_EMPRESA set NOME = 'Sede'")));
   EXPECT_FALSE(dm.ExecutaDireto(QStringLiteral("update NAO_EXISTE set A = 1")));
   EXPECT_EQ(LinhasDeLog(), 0);  // ExecutaDireto writes no log row
@@ -255,9 +263,46 @@ TEST_F(Rotinas, GravaBancoInsereAlteraEExcluiPelaChave) {
                runtime::Exception);
   EXPECT_THROW(dm.GravaBanco(QStringLiteral(R"({"tabela":"NAO_EXISTE","dataset":[{"A":1}]})")), runtime::Exception);
   EXPECT_THROW(dm.GravaBanco(QStringLiteral(R"({"dataset":[]})")), runtime::Exception);
-  dm.GravaBanco(QStringLiteral(
-      R"({"tabela":"T_GRAVA","where":"COD = 1 or 1 = 1 --","acao":"E","dataset":[{"COD = 1 or 1 = 1 --":1}]})"));
+  EXPECT_THROW(dm.GravaBanco(QStringLiteral(
+                   R"({"tabela":"T_GRAVA","where":"COD = 1 or 1 = 1 --","acao":"E","dataset":[{"COD = 1 or 1 = 1 --":1}]})")),
+               runtime::Exception);
   EXPECT_EQ(conta(), 1);
+}
+
+// A key field the rows do not bring is refused, not dropped from the key: COD alone of DATA,COD found
+// another date's row, changed it or deleted it. A deletion without any key is refused too.
+TEST_F(Rotinas, GravaBancoRecusaChaveIncompleta) {
+  Executa(QStringLiteral("create table T_CHAVE (DATA DATE not null, COD integer not null, NOME varchar(20), "
+                         "constraint PK_T_CHAVE primary key (DATA, COD))"));
+  Executa(QStringLiteral("create table T_SEM_CHAVE (COD integer, NOME varchar(20))"));
+  Executa(QStringLiteral("insert into T_CHAVE values ('2024-03-01', 7, 'Marco')"));
+  Executa(QStringLiteral("insert into T_CHAVE values ('2024-04-01', 7, 'Abril')"));
+  Executa(QStringLiteral("insert into T_SEM_CHAVE values (7, 'Sete')"));
+  auto nomes = [&] {
+    QStringList r;
+    for (const char *data : {"2024-03-01", "2024-04-01"}) {
+      const QVariant v = Le(QStringLiteral("select NOME from T_CHAVE where DATA = '%1'").arg(QLatin1String(data)));
+      if (v.isValid() && !v.isNull()) r << v.toString();
+    }
+    return r.join(u',');
+  };
+  for (const char *pedido : {R"({"tabela":"T_CHAVE","where":"DATA,COD","dataset":[{"COD":7,"NOME":"Trocado"}]})",
+                             R"({"tabela":"T_CHAVE","dataset":[{"COD":7,"NOME":"Trocado"}]})",
+                             R"({"tabela":"T_CHAVE","where":"DATA,COD","acao":"E","dataset":[{"COD":7}]})",
+                             R"({"tabela":"T_CHAVE","acao":"E","dataset":[{"COD":7}]})"}) {
+    EXPECT_THROW(dm.GravaBanco(QString::fromUtf8(pedido)), runtime::Exception) << pedido;
+    EXPECT_EQ(nomes(), "Marco,Abril") << pedido;
+  }
+  EXPECT_THROW(dm.GravaBanco(QStringLiteral(R"({"tabela":"T_SEM_CHAVE","acao":"E","dataset":[{"COD":7}]})")),
+               runtime::Exception);
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from T_SEM_CHAVE")).toInt(), 1);
+  // The whole key still writes and deletes its own row only; a table without a key takes inserts.
+  dm.GravaBanco(QStringLiteral(R"({"tabela":"T_CHAVE","dataset":[{"DATA":"2024-04-01","COD":7,"NOME":"Abr"}]})"));
+  EXPECT_EQ(nomes(), "Marco,Abr");
+  dm.GravaBanco(QStringLiteral(R"({"tabela":"T_CHAVE","acao":"E","dataset":[{"COD":7,"DATA":"2024-03-01"}]})"));
+  EXPECT_EQ(nomes(), "Abr");
+  dm.GravaBanco(QStringLiteral(R"({"tabela":"T_SEM_CHAVE","dataset":[{"COD":8,"NOME":"Oito"}]})"));
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from T_SEM_CHAVE")).toInt(), 2);
 }
 
 TEST_F(Rotinas, GravaBancoGravaTudoOuNada) {
