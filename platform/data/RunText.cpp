@@ -118,8 +118,13 @@ struct UmaPalavra {
 };
 
 // A date pattern's line in a buffer whose bytes past the line take the numbers the pattern lacks.
+// A cell copies the line as it stands and then puts the digits that change into both the buffer and
+// the copy (o): copied after them, the line's 16-byte reads met 2-byte writes not yet in memory,
+// which the processor cannot pass on to a wider read, and waited for them (some 5% of the row
+// writer's time for each of the date and timestamp columns of the 1M-row table, sampled).
 struct LineBuffer {
   static constexpr int kNowhere = 40;
+  static constexpr int kSize = runtime::DateTimePattern::Line::kSize;
   char b[64];
   int at[runtime::DateTimePattern::Line::kNumbers];
   int msecAt;
@@ -132,28 +137,34 @@ struct LineBuffer {
     msec = l.msecAt >= 0;
   }
   bool hour12, msec;  // whether the pattern shows them: most patterns show neither
-  void Pair(int which, unsigned v) { std::memcpy(b + at[which], runtime::kDigitPairs + 2 * v, 2); }
+  // A number the pattern lacks goes past the line in the buffer, and nowhere in the copy.
+  void Pair(int which, unsigned v, char *o) {
+    const char *d = runtime::kDigitPairs + 2 * v;
+    const int onde = at[which];
+    std::memcpy(b + onde, d, 2);
+    if (onde < kSize) std::memcpy(o + onde, d, 2);
+  }
   // The date of day `dia`. Real columns repeat their days, which are then left as they are, and
   // the day after the last one written, inside its month's first 28 days, changes the day's digits
   // alone (a column in date order, or the days of a report).
-  [[gnu::always_inline]] void Date(std::int64_t dia) {
+  [[gnu::always_inline]] void Date(std::int64_t dia, char *o) {
     using L = runtime::DateTimePattern::Line;
     if (temDia && dia == ultimoDia) return;
     if (temDia && dia == ultimoDia + 1 && diaDoMes < 28) {
       ultimoDia = dia;
-      Pair(L::Day, unsigned(++diaDoMes));
+      Pair(L::Day, unsigned(++diaDoMes), o);
       return;
     }
-    NewDate(dia);
+    NewDate(dia, o);
   }
-  [[gnu::noinline]] void NewDate(std::int64_t dia) {
+  [[gnu::noinline]] void NewDate(std::int64_t dia, char *o) {
     using L = runtime::DateTimePattern::Line;
     int y, m;
     runtime::DecodeDay(dia, y, m, diaDoMes);
-    Pair(L::Century, unsigned(y / 100));
-    Pair(L::YearOfCentury, unsigned(y % 100));
-    Pair(L::Month, unsigned(m));
-    Pair(L::Day, unsigned(diaDoMes));
+    Pair(L::Century, unsigned(y / 100), o);
+    Pair(L::YearOfCentury, unsigned(y % 100), o);
+    Pair(L::Month, unsigned(m), o);
+    Pair(L::Day, unsigned(diaDoMes), o);
     // A day outside the range decodes as 0/0/0: the next one is decoded whole too.
     temDia = m != 0;
     ultimoDia = dia;
@@ -163,26 +174,29 @@ struct LineBuffer {
   int diaDoMes = 0;
   // The time `ms` milliseconds after midnight. A time inside the minute last written changes its
   // seconds (and milliseconds) alone: the hour's and minute's digits stay.
-  [[gnu::always_inline]] void Time(std::uint32_t ms) {
+  [[gnu::always_inline]] void Time(std::uint32_t ms, char *o) {
     using L = runtime::DateTimePattern::Line;
     const std::uint32_t dentro = ms - inicioDoMinuto;  // wraps round, past a minute, for an earlier one
-    if (dentro >= 60000) return NewTime(ms);
-    Pair(L::Second, dentro / 1000);
-    if (msec) Milliseconds(dentro % 1000);
+    if (dentro >= 60000) return NewTime(ms, o);
+    Pair(L::Second, dentro / 1000, o);
+    if (msec) Milliseconds(dentro % 1000, o);
   }
-  void NewTime(std::uint32_t ms) {
+  void NewTime(std::uint32_t ms, char *o) {
     using L = runtime::DateTimePattern::Line;
     const std::uint32_t milesimos = ms % 1000, s = ms / 1000, sec = s % 60, m = s / 60, min = m % 60, hour = m / 60;
-    Pair(L::Hour, hour);
-    if (hour12) Pair(L::Hour12, hour == 0 ? 12 : hour > 12 ? hour - 12 : hour);
-    Pair(L::Minute, min);
-    Pair(L::Second, sec);
+    Pair(L::Hour, hour, o);
+    if (hour12) Pair(L::Hour12, hour == 0 ? 12 : hour > 12 ? hour - 12 : hour, o);
+    Pair(L::Minute, min, o);
+    Pair(L::Second, sec, o);
     inicioDoMinuto = ms - sec * 1000 - milesimos;
-    if (msec) Milliseconds(milesimos);
+    if (msec) Milliseconds(milesimos, o);
   }
-  void Milliseconds(std::uint32_t milesimos) {
-    b[msecAt] = char('0' + milesimos / 100);
-    std::memcpy(b + msecAt + 1, runtime::kDigitPairs + 2 * (milesimos % 100), 2);
+  void Milliseconds(std::uint32_t milesimos, char *o) {
+    // msec: the pattern shows them, inside its line.
+    for (char *d : {b, o}) {
+      d[msecAt] = char('0' + milesimos / 100);
+      std::memcpy(d + msecAt + 1, runtime::kDigitPairs + 2 * (milesimos % 100), 2);
+    }
   }
   // Far from every time of a day: the first time is written whole.
   std::uint32_t inicioDoMinuto = 0xF0000000u;
@@ -552,11 +566,11 @@ struct RunText::DayCells {
   LineBuffer linha;
   int tamanho;
   explicit DayCells(const RunText &r) : linha(r.line_), tamanho(r.line_.cut >= 0 ? r.line_.cut : r.line_.size) {
-    linha.Time(0);
+    linha.Time(0, linha.b);
   }
   [[gnu::always_inline]] char *Cell(char *p, std::int64_t dia) {
-    linha.Date(dia);
     std::memcpy(p, linha.b, runtime::DateTimePattern::Line::kSize);
+    linha.Date(dia, p);
     return p + tamanho;
   }
 };
@@ -583,9 +597,9 @@ struct RunText::StampCells {
       ms -= kMsDia;
       ++dia;
     }
-    linha.Date(dia);
-    linha.Time(ms);
     std::memcpy(p, linha.b, runtime::DateTimePattern::Line::kSize);
+    linha.Date(dia, p);
+    linha.Time(ms, p);
     return p + (ms == 0 ? meiaNoite : tamanho);
   }
 };
