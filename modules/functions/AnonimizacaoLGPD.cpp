@@ -121,7 +121,9 @@ QString AjustaNomeClienteLGPD(const QString &pNome, const QString &sLcMarca) {
   const qsizetype espaco = nome.indexOf(u' ');
   QString r = espaco < 0 ? nome : nome.left(espaco);
   if (sLcMarca == u"MBB") {
-    const QString semFim = runtime::TrimRight(pNome);
+    // The last name is what follows the name's last inner blank: a leading blank is none (the
+    // first name alone would come back as "JOAO J.").
+    const QString semFim = runtime::TrimRight(nome);
     const qsizetype ultimo = semFim.lastIndexOf(u' ');
     if (ultimo >= 0) r += u' ' + Trecho(semFim, ultimo + 2, 1) + u'.';
   }

@@ -107,8 +107,13 @@ void RolaDatas(QWidget *PForm, QWidget *PPai, const QString &Tipo, TDateTime Dat
                 d->SetDate(ZynUtils::PrimeiroDiaMes(ZynUtils::SomaMes(inicio, meses)));
             } else {
               // The start follows the end by as many years as the end crosses: a process run two
-              // years later would otherwise report from the year before the end's.
-              const TDateTime novoFim = Tipo == u"AM" ? ZynUtils::UltimoDiaTdt(ZynUtils::SomaMes(E, meses)) : E2;
+              // years later would otherwise report from the year before the end's. Year to month
+              // moves the end by the whole months from the reference date (the second pass below),
+              // not by the days elapsed: the start reads that same new end, or a run within the
+              // month of the reference date (the end unmoved), or one whose days reach a month
+              // further than its months, put the start a year past the end.
+              const TDateTime novoFim =
+                  Tipo == u"AM" ? (mudouMes ? ZynUtils::UltimoDiaTdt(ZynUtils::SomaMes(E, M)) : E) : E2;
               const int anos = ZynUtils::Ano(novoFim) - ZynUtils::Ano(E);
               if (anos != 0) d->SetDate(ZynUtils::SomaAno(inicio, anos));
             }

@@ -610,13 +610,20 @@ bool TdmGeral::ConexaoOK() {
   TAplicacao &apl = ContextoAplicacao();
   const QString banco = apl.BancoDados();
   auto &variaveis = UVariaveis::Variaveis();
+  // On SQL Server the session reads date texts (the form's dd/mm/yyyy period) in its language:
+  // a session that refuses Brazilian would read them month first, so it fails the attempt, on
+  // either road (ExecutaDML answers false instead of raising).
+  const auto idioma = [&banco](TdmConexao &con) {
+    if (banco == u"SQLSERVER" && !con.ExecutaDML(QStringLiteral("SET LANGUAGE 'Brazilian'")))
+      throw runtime::Exception(con.GetMensagemErro());
+  };
   QString motivo;
   try {
     if (const QString d = Driver(banco, false); !d.isEmpty()) apl.SetDriverBanco(d);
     AbreConexao();
     TdmConexao &con = Conexao();
+    idioma(con);
     if (banco == u"SQLSERVER") {
-      con.ExecutaDML(QStringLiteral("SET LANGUAGE 'Brazilian'"));
       const QString versao = con.ExecutaSQLString(QStringLiteral("select SERVERPROPERTY('productversion') VERSAO"));
       if (versao.contains(u'.')) apl.SetVersaoSQLServer(versao.left(versao.indexOf(u'.')).toInt());
     } else if (banco == u"ORACLE") {
@@ -633,6 +640,7 @@ bool TdmGeral::ConexaoOK() {
   try {
     if (const QString d = Driver(banco, true); !d.isEmpty()) apl.SetDriverBanco(d);
     AbreConexao();
+    idioma(Conexao());
     variaveis.Tecnologia.clear();
     variaveis.BancoDados = banco;
     return true;

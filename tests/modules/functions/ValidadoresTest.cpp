@@ -207,6 +207,10 @@ TEST(AnonimizacaoLGPD, NomeEPlaca) {
   EXPECT_EQ(AjustaNomeClienteLGPD(QStringLiteral("ANA *DA SILVA"), QStringLiteral("AUDI")), QStringLiteral("ANA ***"));
   EXPECT_EQ(AjustaNomeClienteLGPD(joao, QStringLiteral("MBB")), QStringLiteral("JOAO S."));
   EXPECT_EQ(AjustaNomeClienteLGPD(QStringLiteral("JOAO DA SILVA  "), QStringLiteral("MBB")), QStringLiteral("JOAO S."));
+  // A leading blank is no last name: a single name stays alone, whatever blanks surround it.
+  EXPECT_EQ(AjustaNomeClienteLGPD(QStringLiteral(" JOAO"), QStringLiteral("MBB")), QStringLiteral("JOAO"));
+  EXPECT_EQ(AjustaNomeClienteLGPD(QStringLiteral("  JOAO  "), QStringLiteral("MBB")), QStringLiteral("JOAO"));
+  EXPECT_EQ(AjustaNomeClienteLGPD(QStringLiteral(" JOAO DA SILVA"), QStringLiteral("MBB")), QStringLiteral("JOAO S."));
   EXPECT_EQ(AjustaNomeClienteLGPD(joao, QStringLiteral("FORD")), QStringLiteral("JOAO"));
   EXPECT_EQ(AjustaNomeClienteLGPD(QStringLiteral("  JOAO DA SILVA"), QStringLiteral("FORD")), QStringLiteral("JOAO"));
   EXPECT_EQ(AnonimizacaoLGPD::AjustaPlacaLGPD(QStringLiteral("ABC1D23")), QStringLiteral("***1D23"));

@@ -2,6 +2,8 @@
 // opening at start-up, the free statement of cdsAux and the company/dealership condition.
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "modules/functions/udmFuncoesGerais.h"
 #include "modules/general/udmGeral.h"
 #include "platform/dialogs/ScriptedDialogs.h"
@@ -50,6 +52,29 @@ TEST_F(ModulosGerais, ConexaoOKFalsoComAMensagemQuandoOBancoNaoExiste) {
   const auto antes = roteiro.Shown().size();
   EXPECT_FALSE(geral.ConexaoOK());
   EXPECT_EQ(roteiro.Shown().size(), antes);
+}
+
+// On SQL Server the form's dd/mm/yyyy dates are read right only in a session set to Brazilian:
+// whichever road opens the connection, a session that refuses the language is no connection to
+// work on. The road is followed on this Firebird database (the connection already open, as after
+// a first attempt that connected and failed further on), which refuses the command: the first
+// attempt fails on it and so must the fallback, instead of answering true with the session in
+// the server's own language.
+TEST_F(ConexaoBanco, ConexaoOKNoSqlServerSemOIdiomaDaSessaoNaoConecta) {
+  QTemporaryDir dir;
+  dm.ArquivoMonitor = dir.filePath(QStringLiteral("monitor.txt"));
+  dm.HabilitaMonitor(true);
+  apl.SetBancoDados(QStringLiteral("SQLSERVER"));
+  dialogs::ScriptedDialogs roteiro;
+  dialogs::ScopedDialogs escopo(roteiro);
+  TdmGeral geral;
+  EXPECT_FALSE(geral.ConexaoOK());
+  EXPECT_EQ(apl.DriverBanco(), QStringLiteral("dbxmss30.dll"));  // the fallback was tried
+  // Both attempts asked for the language.
+  EXPECT_EQ(dm.TraceList().filter(QStringLiteral("SET LANGUAGE 'Brazilian'")).size(), 2);
+  ASSERT_FALSE(roteiro.Shown().empty());
+  EXPECT_TRUE(roteiro.Shown().back().text.startsWith(
+      QStringLiteral("[Erro 2004] Não consegui conectar com o banco de dados.")));
 }
 
 TEST(SQLEmpresaRevenda, CondicaoPorOpcaoComOBrancoDaListaPreservado) {

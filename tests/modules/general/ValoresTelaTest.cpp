@@ -361,6 +361,32 @@ TEST_F(ValoresTela, AtualizaDatasComOFimNumContainerAntesDoInicio) {
   }
 }
 
+// Year to month: the start goes one year on exactly when the end, moved by whole months, enters a
+// later year. Run within the month it was saved the end stays, and so must the start; run with
+// more days behind it than the end's month change counts, the start must not outrun the end.
+TEST_F(ValoresTela, AtualizaDatasAnoMesOInicioSegueOFimQueMudou) {
+  TdmFuncoesGerais funcoes;
+  const TDateTime hoje = runtime::Date();
+  QWidget form;
+  auto *area = Cria<QFrame>(&form, "pnl");
+  auto *ini = Cria<DatePicker::TDatePicker>(area, "dtpDataIni");
+  auto *fim = Cria<DatePicker::TDatePicker>(area, "dtpDataFim");
+  for (const TDateTime fimAntes : {D(2025, 12, 31), D(2025, 11, 30), D(2025, 10, 31)})
+    for (int dias = 1; dias <= 75; ++dias) {
+      const TDateTime iniAntes = D(2025, 1, 1);
+      ini->SetDate(iniAntes);
+      fim->SetDate(fimAntes);
+      funcoes.AtualizaDatas(&form, area, QStringLiteral("AM"), hoje - dias);
+      const std::string caso = runtime::DateToStr(fimAntes).toStdString() + " " + std::to_string(dias) + " dias: " +
+                               runtime::DateToStr(ini->Date()).toStdString() + " a " +
+                               runtime::DateToStr(fim->Date()).toStdString();
+      EXPECT_EQ(fim->Date(), ZynUtils::UltimoDiaTdt(ZynUtils::SomaMes(fimAntes, ZynUtils::DifMes(hoje - dias, hoje))))
+          << caso;
+      EXPECT_EQ(ini->Date(), ZynUtils::SomaAno(iniAntes, ZynUtils::Ano(fim->Date()) - ZynUtils::Ano(fimAntes))) << caso;
+      EXPECT_LE(ini->Date(), fim->Date()) << caso;
+    }
+}
+
 // --- the period movement archive --------------------------------------------------------------
 
 TEST_F(ValoresTela, PrimeiroESegundoGDoPeriodo) {
