@@ -226,8 +226,8 @@ class TCompra {  // compra
   QString FxPed;
 };
 
-// cobr/fat as a document of layout 2.00 or 3.10 had it (each element optional), written back
-// by those layouts' writers; an invoice built here has none.
+// cobr/fat as a document read had it (each element optional), written back by the writer of
+// its layout; an invoice built here has none.
 class TFatura {
  public:
   bool Lida = false;

@@ -428,7 +428,9 @@ void Escritor::GeraTotais() {
     if (NaoZero(s.vISS)) iss.SetvISS(V2(s.vISS));
     if (NaoZero(s.vPIS)) iss.SetvPIS(V2(s.vPIS));
     if (NaoZero(s.vCOFINS)) iss.SetvCOFINS(V2(s.vCOFINS));
-    iss.SetdCompet(Data(n.Identificacao.dhEmi));
+    // The date of the services as the model holds it (a document read keeps its own), else the
+    // date of issue.
+    iss.SetdCompet(Data(s.dCompet != 0 ? s.dCompet : n.Identificacao.dhEmi));
     if (Positivo(s.vDeducao)) iss.SetvDeducao(V2(s.vDeducao));
     RetencoesEDescontosISSTot(iss, s);
   }
@@ -504,6 +506,9 @@ void Escritor::GeraCobrancaPagamento() {
   // A payment group read from a document is written as it came: its payments and its change
   // are neither corrected nor worked out again, whatever the document's purpose.
   const bool comoLido = n.PagComoLido && !n.Pag.empty();
+  // So is a billing group read: its invoice and its instalments go back with their own numbers
+  // and values, neither made to meet the total nor left out for want of a payment on credit.
+  const bool cobrLida = n.CobrComoLida;
 
   // A: the amount on credit, the total paid, and a change under 1.00 taken off the last payment
   // (rounding left by the caller, not real change). A last payment smaller than that remainder
@@ -533,7 +538,7 @@ void Escritor::GeraCobrancaPagamento() {
   // last instalment smaller than a surplus cannot give it back (a negative vDup is refused by the
   // schema): the instalments then stay as they came.
   double vDup = 0;
-  if (!ajusteOuDevolucao && !n.Titulos.empty() && vPrazo > 0 && !nfce) {
+  if (!cobrLida && !ajusteOuDevolucao && !n.Titulos.empty() && vPrazo > 0 && !nfce) {
     for (const auto &t : n.Titulos)
       if (t->vDup != 0) vDup += t->vDup;
     vDup = centavos(vDup);
@@ -557,7 +562,9 @@ void Escritor::GeraCobrancaPagamento() {
     n.vTroco = centavos(vTotPag - vNF);
 
   // D
-  if (vPrazo > 0) {
+  if (cobrLida) {
+    escritor400::FaturaLida(inf, n.Fatura, true);
+  } else if (vPrazo > 0) {
     IXMLFat fat = inf.cobr().fat();
     const double vOrig = vDup >= vNF || vDup > 0 ? vDup : vPrazo;
     fat.SetnFat(inf.ide().nNF());
@@ -573,7 +580,9 @@ void Escritor::GeraCobrancaPagamento() {
     d.SettPag(QStringLiteral("90"));
     d.SetvPag(QStringLiteral("0"));
   };
-  if (!ajusteOuDevolucao) {
+  if (cobrLida) {
+    escritor400::Duplicatas(inf, n);
+  } else if (!ajusteOuDevolucao) {
     if (!n.Titulos.empty() && vPrazo > 0 && !nfce) {
       int nDup = 0;
       for (const auto &t : n.Titulos) {

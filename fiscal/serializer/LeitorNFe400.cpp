@@ -241,6 +241,9 @@ void TLeitorNFe400::LeTotais() {
   Nota.TotalICMS.vICMSMonoRet = LeDecimal(icms.vICMSMonoRet());
 
   leitura::LeTotalISSQN(total.ISSQNtot(), Nota.TotalISSQN);
+  // The date the services were rendered, which the writer writes back: left unread, a service
+  // rendered on the 31st and invoiced on the 2nd went back out as rendered on the 2nd.
+  Nota.TotalISSQN.dCompet = LeData(total.ISSQNtot().dCompet());
 
   leitura::LeRetencoes(total.retTrib(), Nota.TotalRetencaoTributos);
 
@@ -287,7 +290,16 @@ void TLeitorNFe400::LeTransporte() {
   leitura::LeTransporte(transp, Nota.Frete);
 }
 
-void TLeitorNFe400::LeCobranca() { leitura::LeCobranca(InfNFe().cobr().dup(), Nota); }
+// The instalments and the invoice (fat) as read, which the writer writes back as they came: left
+// to its rule, a document read and written again lost its invoice's number and discount (nFat
+// became nNF, vDesc 0.00), and its whole billing when no payment was on credit (tPag 2, 14, 15).
+void TLeitorNFe400::LeCobranca() {
+  const IXMLCobr cobr = InfNFe().cobr();
+  const size_t antes = Nota.Titulos.size();
+  leitura::LeCobranca(cobr.dup(), Nota);
+  leitura::LeFatura(cobr.fat(), Nota.Fatura);
+  Nota.CobrComoLida = Nota.Fatura.Lida || Nota.Titulos.size() > antes;
+}
 
 void TLeitorNFe400::LePagamento() {
   // Read, the payments are written back as they came: rebuilt by the writer's rule, a card lost

@@ -266,7 +266,7 @@ void Fechamento(Despejo &d, TNotaFiscalEletronica &n) {
   F(n, xNEmp); F(n, xPedEmp); F(n, xCont); F(n, vTroco); F(n, PagComoLido);
   F(n, Compra.xNEmp); G(n, Compra.xPed); F(n, Compra.xCont);
   F(n, Exporta.UFEmbarq); F(n, Exporta.xLocEmbarq); F(n, Exporta.xLocDespacho);
-  // The invoice of a 2.00 or 3.10 document, only when it had one: the others keep their lines.
+  // The invoice of a document read, only when it had one: the others keep their lines.
   if (n.Fatura.Lida) {
     F(n, Fatura.nFat);
     for (const auto &[nome, valor] : {std::pair{"vOrig", n.Fatura.vOrig}, std::pair{"vDesc", n.Fatura.vDesc},

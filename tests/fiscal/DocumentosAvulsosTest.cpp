@@ -653,6 +653,21 @@ QString ContingenciaFSDA400(const QString &xml) {
   return Substitui(ContingenciaSVCAN400(xml), {{"<tpEmis>6</tpEmis>", "<tpEmis>5</tpEmis>"}});
 }
 
+// The bill of an invoice sold on the store's own credit (tPag 05, no payment the writer takes
+// for one on credit), numbered by the issuer and with a discount of 10.00 on 533.65, its
+// instalments numbered by the issuer as well (the layout takes any text up to 60).
+QString FaturaPropriaComCreditoDaLoja400(const QString &xml) {
+  return Substitui(xml, {{"<nFat>12345</nFat><vOrig>523.65</vOrig><vDesc>0.00</vDesc>",
+                          "<nFat>FAT-12345/A</nFat><vOrig>533.65</vOrig><vDesc>10.00</vDesc>"},
+                         {"<nDup>001</nDup>", "<nDup>12345-1/3</nDup>"},
+                         {"<indPag>1</indPag><tPag>15</tPag>", "<indPag>1</indPag><tPag>05</tPag>"}});
+}
+
+// The services rendered on the last day of the month before the invoice's (issued 2 June).
+QString ServicoDoMesAnterior400(const QString &xml) {
+  return Substitui(xml, {{"<dCompet>2025-06-02</dCompet>", "<dCompet>2025-05-31</dCompet>"}});
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -828,6 +843,11 @@ const Avulso kAvulsos[] = {
      "11222333000181", "17155730000164", 2, 3, TaxasComQuatroCasas, "alíquotas com quatro casas"},
     {"fixtures/nfe400/combustivel-monofasico.xml", tv400, "35250712345678000195550010000030011000030012", 3001,
      11980.00, 4, "12345678000195", "98765432000198", 0, 0},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, FaturaPropriaComCreditoDaLoja400,
+     "fatura e parcelas do emitente a crédito da loja"},
+    {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
+     "12345678000195", "98765432000198", 0, 0, ServicoDoMesAnterior400, "serviço do mês anterior"},
 };
 
 QString Texto(const Avulso &a) {
