@@ -155,6 +155,7 @@ QString Escritor::Executa() {
   GeraInfAdic();
   GeraCompra();
   GeraRespTec();
+  GeraSolicNFFEAgropecuario();
 
   // The tree goes with the text: written a piece at a time, each piece freed as it is written.
   const QString tpEmis = inf.ide().tpEmis();
@@ -736,6 +737,28 @@ void Escritor::GeraRespTec() {
   if (!r.IdCSRT.isEmpty()) {
     resp.SetidCSRT(r.IdCSRT);
     resp.SethashCSRT(r.CSRT);
+  }
+}
+
+// The NFF request and the agricultural inputs as a document read had them, after the technician
+// where the schema puts them: the pesticide prescriptions or, in their place (the schema's
+// choice), the transit guide. An invoice built here has neither.
+void Escritor::GeraSolicNFFEAgropecuario() {
+  if (!n.xSolicNFF.trimmed().isEmpty()) inf.infSolicNFF().SetxSolic(n.xSolicNFF);
+  const TAgropecuario &a = n.Agropecuario;
+  if (!a.Defensivos.empty()) {
+    IXMLAgropecuario agro = inf.agropecuario();
+    for (const TDefensivo &d : a.Defensivos) {
+      IXMLDefensivo def = agro.defensivo().Add();
+      def.SetnReceituario(d.nReceituario);
+      def.SetCPFRespTec(d.CPFRespTec);
+    }
+  } else if (!a.Guia.tpGuia.trimmed().isEmpty()) {
+    IXMLGuiaTransito g = inf.agropecuario().guiaTransito();
+    g.SettpGuia(a.Guia.tpGuia);
+    g.SetUFGuia(a.Guia.UFGuia);
+    if (!a.Guia.serieGuia.isEmpty()) g.SetserieGuia(a.Guia.serieGuia);
+    g.SetnGuia(a.Guia.nGuia);
   }
 }
 

@@ -1098,6 +1098,7 @@ class Escritor {
   void GeraInfAdic();
   void GeraCompra();
   void GeraRespTec();
+  void GeraSolicNFFEAgropecuario();
   QString PrimeiroDigitoCFOP() const;
   bool DeveGerarDataPrevEntrega() const;
   bool Homologacao() const { return n.Identificacao.tpAmb == taHomologacao; }

@@ -154,6 +154,7 @@ void TNFeSerializer::XMLToNotaV400(const QString &Xml, fiscal::xml::DocumentPtr 
     leitor.LeIntermediador();
     leitor.LeExportaERespTec();
     leitor.LeAutXML();
+    leitor.LeSolicNFFEAgropecuario();
   } catch (const runtime::Exception &) {
     FErroXML = kErroMontarNota;
   }
@@ -443,6 +444,20 @@ void TLeitorNFe400::LeExportaERespTec() {
 void TLeitorNFe400::LeLocais() {
   LeLocal(InfNFe().retirada(), Nota.LocalRetirada);
   LeLocal(InfNFe().entrega(), Nota.LocalEntrega);
+}
+
+// The NFF request and the agricultural inputs, which the writer writes back: unread, a farm
+// supplier's invoice read and written again lost its pesticide prescriptions or its transit guide.
+void TLeitorNFe400::LeSolicNFFEAgropecuario() {
+  Nota.xSolicNFF = InfNFe().infSolicNFF().xSolic();
+  const IXMLAgropecuario agro = InfNFe().agropecuario();
+  const IXMLDefensivoList defensivos = agro.defensivo();
+  for (int i = 0, total = defensivos.Count(); i < total; ++i)
+    Nota.Agropecuario.Defensivos.push_back({defensivos.Items(i).nReceituario(), defensivos.Items(i).CPFRespTec()});
+  if (Nota.Agropecuario.Defensivos.empty()) {
+    const IXMLGuiaTransito g = agro.guiaTransito();
+    Nota.Agropecuario.Guia = {g.tpGuia(), g.UFGuia(), g.serieGuia(), g.nGuia()};
+  }
 }
 
 }  // namespace uNFeSerializer

@@ -273,6 +273,17 @@ void Fechamento(Despejo &d, TNotaFiscalEletronica &n) {
                                       std::pair{"vLiq", n.Fatura.vLiq}})
       if (valor) d.C(p + QStringLiteral("Fatura.") + QLatin1String(nome), *valor);
   }
+  // The NFF request and the agricultural inputs of a 4.00 document, only when it had them.
+  if (!n.xSolicNFF.isEmpty()) F(n, xSolicNFF);
+  for (size_t i = 0; i < n.Agropecuario.Defensivos.size(); ++i) {
+    const TDefensivo &def = n.Agropecuario.Defensivos[i];
+    const QString p = QStringLiteral("Agropecuario.Defensivos[%1].").arg(i);
+    F(def, nReceituario); F(def, CPFRespTec);
+  }
+  if (!n.Agropecuario.Guia.tpGuia.isEmpty()) {
+    F(n, Agropecuario.Guia.tpGuia); F(n, Agropecuario.Guia.UFGuia); F(n, Agropecuario.Guia.serieGuia);
+    F(n, Agropecuario.Guia.nGuia);
+  }
   for (size_t i = 0; i < n.AutXML.size(); ++i) {
     const QString p = QStringLiteral("AutXML[%1].").arg(i);
     G((*n.AutXML[i]), CNPJCPF);

@@ -668,6 +668,14 @@ QString ServicoDoMesAnterior400(const QString &xml) {
   return Substitui(xml, {{"<dCompet>2025-06-02</dCompet>", "<dCompet>2025-05-31</dCompet>"}});
 }
 
+// A farm supplier's invoice of animals or plants, with the transit guide in place of the
+// pesticide prescriptions (the schema's other choice), at its widest number.
+QString GuiaDeTransito400(const QString &xml) {
+  return Substitui(xml, {{"</infRespTec>", "</infRespTec><agropecuario><guiaTransito><tpGuia>2</tpGuia>"
+                                           "<UFGuia>MG</UFGuia><serieGuia>A1</serieGuia><nGuia>123456789</nGuia>"
+                                           "</guiaTransito></agropecuario>"}});
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -848,6 +856,8 @@ const Avulso kAvulsos[] = {
      "fatura e parcelas do emitente a crédito da loja"},
     {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
      "12345678000195", "98765432000198", 0, 0, ServicoDoMesAnterior400, "serviço do mês anterior"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, GuiaDeTransito400, "guia de trânsito"},
 };
 
 QString Texto(const Avulso &a) {
