@@ -1,5 +1,6 @@
 #include "tests/fiscal/ComparaXml.h"
 
+#include <QDateTime>
 #include <QMap>
 #include <QRegularExpression>
 #include <cmath>
@@ -242,6 +243,14 @@ bool IPIEscrito(const QString &CST, const QString &vIPI, const QString &CFOP) {
 
 bool MesmoValor(const QString &A, const QString &B) {
   if (A == B) return true;
+  // Two date-times of the schema are the same when they are the same instant, whatever offset
+  // each is written in (an exit after the end of daylight saving time goes back out in the
+  // issue's offset).
+  static const QRegularExpression dataHora(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"));
+  if (dataHora.match(A).hasMatch() && dataHora.match(B).hasMatch()) {
+    const QDateTime a = QDateTime::fromString(A, Qt::ISODate), b = QDateTime::fromString(B, Qt::ISODate);
+    return a.isValid() && b.isValid() && a.toUTC() == b.toUTC();
+  }
   static const QRegularExpression numero(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
   const auto codigo = [](const QString &t) { return !t.contains(u'.') && t.size() > 1 && t.startsWith(u'0'); };
   if (!numero.match(A).hasMatch() || !numero.match(B).hasMatch() || codigo(A) || codigo(B)) return false;

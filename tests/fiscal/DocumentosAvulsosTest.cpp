@@ -676,6 +676,16 @@ QString GuiaDeTransito400(const QString &xml) {
                                            "</guiaTransito></agropecuario>"}});
 }
 
+// Issued in contingency on the last night of daylight saving time (offset -02:00), which it had
+// entered an hour before, and leaving the next morning under standard time (-03:00): the exit
+// and the entry into contingency are written in their own offsets.
+QString HorarioDeVeraoNoFim400(const QString &xml) {
+  return Substitui(ContingenciaSVCAN400(xml),
+                   {{"<dhEmi>2025-03-12T09:15:42-03:00</dhEmi><dhSaiEnt>2025-03-12T14:00:00-03:00</dhSaiEnt>",
+                     "<dhEmi>2019-02-16T23:15:42-02:00</dhEmi><dhSaiEnt>2019-02-17T08:00:00-03:00</dhSaiEnt>"},
+                    {"<dhCont>2025-03-12T08:40:00-03:00</dhCont>", "<dhCont>2019-02-16T21:40:00-03:00</dhCont>"}});
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -858,6 +868,8 @@ const Avulso kAvulsos[] = {
      "12345678000195", "98765432000198", 0, 0, ServicoDoMesAnterior400, "serviço do mês anterior"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, GuiaDeTransito400, "guia de trânsito"},
+    {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
+     "11222333000181", "00000000000", 2, 3, HorarioDeVeraoNoFim400, "fim do horário de verão"},
 };
 
 QString Texto(const Avulso &a) {
