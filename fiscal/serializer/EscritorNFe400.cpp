@@ -564,7 +564,10 @@ void Escritor::GeraCobrancaPagamento() {
 
   // D
   if (cobrLida) {
+    // Its instalments here, before pag is asked for: a billing read without fat would otherwise
+    // stand after the payments, where the schema refuses it.
     escritor400::FaturaLida(inf, n.Fatura, true);
+    escritor400::Duplicatas(inf, n);
   } else if (vPrazo > 0) {
     IXMLFat fat = inf.cobr().fat();
     const double vOrig = vDup >= vNF || vDup > 0 ? vDup : vPrazo;
@@ -581,9 +584,7 @@ void Escritor::GeraCobrancaPagamento() {
     d.SettPag(QStringLiteral("90"));
     d.SetvPag(QStringLiteral("0"));
   };
-  if (cobrLida) {
-    escritor400::Duplicatas(inf, n);
-  } else if (!ajusteOuDevolucao) {
+  if (!cobrLida && !ajusteOuDevolucao) {
     if (!n.Titulos.empty() && vPrazo > 0 && !nfce) {
       int nDup = 0;
       for (const auto &t : n.Titulos) {

@@ -663,6 +663,14 @@ QString FaturaPropriaComCreditoDaLoja400(const QString &xml) {
                          {"<indPag>1</indPag><tPag>15</tPag>", "<indPag>1</indPag><tPag>05</tPag>"}});
 }
 
+// The same instalments without the invoice (fat is optional), the first one with no number of
+// its own (so is nDup).
+QString ParcelasSemFatura400(const QString &xml) {
+  return Substitui(xml, {{"<cobr><fat><nFat>12345</nFat><vOrig>523.65</vOrig><vDesc>0.00</vDesc><vLiq>523.65</vLiq></fat>"
+                          "<dup><nDup>001</nDup>",
+                          "<cobr><dup>"}});
+}
+
 // The services rendered on the last day of the month before the invoice's (issued 2 June).
 QString ServicoDoMesAnterior400(const QString &xml) {
   return Substitui(xml, {{"<dCompet>2025-06-02</dCompet>", "<dCompet>2025-05-31</dCompet>"}});
@@ -864,6 +872,8 @@ const Avulso kAvulsos[] = {
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, FaturaPropriaComCreditoDaLoja400,
      "fatura e parcelas do emitente a crédito da loja"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, ParcelasSemFatura400, "parcelas sem fatura"},
     {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
      "12345678000195", "98765432000198", 0, 0, ServicoDoMesAnterior400, "serviço do mês anterior"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
