@@ -74,6 +74,9 @@ class TNotaFiscalEletronica {
   TRespTec RespTecnico;
   TLocal LocalEntrega;
   TLocal LocalRetirada;
+  // Set by the layout 3.10 reader: the places are the document's, none included, and the 3.10
+  // writer writes them as they are instead of building one from the issuer's address.
+  bool LocaisComoLidos = false;
   TCompra Compra;
   bool GeraIndSomaPISCOFINSST = false;
   bool GeraCBarra = false;

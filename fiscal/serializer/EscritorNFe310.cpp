@@ -213,6 +213,9 @@ void Escritor::GeraRetiradaEntrega() {
     if (!n.LocalEntrega.CpfCnpj.isEmpty()) escritor400::Local(inf.entrega(), n.LocalEntrega);
     return;
   }
+  // A document read had no place: one built here would name the recipient at the issuer's
+  // address, a delivery place the document never declared.
+  if (n.LocaisComoLidos) return;
   const TIde &d = n.Identificacao;
   const QString idDest = inf.ide().idDest();
   // The recipient's UF as written: no enderDest (an NFC-e without a street) means none.

@@ -868,7 +868,10 @@ void IPIeII(const F &Imposto, const TImposto &t, bool Importacao, const TItemIPI
   const int numero = Item.Indice + 1;
   const bool naoTributado = em(cst, {u"01", u"02", u"03", u"04", u"51", u"52", u"53", u"54", u"55"});
   const bool tributado = em(cst, {u"00", u"49", u"50", u"99"});
-  if ((!cst.trimmed().isEmpty() && ipi.vIPI != 0) || Importacao || naoTributado || cst == u"50") {
+  // A document read keeps every IPI it had, a taxed one of no amount and a "05" outside an import
+  // too: left out by the rule for an invoice built here, its group was lost.
+  const bool lido = Item.ComoLido && (tributado || cst == u"05");
+  if ((!cst.trimmed().isEmpty() && ipi.vIPI != 0) || Importacao || naoTributado || cst == u"50" || lido) {
     if (Item.Servico && !Item.IPINoServico) {
       Erro += QStringLiteral("\n\rItem %1: IPI em item de serviço (ISSQN)").arg(numero);
     } else if (!tributado && !naoTributado && cst != u"05") {

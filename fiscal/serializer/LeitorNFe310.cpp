@@ -121,10 +121,12 @@ class TLeitorNFe310 {
     Nota.Exporta.xLocDespacho = exporta.xLocDespacho();
   }
 
-  // Read, the places are written back as they were, not rebuilt from the issuer's address.
+  // Read, the places are written back as they were, not rebuilt from the issuer's address: a
+  // document without one stays without one.
   void LeLocais() {
     LeLocal(InfNFe().retirada(), Nota.LocalRetirada);
     LeLocal(InfNFe().entrega(), Nota.LocalEntrega);
+    Nota.LocaisComoLidos = true;
   }
 
   void LeTransp() {

@@ -513,6 +513,10 @@ struct TLacoCondicoes {
       achou = M.ProcessaAdiantamentosOS(Empresa, Revenda, Contato, condicao, CampoCondicao("CONTADOR").toInt(), cbPfMensagem);
     }
     if (!achou) return;
+    // Change left to the customer (or a condition of 0.00) pays nothing on the advance found: a
+    // settlement of it wrote a negative payment that opened the advance again by the change, which
+    // the new advance above already holds, and a gate pass for it.
+    if (Valor() < 0.001) return;
     const int revendaTitulo = FormaPagamento("REVENDA_TITULO").toInt();
     M.BaixaAdiantamento(Empresa, Revenda, Operacao, BancoDados, cbPfMensagem, revendaTitulo, condicao,
                         integraContabil);

@@ -221,7 +221,16 @@ void ProcessaLinhasFormula(TdmIntegracaoFinanceiraServer &m, int Empresa, int Re
         AvisaFalhaVeiculo(cb, linha("VEICULO"), e);
         continue;
       }
-      for (const auto &g : grupos) grava(g.Valor, g.Comunicados);
+      // A group that comes out negative follows the line's own rule for a negative amount: a
+      // title of its absolute value with the switch (invoices only), none without it. Written as
+      // it stood, it made an open title of a negative value that no payment could settle.
+      const bool negativoGeraTitulo = Tipo == u"V" && linha("GERAR_TITULO_VALOR_NEGATIVO").toString() == u"S";
+      for (const auto &g : grupos) {
+        if (g.Valor > 0)
+          grava(g.Valor, g.Comunicados);
+        else if (negativoGeraTitulo)
+          grava(-g.Valor, g.Comunicados);
+      }
     } else {
       double valor = (linha("TIPO_VALOR").toString() == u"H" ? linha("VAL_HISTORICO") : linha("VAL_PRESENTE")).toDouble();
       if (Tipo == u"V" && valor < 0 && linha("GERAR_TITULO_VALOR_NEGATIVO").toString() == u"S") valor = -valor;
@@ -243,7 +252,9 @@ void GravaTituloFormula(TdmIntegracaoFinanceiraServer &m, bool Pagar, int Empres
   ++m.ParcelasProcessadas;
   const QVariant clienteFi = linha("CLIENTE_FI");
   QVariant cliente = !clienteFi.isNull() && clienteFi.toLongLong() != 0 ? clienteFi : linha("CLIENTE");
-  if (cliente.isNull() || cliente.toString().trimmed().isEmpty()) cliente = linha("CLIENTE_PROPOSTA");
+  // A line's counterparty of 0 is none, as the costing row's is: the title went to customer 0.
+  if (cliente.isNull() || cliente.toString().trimmed().isEmpty() || cliente.toLongLong() == 0)
+    cliente = linha("CLIENTE_PROPOSTA");
   const QString sCliente = Inteiro(cliente), numeroNota = Inteiro(linha("NUMERO_NOTA_FISCAL"));
   const auto ocupada = [&] {
     return Linha(m.sdsAuxiliarA, QStringLiteral("select count(*) as QTD from FIN_TITULO where EMPRESA = %1 and REVENDA "

@@ -368,7 +368,7 @@ void TdmIntegracaoFinanceiraServer::AtualizaIndiceTitulosVeiculo(int Empresa, in
   const TVeiculosNovos veiculos = VeiculosNovosDaNota(Empresa, Revenda, FatOperacao, "E");
   const QVariantMap t = Linha(
       sdsAuxiliarA,
-      QStringLiteral("select FT.REVENDA, FT.CLIENTE, FT.TITULO, FT.DUPLICATA, TC.INDICE, TC.TIPO_INDICE ") +
+      QStringLiteral("select FT.REVENDA, FT.CLIENTE, FT.TITULO, FT.OPERACAO, TC.INDICE, TC.TIPO_INDICE ") +
           veiculos.Juncoes +
           QStringLiteral(" join FIN_TITULO FT on FT.EMPRESA = MC.EMPRESA and FT.REVENDA = MC.REVENDA and FT.OPERACAO = "
                          "MC.OPERACAO") +
@@ -381,10 +381,12 @@ void TdmIntegracaoFinanceiraServer::AtualizaIndiceTitulosVeiculo(int Empresa, in
   if (!indice.isNull()) atribuicoes << QStringLiteral("INDICE = ") + Inteiro(indice);
   if (!tipoIndice.isNull()) atribuicoes << QStringLiteral("TIPO_INDICE = ") + TextoSQL(tipoIndice);
   if (atribuicoes.isEmpty()) return;
+  // Every open instalment of that payable (its supplier, number and operation) owes by the index:
+  // only the first took it, so a purchase in two instalments left the second without one.
   ExecutaRegistrandoFalha(QStringLiteral("update FIN_TITULO set %1 where EMPRESA = %2 and REVENDA = %3 and CLIENTE = "
-                                         "%4 and TITULO = %5 and DUPLICATA = %6 and TIPO = 'CP'")
+                                         "%4 and TITULO = %5 and OPERACAO = %6 and TIPO = 'CP' and STATUS = 'EM'")
                               .arg(atribuicoes.join(QStringLiteral(", ")), QString::number(Empresa),
                                    Inteiro(t.value(QStringLiteral("REVENDA"))), Inteiro(t.value(QStringLiteral("CLIENTE"))),
                                    Inteiro(t.value(QStringLiteral("TITULO"))),
-                                   TextoSQL(t.value(QStringLiteral("DUPLICATA")))));
+                                   Inteiro(t.value(QStringLiteral("OPERACAO")))));
 }

@@ -62,11 +62,31 @@ int StatusNumerico(const QString &Status) {
   return ok ? n : 99;
 }
 
+// The answer's bytes in the system's code page, as the other files of the issued invoices, under a
+// declaration that names it: without one an XML reader takes the bytes for UTF-8, and the file of
+// an answer with an accented letter ("Carta de Correção registrada") is no XML at all. The
+// answer's own declaration, if any, gives way to it. An answer with a character the code page
+// lacks is kept whole in UTF-8, declared so, instead of losing it to a "?".
+QByteArray TextoArquivoRetorno(const QString &Xml) {
+  QString corpo = Xml;
+  qsizetype i = 0;
+  while (i < corpo.size() && (corpo[i] == QChar(0xFEFF) || corpo[i].isSpace())) ++i;
+  if (corpo.mid(i, 5) == QLatin1String("<?xml") && i + 5 < corpo.size() && corpo[i + 5].isSpace()) {
+    const qsizetype fim = corpo.indexOf(QLatin1String("?>"), i);
+    if (fim >= 0) corpo.remove(0, fim + 2);
+  }
+  if (corpo.trimmed().isEmpty()) return encoding::ToWindows1252(Xml);
+  bool ansi = false;
+  const QByteArray bytes = encoding::ToWindows1252(corpo, &ansi);
+  if (ansi) return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"windows-1252\"?>") + bytes;
+  return QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") + corpo.toUtf8();
+}
+
 // The answer of an accepted event, kept beside the issued invoices; a file that cannot be
 // written never fails the operation.
 void GravaXmlRetorno(const QString &Pasta, const QString &Nome, const QString &Sufixo, const QString &Xml) {
   if (Pasta.isEmpty() || !QDir().mkpath(Pasta)) return;
-  os::WriteWholeFile(QDir(Pasta).filePath(Nome + u'-' + Sufixo + QStringLiteral(".xml")), encoding::ToWindows1252(Xml));
+  os::WriteWholeFile(QDir(Pasta).filePath(Nome + u'-' + Sufixo + QStringLiteral(".xml")), TextoArquivoRetorno(Xml));
 }
 
 struct TSaidasEvento {

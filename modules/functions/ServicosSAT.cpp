@@ -6,6 +6,7 @@
 #include "fiscal/services/uNfeDMSServer.h"
 #include "modules/functions/ServicosFiscais.h"
 #include "modules/general/udmGeralInterno.h"
+#include "platform/encoding/AnsiText.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -114,8 +115,12 @@ void TServicosFiscais::CriaImprimeDanfe(int pEmpresa, int pRevenda, const QStrin
       aux,
       QStringLiteral("select LOGOMARCA, USAR_4DECIMAIS_PECAS from GER_REVENDA where EMPRESA = :E and REVENDA = :R"),
       {{"E", pEmpresa}, {"R", pRevenda}});
+  // The logo is the image's bytes (a binary column): as text, one character of the system's code
+  // page for each byte, which gives them back whole. Taken as UTF-8, every byte of a JPEG or a PNG
+  // past ASCII became a replacement character and the logo was lost; a file name kept there reads
+  // as before.
   pLogotipo = !q.IsEmpty() && !q.FieldByName(QStringLiteral("LOGOMARCA")).IsNull()
-                  ? q.FieldByName(QStringLiteral("LOGOMARCA")).AsString()
+                  ? encoding::FromWindows1252(q.FieldByName(QStringLiteral("LOGOMARCA")).AsBytes())
                   : QString();
   aux.Close();
   pTipoIntegracao = 0;  // tiVeltra

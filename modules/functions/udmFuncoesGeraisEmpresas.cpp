@@ -47,9 +47,12 @@ QString TdmFuncoesGeraisServer::VerificaEmpresaRevenda(const QString &sPfCampo, 
   const QString base = QStringLiteral(" select MENU                from GER_USUARIO_MENU   where EMPRESA = ");
   const QString fim = QStringLiteral("    and USUARIO = ") + N(iPfUsuario) + QStringLiteral("    and MENU =    ") + N(iPfMenu);
   QString mantidos;
-  for (int i = 1;; ++i) {
-    const QString item = runtime::Trim(ZynUtils::ExtraiCampo(sPfCampo, i, u','));
-    if (item.isEmpty()) break;
+  // Every item of the list is asked for: an empty one (two commas in a row, a blank between them)
+  // is passed over, not taken for the end, or the dealerships after it were dropped from the
+  // user's list whatever his rights.
+  for (const QString &campo : sPfCampo.split(u',')) {
+    const QString item = runtime::Trim(campo);
+    if (item.isEmpty()) continue;
     QString comando, mantido;
     if (sPfEmpresaRevenda == u"ER") {
       const QString empresa = Numero(runtime::Trim(ZynUtils::ExtraiCampo(item, 1, u'.')));

@@ -4,7 +4,9 @@
 // the receiving organ and the time zone of the NF-e events chosen here, and the 8-bit texts of the
 // facade's signatures crossing as Windows-1252.
 
+#include <QRegularExpression>
 #include <QScopeGuard>
+#include <algorithm>
 
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/SQLDataSet.h"
@@ -25,7 +27,22 @@ using UConsultaValor::PrimeiroValor;
 ServicosFiscais::TServicosFiscais &Fiscais() { return ServicosFiscais::Servicos(); }
 
 QString Unicode(const QByteArray &Ansi) { return encoding::FromWindows1252(Ansi); }
-QByteArray Ansi(const QString &Texto) { return encoding::ToWindows1252(Texto); }
+
+// Text to the caller's 8-bit variable, in the code page. An XML document among them keeps saying
+// what its bytes are: the processed invalidation comes declared as UTF-8, and an accented letter
+// of the authority's answer ("Inutilização de número homologado") in code-page bytes under that
+// declaration made the caller's document no XML. A text with a letter past ASCII that opens with
+// a declaration naming an encoding names the code page instead; any other text goes as before.
+QByteArray Ansi(const QString &Texto) {
+  const QByteArray bytes = encoding::ToWindows1252(Texto);
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return bytes;
+  static const QRegularExpression declaracao(
+      QStringLiteral("^(\\s*<\\?xml\\s[^>]*?\\bencoding\\s*=\\s*[\"'])([A-Za-z0-9._-]+)(?=[\"'])"));
+  const QRegularExpressionMatch m = declaracao.match(Texto);
+  if (!m.hasMatch()) return bytes;
+  return encoding::ToWindows1252(m.captured(1) + QStringLiteral("windows-1252") + Texto.mid(m.capturedEnd(0)));
+}
 
 // An 8-bit variable of the caller while the service fills its Unicode twin; written back when
 // the call returns, also when it raises.
@@ -164,7 +181,7 @@ bool TdmFuncoesGerais::EventoAtorInteressado(int pEmpresa, int pRevenda, int pSe
                                              const QString &, const QString &pCNPJ, const QString &pCNPJAutorizado,
                                              const QString &pTpAutorizacao) {
   // The organ and the time zone are chosen here as for the other events; the caller's are not used.
-  const int fuso = BuscaFusoHorario();
+  const int fuso = FusoHorarioRevenda(pEmpresa, pRevenda);
   const QString orgao = OrgaoDoAmbiente(pEmpresa, pRevenda, QStringLiteral("ORGAO_MANDEST"));
   Texto8Bits xml(pXmlEvento), envio(pXmlEnvioEvento);
   return Fiscais().EventoAtorInteressado(pEmpresa, pRevenda, pSequencia, pTipoEvento, pChaveAcesso, pWebService,
@@ -180,7 +197,7 @@ bool TdmFuncoesGerais::EventoCBSIBS(int pEmpresa, int pRevenda, int pSequencia, 
                                     const QString &pCNPJ, const QString &pUNIDADE, double pIBS, double pCBS,
                                     double pQUANTIDADE, double pCRED_IBS, double pCRED_CBS, TDateTime dtPfData,
                                     double pBC, double pPCRED_IBS, double pPCRED_CBS, int pCCredPres) {
-  const int fuso = BuscaFusoHorario();
+  const int fuso = FusoHorarioRevenda(pEmpresa, pRevenda);
   Texto8Bits xml(pXmlEvento), envio(pXmlEnvioEvento);
   return Fiscais().EventoCBSIBS(pEmpresa, pRevenda, pSequencia, pTipoEvento, pChaveAcesso, pOrdem, pWebService,
                                 sPfMotivoEvento, sPfProtAutNFe, PNrRequisicao, pDescrStatus, pProtEnvioEvento,
@@ -198,7 +215,7 @@ bool TdmFuncoesGerais::EventoECONF(int pEmpresa, int pRevenda, int pSequencia, c
                                    const QString &sPfCNPJIF, const QString &sPftBand, const QString &sPfcAut,
                                    const QString &sPfCNPJReceb, const QString &sPfUFReceb, double dPfValor,
                                    TDateTime dtPfDataRec) {
-  const int fuso = BuscaFusoHorario();
+  const int fuso = FusoHorarioRevenda(pEmpresa, pRevenda);
   const QString orgao = BuscaOrgaoEvento(pEmpresa, pRevenda);
   Texto8Bits xml(pXmlEvento), envio(pXmlEnvioEvento);
   return Fiscais().EventoECONF(pEmpresa, pRevenda, pSequencia, pTipoEvento, pChaveAcesso, pWebService,
@@ -213,7 +230,7 @@ bool TdmFuncoesGerais::EventoProrrogSuspICMS(int pEmpresa, int pRevenda, int pSe
                                              double PNrRequisicao, QString &pDescrStatus, QString &pProtEnvioEvento,
                                              int &pStatus, QByteArray &pXmlEvento, QByteArray &pXmlEnvioEvento,
                                              const QString &pCNPJ) {
-  const int fuso = BuscaFusoHorario();
+  const int fuso = FusoHorarioRevenda(pEmpresa, pRevenda);
   const QString orgao = BuscaOrgaoEvento(pEmpresa, pRevenda);
   Texto8Bits xml(pXmlEvento), envio(pXmlEnvioEvento);
   return Fiscais().EventoProrrogSuspICMS(pEmpresa, pRevenda, pSequencia, pTipoEvento, pChaveAcesso, pWebService,
@@ -225,7 +242,7 @@ bool TdmFuncoesGerais::CartaCorrecaoNFe(int pEmpresa, int pRevenda, int pSequenc
                                         const QByteArray &MotivoCC, double PNrRequisicao, QString &pDescrStatus,
                                         QString &pProtocoloEvento, int &pStatus, QByteArray &pXmlEvento,
                                         QByteArray &pXmlEnvioEvento) {
-  const int fuso = BuscaFusoHorario();
+  const int fuso = FusoHorarioRevenda(pEmpresa, pRevenda);
   const QString orgao = BuscaOrgaoEvento(pEmpresa, pRevenda);
   Texto8Bits xml(pXmlEvento), envio(pXmlEnvioEvento);
   return Fiscais().CartaCorrecaoNFe(pEmpresa, pRevenda, pSequencia, pChaveAcesso, Unicode(MotivoCC), PNrRequisicao,
@@ -238,7 +255,7 @@ bool TdmFuncoesGerais::CancelaNFe(int pEmpresa, int pRevenda, const QString &pCh
                                   QString &pDescrStatusNFE, QString &pProtocoloCancel, int &pStatus,
                                   QByteArray &pXmlCancel, QByteArray &pDanfe, const QString &sPfTipoEvento,
                                   int iPfSequencia) {
-  const int fuso = BuscaFusoHorario();
+  const int fuso = FusoHorarioRevenda(pEmpresa, pRevenda);
   Texto8Bits xml(pXmlCancel), danfe(pDanfe);
   return Fiscais().CancelaNFe(pEmpresa, pRevenda, pChaveAcesso, pProtocoloEmissao, pJustificativa, pWebService,
                               pVersao, PNrRequisicao, pDescrStatusNFE, pProtocoloCancel, pStatus, *xml, fuso, *danfe,

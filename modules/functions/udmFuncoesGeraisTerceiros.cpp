@@ -234,10 +234,12 @@ QString TdmFuncoesGerais::MontaSQLQtdPecasTerceiros(int pEmpresa, const QString 
       EmpresaRevendas(QStringLiteral("POS"), pEmpresa, F) + F.condicaoTabela + F.Item(QStringLiteral("POS.ITEM_ESTOQUE"));
   QString sql;
   if (F.ComDatas()) {
+    // Back only with a finished return note up to the final day: a return contact whose note was
+    // cancelled, or has none yet, brought nothing back, and the part is still with the party.
     const QString naoVoltou =
-        QStringLiteral(" and (POS.CONTATO_NF_RETORNO is null or exists (select 1 from FAT_MOVIMENTO_CAPA FMR where "
-                       "FMR.EMPRESA = POS.EMPRESA and FMR.REVENDA = POS.REVENDA and FMR.CONTATO = POS.CONTATO_NF_RETORNO "
-                       "and FMR.STATUS = 'F' and FMR.DTA_ENTRADA_SAIDA >= ") + F.depoisDoFinal + QStringLiteral("))");
+        QStringLiteral(" and not exists (select 1 from FAT_MOVIMENTO_CAPA FMR where FMR.EMPRESA = POS.EMPRESA and "
+                       "FMR.REVENDA = POS.REVENDA and FMR.CONTATO = POS.CONTATO_NF_RETORNO and FMR.STATUS = 'F' and "
+                       "FMR.DTA_ENTRADA_SAIDA < ") + F.depoisDoFinal + u')';
     sql = os.Texto(deOs + QStringLiteral(" and FMC.DTA_ENTRADA_SAIDA >= ") + F.dataInicial +
                    QStringLiteral(" and FMC.DTA_ENTRADA_SAIDA < ") + F.depoisDoFinal + naoVoltou + filtros) +
           QStringLiteral(" union ") +

@@ -195,7 +195,9 @@ bool TdmFuncoesGeraisServer::ManutencaoVendedorNota(const QString &TipoOperacao,
                  QStringLiteral("[Erro 2354] O vendedor normal não pode ser excluído se existirem vendedores agregados"));
         return false;
       }
-      if (!vendedorNaNota) return false;
+      // Without any aggregated seller there is no such row to delete either: the normal seller
+      // asked for as an aggregated one stays.
+      if (tipo == u"A" || !vendedorNaNota) return false;
       Executa(sdsAux, QStringLiteral("delete from FAT_NOTAS_VENDEDOR where") + nota.Condicao() + QStringLiteral("and VENDEDOR = :V"),
               nota, {{"V", Vendedor}});
       if (!existe("N", -1) && !existe("A", -1))

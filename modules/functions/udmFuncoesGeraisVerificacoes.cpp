@@ -421,7 +421,9 @@ double TdmFuncoesGerais::VerificarValorDisponivelEmpenho(int iOrigem, int iDepar
           "                     join FIN_ORIGEM FO on FO.EMPRESA = S.EMPRESA and FO.REVENDA = S.REVENDA "
           "                                       and FO.ORIGEM = S.ORIGEM "
           "                    where M.SITUACAO in (2, 5, 6, 7, 8, 9, 10, 11, 12) "
-          "                      and (S.ORCAMENTO = GOV.ORCAMENTO or M.ORCAMENTO_EMP = GOV.ORCAMENTO) "
+          // A material committed to a budget of its own is spent there, not on its request's as well.
+          "                      and case when M.ORCAMENTO_EMP > 0 then M.ORCAMENTO_EMP else S.ORCAMENTO end "
+          "                          = GOV.ORCAMENTO "
           "                      and S.EMPRESA = GOV.EMPRESA and S.REVENDA = GOV.REVENDA "
           "                      and S.ORIGEM = GOV.ORIGEM and S.DEPARTAMENTO = GOV.DEPARTAMENTO "
           "                      and FO.PROCESSO_AUTOMATICO_SALDO = 'S' "

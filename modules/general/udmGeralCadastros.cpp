@@ -17,6 +17,7 @@
 #include "modules/general/ServicosGerais.h"
 #include "modules/general/udmGeral.h"
 #include "modules/general/udmGeralInterno.h"
+#include "platform/data/RecordWalk.h"
 #include "platform/dialogs/ExceptionHandler.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
@@ -271,7 +272,13 @@ void TdmGeral::cdsMntNumeradorBeforePost(data::ClientDataSet &DataSet) {
   const bool temEmpresa = coluna(QStringLiteral("EMPRESA")), temRevenda = coluna(QStringLiteral("REVENDA"));
   const bool temNumerador = existe ? coluna(numerador) : usuarios;
   if (temNumerador) {
-    const QString e = N(apl.Empresa()), r = N(apl.Revenda());
+    // The numbers the row hands out are its own company's and dealership's: a numerator of another
+    // dealership than the one logged in is measured against that dealership's numbers.
+    const auto chave = [&DataSet](const char *Campo, int Contexto) {
+      const data::Field *f = DataSet.FindField(QString::fromLatin1(Campo));
+      return N(f && !f->IsNull() ? f->AsInteger() : Contexto);
+    };
+    const QString e = chave("EMPRESA", apl.Empresa()), r = chave("REVENDA", apl.Revenda());
     QString comando;
     if (numerador == u"NUMERO_CUPOM") {
       comando = QStringLiteral(
@@ -493,12 +500,14 @@ void TdmGeral::LimpaRevendaEIS(int E, int R, int EE, int ER) {
   cdsRevendaEIS.SetCommandText(QStringLiteral(" select *                   from EIS_REVENDA        where EMPRESA_VELTRA = ") +
                                N(E) + QStringLiteral("    and REVENDA_VELTRA = ") + N(R));
   cdsRevendaEIS.Open();
-  if (!cdsRevendaEIS.IsEmpty()) {
+  // Every code of the register that stands for the dealership lets it go: one left linked would
+  // still carry its figures beside the code it moves to.
+  data::ForEachRecord(cdsRevendaEIS, [this] {
     cdsRevendaEIS.Edit();
     cdsRevendaEIS.FieldByName(QStringLiteral("EMPRESA_VELTRA")).SetAsInteger(0);
     cdsRevendaEIS.FieldByName(QStringLiteral("REVENDA_VELTRA")).SetAsInteger(0);
     cdsRevendaEIS.Post();
-  }
+  });
   AtualizaRevendaEIS(E, R, EE, ER);
 }
 

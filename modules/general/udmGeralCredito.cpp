@@ -423,7 +423,9 @@ bool TdmGeralServer::ValorTitulosAbertoMensal(data::ClientDataSet &pDatset, int 
       double S = 0;
       for (int j = 1; !t.Eof(); t.Next(), ++j) {
         const QString R = mes();
-        const double valor = t.Fields(1).AsFloat();
+        // What a title still owes: payments beyond its value (interest, fines) leave it with
+        // nothing open and pay nothing of the month's other titles.
+        const double valor = std::max(0.0, t.Fields(1).AsFloat());
         if (R == M && j < n) {
           S += valor;
         } else if (j == n) {

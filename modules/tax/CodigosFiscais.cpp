@@ -244,6 +244,10 @@ void TdmGeralFiscalServer::RetornaIndPresEConsFinal(int PEmpresa, int PRevenda, 
   const QString padrao = padraoV.isNull() ? QString() : padraoV.toString().trimmed();
 
   const TParam chave[] = {{"EMPRESA", PEmpresa}, {"REVENDA", PRevenda}, {"CONTATO", PContato}};
+  // The customer's category (and, without additional data, the contact's form of contact) only
+  // completes what the contact says: a customer without a category (or with one the table lacks),
+  // or a contact without a form, keeps the contact's own indicator, final-consumer answer and
+  // Zona Franca flag. Joined outright, such a contact read as having no data at all.
   {
     const auto fecha = qScopeGuard([&c] { c.Close(); });
     data::ClientDataSet &d =
@@ -253,7 +257,7 @@ void TdmGeralFiscalServer::RetornaIndPresEConsFinal(int PEmpresa, int PRevenda, 
                  "FCL.FISJUR, FCC.CONSUMIDOR_FINAL CONSUMIDOR_FINAL_CAT from FAT_DADO_ADICIONAL FDA "
                  "left outer join CAC_CONTATO CON on (CON.EMPRESA = FDA.EMPRESA and CON.REVENDA = FDA.REVENDA and "
                  "CON.CONTATO = FDA.CONTATO) left outer join FAT_CLIENTE FCL on (CON.CLIENTE = FCL.CLIENTE) "
-                 "inner join FAT_CATEGORIA_CLIENTE FCC on (FCL.CATEGORIA = FCC.CATEGORIA) "
+                 "left outer join FAT_CATEGORIA_CLIENTE FCC on (FCL.CATEGORIA = FCC.CATEGORIA) "
                  "where FDA.EMPRESA = :EMPRESA and FDA.REVENDA = :REVENDA and FDA.CONTATO = :CONTATO"),
              {std::begin(chave), std::end(chave)});
     if (!d.IsEmpty()) {
@@ -279,9 +283,9 @@ void TdmGeralFiscalServer::RetornaIndPresEConsFinal(int PEmpresa, int PRevenda, 
       Abre(c,
            QStringLiteral("select CON.CLIENTE, CFC.FORMA_CONTATO, CFC.INDICADOR_PRESENCA, FCL.CATEGORIA, "
                           "FCC.CONSUMIDOR_FINAL, FCL.EH_ZONA_FRANCA_MANAUS, FCL.UF_ENTREGA from CAC_CONTATO CON "
-                          "inner join CAC_FORMA_CONTATO CFC on (CON.EMPRESA = CFC.EMPRESA and CON.FORMA_CONTATO = "
+                          "left outer join CAC_FORMA_CONTATO CFC on (CON.EMPRESA = CFC.EMPRESA and CON.FORMA_CONTATO = "
                           "CFC.FORMA_CONTATO) left outer join FAT_CLIENTE FCL on (CON.CLIENTE = FCL.CLIENTE) "
-                          "inner join FAT_CATEGORIA_CLIENTE FCC on (FCL.CATEGORIA = FCC.CATEGORIA) "
+                          "left outer join FAT_CATEGORIA_CLIENTE FCC on (FCL.CATEGORIA = FCC.CATEGORIA) "
                           "where CON.EMPRESA = :EMPRESA and CON.REVENDA = :REVENDA and CON.CONTATO = :CONTATO"),
            {std::begin(chave), std::end(chave)});
   if (!d.IsEmpty()) {

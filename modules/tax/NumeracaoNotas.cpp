@@ -176,12 +176,12 @@ bool TdmGeralNotasServer::ExisteNFMesmaNumeracaoSerieFornecedor(
   const QVariant documento =
       PrimeiroValor(c, QStringLiteral("select %1 from %2 where CLIENTE = :CLIENTE").arg(coluna, tabela),
                     {{"CLIENTE", QVariant(fornecedor), data::FieldType::LargeInt}});
-  if (documento.isNull()) return false;
   // Every customer code sharing the document; the list holds only integers read from the database.
-  // A document left at zero (or blank) is no document: every supplier registered without one
-  // would share it, and another's invoice would pass for this one's; only its own code counts.
+  // A document left at zero, blank or null (or a person's row missing) is no document: every
+  // supplier registered without one would share it, and another's invoice would pass for this
+  // one's; only its own code counts, so its own invoice typed again is still found.
   QStringList codigos;
-  const QString texto = documento.toString().trimmed();
+  const QString texto = documento.isNull() ? QString() : documento.toString().trimmed();
   bool numero = false;
   const double valor = texto.toDouble(&numero);
   if (texto.isEmpty() || (numero && valor == 0)) {

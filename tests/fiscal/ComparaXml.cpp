@@ -108,6 +108,13 @@ bool PresencialOuSemIndicador(const Folhas_ &e) {
 
 bool Homologacao(const Folhas_ &e) { return e.value(QStringLiteral("ide/tpAmb")) == u"2"; }
 
+// Where the writers put the fixed recipient of homologation: a document of that environment, or
+// one of the system's own test companies (CNPJ root 30917465), which always goes there. A
+// production document's recipient comes back as it was.
+bool DestinatarioDeHomologacao(const Folhas_ &e) {
+  return Homologacao(e) || e.value(QStringLiteral("emit/CNPJ")).startsWith(QLatin1String("30917465"));
+}
+
 // The freight by the sender's or the recipient's own means, codes that layout 3.10 does not have.
 bool FreteProprio(const Folhas_ &e) {
   const QString m = e.value(QStringLiteral("transp/modFrete"));
@@ -120,16 +127,6 @@ bool ConsumidorSemRua(const Folhas_ &e) {
   return (mod == u"65" || mod == u"59") && e.value(QStringLiteral("dest/enderDest/xLgr")).isEmpty();
 }
 
-QString IPITribOuNT(const Folhas_ &e, const QString &det) {
-  const QString trib = e.value(det + QStringLiteral("/imposto/IPI/IPITrib/CST"));
-  return trib.isEmpty() ? e.value(det + QStringLiteral("/imposto/IPI/IPINT/CST")) : trib;
-}
-
-// The item's IPI is one the writers leave out.
-bool SemIPIEscrito(const Folhas_ &e, const QString &det) {
-  return !IPIEscrito(IPITribOuNT(e, det), e.value(det + QStringLiteral("/imposto/IPI/IPITrib/vIPI")),
-                     e.value(det + QStringLiteral("/prod/CFOP")));
-}
 
 // The obsCont entry is this system's options, which the writer writes again from the keys it knows.
 bool EntradaDeOpcoes(const Folhas_ &e, const QString &obs) {
@@ -162,8 +159,8 @@ const Regra kRegras[] = {
     {"3.10 4.00", "^total/ICMSTot/vTotTrib$", "total aproximado de tributos zero não é escrito", TotTribZeroNoTotal},
     {"2.00 3.10 4.00", "^@Id$|^ide/cDV$", "chave e dígito refeitos pelo escritor"},
     {"3.10 4.00", "^ide/tpImp$", "valor imposto pelo escritor"},
-    {"2.00 3.10 4.00", "^dest/xNome$", "nome fixo do destinatário em homologação"},
-    {"2.00 3.10 4.00", "^dest/(CNPJ|CPF)$", "CNPJ fixo do destinatário em homologação"},
+    {"2.00 3.10 4.00", "^dest/xNome$", "nome fixo do destinatário em homologação", DestinatarioDeHomologacao},
+    {"2.00 3.10 4.00", "^dest/(CNPJ|CPF)$", "CNPJ fixo do destinatário em homologação", DestinatarioDeHomologacao},
     {"2.00 3.10 4.00", "^infAdic/obsCont#/xTexto$", "opções de impressão reescritas só com as chaves conhecidas",
      nullptr, false, EntradaDeOpcoes},
     {"2.00 3.10 4.00", "^det#/imposto/ICMS/ICMSSN20[12]/modBCST$", "modalidade ST do SN201/SN202 escrita a partir de modBC (quatro códigos)"},
@@ -173,8 +170,6 @@ const Regra kRegras[] = {
     {"2.00", "^dest/IE$", "IE do destinatário em branco em homologação", Homologacao},
     {"2.00", "^det#/imposto/ISSQN/cSitTrib$", "situação do ISSQN escrita N ou I pelo valor do imposto", nullptr, false,
      SituacaoISSQNDerivada},
-    {"2.00 3.10", "^det#/imposto/IPI/", "IPI de CST tributado sem valor (ou 05 fora da importação) não é escrito",
-     nullptr, false, SemIPIEscrito},
     {"3.10", "^total/ISSQNtot/dCompet$", "data da prestação escrita a partir de dhEmi"},
     {"4.00", "^ide/dPrevEntrega$", "previsão de entrega pela regra do frete"},
     {"4.00", "^infRespTec/", "responsável técnico da instalação"},
@@ -233,12 +228,6 @@ QString Diferenca::Texto() const {
       break;
   }
   return QStringLiteral("acrescentado: %1 = \"%2\"").arg(Caminho, Depois);
-}
-
-bool IPIEscrito(const QString &CST, const QString &vIPI, const QString &CFOP) {
-  static const QStringList semValor = {"01", "02", "03", "04", "50", "51", "52", "53", "54", "55"};
-  const QString cst = CST.trimmed();
-  return (!cst.isEmpty() && vIPI.toDouble() != 0) || CFOP.startsWith(u'3') || semValor.contains(cst);
 }
 
 bool MesmoValor(const QString &A, const QString &B) {

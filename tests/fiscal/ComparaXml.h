@@ -28,12 +28,6 @@ struct Resultado {
 // Raises runtime::Exception for a text that does not parse or holds no infNFe.
 Resultado Compara(const QString &Entrada, const QString &Saida, const QString &Versao);
 
-// Whether the writers of every layout write an item's IPI group, from the texts of its CST (of
-// IPITrib or IPINT), its vIPI and the item's CFOP: a CST with an amount, an import, or a CST they
-// always declare ("50" and the not-taxed "01" to "04", "51" to "55"). A taxed "00", "49" or "99"
-// without an amount, and "05" outside an import, are left out.
-bool IPIEscrito(const QString &CST, const QString &vIPI, const QString &CFOP);
-
 // Whether two element texts are the same value: equal text, or both decimal numbers of equal
 // value (a whole number with leading zeros is a code, compared as text).
 bool MesmoValor(const QString &A, const QString &B);

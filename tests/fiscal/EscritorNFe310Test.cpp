@@ -390,6 +390,20 @@ TEST(EscritorNFe310, CabecalhoEPartes) {
             {"retirada/xLgr", "Avenida Brasil"},
             {"retirada/UF", "SP"},
             {"entrega", "∅"}}},
+          // A document read without a place keeps none: the place built for an invoice of this
+          // system (the recipient at the issuer's address) is not one the document declared.
+          {"nota lida sem locais",
+           [](auto &n) {
+             Completa(n);
+             n.LocaisComoLidos = true;
+           },
+           {{"ide/idDest", "2"}, {"ide/indPres", "1"}, {"entrega", "∅"}, {"retirada", "∅"}}},
+          {"entrada lida sem locais",
+           [](auto &n) {
+             n.Identificacao.tpNF = tnEntrada;
+             n.LocaisComoLidos = true;
+           },
+           {{"ide/tpNF", "0"}, {"retirada", "∅"}, {"entrega", "∅"}}},
           // Required element this layout has no code for: the document is an error, not a
           // success the schema refuses.
           {"finalidade de crédito sem finNFe",
@@ -716,6 +730,30 @@ TEST(EscritorNFe310, ImpostosDoItem) {
              Item(n).CFOP = QStringLiteral("3102");
            },
            {{"IPI/IPINT/CST", "05"}, {"IPI/IPITrib", "∅"}, {"II/vII", "0.00"}}},
+          // A document read keeps every IPI it had: a taxed CST of no amount and a "05" of a
+          // sale, which an invoice built here leaves out.
+          {"IPI 49 sem valor e 05 de venda lidos",
+           [](auto &n) {
+             n.IPIComoLido = true;
+             Item(n).Imposto.IPI.SetCST(QStringLiteral("49"));
+             Item(n).Imposto.IPI.vBC = 0;
+             Item(n).Imposto.IPI.pIPI = 0;
+             Item(n).Imposto.IPI.vIPI = 0;
+             Item310(n).Imposto.IPI.SetCST(QStringLiteral("05"));
+             n.TotalICMS.vIPI = 0;
+           },
+           {{"det[1]/imposto/IPI/IPITrib/CST", "49"},
+            {"det[1]/imposto/IPI/IPITrib/vIPI", "0.00"},
+            {"det[2]/imposto/IPI/IPINT/CST", "05"},
+            {"ICMSTot/vIPI", "0.00"}}},
+          {"IPI 49 sem valor e 05 de venda de nota feita aqui",
+           [](auto &n) {
+             Item(n).Imposto.IPI.SetCST(QStringLiteral("49"));
+             Item(n).Imposto.IPI.vIPI = 0;
+             Item310(n).Imposto.IPI.SetCST(QStringLiteral("05"));
+             n.TotalICMS.vIPI = 0;
+           },
+           {{"det[1]/imposto/IPI", "∅"}, {"det[2]/imposto/IPI", "∅"}}},
           {"II em serviço",
            [](auto &n) {
              TImposto &t = Item(n).Imposto;
@@ -920,13 +958,15 @@ TEST(EscritorNFe310, IdaEVoltaComOLeitor) {
   EXPECT_EQ(AssinaEValida(e.xml, nullptr, kEsquema), QString());
   le(e.xml, relida);
   QStringList intencionais;
-  // The item's retained ISS has no element in this layout's writer; the sale, presential and to
-  // another state, gets the delivery place the writer builds from the issuer's address.
+  // The item's retained ISS has no element in this layout's writer. The sale, presential and to
+  // another state, had no delivery place and gets none: the one the writer builds for an invoice
+  // of its own (the recipient at the issuer's address) is no place the document declared.
   const QStringList fora =
       idaevolta::Diferencas(despejo::DespejaNota(lida), despejo::DespejaNota(relida), intencionais,
-                            {QStringLiteral("^Produtos\\[\\d+\\]\\.Imposto\\.ISSQN\\.vISSRet "),
-                             QStringLiteral("^LocalEntrega\\.")});
+                            {QStringLiteral("^Produtos\\[\\d+\\]\\.Imposto\\.ISSQN\\.vISSRet ")});
   EXPECT_EQ(fora, QStringList()) << fora.join(u'\n').toStdString();
+  EXPECT_FALSE(e.xml.contains(QStringLiteral("<entrega>"))) << e.xml.toStdString();
+  EXPECT_FALSE(e.xml.contains(QStringLiteral("<retirada>")));
   EXPECT_EQ(Escreve(relida, true).xml, e.xml);
 }
 

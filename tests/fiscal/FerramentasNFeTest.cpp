@@ -208,12 +208,12 @@ TEST(FerramentasNFe, DiferencasPorConstrucaoDosLeiautesAnteriores) {
       {"IE do destinatário em homologação", "2.00",
        QStringLiteral("<ide><tpAmb>2</tpAmb></ide><dest><IE>77889900</IE></dest>"),
        QStringLiteral("<ide><tpAmb>2</tpAmb></ide><dest><IE></IE></dest>"), true},
-      // The IPI the writers leave out (a taxed CST without amount, 05 outside an import), item by
-      // item; a CST 99 amount or total changed is no longer the writers' doing.
+      // Every IPI read is written back, a taxed CST without amount and 05 outside an import too:
+      // one lost is a loss; a CST 99 amount or total changed is no longer the writers' doing.
       {"IPI 49 sem valor perdido", "3.10", ipi.arg("5102", trib.arg("49", "0.00"), "5.00"),
-       ipi.arg("5102", QString(), "5.00"), true},
+       ipi.arg("5102", QString(), "5.00"), false},
       {"IPI 05 de venda perdido", "2.00", ipi.arg("5102", "<IPINT><CST>05</CST></IPINT>", "5.00"),
-       ipi.arg("5102", QString(), "5.00"), true},
+       ipi.arg("5102", QString(), "5.00"), false},
       {"IPI 05 de importação perdido", "2.00", ipi.arg("3102", "<IPINT><CST>05</CST></IPINT>", "5.00"),
        ipi.arg("3102", QString(), "5.00"), false},
       {"IPI 49 com valor perdido", "3.10", ipi.arg("5102", trib.arg("49", "1.00"), "5.00"),
@@ -244,6 +244,17 @@ TEST(FerramentasNFe, DiferencasPorConstrucaoDosLeiautesAnteriores) {
        QStringLiteral("<det nItem=\"1\"><prod><rastro><nLote>L1</nLote></rastro></prod></det>"), QString(), false},
       {"IE do destinatário em produção", "2.00", QStringLiteral("<ide><tpAmb>1</tpAmb></ide><dest><IE>77889900</IE></dest>"),
        QStringLiteral("<ide><tpAmb>1</tpAmb></ide><dest><IE></IE></dest>"), false},
+      // The fixed recipient of homologation excuses a changed name or number there only: a
+      // production document's recipient that came back otherwise is a loss.
+      {"nome do destinatário em produção", "4.00", QStringLiteral("<ide><tpAmb>1</tpAmb></ide><dest><xNome>MARIA</xNome></dest>"),
+       QStringLiteral("<ide><tpAmb>1</tpAmb></ide><dest><xNome>JOSE</xNome></dest>"), false},
+      {"CPF do destinatário em produção", "3.10", QStringLiteral("<ide><tpAmb>1</tpAmb></ide><dest><CPF>12345678909</CPF></dest>"),
+       QStringLiteral("<ide><tpAmb>1</tpAmb></ide><dest><CNPJ>99999999000191</CNPJ></dest>"), false},
+      {"nome do destinatário em homologação", "4.00", QStringLiteral("<ide><tpAmb>2</tpAmb></ide><dest><xNome>MARIA</xNome></dest>"),
+       QStringLiteral("<ide><tpAmb>2</tpAmb></ide><dest><xNome>NF-E EMITIDA EM AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL</xNome></dest>"), true},
+      {"CNPJ do destinatário de empresa de teste", "2.00",
+       QStringLiteral("<ide><tpAmb>1</tpAmb></ide><emit><CNPJ>30917465000100</CNPJ></emit><dest><CNPJ>11222333000181</CNPJ></dest>"),
+       QStringLiteral("<ide><tpAmb>1</tpAmb></ide><emit><CNPJ>30917465000100</CNPJ></emit><dest><CNPJ>99999999000191</CNPJ></dest>"), true},
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.caso);

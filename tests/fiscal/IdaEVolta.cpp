@@ -113,20 +113,8 @@ QStringList DiferencasDoDocumento(const QString &xml) {
   if (inf.versao() != u"2.00") padroes << QStringLiteral("^Identificacao\\.tpImp ");
   // The 2.00 writer leaves the recipient's IE empty in homologation.
   if (inf.versao() == u"2.00" && inf.ide().tpAmb() == u"2") padroes << QStringLiteral("^Destinatario\\.IE ");
-  // Without a place of its own, the 3.10 writer builds one from the issuer's address by its rule
-  // (which the text comparison counts as added), and the reader reads it.
-  if (inf.versao() == u"3.10" && !Tem(xml, "retirada") && !Tem(xml, "entrega"))
-    padroes << QStringLiteral("^(LocalRetirada|LocalEntrega)\\.");
   for (int i = 0; i < dets.Count(); ++i) {
     const QString det = dets[i].XML();
-    // The IPI the writers of 2.00 and 3.10 leave out (the 4.00 one writes back every IPI read).
-    if (anterior && Tem(det, "IPI")) {
-      const IXMLTIpi ipi = dets[i].imposto().IPI();
-      const QString cst = Tem(det, "IPITrib") ? ipi.IPITrib().CST() : ipi.IPINT().CST();
-      const QString vIPI = Tem(det, "IPITrib") ? ipi.IPITrib().vIPI() : QString();
-      if (!comparaxml::IPIEscrito(cst, vIPI, dets[i].prod().CFOP()))
-        padroes << QStringLiteral("^Produtos\\[%1\\]\\.Imposto\\.IPI\\.").arg(i);
-    }
     // The 2.00 writer puts a service's situation from its tax amount, but for R and S.
     if (inf.versao() == u"2.00" && Tem(det, "cSitTrib")) {
       const IXMLISSQN iss = dets[i].imposto().ISSQN();

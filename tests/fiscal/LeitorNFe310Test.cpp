@@ -712,10 +712,8 @@ TEST(LeitorNFe310, IdaEVoltaPeloEscritor) {
   relida.Protocolo = lida.Protocolo;
   relida.TimeZone = lida.TimeZone;
   relida.Produtos[1]->Imposto.ISSQN.vISSRet = lida.Produtos[1]->Imposto.ISSQN.vISSRet;
-  // The fixture has no delivery place: the writer builds one from the issuer's address for a
-  // presential sale to another state, and the reader reads it.
-  EXPECT_EQ(relida.LocalEntrega.CpfCnpj, lida.Destinatario.CNPJCPF());
-  relida.LocalEntrega = lida.LocalEntrega;
+  // The fixture, a presential sale to another state, has no delivery place and gets none back.
+  EXPECT_TRUE(relida.LocalEntrega.CpfCnpj.isEmpty()) << relida.LocalEntrega.CpfCnpj.toStdString();
   const QStringList diferentes =
       leitor::LinhasDiferentes(despejo::DespejaNota(lida), despejo::DespejaNota(relida));
   EXPECT_TRUE(diferentes.isEmpty()) << diferentes.join(u'\n').toStdString();

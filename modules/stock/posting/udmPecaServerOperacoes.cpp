@@ -185,10 +185,13 @@ void TdmPecaServer::VinculaPedidoPecaPendente(int PItemEstoque, const QString &P
   double restante = PQuantidade;
   for (const TPendente &p : pendentes) {
     if (restante <= 0) break;
+    // Only the attendance's rows still waiting without an order take this one: a row of the same
+    // part already on another order, or already received, keeps its own.
     ExecutaComValores(conexao_,
                       QStringLiteral("update OFI_PECA_PENDENTE set PEDIDO = :PEDIDO, REVENDA_PEDIDO = :REVENDA where "
                                      "EMPRESA = :EMPRESA and REVENDA = :REVENDA and CONTATO = :CONTATO and "
-                                     "ITEM_ESTOQUE = :ITEM"),
+                                     "ITEM_ESTOQUE = :ITEM and coalesce(PEDIDO, 'NULL') = 'NULL' and "
+                                     "STATUS_PROVIDENCIA in ('3', '6')"),
                       {{QStringLiteral("PEDIDO"), PPedido},
                        {QStringLiteral("EMPRESA"), ctx_.Contexto().Empresa()},
                        {QStringLiteral("REVENDA"), ctx_.Contexto().Revenda()},

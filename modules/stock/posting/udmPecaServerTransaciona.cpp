@@ -238,7 +238,13 @@ void TdmPecaServer::LeConfiguracoes(TPostagem &P) {
   QString aux;
   P.RecompraGM = !Consulta(C, aux, QStringLiteral("select NUMERO_ORDEM_RETORNO from GMC_RECOMPRA where ") + P.ChaveSaida()).empty();
   P.RecompraMBB = !Consulta(C, aux, QStringLiteral("select NUMERO_ORDEM_RETORNO from MBB_RECOMPRA where ") + P.ChaveSaida()).empty();
-  P.ProcessoCummins = VerificaProcessoCummins(C, QString::number(P.Empresa), QString::number(P.Revenda), Num(P.Nota));
+  // The invoice's own mark decides: another invoice of the same number (another series, or a
+  // supplier's entry) in a Cummins process sent the order lookup to the other table, and the
+  // invoice's own order was neither found nor released.
+  P.ProcessoCummins =
+      !Consulta(C, aux, QStringLiteral("select PROCESSO_CUMMINS from FAT_MOVIMENTO_CAPA where ") + P.Chave() +
+                            QStringLiteral(" and PROCESSO_CUMMINS = 'C'"))
+           .empty();
   if (P.ProcessoCummins) {
     P.TabelaCUM = QStringLiteral("CUM_CUMPAS_PEDIDO_ITENS");
     P.ColunaCUM = QStringLiteral("QTD_CTRL_SALDO_ITENS_CUMPAS");
@@ -1106,8 +1112,9 @@ void TdmPecaServer::MovimentaTransito(TPostagem &P, const TItemPostagem &I) {
   }
 }
 
-// Goods back from a buy-back or a Cummins order move the conference column; a cancelled exit
-// gives its buy-back or order line back.
+// Goods back from a buy-back or a Cummins order move the conference column; a cancelled or
+// deleted exit gives its buy-back or order line back (a deleted one left the line naming an
+// invoice that no longer exists, while its conference quantity had come back).
 void TdmPecaServer::LiberaRecompraPedido(TPostagem &P, const TItemPostagem &I) {
   data::Connection &C = P.Con;
   const int item = I.Item;
@@ -1120,7 +1127,7 @@ void TdmPecaServer::LiberaRecompraPedido(TPostagem &P, const TItemPostagem &I) {
     Executa(C, sqlTrNF03_,
             QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = 0").arg(P.ColunaConferencia) + onde +
                 QStringLiteral(" and %1 < 0").arg(P.ColunaConferencia));
-    if (P.Operacao == u"C") {
+    if (P.Operacao == u"C" || P.Operacao == u"E") {
       if (P.RecompraGM || P.RecompraMBB) {
         const QString nulo = P.RecompraGM ? QStringLiteral("0") : QStringLiteral("null");
         Executa(C, sqlTrNF03_,

@@ -90,11 +90,18 @@ void RetornaUfMunicipioCategoriaCliente(const TContextoUnidade &Ctx, int iPfCodi
   int numero = 0;
   {
     const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+    // The contact's own row: contact numbers repeat across companies and dealerships, and another
+    // dealership's contact of the same number named another delivery customer, so the item was
+    // taxed at that customer's place. A company or dealership of 0 is the current one.
+    TAplicacao &apl = Ctx.Contexto();
     data::ClientDataSet &c =
         Abre(ds,
              QStringLiteral("SELECT COD_LOCAL_ENTREGA, NRO_ENDERECO_CLI_ENTREGA  from FAT_DADO_ADICIONAL  WHERE "
-                            "CONTATO = :C   and COD_LOCAL_ENTREGA is not null"),
-             {{"C", iPfContato}});
+                            "EMPRESA = :E   and REVENDA = :R   and CONTATO = :C   and COD_LOCAL_ENTREGA is not null "
+                            "order by ORIGEM"),
+             {{"E", iPfEmpresaDest != 0 ? iPfEmpresaDest : apl.Empresa()},
+              {"R", iPfRevendaDest != 0 ? iPfRevendaDest : apl.Revenda()},
+              {"C", iPfContato}});
     if (!c.IsEmpty()) {
       iPfClienteEntrega = InteiroOuZero(c.FieldByName(QStringLiteral("COD_LOCAL_ENTREGA")).Value());
       numero = InteiroOuZero(c.FieldByName(QStringLiteral("NRO_ENDERECO_CLI_ENTREGA")).Value());

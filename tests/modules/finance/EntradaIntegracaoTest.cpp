@@ -917,6 +917,48 @@ TEST_F(EntradaIntegracao, SobraSemOutraCondicaoDeAdiantamentoPara) {
       << callback.Mensagens.join(u'|').toStdString();
 }
 
+// Change of -150.00 (and a condition of 0.00) whose contact's payment form names an open advance
+// of 100.00 (the search looks by condition and days, not by value): the change becomes the new
+// advance with its gate pass, and the advance found is not settled at all, on either road of the
+// search. It took a payment of -150.00, which opened it by the change once more, and a gate pass.
+TEST_F(EntradaIntegracao, TrocoNaoBaixaOAdiantamentoAchado) {
+  semente->Condicao(31, QStringLiteral("A"), {{0, 100}});
+  Nota(133, 99, "S1");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 603, TOT_SERVICOS = 300 where FATOPERACAO = 133"));
+  bancada::Semente &s = *semente;
+  s.Linha(QStringLiteral("CAC_CONTATO"), {{"CONTATO", 603}, {"CLIENTE", 40}});
+  s.Linha(QStringLiteral("OFI_FORMA_PAGAMENTO"),
+          {{"CONTATO", 603}, {"CONTADOR", 1}, {"ORIGEM", "P"}, {"CONDICAO", 31}, {"NRO_DIAS", 1}, {"ORDEM", 1},
+           {"TITULO", 28}, {"DUPLICATA", "00"}, {"REVENDA_TITULO", 2}});
+  s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 28}, {"DUPLICATA", "00"}, {"CLIENTE", 40}, {"TIPO", "AD"},
+                                         {"STATUS", "EM"}, {"VAL_TITULO", 100.0}});
+  s.Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"), {{"OPERACAO", 133}, {"CONTADOR", 1}, {"CONDICAO", 31},
+                                                    {"VAL_OPERACAO_CONDICAO", -150.0}, {"IDENTIFICACAO", "1"}});
+  const struct {
+    const char *tipo;
+    double valor;
+    QStringList chamadas;
+    const char *portaria;
+  } casos[] = {
+      {"", -150, {"GeraAdiantamentoCliente 900 P -150"}, "900/150.00"},
+      {"O", -150, {"GeraAdiantamentoCliente 900 P -150"}, "900/150.00"},
+      {"", 0, {}, ""},
+      {"O", 0, {}, ""},
+  };
+  for (const auto &k : casos) {
+    SCOPED_TRACE(std::string(k.tipo) + " " + std::to_string(k.valor));
+    Executa(QStringLiteral("delete from GER_PORTARIA"));
+    Executa(QStringLiteral("update FAT_OPERACAO_CONDICAO set VAL_OPERACAO_CONDICAO = %1 where OPERACAO = 133")
+                .arg(k.valor));
+    gravada->Chamadas.clear();
+    ASSERT_TRUE(ProcessaCondicoes(133, QString::fromLatin1(k.tipo)));
+    EXPECT_FALSE(fin->Erro);
+    EXPECT_EQ(gravada->Chamadas, k.chamadas);
+    EXPECT_EQ(Le(QStringLiteral("select list(TITULO || '/' || VAL_PAGAMENTO) from GER_PORTARIA")).toString(),
+              QString::fromLatin1(k.portaria));
+  }
+}
+
 // The proposal's checks and cards move with every "H" and "R" condition: their titles and
 // accounting entries join the invoice's operation with the invoice in their history, and each
 // gets its gate pass. Each condition finds only its own payment, so a second check condition left

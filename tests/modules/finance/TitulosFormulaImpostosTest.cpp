@@ -419,6 +419,72 @@ TEST_F(FormulaNota, ValorDeBonusIlegivel) {
   EXPECT_EQ(Conta(QStringLiteral("FATOPERACAO = 100 and ORIGEM_FORMULA_CUSTEIO = 'U'")), 0);
 }
 
+// A bonus group whose total is negative (a factory charge-back of 30.00 against 4.10) takes the
+// line's rule for a negative amount: a payable of 25.90 with the switch, no title without it;
+// the positive group beside it is written either way. Never a title of a negative value.
+TEST_F(FormulaNota, GrupoDeBonusNegativo) {
+  const QString s(QChar(0x00A7));
+  veiculo->Bonus = "x;A;101;-30" + s + "x;A;102;4,10" + s + "x;B;103;15,30";
+  Nota(100, 701, "S1", "RS", QString(), true);
+  // Kind, value and the communications named at the end of the history.
+  const auto bonus = [this] {
+    QStringList titulos;
+    for (const QString &t : PrimeiraColuna(QStringLiteral(
+             "select TIPO || ' ' || cast(VAL_TITULO as varchar(20)) || '|' || HISTORICO from FIN_TITULO where "
+             "FATOPERACAO = 100 and ORIGEM_FORMULA_CUSTEIO = 'U' order by VAL_TITULO")))
+      titulos << t.section(u'|', 0, 0) + u' ' + t.section(QStringLiteral("DA FÁBRICA: "), 1);
+    return titulos;
+  };
+  const struct {
+    const char *negativo;
+    QStringList titulos;
+  } casos[] = {
+      {"N", {"CP 15.30 103"}},
+      {"S", {"CP 15.30 103", "CP 25.90 101, 102"}},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.negativo);
+    Executa(QStringLiteral("delete from FIN_TITULO"));
+    Executa(QStringLiteral("update VEI_FORMULA_LINHA set GERAR_TITULO_VALOR_NEGATIVO = '%1' where LINHA_FORMULA = 3")
+                .arg(QLatin1String(c.negativo)));
+    ASSERT_TRUE(Integra(100));
+    EXPECT_TRUE(callback.Mensagens.isEmpty()) << callback.Mensagens.join(u'|').toStdString();
+    EXPECT_EQ(bonus(), c.titulos);
+    EXPECT_EQ(Conta(QStringLiteral("VAL_TITULO < 0")), 0);
+  }
+
+  // A direct sale selects no negative amount and has no switch: the negative group makes no title
+  // there, whatever the line's switch says.
+  Executa(QStringLiteral("delete from FIN_TITULO"));
+  semente->Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 8}, {"CONTATO", 900}, {"VEICULO", 55}});
+  semente->Linha(QStringLiteral("CAC_CONTATO"), {{"CONTATO", 900}, {"CLIENTE", 40}});
+  data::Connection &c = *fin->Conexao();
+  c.StartTransaction();
+  EXPECT_TRUE(fin->PegaInformacaoFormulaVD(1, 2, 8, 7, QStringLiteral("15/03/2026 09:00:00"),
+                                           QStringLiteral("INTERBASE"), c, &callback));
+  c.Commit();
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TIPO || ' ' || cast(VAL_TITULO as varchar(20)) from FIN_TITULO "
+                                          "where ORIGEM_FORMULA_CUSTEIO = 'U'")),
+            QStringList{QStringLiteral("CP 15.30")});
+}
+
+// A formula line that names no counterparty, null or 0 as its costing row's does, owes the
+// invoice's customer (40): the payable of 150.00 went to customer 0, who does not exist.
+TEST_F(FormulaNota, LinhaSemContraparteDevidaAoClienteDaNota) {
+  Nota(100, 701, "S1", "RS", QString(), true);
+  for (const char *cliente : {"0", "null"}) {
+    SCOPED_TRACE(cliente);
+    Executa(QStringLiteral("delete from FIN_TITULO"));
+    Executa(QStringLiteral("update VEI_FORMULA_LINHA set CLIENTE = %1 where LINHA_FORMULA = 1")
+                .arg(QLatin1String(cliente)));
+    ASSERT_TRUE(Integra(100));
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select CLIENTE || ' ' || VAL_TITULO from FIN_TITULO where FATOPERACAO = "
+                                            "100 and ORIGEM_FORMULA_CUSTEIO = 'A' and TIPO = 'CP'")),
+              QStringList{QStringLiteral("40 150.00")});
+  }
+}
+
 // An interstate sale: the ICMS ST to the customer state's supplier, two equal DIFAL shares each to
 // its own state's supplier (the second is no re-integration of the first), one FCP title of the
 // two amounts since the one to collect is switched off, with the member's bank.

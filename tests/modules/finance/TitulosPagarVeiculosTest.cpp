@@ -516,12 +516,14 @@ TEST_F(TitulosPagarVeiculos, PoliticaQueNaoSubstitui) {
   EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_ORIGEM")).toInt(), 0);
 }
 
-// The entry of a new vehicle: its payable takes the kind's index and the dealership's index kind;
-// an update that fails is logged and the integration goes on.
+// The entry of a new vehicle: its payable takes the kind's index and the dealership's index kind,
+// in every instalment (a purchase of 45.90 in two kept the index on the first only); an update
+// that fails is logged and the integration goes on.
 TEST_F(TitulosPagarVeiculos, IndiceDoTituloDeEntrada) {
   Executa(QStringLiteral("update FIN_PARAMETRO set INDICE = 3, TIPO_INDICE = 'IGPM'"));
   TipoComercializacao(6, {{"INDICE", 5}});
-  const auto entrada = [&](int Veiculo) {
+  semente->Condicao(42, QStringLiteral("F"), {{30, 50}, {60, 50}});
+  const auto entrada = [&](int Veiculo, int CondicaoPagamento = 41, double Valor = 1000) {
     semente->Linha(QStringLiteral("VEI_VEICULO"), {{"EMPRESA", 1}, {"VEICULO", Veiculo}, {"NOVO_USADO", "N"},
                                                    {"TIPO_COMERCIALIZACAO", 6}},
                    false);
@@ -529,12 +531,16 @@ TEST_F(TitulosPagarVeiculos, IndiceDoTituloDeEntrada) {
     semente->Linha(QStringLiteral("FAT_MOVIMENTO_VEICULO"),
                    {{"NUMERO_NOTA_FISCAL", 9640 + Veiculo}, {"SERIE_NOTA_FISCAL", "1"}, {"TIPO_TRANSACAO", "E1"},
                     {"CONTADOR", 1}, {"VEICULO", Veiculo}});
-    Condicao(640 + Veiculo, 41, 1000);
+    Condicao(640 + Veiculo, CondicaoPagamento, Valor);
     return Integra(640 + Veiculo);
   };
   ASSERT_TRUE(entrada(1));
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select INDICE || ' ' || TIPO_INDICE from FIN_TITULO where TITULO = 9641")),
             QStringList{QStringLiteral("5 IGPM")});
+  ASSERT_TRUE(entrada(3, 42, 45.90));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ' ' || VAL_TITULO || ' ' || INDICE || ' ' || TIPO_INDICE "
+                                          "from FIN_TITULO where TITULO = 9643 order by DUPLICATA")),
+            (QStringList{QStringLiteral("01 22.95 5 IGPM"), QStringLiteral("02 22.95 5 IGPM")}));
 
   Executa(QStringLiteral("create exception E_TITULO_FECHADO 'titulo fechado'"));
   Executa(QStringLiteral("create trigger T_FIN_TITULO_INDICE for FIN_TITULO before update as begin if (new.INDICE is "

@@ -832,6 +832,13 @@ TEST_F(ConstrutoresPecas, PecasNossasEmPoderDeTerceiros) {
   // Back before February ends: the remittance is no longer out.
   Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2025-02-20' where NUMERO_NOTA_FISCAL = 11"));
   EXPECT_FALSE(terceiros(QStringLiteral("CAST('2025-02-01' AS DATE)"), fevereiro, false).contains(QStringLiteral("|77|")));
+  // A return whose note was cancelled, or whose contact has no note yet, brought nothing back.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set STATUS = 'C' where NUMERO_NOTA_FISCAL = 11"));
+  EXPECT_TRUE(terceiros(QStringLiteral("CAST('2025-02-01' AS DATE)"), fevereiro, false).contains(QStringLiteral("|77|")));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set STATUS = 'F' where NUMERO_NOTA_FISCAL = 11"));
+  Executa(QStringLiteral("update OFI_PECA_OS set CONTATO_NF_RETORNO = 502"));
+  EXPECT_TRUE(terceiros(QStringLiteral("CAST('2025-02-01' AS DATE)"), fevereiro, false).contains(QStringLiteral("|77|")));
+  Executa(QStringLiteral("update OFI_PECA_OS set CONTATO_NF_RETORNO = 501"));
   EXPECT_EQ(terceiros({}, {}, false, "20"), "45||V09|3|900|12|10|0|11/02/2025\n45|||5|901|0|150|901|");
   // February runs to its last second, for the remittance and for its return alike.
   const struct {

@@ -128,7 +128,9 @@ TEST_F(EmpresasUsuario, FiltroDaListaPorDireitoDeMenu) {
   };
   const Caso casos[] = {
       {"1.1, 1.2 ,2.1,2.2", "ER", 7, "1.2,2.1"},
-      {"1.2,,2.1", "ER", 7, "1.2"},               // stops at the first empty item
+      {"1.2,,2.1", "ER", 7, "1.2,2.1"},           // an empty item is passed over, not the end
+      {" , 1.2, ,2.1,", "ER", 7, "1.2,2.1"},
+      {"1, ,2", "E", 7, "1, 2"},
       {"1.1, 1.2", "ER", 8, "1.1, 1.2"},          // no group: untouched
       {"1.1, 1.2", "ER", 0, "1.1, 1.2"},
       {"1, 2, 3", "E", 7, "1, 2"},

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <libxml/tree.h>
 
 #include "common/zynutils/TextoXML.h"
+#include "fiscal/binding/XmlDocument.h"
 #include "modules/functions/ServicosFiscais.h"
 #include "tests/fiscal/ConectorNFeDuplo.h"
 #include "tests/modules/FuncoesGeraisFixture.h"
@@ -220,4 +223,53 @@ TEST_F(OperacoesNFe, EventoRegistradoGuardaORetornoTambemPeloStatusDoEvento) {
     const QString arquivo = kChave + QString::number(sequencia).rightJustified(2, u'0') + QStringLiteral("-eve.xml");
     EXPECT_EQ(QFile::exists(QDir(pasta.path()).filePath(arquivo)), c.gravado) << arquivo.toStdString();
   }
+}
+
+// The answer kept beside the issued invoices is XML that reads back as the authority wrote it. In
+// the code page alone, without a declaration, an accented letter made the file no XML: a reader
+// takes undeclared bytes for UTF-8. Now in the code page under a declaration that names it (the
+// answer's own declaration gives way), or whole in UTF-8 when the code page lacks a character.
+TEST_F(OperacoesNFe, RetornoGravadoSeLeComoAAutoridadeEscreveu) {
+  const struct {
+    const char *caso;
+    QString xml, texto;
+    QByteArray declaracao;
+  } casos[] = {
+      {"acentos", QStringLiteral("<retEnvEvento><cStat>128</cStat><retEvento><infEvento><cStat>135</cStat>"
+                                 "<xEvento>Carta de Correção registrada</xEvento></infEvento></retEvento>"
+                                 "</retEnvEvento>"),
+       QStringLiteral("128135Carta de Correção registrada"), "<?xml version=\"1.0\" encoding=\"windows-1252\"?>"},
+      {"declaração da resposta",
+       QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<retEvento><xMotivo>Evento registrado e "
+                      "vinculado à NF-e</xMotivo></retEvento>"),
+       QStringLiteral("Evento registrado e vinculado à NF-e"), "<?xml version=\"1.0\" encoding=\"windows-1252\"?>"},
+      {"fora da página de código", QStringLiteral("<retEvento><xMotivo>Łódź Comércio</xMotivo></retEvento>"),
+       QStringLiteral("Łódź Comércio"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"},
+  };
+  int sequencia = 0;
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.caso);
+    conector->resposta = Retorno({{"NfeStatus", "0000"}, {"NfeCStat", "135"}, {"NfeXMotivo", "ok"},
+                                  {"NfeProtocolo", "135250000000099"},
+                                  {"NfeXml", QStringLiteral("<![CDATA[") + c.xml + QStringLiteral("]]>")}});
+    QString descr, protocolo, xml, envio;
+    int status = 0;
+    ++sequencia;
+    ASSERT_TRUE(s.CartaCorrecaoNFe(1, 2, sequencia, kChave, QStringLiteral("Corrige o peso"), 1, descr, protocolo,
+                                   status, xml, envio, 3, {}));
+    QFile f(QDir(pasta.path()).filePath(kChave + QString::number(sequencia).rightJustified(2, u'0') +
+                                        QStringLiteral("-cce.xml")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    EXPECT_TRUE(bytes.startsWith(c.declaracao)) << bytes.left(60).toStdString();
+    fiscal::xml::DocumentPtr doc;
+    ASSERT_NO_THROW(doc = fiscal::xml::LoadXMLBytes(bytes));
+    xmlChar *conteudo = xmlNodeGetContent(xmlDocGetRootElement(doc->Raw()));
+    EXPECT_EQ(QString::fromUtf8(reinterpret_cast<const char *>(conteudo)), c.texto);
+    xmlFree(conteudo);
+  }
+  // In the code page, as the other files of the issued invoices: "ç" is one byte.
+  QFile primeiro(QDir(pasta.path()).filePath(kChave + QStringLiteral("01-cce.xml")));
+  ASSERT_TRUE(primeiro.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(primeiro.readAll().contains("Corre\xE7\xE3o"));
 }

@@ -3,6 +3,9 @@
 // 8-bit texts crossing as Windows-1252 both ways, and the defaults that refuse plainly.
 #include <gtest/gtest.h>
 
+#include <libxml/tree.h>
+
+#include "fiscal/binding/XmlDocument.h"
 #include "modules/functions/ServicosFiscais.h"
 #include "platform/runtime/Exceptions.h"
 #include "tests/modules/FuncoesGeraisFixture.h"
@@ -55,6 +58,13 @@ class EventosDuplo : public ServicosFiscais::TServicosFiscais {
     QString envio;
     danfe = QStringLiteral("DANFE ç");
     return Guarda(pFuso, {}, xml, envio);
+  }
+  // The processed invalidation as the request builds it: declared UTF-8, with the authority's reason.
+  QString inutilizacao;
+  bool InutilizaNFE(int, int, int, const QString &, double, double, QString &, QString &, QString &,
+                    QString &xml) override {
+    xml = inutilizacao;
+    return true;
   }
 };
 
@@ -141,7 +151,8 @@ TEST_F(ServicosNFe, OrgaoDosOutrosEventos) {
     apl.SetWsNfeCartaCorrecao(c.cartaCorrecao ? QStringLiteral("https://cce") : QString());
     ASSERT_TRUE(CartaCorrecao(c.revenda));
     EXPECT_EQ(duplo->orgao, QString::fromUtf8(c.orgao)) << c.revenda << " " << c.cartaCorrecao;
-    EXPECT_EQ(duplo->fuso, 180) << "the current dealership's time zone";
+    // The event's own dealership's time zone, whichever is logged in (1.2): 1.3 is in Manaus.
+    if (c.revenda == 2 || c.revenda == 3) EXPECT_EQ(duplo->fuso, c.revenda == 3 ? 240 : 180) << c.revenda;
   }
 
   apl.SetNfeAmbiente(1);
@@ -151,6 +162,7 @@ TEST_F(ServicosNFe, OrgaoDosOutrosEventos) {
   f->EventoProrrogSuspICMS(1, 3, 1, "111500", "chave", "ws", "motivo", "prot", 1, descr, protocolo, status, xml, envio,
                            "cnpj");
   EXPECT_EQ(duplo->orgao, QStringLiteral("91"));
+  EXPECT_EQ(duplo->fuso, 240);
   f->EventoAtorInteressado(1, 2, 1, "110150", "chave", "ws", "motivo", 1, descr, protocolo, status, xml, envio, 999,
                            QStringLiteral("12"), "cnpj", "autorizado", "1");
   EXPECT_EQ(duplo->orgao, QStringLiteral("93"));
@@ -158,6 +170,10 @@ TEST_F(ServicosNFe, OrgaoDosOutrosEventos) {
   f->EventoAtorInteressado(1, 3, 1, "110150", "chave", "ws", "motivo", 1, descr, protocolo, status, xml, envio, 999,
                            QStringLiteral("12"), "cnpj", "autorizado", "1");
   EXPECT_EQ(duplo->orgao, QStringLiteral("77"));
+  EXPECT_EQ(duplo->fuso, 240);
+  f->EventoCBSIBS(1, 3, 1, "211110", "chave", "1", "ws", "motivo", "prot", 1, descr, protocolo, status, xml, envio,
+                  "cnpj", "UN", 1, 2, 3, 4, 5, runtime::EncodeDate(2026, 6, 15), 6, 7, 8, 1);
+  EXPECT_EQ(duplo->fuso, 240);
   f->EventoCBSIBS(1, 2, 1, "211110", "chave", "1", "ws", "motivo", "prot", 1, descr, protocolo, status, xml, envio,
                   "cnpj", "UN", 1, 2, 3, 4, 5, runtime::EncodeDate(2026, 6, 15), 6, 7, 8, 1);
   EXPECT_EQ(duplo->orgao, QStringLiteral("91"));
@@ -176,6 +192,9 @@ TEST_F(ServicosNFe, TextosDe8BitsNosDoisSentidos) {
                             danfe, "110111", 1));
   EXPECT_EQ(danfe, QByteArray("DANFE \xe7"));
   EXPECT_EQ(duplo->fuso, 180);
+  ASSERT_TRUE(f->CancelaNFe(1, 3, "chave", "prot", "justificativa", "ws", "4.00", 1, descr, protocolo, status, xml,
+                            danfe, "110111", 1));
+  EXPECT_EQ(duplo->fuso, 240);  // the cancelled invoice's dealership, not the one logged in
 }
 
 TEST_F(ServicosNFe, PadraoRecusaComOMotivo) {
@@ -203,3 +222,43 @@ TEST_F(ServicosNFe, VeiculosNaWebPeloContexto) {
 }
 
 }  // namespace
+
+// The processed invalidation comes to the caller's 8-bit variable as a document an XML reader
+// reads as it was: its declaration named UTF-8 over code-page bytes, so the authority's accented
+// reason made it no XML. Declared as the code page now when it has a letter past ASCII; a text
+// without one, or without a declaration, goes as before.
+TEST_F(ServicosNFe, InutilizacaoEm8BitsContinuaXml) {
+  const QString corpo = QStringLiteral(
+      "<ProcInutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><retInutNFe versao=\"4.00\">"
+      "<infInut><cStat>102</cStat><xMotivo>%1</xMotivo></infInut></retInutNFe></ProcInutNFe>");
+  const QString declaracao = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+  const struct {
+    const char *caso;
+    QString xml;
+    QByteArray esperado;  // empty: the text read back must be the reason
+  } casos[] = {
+      {"motivo acentuado", declaracao + corpo.arg(QStringLiteral("Inutilização de número homologado")), {}},
+      {"só ASCII", declaracao + corpo.arg(QStringLiteral("Inutilizacao de numero homologado")),
+       (declaracao + corpo.arg(QStringLiteral("Inutilizacao de numero homologado"))).toLatin1()},
+      {"sem declaração", QStringLiteral("<retEvento>Correção</retEvento>"), QByteArray("<retEvento>Corre\xe7\xe3o</retEvento>")},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.caso);
+    duplo->inutilizacao = c.xml;
+    QString status, motivo, protocolo;
+    QByteArray bytes;
+    ASSERT_TRUE(f->InutilizaNFE(2025, 55, 1, QStringLiteral("justificativa"), 10, 20, status, motivo, protocolo, bytes));
+    if (!c.esperado.isEmpty()) {
+      EXPECT_EQ(bytes, c.esperado);
+      continue;
+    }
+    EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"windows-1252\"?>")) << bytes.left(60).toStdString();
+    EXPECT_TRUE(bytes.contains("Inutiliza\xe7\xe3o de n\xfamero"));  // still the code page
+    fiscal::xml::DocumentPtr doc;
+    ASSERT_NO_THROW(doc = fiscal::xml::LoadXMLBytes(bytes));
+    xmlChar *texto = xmlNodeGetContent(xmlDocGetRootElement(doc->Raw()));
+    EXPECT_EQ(QString::fromUtf8(reinterpret_cast<const char *>(texto)),
+              QStringLiteral("102Inutilização de número homologado"));
+    xmlFree(texto);
+  }
+}

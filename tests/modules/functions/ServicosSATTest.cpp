@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "modules/functions/ServicosFiscais.h"
+#include "platform/encoding/AnsiText.h"
 #include "platform/runtime/Exceptions.h"
 #include "platform/siblings/Current.h"
 #include "platform/siblings/DURarorirEruvez01.h"
@@ -153,4 +154,23 @@ TEST_F(ServicosSAT, VerificacaoDosCertificadosEmOutraLinha) {
     EXPECT_NE(e->linha, std::this_thread::get_id());
   }
   siblings::SetDURarorirEruvez01(nullptr);
+}
+
+// The logo is an image in a binary column: each of its bytes comes back as one character of the
+// code page, so the bytes are whole again (JPEG's FF D8 and the code page's five unassigned bytes
+// too). Taken as UTF-8, they came back as replacement characters and the logo was lost.
+TEST_F(ServicosSAT, LogoDoDanfeVoltaInteiro) {
+  ExecutaVarios({"insert into GER_REVENDA (EMPRESA, REVENDA) values (1, 2)"});
+  const QByteArray logo("\xFF\xD8\xFF\xE0\x00\x10JFIF\x81\x8D\x8F\x90\x9D\x80\xE9", 17);
+  auto outra = db.OpenAnother();
+  auto st = outra->Prepare(QStringLiteral("update GER_REVENDA set LOGOMARCA = :L where EMPRESA = 1 and REVENDA = 2"));
+  st->SetParam(QStringLiteral("L"), logo);
+  st->Execute();
+  int integracao = -1;
+  QString texto, marca;
+  s.CriaImprimeDanfe(1, 2, QStringLiteral("chave"), integracao, texto, marca, true);
+  bool naPagina = false;
+  EXPECT_EQ(encoding::ToWindows1252(texto, &naPagina).toHex(), logo.toHex());
+  EXPECT_TRUE(naPagina);
+  EXPECT_EQ(texto.size(), logo.size());
 }

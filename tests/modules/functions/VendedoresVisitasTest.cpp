@@ -115,6 +115,12 @@ TEST_F(VendedoresVisitas, VendedoresDaNota) {
                            "mtError#$#[Erro 2354] O vendedor normal não pode ser excluído se existirem vendedores agregados")});
   EXPECT_TRUE(Manutencao("DELETE", 12, "A"));
   EXPECT_EQ(Vendedores(), "10N");
+  // No aggregated seller is left: deleting 10 as an aggregated one finds no such row either, and
+  // the normal seller stays.
+  cb.textos.clear();
+  EXPECT_FALSE(Manutencao("DELETE", 10, "A"));
+  EXPECT_EQ(Vendedores(), "10N");
+  EXPECT_TRUE(cb.textos.isEmpty());
   cb.textos.clear();
   EXPECT_TRUE(Manutencao("DELETE", 10, "N"));  // the last one goes, with a warning
   EXPECT_EQ(Vendedores(), "");

@@ -525,4 +525,29 @@ TEST_F(Verificacoes, OrcamentoDisponivelQueCobreOValorPedido) {
   }
 }
 
+// A material committed to another budget than its request's counts against that budget only: its
+// value is spent once.
+TEST_F(Verificacoes, MaterialEmpenhadoEmOutroOrcamentoContaUmaVez) {
+  ExecutaVarios(
+      {"insert into FIN_ORIGEM (EMPRESA, REVENDA, ORIGEM, PROCESSO_AUTOMATICO_SALDO) values (1, 2, 5, 'S')",
+       "insert into GMA_ORCAMENTO (EMPRESA, REVENDA, ORCAMENTO, STATUS) values (1, 2, 1, 'P')",
+       "insert into GMA_ORCAMENTO (EMPRESA, REVENDA, ORCAMENTO, STATUS) values (1, 2, 2, 'P')",
+       "insert into GMA_ORCAMENTO_VALORES (EMPRESA, REVENDA, ORCAMENTO, ORIGEM, DEPARTAMENTO, VALOR) values (1, 2, 1, 5, 9, 1000)",
+       "insert into GMA_ORCAMENTO_VALORES (EMPRESA, REVENDA, ORCAMENTO, ORIGEM, DEPARTAMENTO, VALOR) values (1, 2, 2, 5, 9, 900)",
+       // Request 1 names budget 1; its first material (3 x 45.90) is committed to budget 2, its
+       // second (1 x 10.00) to none, so it stays on the request's budget.
+       "insert into GMA_SOLICITACAO (NRO_SOLICITACAO, EMPRESA, REVENDA, ORIGEM, DEPARTAMENTO, ORCAMENTO) values (1, 1, 2, 5, 9, 1)",
+       "insert into GMA_SOLICITACAO_MATERIAL (NRO_SOLICITACAO, MATERIAL, LANCAMENTO, SITUACAO, VALOR_UNITARIO, "
+       "QTD_SOLICITADA, ORCAMENTO_EMP) values (1, 1, 1, 2, 45.90, 3, 2)",
+       "insert into GMA_SOLICITACAO_MATERIAL (NRO_SOLICITACAO, MATERIAL, LANCAMENTO, SITUACAO, VALOR_UNITARIO, "
+       "QTD_SOLICITADA) values (1, 2, 1, 2, 10, 1)",
+       "insert into GMA_SOLICITACAO_MATERIAL_APROV (NRO_SOLICITACAO, MATERIAL, LANCAMENTO, USUARIO) values (1, 1, 1, 7)",
+       "insert into GMA_SOLICITACAO_MATERIAL_APROV (NRO_SOLICITACAO, MATERIAL, LANCAMENTO, USUARIO) values (1, 2, 1, 7)"});
+  for (const auto &[nome, livre] : {std::pair{1, 990.0}, std::pair{2, 762.30}}) {
+    int orcamento = nome;
+    EXPECT_NEAR(f->VerificarValorDisponivelEmpenho(5, 9, 30, 1, 2, 1, orcamento), livre, 1e-9) << nome;
+    EXPECT_EQ(orcamento, nome);
+  }
+}
+
 }  // namespace

@@ -189,6 +189,49 @@ TEST_F(Cadastros, NumeradorAcimaDoMaiorUsado) {
   }
 }
 
+// The numerator of another dealership than the one logged in (1.2) is measured against its own
+// numbers: 1.3 has used up to 500, so 200 would hand out numbers it already has.
+TEST_F(Cadastros, NumeradorDeOutraRevendaMedidoPelosSeusNumeros) {
+  ExecutaVarios({"create table TST_NUM (EMPRESA integer, REVENDA integer, NUMERO integer, NUMERO_CUPOM integer)"});
+  ExecutaVarios({
+      "insert into TST_NUM values (1, 2, 10, null)",
+      "insert into TST_NUM values (1, 3, 500, null)",
+      "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO) values ('V1', 'S')",
+      "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR) values (1, 2, 50, 'ECF', 'V1', 1)",
+      "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR) values (1, 3, 90, 'ECF', 'V1', 1)",
+  });
+  data::ClientDataSet &ds = g->cdsMntNumerador;
+  ds.ParamByName(QStringLiteral("Empresa")).SetAsInteger(1);
+  ds.ParamByName(QStringLiteral("Revenda")).SetAsInteger(3);
+  ds.Open();
+  const struct {
+    const char *numerador;
+    int proximo, minimo;  // minimo 0: accepted
+  } casos[] = {{"NUMERO", 200, 500}, {"NUMERO", 501, 0}, {"NUMERO_CUPOM", 60, 90}, {"NUMERO_CUPOM", 91, 0}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(std::string(c.numerador) + " " + std::to_string(c.proximo));
+    roteiro.Clear();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("EMPRESA")).SetAsInteger(1);
+    ds.FieldByName(QStringLiteral("REVENDA")).SetAsInteger(3);
+    ds.SetFieldValues(QStringLiteral("TABELA"), QStringLiteral("TST_NUM"));
+    ds.SetFieldValues(QStringLiteral("NUMERADOR"), QString::fromLatin1(c.numerador));
+    ds.FieldByName(QStringLiteral("PROXIMO_NUMERO")).SetAsInteger(c.proximo);
+    if (c.minimo) {
+      EXPECT_THROW(ds.Post(), dialogs::SilentAbort);
+      EXPECT_EQ(roteiro.Last().text,
+                QStringLiteral("Número menor que o mínimo [%1] aceitável para esta tabela").arg(c.minimo));
+      ds.Cancel();
+    } else {
+      ds.Post();
+      EXPECT_TRUE(roteiro.Shown().isEmpty());
+      ds.Delete();
+    }
+  }
+}
+
 TEST_F(Cadastros, CodigoDeTributacaoRecusadoPorCheckPedeOScriptComplementar) {
   ExecutaVarios({"alter table GER_CODIGO_TRIBUTACAO add constraint CK_TST_DES check (DES_CODIGO_TRIBUTACAO <> 'X')"});
   data::ClientDataSet &ds = g->cdsCodigoTributacaoSai;
@@ -427,6 +470,19 @@ TEST_F(EmpresasRevendas, MatrizUnicaEntreEmpresasEVinculoEIS) {
   EXPECT_EQ(Lista(QStringLiteral("select count(*) from GER_REVENDA where EMPRESA_REVENDA_MATRIZ = 'S'")),
             QStringLiteral("2"));
   EXPECT_EQ(Log("GER_REVENDA"), QStringLiteral("A 2-1 A 1-1"));
+}
+
+TEST_F(EmpresasRevendas, VinculoEISLimpaTodasAsLinhasDaRevenda) {
+  // The register links 30/1 and 30/2 both to dealership 3/2 (and 30/9 to another one): moving 3/2
+  // to 30/3 leaves neither old code standing for it, or its figures would count twice there.
+  ExecutaVarios({"insert into EIS_EMPRESA (EMPRESA) values (30)",
+                 "insert into EIS_REVENDA (EMPRESA, REVENDA, EMPRESA_VELTRA, REVENDA_VELTRA) values (30, 1, 3, 2)",
+                 "insert into EIS_REVENDA (EMPRESA, REVENDA, EMPRESA_VELTRA, REVENDA_VELTRA) values (30, 2, 3, 2)",
+                 "insert into EIS_REVENDA (EMPRESA, REVENDA, EMPRESA_VELTRA, REVENDA_VELTRA) values (30, 9, 1, 1)"});
+  g->LimpaRevendaEIS(3, 2, 30, 3);
+  EXPECT_EQ(Lista(QStringLiteral("select EMPRESA || '/' || REVENDA || '>' || EMPRESA_VELTRA || '/' || REVENDA_VELTRA "
+                                 "from EIS_REVENDA order by EMPRESA, REVENDA")),
+            QStringLiteral("30/1>0/0 30/2>0/0 30/3>3/2 30/9>1/1"));
 }
 
 TEST_F(EmpresasRevendas, FalhaDaReplicacaoEContadaEARevendaFica) {

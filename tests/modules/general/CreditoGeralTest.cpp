@@ -40,6 +40,7 @@ TEST_F(CreditoGeral, TitulosAbertosPorMes) {
       "insert into FAT_CLIENTE (CLIENTE, LIMITE_CREDITO) values (2, 1000)",
       "insert into FAT_CLIENTE (CLIENTE, LIMITE_CREDITO) values (3, 500.5)",
       "insert into FAT_CLIENTE (CLIENTE, LIMITE_CREDITO) values (6, 1000)",
+      "insert into FAT_CLIENTE (CLIENTE, LIMITE_CREDITO) values (7, 1000)",
       "insert into FAT_CLIENTE (CLIENTE, GRUPO_CLIENTE) values (4, 5)",
       "insert into FAT_CLIENTE (CLIENTE, GRUPO_CLIENTE) values (5, 5)",
       "insert into FAT_GRUPO_CLIENTE (GRUPO_CLIENTE, LIMITE_CREDITO) values (5, 2000)",
@@ -62,6 +63,9 @@ TEST_F(CreditoGeral, TitulosAbertosPorMes) {
   titulos.Titulo(3, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 9, 1), 30);
   titulos.Titulo(3, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 5, 1), 10.25);
   titulos.Titulo(3, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 6, 1), 20);
+  // Customer 7: July 45.90 open, and 100.00 paid with 15.30 of interest, which pays nothing of it.
+  titulos.Titulo(7, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 7, 5), 45.90);
+  titulos.Pagamento(titulos.Titulo(7, QStringLiteral("CR"), QStringLiteral("PP"), D(2026, 7, 20), 100), 115.30);
   // Group 5: customers 4 and 5 in the same month.
   titulos.Titulo(4, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 7, 1), 400);
   titulos.Titulo(5, QStringLiteral("CR"), QStringLiteral("EM"), D(2026, 7, 2), 600);
@@ -76,6 +80,7 @@ TEST_F(CreditoGeral, TitulosAbertosPorMes) {
       {2, 0, true, {{"07/2026", 250, 750}, {"08/2026", 0, 1000}}},
       {3, 0, true, {{"05/2026", 10.25, 490.25}, {"06/2026", 20, 480.5}, {"09/2026", 30, 470.5}}},
       {6, 0, false, {}},   // no open titles
+      {7, 0, true, {{"07/2026", 45.90, 954.10}}},
       {0, 5, true, {{"07/2026", 1000, 1000}}},
       {0, 6, false, {}},   // a group without customers
   };

@@ -847,6 +847,24 @@ TEST_F(Lancamento, CancelamentoLiberaALinhaDoPedidoCummins) {
   EXPECT_TRUE(Le(QStringLiteral("select NUMERO_NOTA_SAIDA from CUM_PARTNET where PEDIDO = 9")).isNull());
 }
 
+// Another invoice of the same number in a Cummins process (a supplier's entry, another series)
+// says nothing of this one: its PartNet order line is still found and released.
+TEST_F(Lancamento, CancelamentoCumminsPeloProcessoDaPropriaNota) {
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, ORIGEM) values (1, 2, 5, 'S')"));
+  Nota(300, "S01", 2.6, 100, 100, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 5 where NUMERO_NOTA_FISCAL = 300"));
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, PROCESSO_CUMMINS) values (1, 2, 300, 'X', 'E01', 1, 'C')"));
+  Executa(QStringLiteral("insert into CUM_PARTNET (EMPRESA, REVENDA, PEDIDO, ITEM, ITEM_ESTOQUE_CUMMINS, QUANTIDADE_BO, "
+                         "QTD_ATENDIDA, QTD_SELECAO, SITUACAO_ITEM, NUMERO_NOTA_SAIDA, SERIE_NOTA_SAIDA, "
+                         "TIPO_TRANSACAO_SAIDA, CONTADOR_SAIDA) values (1, 2, 9, 10, 10, 1, 5, 1, 'A', 300, 'U', 'S01', 1)"));
+  ASSERT_EQ(Posta(300, "S01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select QTD_ATENDIDA from CUM_PARTNET where PEDIDO = 9")).toDouble(), 2);
+  EXPECT_EQ(Le(QStringLiteral("select QTD_SELECAO from CUM_PARTNET where PEDIDO = 9")).toDouble(), 6);
+  EXPECT_EQ(Le(QStringLiteral("select SITUACAO_ITEM from CUM_PARTNET where PEDIDO = 9")).toString(), "B");
+  EXPECT_TRUE(Le(QStringLiteral("select NUMERO_NOTA_SAIDA from CUM_PARTNET where PEDIDO = 9")).isNull());
+}
+
 // The order line's attended quantity, a whole number, gives back the cancelled exit's units
 // rounded to whole ones and never goes below none: the line may record fewer units than the exit
 // took (an exit of 2.6 against 2 attended), or a fraction read as none (0.5 of 0.5).
@@ -929,7 +947,9 @@ TEST_F(Lancamento, CancelamentoCumminsDevolveCadaLinhaDoPedido) {
 
 // A cancelled return of buy-back goods gives its buy-back line back and moves the conference
 // column by its quantity: the GM line keeps 0 in its exit counter and order, the MBB line clears
-// them. A return whose contact is not of origin "S" releases nothing.
+// them. A return whose contact is not of origin "S" releases nothing. A deleted return, whose
+// conference quantity comes back the same way, gives its line back too: the line named an invoice
+// that no longer exists.
 TEST_F(Lancamento, CancelamentoDaDevolucaoLiberaARecompra) {
   Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S03', 'S', 'D')"));
   for (const char *c : {"(1, 2, 5, 'S')", "(1, 2, 6, 'O')"})
@@ -940,10 +960,13 @@ TEST_F(Lancamento, CancelamentoDaDevolucaoLiberaARecompra) {
     int contato;
     const char *linha;  // exit invoice, series, type, counter, order and situation of the line
     int conferencia;
+    const char *operacao = "C";
   } casos[] = {
       {400, "GMC_RECOMPRA", 5, "-|||0|0|C", 2},
       {401, "MBB_RECOMPRA", 5, "-|||-|-|C", 2},
       {402, "GMC_RECOMPRA", 6, "402|U|S03|1|1|A", 0},
+      {403, "GMC_RECOMPRA", 5, "-|||0|0|C", 2, "E"},
+      {404, "MBB_RECOMPRA", 5, "-|||-|-|C", 2, "E"},
   };
   for (const Caso &c : casos) {
     const QString tabela = QString::fromLatin1(c.tabela);
@@ -957,7 +980,7 @@ TEST_F(Lancamento, CancelamentoDaDevolucaoLiberaARecompra) {
                 .arg(tabela)
                 .arg(c.numero));
     Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONFERENCIA = 0, QTD_CONTABIL = 20"));
-    ASSERT_EQ(Posta(c.numero, "S03", "C"), 0) << c.tabela << peca().MsgErroTransacao.toStdString();
+    ASSERT_EQ(Posta(c.numero, "S03", c.operacao), 0) << c.tabela << peca().MsgErroTransacao.toStdString();
     EXPECT_EQ(Le(QStringLiteral("select coalesce(cast(NUMERO_NOTA_SAIDA as varchar(10)), '-') || '|' || "
                                 "SERIE_NOTA_SAIDA || '|' || TIPO_TRANSACAO_SAIDA || '|' || "
                                 "coalesce(cast(CONTADOR_SAIDA as varchar(10)), '-') || '|' || "
@@ -1620,13 +1643,25 @@ TEST_F(Lancamento, PedidoDoConcessionarioVolvoVinculaPendentesMaisAntigos) {
                              "%1, 10)")
                   .arg(p.contato));
   }
+  // Contact 41 also has the part on an earlier order (P0, on order) and a unit already received
+  // under R1: neither is this order's to take.
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, QUANTIDADE, "
+                         "STATUS_PROVIDENCIA, DTA_INCLUSAO, PEDIDO, REVENDA_PEDIDO) values (1, 2, 10, 41, 2, 1, '2', "
+                         "'2026-11-30', 'P0', 3)"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, QUANTIDADE, "
+                         "STATUS_PROVIDENCIA, DTA_INCLUSAO, PEDIDO, REVENDA_PEDIDO) values (1, 2, 10, 41, 3, 1, '5', "
+                         "'2026-11-29', 'R1', 3)"));
   Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P9', CONFERENCIA = 'N'"));
   ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
   // 5 units: 3 + 3 tie the two oldest, and the third is left.
   EXPECT_EQ(Le(QStringLiteral("select list(CONTATO || ':' || coalesce(PEDIDO, '-') || ':' || coalesce(REVENDA_PEDIDO, 0), "
-                              "' ') from (select * from OFI_PECA_PENDENTE order by CONTATO)"))
+                              "' ') from (select * from OFI_PECA_PENDENTE where CONTADOR = 1 order by CONTATO)"))
                 .toString(),
             "41:P9:2 42:P9:2 43:-:0 44:-:0 45:P0:0");
+  EXPECT_EQ(Le(QStringLiteral("select list(CONTADOR || ':' || PEDIDO || ':' || REVENDA_PEDIDO, ' ') from (select * "
+                              "from OFI_PECA_PENDENTE where CONTATO = 41 and CONTADOR > 1 order by CONTADOR)"))
+                .toString(),
+            "2:P0:3 3:R1:3");
   // A tie that the database refuses stops the posting instead of passing unnoticed.
   Executa(QStringLiteral("alter table FAT_MOVIMENTO_ITEM alter PEDIDO type varchar(30)"));
   Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = 'P123456789012345678901234'"));

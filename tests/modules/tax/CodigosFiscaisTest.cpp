@@ -189,4 +189,43 @@ TEST_F(IndicadorPresenca, IndicadorProprioConsumidorFinalEZonaFranca) {
   EXPECT_EQ(s.cons, QStringLiteral("?"));
 }
 
+// A customer without a category, or with one the category table lacks, or a contact without a
+// form of contact, still answers with what the contact's additional data and record say; only the
+// missing row's own answer is missing.
+TEST_F(IndicadorPresenca, ClienteSemCategoriaMantemOsDadosDoContato) {
+  for (const char *s : {
+           "insert into FAT_CLIENTE (CLIENTE, FISJUR, UF_ENTREGA, EH_ZONA_FRANCA_MANAUS) values (20, 'F', 'AM', 'S')",
+           "insert into FAT_CLIENTE (CLIENTE, FISJUR, UF_ENTREGA, CATEGORIA, EH_ZONA_FRANCA_MANAUS) "
+           "values (21, 'F', 'AM', 99, 'S')",
+           "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE, DEPARTAMENTO, FORMA_CONTATO) "
+           "values (1, 2, 5, 20, 8, 31)",
+           "insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE, DEPARTAMENTO, FORMA_CONTATO) "
+           "values (1, 2, 6, 21, 8, 30)",
+           "insert into FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, ORIGEM, INDICADOR_PRESENCA, CONSUMIDOR_FINAL) "
+           "values (1, 2, 5, 'P', 4, 'S')",
+       })
+    Executa(QString::fromUtf8(s));
+  Partilha(false);
+  FormaPadrao(31);
+  // Additional data: its own indicator and final-consumer answer, and the customer's Zona Franca.
+  Saida s = Chama(5);
+  EXPECT_EQ(s.ind, 4);
+  EXPECT_EQ(s.cons, QStringLiteral("S"));
+  EXPECT_TRUE(s.zfm);
+  // No additional data: the contact's form of contact gives the indicator (2); the final-consumer
+  // answer is left as it was, with no category to give one.
+  s = Chama(6);
+  EXPECT_EQ(s.ind, 2);
+  EXPECT_EQ(s.cons, QStringLiteral("?"));
+  EXPECT_TRUE(s.zfm);
+  // No additional data and no form of contact: the customer's Zona Franca flag and category answer,
+  // and the indicator by the rule (no default, no partilha: 1).
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, CLIENTE, DEPARTAMENTO) "
+                         "values (1, 2, 7, 10, 8)"));
+  s = Chama(7);
+  EXPECT_EQ(s.ind, 1);
+  EXPECT_EQ(s.cons, QStringLiteral("S"));
+  EXPECT_TRUE(s.zfm);
+}
+
 }  // namespace

@@ -31,9 +31,9 @@ class LocalCST : public FuncoesBanco {
     QString uf, municipio;
     int categoria = -1, entrega = -1;
   };
-  Local Place(int Cliente, int Contato) {
+  Local Place(int Cliente, int Contato, int Empresa = 1, int Revenda = 2) {
     Local l;
-    f->RetornaUfMunicipioCategoriaCliente(Cliente, 1, 2, Contato, l.uf, l.municipio, l.categoria, l.entrega);
+    f->RetornaUfMunicipioCategoriaCliente(Cliente, Empresa, Revenda, Contato, l.uf, l.municipio, l.categoria, l.entrega);
     return l;
   }
 };
@@ -55,6 +55,9 @@ class LugarCliente : public LocalCST, public ::testing::WithParamInterface<bool>
         "values (1, 2, 11, 'P', '600', 2)",
         "insert into FAT_FRENTE_CAIXA (EMPRESA, REVENDA, CAIXA, CONTATO, CLIENTE_EMISSAO_NF, END_CLIENTE_EMISSAO_NF_PEC) "
         "values (1, 2, 1, 12, 500, 3)",
+        // Contact 13 of another dealership and of another company, each with a delivery customer.
+        "insert into FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, ORIGEM, COD_LOCAL_ENTREGA) values (1, 3, 13, 'P', '600')",
+        "insert into FAT_DADO_ADICIONAL (EMPRESA, REVENDA, CONTATO, ORIGEM, COD_LOCAL_ENTREGA) values (2, 2, 13, 'P', '600')",
     });
     Executa(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, PERMITE_ALTERAR_ENDERECO_NF) values (1, 2, '%1')")
                 .arg(GetParam() ? QStringLiteral("S") : QStringLiteral("N")));
@@ -79,10 +82,16 @@ TEST_P(LugarCliente, PorEntregaEnderecoNumeradoCaixaECadastro) {
       // Allowed: the cash front's parts address of the contact; else the record, whose mailing
       // address is the billing one (ENDERECO_MALA 2).
       permite ? CasoLugar{500, 12, "RJ", "3304557", 4, 500} : CasoLugar{500, 12, "PR", "4106902", 4, 500},
-      // No cash front row: the record.
+      // No cash front row: the record; the delivery customer of contact 13 of another dealership
+      // or company is not this contact's.
       {500, 13, "PR", "4106902", 4, 500},
       {999, 13, "", "", 0, 999},
   });
+  // A company and dealership of 0 are the current ones (1 and 2): the contact's own delivery
+  // customer still answers.
+  const Local l = Place(500, 10, 0, 0);
+  EXPECT_EQ(l.uf, QStringLiteral("MG"));
+  EXPECT_EQ(l.entrega, 600);
 }
 
 INSTANTIATE_TEST_SUITE_P(AlteraEndereco, LugarCliente, ::testing::Bool());

@@ -201,6 +201,29 @@ TEST_F(NotaDuplicada, DocumentoZeradoNaoUneFornecedores) {
   EXPECT_EQ(fornec, QStringLiteral("110"));
 }
 
+// A document left null, or a person's row missing, is no document either: the supplier's own
+// invoice typed again is found, and another supplier without a document never matches it.
+TEST_F(NotaDuplicada, DocumentoNuloOuSemCadastroAindaAchaAPropriaNota) {
+  for (const char *s : {
+           "insert into FAT_CLIENTE (CLIENTE, FISJUR) values (120, 'F')",
+           "insert into FAT_CLIENTE (CLIENTE, FISJUR) values (121, 'F')",
+           "insert into FAT_CLIENTE (CLIENTE, FISJUR) values (122, 'J')",
+           "insert into FAT_PESSOA_FISICA (CLIENTE, CPF) values (120, null)",
+           "insert into FAT_PESSOA_FISICA (CLIENTE, CPF) values (121, null)",
+           "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+           "TIPO_TRANSACAO, CONTADOR, CLIENTE, STATUS) values (1, 2, 710, '1', 'E01', 5, 120, 'F')",
+           "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+           "TIPO_TRANSACAO, CONTADOR, CLIENTE, STATUS) values (1, 2, 711, '1', 'E01', 6, 122, 'F')",
+       })
+    Executa(QString::fromUtf8(s));
+  EXPECT_TRUE(Existe("710", "1", "120"));  // null CPF
+  EXPECT_EQ(fornec, QStringLiteral("120"));
+  EXPECT_TRUE(Existe("711", "1", "122"));  // no legal-person row at all
+  EXPECT_EQ(fornec, QStringLiteral("122"));
+  EXPECT_FALSE(Existe("710", "1", "121"));  // another supplier with a null CPF
+  EXPECT_TRUE(fornec.isEmpty());
+}
+
 TEST_F(NotaDuplicada, DialogoDoClienteConformeAFuncao456) {
   dialogs::ScriptedDialogs roteiro;
   dialogs::ScopedDialogs escopo{roteiro};
