@@ -98,7 +98,15 @@ class TNotaFiscalEletronica {
   bool DeveGerarTotaisIS = false;
   bool EhOrgaoPublico = false;
   bool DeveGerarIBSeCBSNosTotais = false;
-  TFatura Fatura;  // cobr/fat of a 2.00 or 3.10 document read
+  TFatura Fatura;  // cobr/fat of a document read
+  // Set by the 4.00 reader when the document has its billing group: Fatura and Titulos hold it as
+  // read (each instalment's own number), and the writer writes it back as it came. Otherwise the
+  // 4.00 writer builds cobr from the payments on credit and Titulos by its instalment rule.
+  bool CobrComoLida = false;
+  // The request of the NFF (infSolicNFF/xSolic) and the agricultural inputs (agropecuario) of a
+  // 4.00 document read, which the 4.00 writer writes back; an invoice built here has neither.
+  QString xSolicNFF;
+  TAgropecuario Agropecuario;
 
   // Builds the access key into ChaveDeAcesso and sets Identificacao.cDV, unless a key is set.
   // A field wider than its slot raises runtime::Exception; a non-digit, runtime::EConvertError.

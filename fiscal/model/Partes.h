@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <vector>
 
 #include "fiscal/model/Tipos.h"
 #include "platform/runtime/DateTime.h"
@@ -226,8 +227,8 @@ class TCompra {  // compra
   QString FxPed;
 };
 
-// cobr/fat as a document of layout 2.00 or 3.10 had it (each element optional), written back
-// by those layouts' writers; an invoice built here has none.
+// cobr/fat as a document read had it (each element optional), written back by the writer of
+// its layout; an invoice built here has none.
 class TFatura {
  public:
   bool Lida = false;
@@ -252,6 +253,26 @@ class TRespTec {  // infRespTec
   QString Email;
   QString XContato;
   QString CSRT;
+};
+
+// agropecuario of a document read (layout 4.00): the prescriptions of the pesticides sold or,
+// in their place, the animal or plant transit guide; written back as read.
+class TDefensivo {  // defensivo
+ public:
+  QString nReceituario;
+  QString CPFRespTec;
+};
+class TGuiaTransito {  // guiaTransito
+ public:
+  QString tpGuia;
+  QString UFGuia;
+  QString serieGuia;
+  QString nGuia;
+};
+class TAgropecuario {
+ public:
+  std::vector<TDefensivo> Defensivos;
+  TGuiaTransito Guia;  // read when the document has no defensivo
 };
 
 class TProtocolo {  // protNFe/infProt

@@ -155,6 +155,7 @@ QString Escritor::Executa() {
   GeraInfAdic();
   GeraCompra();
   GeraRespTec();
+  GeraSolicNFFEAgropecuario();
 
   // The tree goes with the text: written a piece at a time, each piece freed as it is written.
   const QString tpEmis = inf.ide().tpEmis();
@@ -428,7 +429,9 @@ void Escritor::GeraTotais() {
     if (NaoZero(s.vISS)) iss.SetvISS(V2(s.vISS));
     if (NaoZero(s.vPIS)) iss.SetvPIS(V2(s.vPIS));
     if (NaoZero(s.vCOFINS)) iss.SetvCOFINS(V2(s.vCOFINS));
-    iss.SetdCompet(Data(n.Identificacao.dhEmi));
+    // The date of the services as the model holds it (a document read keeps its own), else the
+    // date of issue.
+    iss.SetdCompet(Data(s.dCompet != 0 ? s.dCompet : n.Identificacao.dhEmi));
     if (Positivo(s.vDeducao)) iss.SetvDeducao(V2(s.vDeducao));
     RetencoesEDescontosISSTot(iss, s);
   }
@@ -504,6 +507,9 @@ void Escritor::GeraCobrancaPagamento() {
   // A payment group read from a document is written as it came: its payments and its change
   // are neither corrected nor worked out again, whatever the document's purpose.
   const bool comoLido = n.PagComoLido && !n.Pag.empty();
+  // So is a billing group read: its invoice and its instalments go back with their own numbers
+  // and values, neither made to meet the total nor left out for want of a payment on credit.
+  const bool cobrLida = n.CobrComoLida;
 
   // A: the amount on credit, the total paid, and a change under 1.00 taken off the last payment
   // (rounding left by the caller, not real change). A last payment smaller than that remainder
@@ -533,7 +539,7 @@ void Escritor::GeraCobrancaPagamento() {
   // last instalment smaller than a surplus cannot give it back (a negative vDup is refused by the
   // schema): the instalments then stay as they came.
   double vDup = 0;
-  if (!ajusteOuDevolucao && !n.Titulos.empty() && vPrazo > 0 && !nfce) {
+  if (!cobrLida && !ajusteOuDevolucao && !n.Titulos.empty() && vPrazo > 0 && !nfce) {
     for (const auto &t : n.Titulos)
       if (t->vDup != 0) vDup += t->vDup;
     vDup = centavos(vDup);
@@ -557,7 +563,12 @@ void Escritor::GeraCobrancaPagamento() {
     n.vTroco = centavos(vTotPag - vNF);
 
   // D
-  if (vPrazo > 0) {
+  if (cobrLida) {
+    // Its instalments here, before pag is asked for: a billing read without fat would otherwise
+    // stand after the payments, where the schema refuses it.
+    escritor400::FaturaLida(inf, n.Fatura, true);
+    escritor400::Duplicatas(inf, n);
+  } else if (vPrazo > 0) {
     IXMLFat fat = inf.cobr().fat();
     const double vOrig = vDup >= vNF || vDup > 0 ? vDup : vPrazo;
     fat.SetnFat(inf.ide().nNF());
@@ -573,7 +584,7 @@ void Escritor::GeraCobrancaPagamento() {
     d.SettPag(QStringLiteral("90"));
     d.SetvPag(QStringLiteral("0"));
   };
-  if (!ajusteOuDevolucao) {
+  if (!cobrLida && !ajusteOuDevolucao) {
     if (!n.Titulos.empty() && vPrazo > 0 && !nfce) {
       int nDup = 0;
       for (const auto &t : n.Titulos) {
@@ -727,6 +738,28 @@ void Escritor::GeraRespTec() {
   if (!r.IdCSRT.isEmpty()) {
     resp.SetidCSRT(r.IdCSRT);
     resp.SethashCSRT(r.CSRT);
+  }
+}
+
+// The NFF request and the agricultural inputs as a document read had them, after the technician
+// where the schema puts them: the pesticide prescriptions or, in their place (the schema's
+// choice), the transit guide. An invoice built here has neither.
+void Escritor::GeraSolicNFFEAgropecuario() {
+  if (!n.xSolicNFF.trimmed().isEmpty()) inf.infSolicNFF().SetxSolic(n.xSolicNFF);
+  const TAgropecuario &a = n.Agropecuario;
+  if (!a.Defensivos.empty()) {
+    IXMLAgropecuario agro = inf.agropecuario();
+    for (const TDefensivo &d : a.Defensivos) {
+      IXMLDefensivo def = agro.defensivo().Add();
+      def.SetnReceituario(d.nReceituario);
+      def.SetCPFRespTec(d.CPFRespTec);
+    }
+  } else if (!a.Guia.tpGuia.trimmed().isEmpty()) {
+    IXMLGuiaTransito g = inf.agropecuario().guiaTransito();
+    g.SettpGuia(a.Guia.tpGuia);
+    g.SetUFGuia(a.Guia.UFGuia);
+    if (!a.Guia.serieGuia.isEmpty()) g.SetserieGuia(a.Guia.serieGuia);
+    g.SetnGuia(a.Guia.nGuia);
   }
 }
 

@@ -627,14 +627,17 @@ void Duplicatas(const I &inf, const TNotaFiscalEletronica &n) {
   }
 }
 
-// cobr/fat of 2.00 and 3.10 as a document read had it (an invoice built here has none); before
-// the instalments, as the schemas place it. The layouts refuse a value of zero.
+// cobr/fat as a document read had it (an invoice built here has none); before the instalments,
+// as the schemas place it. Layouts 2.00 and 3.10 refuse a value of zero; 4.00 takes one
+// (ZeroAceito), so a discount of 0.00 read goes back as it came.
 template <class I>
-void FaturaLida(const I &inf, const TFatura &f) {
+void FaturaLida(const I &inf, const TFatura &f, bool ZeroAceito = false) {
   if (!f.Lida) return;
   const auto fat = inf.cobr().fat();
   if (!f.nFat.isEmpty()) fat.SetnFat(f.nFat);
-  const auto valor = [](const std::optional<double> &v) { return v && V2(*v) != QLatin1String("0.00"); };
+  const auto valor = [ZeroAceito](const std::optional<double> &v) {
+    return v && (ZeroAceito || V2(*v) != QLatin1String("0.00"));
+  };
   if (valor(f.vOrig)) fat.SetvOrig(V2(*f.vOrig));
   if (valor(f.vDesc)) fat.SetvDesc(V2(*f.vDesc));
   if (valor(f.vLiq)) fat.SetvLiq(V2(*f.vLiq));
@@ -1098,6 +1101,7 @@ class Escritor {
   void GeraInfAdic();
   void GeraCompra();
   void GeraRespTec();
+  void GeraSolicNFFEAgropecuario();
   QString PrimeiroDigitoCFOP() const;
   bool DeveGerarDataPrevEntrega() const;
   bool Homologacao() const { return n.Identificacao.tpAmb == taHomologacao; }

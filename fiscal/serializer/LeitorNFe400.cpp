@@ -6,6 +6,7 @@
 #include "fiscal/serializer/LeituraNFe.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <libxml/tree.h>
 #include <libxml/dict.h>  // after tree.h, which gives it xmlChar
@@ -84,6 +85,28 @@ fiscal::xml::DocumentPtr DocumentoNfeProc(fiscal::xml::DocumentPtr doc) {
 }
 
 
+// The UTC offset in minutes that ends a date-time of the schema ("-03:00", "+00:00"); false for a
+// text without one.
+bool Deslocamento(const QString &Texto, int &Minutos) {
+  static const QRegularExpression fim(QStringLiteral("([+-])(\\d\\d):(\\d\\d)$"));
+  const QRegularExpressionMatch m = fim.match(Texto.trimmed());
+  if (!m.hasMatch()) return false;
+  Minutos = (m.captured(2).toInt() * 60 + m.captured(3).toInt()) * (m.captured(1) == u"-" ? -1 : 1);
+  return true;
+}
+
+// A date-time of the document as the local time of the zone its issue (dhEmi) is written in, the
+// one zone the model keeps (TimeZone): a time written in another offset, as an exit after the end
+// of daylight saving time is, is moved to it, so that the instant is kept. Read as written, the
+// exit of 08:00-03:00 after an issue at -02:00 went back out as 08:00-02:00, an hour earlier.
+TDateTime LeDataHoraNoFusoDaEmissao(const QString &Texto, const QString &dhEmi) {
+  const TDateTime valor = LeDataHora(Texto);
+  int doTexto = 0, daEmissao = 0;
+  if (valor == 0 || !Deslocamento(Texto, doTexto) || !Deslocamento(dhEmi, daEmissao) || doTexto == daEmissao)
+    return valor;
+  return runtime::IncMinute(valor, daEmissao - doTexto);
+}
+
 // vDif and vDevTrib of a totals group: gIBSUF, gIBSMun and gCBS carry both.
 template <class G>
 void DiferidoEDevolvido(const G &Grupo, double &vDif, double &vDevTrib) {
@@ -154,6 +177,7 @@ void TNFeSerializer::XMLToNotaV400(const QString &Xml, fiscal::xml::DocumentPtr 
     leitor.LeIntermediador();
     leitor.LeExportaERespTec();
     leitor.LeAutXML();
+    leitor.LeSolicNFFEAgropecuario();
   } catch (const runtime::Exception &) {
     FErroXML = kErroMontarNota;
   }
@@ -176,7 +200,7 @@ void TLeitorNFe400::LeIde() {
   TIde &i = Nota.Identificacao;
   LeIdentificacao(ide, i);
   i.dhEmi = LeDataHora(ide.dhEmi());
-  i.dhSaiEnt = LeDataHora(ide.dhSaiEnt());
+  i.dhSaiEnt = LeDataHoraNoFusoDaEmissao(ide.dhSaiEnt(), ide.dhEmi());
   i.dtPrevEntrega = LeDataHora(ide.dPrevEntrega());
   // Read so that a document read can be written again as it was.
   i.idDest = LeInteiro(ide.idDest());
@@ -201,7 +225,7 @@ void TLeitorNFe400::LeIde() {
     i.gCompraGov.pRedutor = LeDecimal(gov.pRedutor());
     i.gCompraGov.tpOperGov = LeInteiro(gov.tpOperGov());
   }
-  i.dhCont = LeDataHora(ide.dhCont());
+  i.dhCont = LeDataHoraNoFusoDaEmissao(ide.dhCont(), ide.dhEmi());
   // The intermediary indicator belongs to sales not made in person.
   if (const QString pres = ide.indPres(); !pres.isEmpty() && QStringLiteral("2349").contains(pres[0])) {
     const int intermed = LeInteiro(ide.indIntermed());
@@ -241,6 +265,9 @@ void TLeitorNFe400::LeTotais() {
   Nota.TotalICMS.vICMSMonoRet = LeDecimal(icms.vICMSMonoRet());
 
   leitura::LeTotalISSQN(total.ISSQNtot(), Nota.TotalISSQN);
+  // The date the services were rendered, which the writer writes back: left unread, a service
+  // rendered on the 31st and invoiced on the 2nd went back out as rendered on the 2nd.
+  Nota.TotalISSQN.dCompet = LeData(total.ISSQNtot().dCompet());
 
   leitura::LeRetencoes(total.retTrib(), Nota.TotalRetencaoTributos);
 
@@ -287,7 +314,16 @@ void TLeitorNFe400::LeTransporte() {
   leitura::LeTransporte(transp, Nota.Frete);
 }
 
-void TLeitorNFe400::LeCobranca() { leitura::LeCobranca(InfNFe().cobr().dup(), Nota); }
+// The instalments and the invoice (fat) as read, which the writer writes back as they came: left
+// to its rule, a document read and written again lost its invoice's number and discount (nFat
+// became nNF, vDesc 0.00), and its whole billing when no payment was on credit (tPag 2, 14, 15).
+void TLeitorNFe400::LeCobranca() {
+  const IXMLCobr cobr = InfNFe().cobr();
+  const size_t antes = Nota.Titulos.size();
+  leitura::LeCobranca(cobr.dup(), Nota);
+  leitura::LeFatura(cobr.fat(), Nota.Fatura);
+  Nota.CobrComoLida = Nota.Fatura.Lida || Nota.Titulos.size() > antes;
+}
 
 void TLeitorNFe400::LePagamento() {
   // Read, the payments are written back as they came: rebuilt by the writer's rule, a card lost
@@ -431,6 +467,20 @@ void TLeitorNFe400::LeExportaERespTec() {
 void TLeitorNFe400::LeLocais() {
   LeLocal(InfNFe().retirada(), Nota.LocalRetirada);
   LeLocal(InfNFe().entrega(), Nota.LocalEntrega);
+}
+
+// The NFF request and the agricultural inputs, which the writer writes back: unread, a farm
+// supplier's invoice read and written again lost its pesticide prescriptions or its transit guide.
+void TLeitorNFe400::LeSolicNFFEAgropecuario() {
+  Nota.xSolicNFF = InfNFe().infSolicNFF().xSolic();
+  const IXMLAgropecuario agro = InfNFe().agropecuario();
+  const IXMLDefensivoList defensivos = agro.defensivo();
+  for (int i = 0, total = defensivos.Count(); i < total; ++i)
+    Nota.Agropecuario.Defensivos.push_back({defensivos.Items(i).nReceituario(), defensivos.Items(i).CPFRespTec()});
+  if (Nota.Agropecuario.Defensivos.empty()) {
+    const IXMLGuiaTransito g = agro.guiaTransito();
+    Nota.Agropecuario.Guia = {g.tpGuia(), g.UFGuia(), g.serieGuia(), g.nGuia()};
+  }
 }
 
 }  // namespace uNFeSerializer

@@ -57,6 +57,7 @@ class TLeitorNFe400 {
   void LeIntermediador();
   void LeExportaERespTec();
   void LeAutXML();
+  void LeSolicNFFEAgropecuario();
 
  private:
   procNFe_v400::IXMLInfNFe InfNFe() const { return NFe.infNFe(); }

@@ -545,7 +545,7 @@ inline std::optional<double> LeOpcional(const QString &Texto) {
   return Preenchido(Texto) ? std::optional<double>(LeDecimal(Texto)) : std::nullopt;
 }
 
-// cobr/fat of 2.00 and 3.10 as read, each element only when the document has it: their writers
+// cobr/fat as read (every layout), each element only when the document has it: the writers
 // write it back.
 template <class F>
 void LeFatura(const F &fat, TFatura &f) {

@@ -1,5 +1,6 @@
 #include "tests/fiscal/ComparaXml.h"
 
+#include <QDateTime>
 #include <QMap>
 #include <QRegularExpression>
 #include <cmath>
@@ -169,15 +170,14 @@ const Regra kRegras[] = {
     {"2.00", "^dest/IE$", "IE do destinatário em branco em homologação", Homologacao},
     {"2.00", "^det#/imposto/ISSQN/cSitTrib$", "situação do ISSQN escrita N ou I pelo valor do imposto", nullptr, false,
      SituacaoISSQNDerivada},
-    {"3.10 4.00", "^total/ISSQNtot/dCompet$", "data da prestação escrita a partir de dhEmi"},
-    {"4.00", "^cobr/(dup#|fat)/", "duplicatas e fatura pela regra das parcelas a prazo"},
+    {"3.10", "^total/ISSQNtot/dCompet$", "data da prestação escrita a partir de dhEmi"},
     {"4.00", "^ide/dPrevEntrega$", "previsão de entrega pela regra do frete"},
     {"4.00", "^infRespTec/", "responsável técnico da instalação"},
     {"2.00 3.10 4.00", "^det#/prod/veicProd/tpVeic$", "tipo de veículo é número no modelo (sem zero à esquerda)",
      nullptr, true},
     {"2.00 3.10 4.00", "^(emit/enderEmit|dest/enderDest|retirada|entrega)/cPais$",
      "código do país é número no modelo (sem zero à esquerda)", nullptr, true},
-    {"4.00", "^(avulsa|cana|infSolicNFF|agropecuario)/", "grupo não lido nem escrito pela NF-e 4.00"},
+    {"4.00", "^(avulsa|cana)/", "grupo não lido nem escrito pela NF-e 4.00"},
     // What the layout 4.00 reader does not read, group by group.
     {"4.00", "^ide/indIntermed$", "indicador de intermediador lido só em venda não presencial",
      PresencialOuSemIndicador},
@@ -232,6 +232,14 @@ QString Diferenca::Texto() const {
 
 bool MesmoValor(const QString &A, const QString &B) {
   if (A == B) return true;
+  // Two date-times of the schema are the same when they are the same instant, whatever offset
+  // each is written in (an exit after the end of daylight saving time goes back out in the
+  // issue's offset).
+  static const QRegularExpression dataHora(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[+-]\\d\\d:\\d\\d$"));
+  if (dataHora.match(A).hasMatch() && dataHora.match(B).hasMatch()) {
+    const QDateTime a = QDateTime::fromString(A, Qt::ISODate), b = QDateTime::fromString(B, Qt::ISODate);
+    return a.isValid() && b.isValid() && a.toUTC() == b.toUTC();
+  }
   static const QRegularExpression numero(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
   const auto codigo = [](const QString &t) { return !t.contains(u'.') && t.size() > 1 && t.startsWith(u'0'); };
   if (!numero.match(A).hasMatch() || !numero.match(B).hasMatch() || codigo(A) || codigo(B)) return false;

@@ -266,12 +266,23 @@ void Fechamento(Despejo &d, TNotaFiscalEletronica &n) {
   F(n, xNEmp); F(n, xPedEmp); F(n, xCont); F(n, vTroco); F(n, PagComoLido);
   F(n, Compra.xNEmp); G(n, Compra.xPed); F(n, Compra.xCont);
   F(n, Exporta.UFEmbarq); F(n, Exporta.xLocEmbarq); F(n, Exporta.xLocDespacho);
-  // The invoice of a 2.00 or 3.10 document, only when it had one: the others keep their lines.
+  // The invoice of a document read, only when it had one: the others keep their lines.
   if (n.Fatura.Lida) {
     F(n, Fatura.nFat);
     for (const auto &[nome, valor] : {std::pair{"vOrig", n.Fatura.vOrig}, std::pair{"vDesc", n.Fatura.vDesc},
                                       std::pair{"vLiq", n.Fatura.vLiq}})
       if (valor) d.C(p + QStringLiteral("Fatura.") + QLatin1String(nome), *valor);
+  }
+  // The NFF request and the agricultural inputs of a 4.00 document, only when it had them.
+  if (!n.xSolicNFF.isEmpty()) F(n, xSolicNFF);
+  for (size_t i = 0; i < n.Agropecuario.Defensivos.size(); ++i) {
+    const TDefensivo &def = n.Agropecuario.Defensivos[i];
+    const QString p = QStringLiteral("Agropecuario.Defensivos[%1].").arg(i);
+    F(def, nReceituario); F(def, CPFRespTec);
+  }
+  if (!n.Agropecuario.Guia.tpGuia.isEmpty()) {
+    F(n, Agropecuario.Guia.tpGuia); F(n, Agropecuario.Guia.UFGuia); F(n, Agropecuario.Guia.serieGuia);
+    F(n, Agropecuario.Guia.nGuia);
   }
   for (size_t i = 0; i < n.AutXML.size(); ++i) {
     const QString p = QStringLiteral("AutXML[%1].").arg(i);

@@ -653,6 +653,47 @@ QString ContingenciaFSDA400(const QString &xml) {
   return Substitui(ContingenciaSVCAN400(xml), {{"<tpEmis>6</tpEmis>", "<tpEmis>5</tpEmis>"}});
 }
 
+// The bill of an invoice sold on the store's own credit (tPag 05, no payment the writer takes
+// for one on credit), numbered by the issuer and with a discount of 10.00 on 533.65, its
+// instalments numbered by the issuer as well (the layout takes any text up to 60).
+QString FaturaPropriaComCreditoDaLoja400(const QString &xml) {
+  return Substitui(xml, {{"<nFat>12345</nFat><vOrig>523.65</vOrig><vDesc>0.00</vDesc>",
+                          "<nFat>FAT-12345/A</nFat><vOrig>533.65</vOrig><vDesc>10.00</vDesc>"},
+                         {"<nDup>001</nDup>", "<nDup>12345-1/3</nDup>"},
+                         {"<indPag>1</indPag><tPag>15</tPag>", "<indPag>1</indPag><tPag>05</tPag>"}});
+}
+
+// The same instalments without the invoice (fat is optional), the first one with no number of
+// its own (so is nDup).
+QString ParcelasSemFatura400(const QString &xml) {
+  return Substitui(xml, {{"<cobr><fat><nFat>12345</nFat><vOrig>523.65</vOrig><vDesc>0.00</vDesc><vLiq>523.65</vLiq></fat>"
+                          "<dup><nDup>001</nDup>",
+                          "<cobr><dup>"}});
+}
+
+// The services rendered on the last day of the month before the invoice's (issued 2 June).
+QString ServicoDoMesAnterior400(const QString &xml) {
+  return Substitui(xml, {{"<dCompet>2025-06-02</dCompet>", "<dCompet>2025-05-31</dCompet>"}});
+}
+
+// A farm supplier's invoice of animals or plants, with the transit guide in place of the
+// pesticide prescriptions (the schema's other choice), at its widest number.
+QString GuiaDeTransito400(const QString &xml) {
+  return Substitui(xml, {{"</infRespTec>", "</infRespTec><agropecuario><guiaTransito><tpGuia>2</tpGuia>"
+                                           "<UFGuia>MG</UFGuia><serieGuia>A1</serieGuia><nGuia>123456789</nGuia>"
+                                           "</guiaTransito></agropecuario>"}});
+}
+
+// Issued in contingency on the last night of daylight saving time (offset -02:00), which it had
+// entered an hour before, and leaving the next morning under standard time (-03:00): the exit
+// and the entry into contingency are written in their own offsets.
+QString HorarioDeVeraoNoFim400(const QString &xml) {
+  return Substitui(ContingenciaSVCAN400(xml),
+                   {{"<dhEmi>2025-03-12T09:15:42-03:00</dhEmi><dhSaiEnt>2025-03-12T14:00:00-03:00</dhSaiEnt>",
+                     "<dhEmi>2019-02-16T23:15:42-02:00</dhEmi><dhSaiEnt>2019-02-17T08:00:00-03:00</dhSaiEnt>"},
+                    {"<dhCont>2025-03-12T08:40:00-03:00</dhCont>", "<dhCont>2019-02-16T21:40:00-03:00</dhCont>"}});
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -828,6 +869,17 @@ const Avulso kAvulsos[] = {
      "11222333000181", "17155730000164", 2, 3, TaxasComQuatroCasas, "alíquotas com quatro casas"},
     {"fixtures/nfe400/combustivel-monofasico.xml", tv400, "35250712345678000195550010000030011000030012", 3001,
      11980.00, 4, "12345678000195", "98765432000198", 0, 0},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, FaturaPropriaComCreditoDaLoja400,
+     "fatura e parcelas do emitente a crédito da loja"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, ParcelasSemFatura400, "parcelas sem fatura"},
+    {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
+     "12345678000195", "98765432000198", 0, 0, ServicoDoMesAnterior400, "serviço do mês anterior"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, GuiaDeTransito400, "guia de trânsito"},
+    {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
+     "11222333000181", "00000000000", 2, 3, HorarioDeVeraoNoFim400, "fim do horário de verão"},
 };
 
 QString Texto(const Avulso &a) {

@@ -412,7 +412,10 @@ TEST(EscritorNFe400, TotaisETransporte) {
          n.TotalISSQN.dCompet = EncodeDateTime(2020, 1, 1, 0, 0, 0, 0);
        },
        {{"ISSQNtot/vServ", "50.00"}, {"ISSQNtot/vISS", "2.50"}, {"ISSQNtot/vBC", "∅"},
-        {"ISSQNtot/dCompet", "2025-03-10"}, {"ISSQNtot/vDeducao", "∅"}}},
+        {"ISSQNtot/dCompet", "2020-01-01"}, {"ISSQNtot/vDeducao", "∅"}}},
+      // Without a date of the services of its own, the invoice's: the date of issue.
+      {"serviços sem data de competência", [](auto &n) { n.TotalISSQN.vServ = 50; },
+       {{"ISSQNtot/vServ", "50.00"}, {"ISSQNtot/dCompet", "2025-03-10"}}},
       {"retenções", [](auto &n) { n.TotalRetencaoTributos.vIRRF = 1.5; },
        {{"retTrib/vIRRF", "1.50"}, {"retTrib/vRetPIS", "∅"}}},
       {"totais da reforma sem a chave", [](auto &n) { n.DeveGerarTotaisCBSIBS = true; },
