@@ -330,8 +330,10 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
       {f.blobBuilders, Limites.Listas, "o número de LIST() e BLOB_APPEND() (textos montados no banco de dados)",
        "LIMITE_SQL_LISTAS"},
       {parenteses, Limites.Parenteses, "o número de parênteses", "LIMITE_SQL_PARENTESES"},
-      // A chain of 20,000 "IS NULL" or "= TRUE" took the server down; 10,000 took it 2 s.
-      {f.comparisons, Limites.Comparacoes, "o número de comparações (= <> < > e IS)", "LIMITE_SQL_COMPARACOES"},
+      // A chain of 20,000 "IS NULL" or "= TRUE" took the server down, of 15,000 "LIKE 'TRUE'" as
+      // well; 10,000 took it 2 s.
+      {f.comparisons, Limites.Comparacoes,
+       "o número de comparações (= <> < > e IS, LIKE, CONTAINING, STARTING, SIMILAR TO e IN)", "LIMITE_SQL_COMPARACOES"},
       // The engine builds the copies before it finds the statement too large: about 4 s and
       // 400 MB a million tokens, 17 s for a sum of 2,000 terms before an IN of 1,000 values, 29 s
       // and 2.5 GB for 22 derived tables each reading the column of the one inside it twice.

@@ -31,7 +31,7 @@ struct TLimites {
   // many rows. An installation that trusts its query files sets how many a statement may hold.
   int Listas = 0;
   int Parenteses = 5000;         // parentheses in the whole statement (LIMITE_SQL_PARENTESES)
-  int Comparacoes = 5000;        // = <> < > ... and IS (LIMITE_SQL_COMPARACOES)
+  int Comparacoes = 5000;        // = <> < > ..., IS, LIKE, CONTAINING, STARTING, SIMILAR, IN (LIMITE_SQL_COMPARACOES)
   // Tokens the engine copies: NULLIF's first argument, the value before IN (list) once per item,
   // a common table expression at each read after the first, the expression of a derived table's
   // column at each read of the column after the first (by name, "*" or "D.*"), a select column at each ORDER BY or GROUP

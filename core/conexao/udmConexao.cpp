@@ -7,9 +7,13 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QtGlobal>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -440,13 +444,87 @@ void AvisaSemVigia(const std::exception &e) {
   qWarning("Crescimento do banco de dados não vigiado durante a consulta: %s", qPrintable(data::ErrorText(e)));
 }
 
+// The watcher threads left in a call to the engine when their statement ended (see
+// VigiaCrescimento). The process's exit waits for them before the database client's own exit
+// handlers take its state from under them: a thread still inside the client then crashed the exit
+// (SIGSEGV after the CSV was written). One not out of the engine kEsperaSaida on is abandoned with
+// the process, which ends at once with the status it was ending with, its output flushed; the
+// server lets go of that attachment when it finds the link gone.
+class FiosSoltos {
+ public:
+  static constexpr auto kEsperaSaida = std::chrono::seconds(2);
+
+  // Made once and never destroyed: the exit handler runs among the static objects' destructors.
+  static FiosSoltos &Registro() {
+    static FiosSoltos *const registro = new FiosSoltos;
+    return *registro;
+  }
+  // Fio goes on in the engine; it calls Acabou once it is out of it for good (its last call made,
+  // its attachment let go), and before that it is never joined.
+  void Solta(std::thread Fio, std::shared_ptr<bool> Saiu) {
+    std::call_once(naSaida_, [] { ::on_exit(&FiosSoltos::NaSaida, nullptr); });
+    std::vector<std::thread> prontos;
+    {
+      const std::lock_guard trava(trava_);
+      for (auto f = fios_.begin(); f != fios_.end();) {
+        if (*f->saiu) {
+          prontos.push_back(std::move(f->fio));
+          f = fios_.erase(f);
+        } else {
+          ++f;
+        }
+      }
+      fios_.push_back({std::move(Fio), std::move(Saiu)});
+    }
+    for (std::thread &f : prontos) f.join();
+  }
+  void Acabou(bool &Saiu) {
+    const std::lock_guard trava(trava_);
+    Saiu = true;
+    saiu_.notify_all();
+  }
+
+ private:
+  struct Fio {
+    std::thread fio;
+    std::shared_ptr<bool> saiu;  // under trava_
+  };
+  static void NaSaida(int Status, void *) {
+    FiosSoltos &r = Registro();
+    std::vector<std::thread> fios;
+    {
+      std::unique_lock trava(r.trava_);
+      const auto fora = [&r] {
+        return std::all_of(r.fios_.begin(), r.fios_.end(), [](const Fio &f) { return *f.saiu; });
+      };
+      if (!r.saiu_.wait_for(trava, kEsperaSaida, fora)) {
+        std::fflush(nullptr);
+        std::_Exit(Status);
+      }
+      for (Fio &f : r.fios_) fios.push_back(std::move(f.fio));
+      r.fios_.clear();
+    }
+    // Out of the engine: what is left of each is its end (the client's state of the thread).
+    for (std::thread &f : fios) f.join();
+  }
+
+  std::once_flag naSaida_;
+  std::mutex trava_;
+  std::condition_variable saiu_;
+  std::vector<Fio> fios_;
+};
+
 // While a query file's statement runs, the database's allocated size, read from an attachment of
 // its own, and the bytes of the embedded engine's temporary files: a statement that has grown
 // either past its bound (LimiteBytes, LimiteTemporario; 0 leaves it unwatched) since it started
 // (Inicio, InicioTemporario) is stopped through Para, as Esc stops it, told which grew (true for
 // the temporary files); with true as its first argument, its link is cut as well, two seconds on.
 // The first look comes a second in, so that the short queries a user runs all day open no
-// second attachment and wake no thread.
+// second attachment and wake no thread. The statement's end waits for no call of the watcher to
+// the engine: an attachment slow to open (a server busy, a trigger on connect) or a slow read of
+// the size is left to finish on its own thread, which then lets its attachment go and stops
+// nothing; Para is never called once the watcher is gone, and the process's exit waits for it
+// (FiosSoltos).
 class VigiaCrescimento {
  public:
   static constexpr auto kPrimeiraOlhada = std::chrono::seconds(1);
@@ -456,73 +534,123 @@ class VigiaCrescimento {
 
   VigiaCrescimento(data::ConnectionParams Params, qint64 Inicio, qint64 LimiteBytes, qint64 InicioTemporario,
                    qint64 LimiteTemporario, std::function<bool(bool, bool)> Para)
-      : params_(std::move(Params)), inicio_(Inicio), limite_(LimiteBytes), inicioTemporario_(InicioTemporario),
-        limiteTemporario_(LimiteTemporario), para_(std::move(Para)), fio_([this] { Vigia(); }) {}
+      : estado_(std::make_shared<Estado>(std::move(Params), Inicio, LimiteBytes, InicioTemporario, LimiteTemporario,
+                                         std::move(Para))),
+        saiu_(std::make_shared<bool>(false)), fio_([e = estado_, saiu = saiu_] {
+          Vigia(*e);
+          FiosSoltos::Registro().Acabou(*saiu);
+        }) {}
   ~VigiaCrescimento() {
+    bool noMotor = false;
     {
-      const std::lock_guard trava(trava_);
-      fim_ = true;
+      const std::lock_guard trava(estado_->trava);
+      estado_->fim = true;
+      noMotor = estado_->noMotor;
     }
-    acorda_.notify_all();
-    fio_.join();
+    estado_->acorda.notify_all();
+    if (noMotor) FiosSoltos::Registro().Solta(std::move(fio_), saiu_);
+    else fio_.join();
   }
 
  private:
+  // What the thread shares with the watcher, kept by the thread as long as it runs.
+  struct Estado {
+    Estado(data::ConnectionParams Params, qint64 Inicio, qint64 LimiteBytes, qint64 InicioTemporario,
+           qint64 LimiteTemporario, std::function<bool(bool, bool)> Para)
+        : params(std::move(Params)), inicio(Inicio), limite(LimiteBytes), inicioTemporario(InicioTemporario),
+          limiteTemporario(LimiteTemporario), para(std::move(Para)) {}
+    const data::ConnectionParams params;
+    const qint64 inicio, limite, inicioTemporario, limiteTemporario;
+    const std::function<bool(bool, bool)> para;
+    std::mutex trava;
+    std::condition_variable acorda;
+    bool fim = false;      // the statement has ended: Para is no longer called
+    bool noMotor = false;  // the thread is in a call to the engine: the watcher's end does not wait for it
+  };
+
   // False when the statement ended first.
-  bool Espera(std::chrono::milliseconds Tempo) {
-    std::unique_lock trava(trava_);
-    return !acorda_.wait_for(trava, Tempo, [this] { return fim_; });
+  static bool Espera(Estado &E, std::chrono::milliseconds Tempo) {
+    std::unique_lock trava(E.trava);
+    return !E.acorda.wait_for(trava, Tempo, [&E] { return E.fim; });
   }
-  void Vigia() {
-    if (!Espera(kPrimeiraOlhada)) return;
+  // Chamada, a call to the engine, made unless the statement has ended (false then), and when
+  // Sempre even so (letting the attachment go).
+  template <typename F>
+  static bool NoMotor(Estado &E, F &&Chamada, bool Sempre = false) {
+    {
+      const std::lock_guard trava(E.trava);
+      if (E.fim && !Sempre) return false;
+      E.noMotor = true;
+    }
+    const auto sai = qScopeGuard([&E] {
+      const std::lock_guard trava(E.trava);
+      E.noMotor = false;
+    });
+    Chamada();
+    return true;
+  }
+  // Para while the statement runs; false when it has ended or Para finds nothing to stop.
+  static bool Para(Estado &E, bool Corta, bool Temporario) {
+    const std::lock_guard trava(E.trava);
+    return !E.fim && E.para(Corta, Temporario);
+  }
+  static void Vigia(Estado &E) {
     std::unique_ptr<data::Connection> con;
-    if (limite_ > 0) {
+    const auto solta = qScopeGuard([&] {
+      if (con) NoMotor(E, [&] { con.reset(); }, true);
+    });
+    if (!Espera(E, kPrimeiraOlhada)) return;
+    if (E.limite > 0) {
       try {
-        con = data::CreateConnection(params_);
-        con->Open();
+        if (!NoMotor(E, [&] {
+              con = data::CreateConnection(E.params);
+              con->Open();
+            }))
+          return;
       } catch (const std::exception &e) {
-        // The temporary files are still watched, when they are.
+        // The temporary files are still watched, when they are; an attachment that failed after
+        // the statement ended watched nothing the log need tell of.
+        NoMotor(E, [&] { con.reset(); }, true);
+        if (!Espera(E, std::chrono::milliseconds(0))) return;
         AvisaSemVigia(e);
-        con.reset();
-        if (limiteTemporario_ <= 0) return;
+        if (E.limiteTemporario <= 0) return;
       }
     }
     bool temporario = false;
     for (;;) {
-      if (limiteTemporario_ > 0 &&
-          data::EmbeddedTempBytes().value_or(inicioTemporario_) - inicioTemporario_ > limiteTemporario_) {
+      if (E.limiteTemporario > 0 &&
+          data::EmbeddedTempBytes().value_or(E.inicioTemporario) - E.inicioTemporario > E.limiteTemporario) {
         temporario = true;
         break;
       }
       try {
-        if (con && con->AllocatedBytes().value_or(inicio_) - inicio_ > limite_) break;
+        bool cresceu = false;
+        if (con && !NoMotor(E, [&] { cresceu = con->AllocatedBytes().value_or(E.inicio) - E.inicio > E.limite; }))
+          return;
+        if (cresceu) break;
       } catch (const std::exception &e) {
         AvisaSemVigia(e);
-        con.reset();
-        if (limiteTemporario_ <= 0) return;
+        NoMotor(E, [&] { con.reset(); }, true);
+        if (E.limiteTemporario <= 0) return;
       }
-      if (!Espera(kIntervalo)) return;
+      if (!Espera(E, kIntervalo)) return;
     }
-    con.reset();
+    NoMotor(E, [&] { con.reset(); }, true);
     // The engine looks for the request only at some points of its work: it is made again until
     // the statement ends, and past the wait its link to a server is cut.
     const auto pedido = std::chrono::steady_clock::now();
     bool cortada = false;
-    while (para_(false, temporario)) {
+    while (Para(E, false, temporario)) {
       if (!cortada && std::chrono::steady_clock::now() - pedido >= kEsperaParada) {
-        para_(true, temporario);
+        Para(E, true, temporario);
         cortada = true;
       }
-      if (!Espera(kInsiste)) return;
+      if (!Espera(E, kInsiste)) return;
     }
   }
 
-  const data::ConnectionParams params_;
-  const qint64 inicio_, limite_, inicioTemporario_, limiteTemporario_;
-  const std::function<bool(bool, bool)> para_;
-  std::mutex trava_;
-  std::condition_variable acorda_;
-  bool fim_ = false;
+  const std::shared_ptr<Estado> estado_;
+  const std::shared_ptr<bool> saiu_;  // the thread is out of the engine for good (see FiosSoltos)
   std::thread fio_;  // last: it starts once the rest is in place
 };
 

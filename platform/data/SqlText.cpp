@@ -668,6 +668,16 @@ void MeasurePass(QStringView sql, SqlDialect dialect, const std::vector<SqlToken
       QLatin1String("PLAN"), QLatin1String("ROWS"), QLatin1String("FETCH"), QLatin1String("OFFSET"),
       QLatin1String("WINDOW"), QLatin1String("FOR"), QLatin1String("SELECT"), QLatin1String("LIMIT"),
       QLatin1String("START"), QLatin1String("CONNECT"), QLatin1String("OPTION")};
+  // Of those, the words Firebird has no clause nor operator for: there they are names, a table's
+  // alias among them ("from A intersect join B ..."), and a FROM list goes on past one.
+  static const QLatin1String kFirebirdNames[] = {QLatin1String("INTERSECT"), QLatin1String("EXCEPT"),
+                                                 QLatin1String("MINUS"), QLatin1String("LIMIT"),
+                                                 QLatin1String("OPTION"), QLatin1String("WINDOW")};
+  const auto isClause = [&](size_t k) {
+    const auto word = [&](QLatin1String w) { return isWord(k, w); };
+    return std::any_of(std::begin(kClauses), std::end(kClauses), word) &&
+           !(dialect == SqlDialect::Firebird && std::any_of(std::begin(kFirebirdNames), std::end(kFirebirdNames), word));
+  };
   // The statement's own SELECT seen (the WITH list is over), and where the last derived table ends.
   bool mainSelect = false;
   size_t derivedEnd = size_t(-1);
@@ -729,7 +739,7 @@ void MeasurePass(QStringView sql, SqlDialect dialect, const std::vector<SqlToken
       const auto next = [&](QLatin1String w) { return isWord(k + 1, w); };
       const bool alone = k + 1 >= tokens.size() || isSymbol(k + 1, u",") || isSymbol(k + 1, u")") ||
                          std::any_of(std::begin(kAfterItem), std::end(kAfterItem), next) ||
-                         std::any_of(std::begin(kClauses), std::end(kClauses), next);
+                         isClause(k + 1);
       const DerivedColumn *column = nullptr;
       if (alone && t.kind == SqlTokenKind::Number) {
         bool ok = false;
@@ -744,7 +754,13 @@ void MeasurePass(QStringView sql, SqlDialect dialect, const std::vector<SqlToken
     }
     if (t.kind == SqlTokenKind::Word) {
       const auto is = [&](QLatin1String w) { return isWord(k, w); };
-      if (is(QLatin1String("IS"))) ++shape.comparisons;
+      // The predicates written as words chain as the comparisons do: 15,000 of "like 'TRUE'" (or of
+      // CONTAINING, STARTING WITH) after one another took a server down, and the desktop with an
+      // embedded engine; 10,000 ran in a second.
+      static const QLatin1String kPredicates[] = {QLatin1String("IS"),       QLatin1String("LIKE"),
+                                                  QLatin1String("CONTAINING"), QLatin1String("STARTING"),
+                                                  QLatin1String("SIMILAR"),  QLatin1String("IN")};
+      if (std::any_of(std::begin(kPredicates), std::end(kPredicates), is)) ++shape.comparisons;
       if (is(QLatin1String("IN")) && isSymbol(k + 1, u"(") && !isWord(k + 2, QLatin1String("SELECT")) &&
           !isWord(k + 2, QLatin1String("WITH")))
         inOperand = stack.back().size - 1 - stack.back().operandStart - (isWord(k - 1, QLatin1String("NOT")) ? 1 : 0);
@@ -756,12 +772,12 @@ void MeasurePass(QStringView sql, SqlDialect dialect, const std::vector<SqlToken
           QLatin1String("ELSE"), QLatin1String("WHERE"), QLatin1String("ON"),   QLatin1String("HAVING"),
           QLatin1String("FROM"), QLatin1String("BY"),    QLatin1String("SELECT"), QLatin1String("CASE")};
       if (std::any_of(std::begin(kOperandStarts), std::end(kOperandStarts), is) ||
-          std::any_of(std::begin(kClauses), std::end(kClauses), is) ||
+          isClause(k) ||
           (is(QLatin1String("NOT")) && !isWord(k + 1, QLatin1String("IN"))))
         startOperand();
       // A clause starts a list of its own: the select list, the FROM list, GROUP BY's, ORDER BY's.
       const bool clause = is(QLatin1String("FROM")) || is(QLatin1String("BY")) ||
-                          std::any_of(std::begin(kClauses), std::end(kClauses), is);
+                          isClause(k);
       if (clause) stack.back().commas = 0;
       if (clause)
         stack.back().inOrder = is(QLatin1String("BY")) && !stack.back().isCase && stack.back().hasSelect &&
@@ -797,7 +813,8 @@ void MeasurePass(QStringView sql, SqlDialect dialect, const std::vector<SqlToken
         continue;
       } else if (is(QLatin1String("JOIN"))) {
         addTables(stack.back(), 1);
-      } else if (is(QLatin1String("UNION")) || is(QLatin1String("INTERSECT")) || is(QLatin1String("EXCEPT")) ||
+      } else if (is(QLatin1String("UNION")) ||
+                 ((is(QLatin1String("INTERSECT")) || is(QLatin1String("EXCEPT"))) && dialect != SqlDialect::Firebird) ||
                  (dialect == SqlDialect::Oracle && is(QLatin1String("MINUS")))) {
         ++shape.unions;
         stack.back().tables = 0;

@@ -93,8 +93,9 @@ struct SqlShape {
   int items = 0;
   int blobBuilders = 0;  // LIST(...) and BLOB_APPEND(...) calls
   // Comparisons: the operators = <> != ^= ~= < <= > >= !< !> ^< ^> ~< ~> and each IS (IS NULL, IS
-  // DISTINCT FROM, IS TRUE). The engine chains "a = b = c" and "x IS NULL IS NULL" one inside the
-  // other as it chains AND.
+  // DISTINCT FROM, IS TRUE), LIKE, CONTAINING, STARTING [WITH], SIMILAR TO and IN. The engine
+  // chains "a = b = c", "x IS NULL IS NULL" and "x LIKE 'a' LIKE 'TRUE'" one inside the other as
+  // it chains AND.
   int comparisons = 0;
   // The code tokens the engine adds by copying operands: NULLIF(a, b) compares a and returns it,
   // so a is read twice; "v IN (x1, ..., xk)" compares v with each value, k times in all. Nested

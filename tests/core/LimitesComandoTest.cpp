@@ -563,6 +563,58 @@ TEST_F(ConexaoBanco, VigiaSemLigacaoPropriaDeixaAConsultaTerminar) {
       << "the watcher's was the attachment refused";
 }
 
+// The watcher's own attachment slow to open (a trigger on connect waits for a row another
+// transaction keeps locked, twenty seconds): the query, two seconds of the engine's time, gives
+// its result as soon as it ends, not when the watcher's attachment opens, and nothing is stopped
+// once it does.
+TEST_F(ConexaoBanco, VigiaLentaParaLigarNaoSeguraOResultado) {
+  qputenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB", "8");
+  const auto volta = qScopeGuard([] { qunsetenv("QELVADI_LIMITE_SQL_CRESCIMENTO_MB"); });
+  Executa(QStringLiteral("create table QELVADI_TRAVA (N integer)"));
+  Executa(QStringLiteral("insert into QELVADI_TRAVA values (0)"));
+  Executa(QStringLiteral("create sequence QELVADI_LIGACAO_LENTA"));
+  Executa(QStringLiteral("create trigger QELVADI_LIGACAO_LENTA on connect as begin if (gen_id(QELVADI_LIGACAO_LENTA, "
+                         "-1) = 0) then update QELVADI_TRAVA set N = N + 1; end"));
+  Executa(QStringLiteral(
+      "create procedure QELVADI_ESPERA (S integer) returns (N integer) as declare T timestamp; begin T = "
+      "cast('now' as timestamp); while (datediff(millisecond from T to cast('now' as timestamp)) < S * 1000) do N "
+      "= 0; N = S; suspend; end"));
+  auto trava = db.OpenAnother();
+  trava->StartTransaction();
+  trava->ExecuteDirect(QStringLiteral("update QELVADI_TRAVA set N = N + 1"));
+  const auto solta = qScopeGuard([&] {
+    if (trava->InTransaction()) trava->Rollback();
+  });
+  const QString ligacoes = QStringLiteral("select count(*) from MON$ATTACHMENTS where MON$SYSTEM_FLAG = 0");
+  const qlonglong antes = Le(ligacoes).toLongLong();
+  // The next attachment, the watcher's, is the one that waits.
+  Executa(QStringLiteral("alter sequence QELVADI_LIGACAO_LENTA restart with 1"));
+  // The row let go twenty seconds on whatever happens, so that a run that waits for it ends.
+  std::atomic<bool> largada{false};
+  std::thread relogio([&] {
+    for (int i = 0; i < 200 && !largada; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    trava->Rollback();
+  });
+  dm.cdsAux.SetCommandText(QStringLiteral("select N from QELVADI_ESPERA(2)"));
+  const auto inicio = std::chrono::steady_clock::now();
+  EXPECT_NO_THROW(dm.AbreSomenteLeitura(dm.cdsAux));
+  const auto segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
+  EXPECT_LT(segundos, 10) << "the result waited for the watcher's attachment";
+  EXPECT_EQ(dm.cdsAux.Fields(0).AsInteger(), 2);
+  dm.cdsAux.Close();
+  largada = true;
+  relogio.join();
+  // The watcher's attachment opens once the row is let go, and is let go in its turn.
+  for (int i = 0; i < 300 && Le(ligacoes).toLongLong() > antes; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(Le(ligacoes).toLongLong(), antes);
+  EXPECT_EQ(Le(QStringLiteral("select N from QELVADI_TRAVA")).toInt(), 1) << "the watcher's attachment did open";
+  EXPECT_FALSE(dm.ConsultaCresceuDemais());
+  dm.cdsAux.SetCommandText(QStringLiteral("select 2 from RDB$DATABASE"));
+  ASSERT_NO_THROW(dm.AbreSomenteLeitura(dm.cdsAux));
+  EXPECT_EQ(dm.cdsAux.Fields(0).AsInteger(), 2);
+}
+
 // 0 lets the database or the temporary files grow unwatched; negative or not a number keeps the
 // default.
 TEST(LimitesComando, LimitesDeCrescimentoDaInstalacao) {

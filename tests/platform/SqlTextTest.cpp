@@ -284,6 +284,10 @@ TEST(SqlText, MeasureSqlCountsQueriesTablesAndPatterns) {
       {"with X as (select 1 from A join B on 1 = 1) select 1 from X union select 1 from X", 1, 1, 3, 0},
       {"select list(A), list (B, ','), blob_append(C, 'x'), LIST from T", 0, 0, 1, 3},
       {"select 1 as (x) from T", 0, 0, 1, 0},
+      // Words Firebird has no clause nor operator for are names there: an alias named so leaves
+      // the FROM list open and starts no query of its own.
+      {"select 1 from A intersect join B on 1 = 1, C except join D minus on 1 = 1 where 1 = 1", 0, 0, 4, 0},
+      {"select 1 from A Limit, B option, (select 1 from C, D) window", 0, 0, 5, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.sql);
@@ -295,6 +299,7 @@ TEST(SqlText, MeasureSqlCountsQueriesTablesAndPatterns) {
   }
   EXPECT_EQ(MeasureSql(u"select 1 from A minus select 1 from B", SqlDialect::Oracle).unions, 1);
   EXPECT_EQ(MeasureSql(u"select MINUS from B", SqlDialect::Firebird).unions, 0);
+  EXPECT_EQ(MeasureSql(u"select 1 from A intersect select 1 from B except select 1 from C", SqlDialect::Standard).unions, 2);
 
   struct Padrao {
     const char *sql;
@@ -406,18 +411,22 @@ TEST(SqlText, MeasureSqlCountsComparisonsAndTheCopiesTheEngineMakes) {
       {"select 1 from T where A = 1 and B <> 2 and C >= 3 and D is null and E is not distinct from F and G !< 4", 6, 0},
       {"select 'a = b', \"<\" from T /* = */ where X ^= 1 -- >\n", 1, 0},
       {"select 1 from T where true = true = true", 2, 0},
+      // The predicates written as words chain as well; a word in a literal or quoted is none.
+      {"select 1 from T where A like 'a%' and B not LIKE 'b' and C containing 'c' and D Starting With 'd'", 4, 0},
+      {"select 1 from T where 'a' like 'a' like 'TRUE' containing 'T' starting 'T' similar to 'T'", 5, 0},
+      {"select \"LIKE\", 'x containing y' from T where A similar to 'a' and B not in (select B from U)", 2, 0},
       {"select nullif(A, 0) from T", 0, 1},
       {"select nullif(A + B, 0) from T", 0, 3},
       {"select nullif(0, A + B) from T", 0, 1},
       // The inner call is 5 tokens and its copy 1: the outer one copies "nullif ( A , 0 )" and that.
       {"select nullif(nullif(A, 0), 0) from T", 0, 8},
-      {"select 1 from T where A in (1, 2, 3)", 0, 2},
-      {"select 1 from T where X = 1 and A + B not in (1, 2)", 1, 3},
-      {"select 1 from T where A in (select B from U)", 0, 0},
+      {"select 1 from T where A in (1, 2, 3)", 1, 2},
+      {"select 1 from T where X = 1 and A + B not in (1, 2)", 2, 3},
+      {"select 1 from T where A in (select B from U)", 1, 0},
       {"select nullif('a,b', 'in (1, 2)') /* nullif(A, */ from T", 0, 1},
       // The inner IN copies A once; the outer one copies "iif ( A in (1, 2) , 1 , 0 )", 14 tokens
       // and that copy.
-      {"select iif(iif(A in (1, 2), 1, 0) in (1, 2), 1, 0) from T", 0, 16},
+      {"select iif(iif(A in (1, 2), 1, 0) in (1, 2), 1, 0) from T", 2, 16},
       // A common table expression is copied at each read after the first: "( select X from T )"
       // is 5 tokens; B reads A twice and is itself "( select X from A union all select X from A )"
       // and the two of A, 21; C reads B twice.
@@ -475,6 +484,9 @@ TEST(SqlText, MeasureSqlCountsWhatTheEngineCopiesOfDerivedColumns) {
       {"select 1 from (select A + B as X from T) where (1) in (X, X, X)", 12},
       {"select (select D.X + D.X from U) from (select A + B as X from T) D", 0},
       {"select X from (select A + B as X from T) union all select X from (select A + B as X from T)", 0},
+      // A table named as a clause of another kind of database before the derived table.
+      {"select X + X from T limit cross join (select A + B as X from T) D", 3},
+      {"select X + X from T Intersect, (select A + B as X from T) D", 3},
       // Each level "X + X" of the one inside: 1, then 4 ("X + X" with a copy for the second read)
       // and 10.
       {"select X + X from (select X + X as X from (select X + X as X from (select 1 as X from T)))", 15},

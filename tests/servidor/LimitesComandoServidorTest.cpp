@@ -199,4 +199,53 @@ TEST(LimitesComandoServidor, VigiaSemLigacaoPropriaDeixaAConsultaTerminar) {
   EXPECT_EQ(inst.Numero(QStringLiteral("select 7 from RDB$DATABASE")), 7);
 }
 
+// The growth watcher's own attachment slow to open (a trigger on connect waits for a row the test
+// keeps locked): the query ends two seconds in, its result is exported, and the driver's exit waits
+// two seconds for the watcher still in the engine and then ends without it, with its own status
+// (before, the result waited for the attachment; left running, the watcher crashed the exit).
+TEST(LimitesComandoServidor, VigiaLentaParaLigarNaoSeguraOResultado) {
+  testsupport::InstalacaoServidor inst;
+  inst.ComUsuarioDeConsulta("LIMITE_SQL_CRESCIMENTO_MB=8\n");
+  {
+    auto c = inst.Conecta();
+    c->ExecuteDirect(QStringLiteral("create table QELVADI_TRAVA (N integer)"));
+    c->ExecuteDirect(QStringLiteral("insert into QELVADI_TRAVA values (0)"));
+    c->ExecuteDirect(QStringLiteral("grant update, select on QELVADI_TRAVA to public"));
+    c->ExecuteDirect(QStringLiteral(
+        "create trigger QELVADI_LIGACAO_LENTA on connect as begin if (current_user = 'QELVADI_CONSULTA' and (select "
+        "count(*) from MON$ATTACHMENTS where MON$USER = 'QELVADI_CONSULTA') > 1) then update QELVADI_TRAVA set N = N "
+        "+ 1; end"));
+    // Two seconds of the engine's own time, whatever the machine's speed.
+    c->ExecuteDirect(QStringLiteral(
+        "create procedure QELVADI_ESPERA (S integer) returns (N integer) as declare T timestamp; begin T = "
+        "cast('now' as timestamp); while (datediff(millisecond from T to cast('now' as timestamp)) < S * 1000) do N "
+        "= 0; N = S; suspend; end"));
+    c->ExecuteDirect(QStringLiteral("grant execute on procedure QELVADI_ESPERA to public"));
+  }
+  // The row the trigger updates, held until the driver has ended.
+  auto trava = inst.Conecta();
+  trava->StartTransaction();
+  trava->ExecuteDirect(QStringLiteral("update QELVADI_TRAVA set N = N + 1"));
+  const QString arquivo = inst.pasta.filePath(QStringLiteral("consulta.sql"));
+  {
+    QFile f(arquivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[USA_DATA]=N\r\nselect N from QELVADI_ESPERA(2)\r\n");
+  }
+  const QString csv = inst.pasta.filePath(QStringLiteral("saida.csv"));
+  QProcess p;
+  p.start(QStringLiteral(EXPORTA_DRIVER), {"--app-dir", inst.pasta.path(), "--file", arquivo, "--pairs", "1.1", "--csv", csv});
+  const bool terminou = p.waitForFinished(30000);
+  trava->Rollback();
+  if (!terminou) p.waitForFinished(60000);
+  EXPECT_TRUE(terminou);
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardOutput().toStdString() << p.readAllStandardError().toStdString();
+  QFile saida(csv);
+  ASSERT_TRUE(saida.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromUtf8(saida.readAll()).remove(QChar(0xFEFF)).split("\r\n", Qt::SkipEmptyParts),
+            QStringList({"\"N\"", "\"2\""}));
+  EXPECT_EQ(inst.Numero(QStringLiteral("select 7 from RDB$DATABASE")), 7);
+}
+
 }  // namespace

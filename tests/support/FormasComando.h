@@ -188,13 +188,14 @@ struct ComandoHostil {
 // or backtracking SIMILAR TO patterns, long chains of common table expressions or of joined
 // tables, a LIST() that builds a large blob, long lists (a searched CASE of 15,000 branches, or 20
 // nested ones of 900 each, crash the engine; the others cost it seconds), chains of 20,000
-// comparisons (they crash a server), operands the engine copies until it holds gigabytes (a
+// comparisons, LIKE, CONTAINING or STARTING WITH (they crash a server), operands the engine copies until it holds gigabytes (a
 // chain of 20 common table expressions, each reading the one before twice, held a server more
 // than a minute and 2.9 GB; 22 derived tables, each reading the column of the one inside it twice,
 // 29 s and 2.5 GB; twenty of them, each a CASE of 990 branches whose ELSE reads the column of the
 // one inside, crash it; 250 of "group by 1" over a column of 32,000 tokens 19 s and 1.2 GB; a
 // common table expression of 30 tables read eight times took it 80 s to prepare), a count of optional copies in a pattern ('a{0,100}b' ran for minutes),
-// SUBSTRING's pattern with a "%" before its first marker, however its literals are written (over
+// tables joined and derived columns copied past a table named as a clause Firebird does not have
+// (LIMIT, INTERSECT: 150 tables joined so took it 20 s to prepare), SUBSTRING's pattern with a "%" before its first marker, however its literals are written (over
 // 6,000 characters it ran past a minute), MOD of -9223372036854775808 by -1 however either is
 // written (the engine's process dies of the processor's fault), REPLACE that lengthens a BLOB (the
 // engine fills the database file with the result and does not stop when asked: a letter replaced
@@ -240,6 +241,20 @@ inline std::vector<ComandoHostil> ComandosHostis() {
     lidaQuatroVezes += QStringLiteral(" join RDB$RELATIONS T%1 on T%1.RDB$RELATION_ID = T%2.RDB$RELATION_ID").arg(i).arg(i - 1);
   lidaQuatroVezes += QStringLiteral(") select count(*) as UM from C C1");
   for (int i = 2; i <= 4; ++i) lidaQuatroVezes += QStringLiteral(" join C C%1 on C%1.R = C%2.R").arg(i).arg(i - 1);
+  // A chain of 150 tables, two of them named as clauses Firebird does not have.
+  QString nomesDeClausula = QStringLiteral("select count(*) as UM from RDB$RELATIONS T1");
+  for (int i = 2; i <= 150; ++i) {
+    const auto nome = [](int n) {
+      return n == 60 ? QStringLiteral("INTERSECT") : n == 120 ? QStringLiteral("Except") : QStringLiteral("T%1").arg(n);
+    };
+    nomesDeClausula +=
+        QStringLiteral(" join RDB$RELATIONS %1 on %1.RDB$RELATION_ID = %2.RDB$RELATION_ID").arg(nome(i), nome(i - 1));
+  }
+  // Twenty-two derived tables, each reading the column of the one inside it twice, after a table
+  // named LIMIT.
+  QString aposLimit = QStringLiteral("select 1 as X from RDB$DATABASE");
+  for (int i = 1; i <= 22; ++i)
+    aposLimit = QStringLiteral("select X + X as X from RDB$DATABASE LIMIT cross join (%1) D").arg(aposLimit);
   return {
       {"1=1and × 40.000", base + " where 1=1" + QStringLiteral("and 1=1").repeated(40000), "LIMITE_SQL_TERMOS"},
       {"1=1or × 40.000", base + " where 1=0" + QStringLiteral("or 1=0").repeated(40000), "LIMITE_SQL_TERMOS"},
@@ -270,6 +285,11 @@ inline std::vector<ComandoHostil> ComandosHostis() {
        "LIMITE_SQL_PARENTESES"},
       {"IS NULL × 20.000", base + " where (1 = 1)" + QStringLiteral(" is null").repeated(20000), "LIMITE_SQL_COMPARACOES"},
       {"= true × 20.000", ComandoDeForma(FormaComando::Comparacoes, 20000), "LIMITE_SQL_COMPARACOES"},
+      {"like 'TRUE' × 15.000", base + " where 'a' like 'a'" + QStringLiteral(" like 'TRUE'").repeated(15000),
+       "LIMITE_SQL_COMPARACOES"},
+      {"containing e starting with × 20.000",
+       base + " where 'a' Containing 'a'" + QStringLiteral(" containing 'T' /* x */ STARTING\nwith 'T'").repeated(10000),
+       "LIMITE_SQL_COMPARACOES"},
       {"is distinct from false × 20.000",
        base + " where 1 is distinct from 2" + QStringLiteral(" is distinct from false").repeated(20000),
        "LIMITE_SQL_COMPARACOES"},
@@ -290,6 +310,9 @@ inline std::vector<ComandoHostil> ComandosHostis() {
       {"22 tabelas derivadas, cada uma com NULLIF da coluna da anterior", porNullif, "LIMITE_SQL_COPIAS"},
       {"22 WITH, cada um lendo duas vezes a coluna do anterior", colunasCte, "LIMITE_SQL_COPIAS"},
       {"WITH de 30 tabelas lido quatro vezes", lidaQuatroVezes, "LIMITE_SQL_TABELAS"},
+      {"150 tabelas encadeadas, duas chamadas INTERSECT e EXCEPT", nomesDeClausula, "LIMITE_SQL_TABELAS"},
+      {"22 tabelas derivadas, cada uma lendo duas vezes a coluna da anterior, depois de uma tabela LIMIT",
+       "select 0 * X + 1 as UM from (" + aposLimit + ")", "LIMITE_SQL_COPIAS"},
       {"GROUP BY 1 250 vezes sobre uma coluna de 32.000 termos", agrupada, "LIMITE_SQL_COPIAS"},
       {"20 tabelas derivadas, cada uma um CASE de 990 ramos que lê a coluna da anterior", ramosDerivados,
        "LIMITE_SQL_ITENS"},
