@@ -360,6 +360,11 @@ TEST(ICarrosFrame, CodigosDoCredline) {
 
   EXPECT_EQ(C::TrataJSONAninhado(QStringLiteral("{\"a\":\"{\\\"b\\\":\"null\"}\"}")),
             QStringLiteral("{\"a\":{\"b\":null}}"));
+  // Valid JSON is unwrapped value by value: the texts keep their quote, apostrophe (made a double
+  // quote by the cleaner, as before) and braces; accents go as before.
+  EXPECT_EQ(C::TrataJSONAninhado(QString::fromUtf8(
+                R"({"a":"{\"b\":\"Rodas 17\\\" d'água {x}\",\"c\":\"null\"}","n":1.5,"d":"}{"})")),
+            QString::fromUtf8(R"({"a":{"b":"Rodas 17\" d\"agua {x}","c":null},"n":1.5,"d":"}{"})"));
   EXPECT_EQ(C::ContaTrechos(QStringLiteral("aa"), QStringLiteral("aaaaa")), 2);
   EXPECT_EQ(C::ContaTrechos(QStringLiteral("x"), QStringLiteral("abc")), 0);
 }
