@@ -48,11 +48,26 @@ TConfiguracaoFila ConfiguracaoInstalacao() {
   return c;
 }
 
+TComandosFila ComandosFila(const QString &BancoDados) {
+  const QString banco = BancoDados.trimmed().toUpper();
+  const QString devidos = kColunas + QStringLiteral(
+                              ", PROXIMA_TENTATIVA from GER_FILA_DATALAKE where SITUACAO = 'P' and "
+                              "PROXIMA_TENTATIVA <= :AGORA order by PROXIMA_TENTATIVA, ID");
+  if (banco == u"SQLSERVER")
+    return {QStringLiteral("select next value for GEN_GER_FILA_DATALAKE"), QStringLiteral("select top 1 ") + devidos};
+  if (banco == u"ORACLE")
+    // ROWNUM is given before ORDER BY sorts: the row is taken from the sorted selection.
+    return {QStringLiteral("select GEN_GER_FILA_DATALAKE.NEXTVAL from DUAL"),
+            QStringLiteral("select * from (select ") + devidos + QStringLiteral(") where ROWNUM <= 1")};
+  return {QStringLiteral("select next value for GEN_GER_FILA_DATALAKE from RDB$DATABASE"),
+          QStringLiteral("select first 1 ") + devidos};
+}
+
 qint64 Grava(data::Connection &Conexao, const TEnvioDataLake &Envio) {
   const bool propria = !Conexao.InTransaction();
   if (propria) Conexao.StartTransaction();
   try {
-    auto gen = Conexao.Prepare(QStringLiteral("select next value for GEN_GER_FILA_DATALAKE from RDB$DATABASE"));
+    auto gen = Conexao.Prepare(ComandosFila(Conexao.Kind()).ProximoId);
     gen->Execute();
     gen->Fetch();
     const qint64 id = gen->GetInt64(0);
@@ -166,9 +181,7 @@ void TFilaDataLake::Trabalha(std::shared_ptr<Estado> E) {
       // worker that took the same row first leaves this update without a row.
       c->StartTransaction();
       const TDateTime agora = runtime::Now();
-      auto st = c->Prepare(QStringLiteral("select first 1 ") + kColunas + QStringLiteral(
-                               ", PROXIMA_TENTATIVA from GER_FILA_DATALAKE where SITUACAO = 'P' and "
-                               "PROXIMA_TENTATIVA <= :AGORA order by PROXIMA_TENTATIVA, ID"));
+      auto st = c->Prepare(ComandosFila(E->parametros.kind).ProximoEnvio);
       st->SetParam(QStringLiteral("AGORA"), Data(agora), data::FieldType::DateTime);
       st->Execute();
       if (st->Fetch()) {

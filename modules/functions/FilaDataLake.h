@@ -52,6 +52,14 @@ struct TConfiguracaoFila {
 // whole number keeps its default.
 TConfiguracaoFila ConfiguracaoInstalacao();
 
+// The outbox's own statements as the database kind (the connection's "INTERBASE", "SQLSERVER"
+// or "ORACLE") runs them: the next id of a send, and the oldest send due at :AGORA (one row).
+struct TComandosFila {
+  QString ProximoId;
+  QString ProximoEnvio;
+};
+TComandosFila ComandosFila(const QString &BancoDados);
+
 // Stores the send on Conexao: in its open transaction, else in one of its own. Answers the id.
 qint64 Grava(data::Connection &Conexao, const TEnvioDataLake &Envio);
 

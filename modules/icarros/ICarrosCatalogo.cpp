@@ -42,7 +42,7 @@ QSet<qint64> TICarrosMetodosClass::IdsDoCatalogo(TSQLDataSet &ds, const QString 
   return ids;
 }
 
-void TICarrosMetodosClass::GravaCatalogo(const QString &Tabela, const QSet<qint64> &Existentes, qint64 Id,
+void TICarrosMetodosClass::GravaCatalogo(const QString &Tabela, QSet<qint64> &Existentes, qint64 Id,
                                          const std::vector<std::pair<QString, QVariant>> &Colunas, QString *Comando) {
   // The statement runs with its values bound; the text kept for an error message has them written
   // in, so that the row it was writing can be told.
@@ -85,6 +85,8 @@ void TICarrosMetodosClass::GravaCatalogo(const QString &Tabela, const QSet<qint6
   for (const auto &[coluna, v] : Colunas)
     st->SetParam(coluna, v, v.typeId() == QMetaType::QString ? data::FieldType::String : data::FieldType::LargeInt);
   st->Execute();
+  // An id the answer lists a second time is now a row of the table: updated, not inserted again.
+  Existentes.insert(Id);
 }
 
 void TICarrosMetodosClass::ICarrosServico0(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda,
@@ -135,7 +137,8 @@ void TICarrosMetodosClass::CarregaCatalogo(const QString &Titulo, int Servico, T
     TRetorno resp;
     resp.AssignFromJSON(sPvRetorno);
     data::InTransactionKeepingDone(pSQLConnection, [&] {
-      Grava(resp, IdsDoCatalogo(ds_->sdsAux1, Select));
+      QSet<qint64> ids = IdsDoCatalogo(ds_->sdsAux1, Select);
+      Grava(resp, ids);
       ds_->sdsAux1.Close();
     });
   });
@@ -144,7 +147,7 @@ void TICarrosMetodosClass::CarregaCatalogo(const QString &Titulo, int Servico, T
 void TICarrosMetodosClass::ICarrosServico2(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda) {
   CarregaCatalogo<TEnvioServico2Class, TRetornoServico2Class>(
       QStringLiteral("Obtém Cores"), 2, pSQLConnection, pEmpresa, pRevenda, {},
-      QStringLiteral("select ID, NOME from ICA_COR"), [&](const TRetornoServico2Class &resp, const QSet<qint64> &ids) {
+      QStringLiteral("select ID, NOME from ICA_COR"), [&](const TRetornoServico2Class &resp, QSet<qint64> &ids) {
         for (const auto &e : resp.Cores)
           if (e) GravaCatalogo(QStringLiteral("ICA_COR"), ids, e->id, {{QStringLiteral("NOME"), e->nome}});
       });
@@ -155,7 +158,7 @@ void TICarrosMetodosClass::ICarrosServico3(TSQLConnection &pSQLConnection, int p
   CarregaCatalogo<TEnvioServico3Class, TRetornoServico3Class>(
       QStringLiteral("Obtém Acessórios"), 3, pSQLConnection, pEmpresa, pRevenda, pSegmento,
       QStringLiteral("select ID, NOME from ICA_ACESSORIO"),
-      [&](const TRetornoServico3Class &resp, const QSet<qint64> &ids) {
+      [&](const TRetornoServico3Class &resp, QSet<qint64> &ids) {
         for (const auto &e : resp.Acessorios)
           if (e)
             GravaCatalogo(QStringLiteral("ICA_ACESSORIO"), ids, e->id,
@@ -169,7 +172,7 @@ void TICarrosMetodosClass::ICarrosServico4(TSQLConnection &pSQLConnection, int p
   CarregaCatalogo<TEnvioServico4Class, TRetornoServico4Class>(
       QStringLiteral("Obtém Combustíveis"), 4, pSQLConnection, pEmpresa, pRevenda, {},
       QStringLiteral("select ID, NOME from ICA_COMBUSTIVEL"),
-      [&](const TRetornoServico4Class &resp, const QSet<qint64> &ids) {
+      [&](const TRetornoServico4Class &resp, QSet<qint64> &ids) {
         for (const auto &e : resp.Combustiveis)
           if (e) GravaCatalogo(QStringLiteral("ICA_COMBUSTIVEL"), ids, e->id, {{QStringLiteral("NOME"), e->nome}});
       });
@@ -180,7 +183,7 @@ void TICarrosMetodosClass::ICarrosServico5(TSQLConnection &pSQLConnection, int p
   CarregaCatalogo<TEnvioServico5Class, TRetornoServico5Class>(
       QStringLiteral("Obtém Marcas"), 5, pSQLConnection, pEmpresa, pRevenda, pSegmento,
       QStringLiteral("select ID, NOME from ICA_MARCA"),
-      [&](const TRetornoServico5Class &resp, const QSet<qint64> &ids) {
+      [&](const TRetornoServico5Class &resp, QSet<qint64> &ids) {
         for (const auto &e : resp.Marcas)
           if (e)
             GravaCatalogo(QStringLiteral("ICA_MARCA"), ids, e->id,
@@ -193,7 +196,7 @@ void TICarrosMetodosClass::ICarrosServico6(TSQLConnection &pSQLConnection, int p
   CarregaCatalogo<TEnvioServico6Class, TRetornoServico6Class>(
       QStringLiteral("Obtém Modelos"), 6, pSQLConnection, pEmpresa, pRevenda, pSegmento,
       QStringLiteral("select ID, NOME, ID_MARCA from ICA_MODELO"),
-      [&](const TRetornoServico6Class &resp, const QSet<qint64> &ids) {
+      [&](const TRetornoServico6Class &resp, QSet<qint64> &ids) {
         for (const auto &e : resp.Modelos)
           if (e)
             GravaCatalogo(QStringLiteral("ICA_MODELO"), ids, e->id,
@@ -206,7 +209,7 @@ void TICarrosMetodosClass::ICarrosServico7(TSQLConnection &pSQLConnection, int p
   CarregaCatalogo<TEnvioServico7Class, TRetornoServico7Class>(
       QStringLiteral("Obtém Transmissões (Câmbio)"), 7, pSQLConnection, pEmpresa, pRevenda, {},
       QStringLiteral("select ID, NOME from ICA_TRANSMISSAO"),
-      [&](const TRetornoServico7Class &resp, const QSet<qint64> &ids) {
+      [&](const TRetornoServico7Class &resp, QSet<qint64> &ids) {
         for (const auto &e : resp.Transmissoes)
           if (e) GravaCatalogo(QStringLiteral("ICA_TRANSMISSAO"), ids, e->id, {{QStringLiteral("NOME"), e->nome}});
       });
@@ -242,7 +245,7 @@ void TICarrosMetodosClass::ICarrosServico8(TSQLConnection &pSQLConnection, int p
           sPvRetorno = encoding::FromWindows1252(resposta);
           resp.Versoes.clear();
           resp.AssignFromJSON(sPvRetorno);
-          const QSet<qint64> ids =
+          QSet<qint64> ids =
               IdsDoCatalogo(ds_->sdsAux2, QStringLiteral("select ID, ID_MARCA, ID_MODELO, NOME,       "
                                                          "ANO_INICIAL, ANO_FINAL from ICA_VERSAO"));
           for (const auto &v : resp.Versoes)

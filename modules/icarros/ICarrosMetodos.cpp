@@ -1,5 +1,6 @@
 #include "modules/icarros/ICarrosMetodos.h"
 
+#include "common/json/Json.h"
 #include "common/zynutils/Segredos.h"
 #include "core/conexao/SQLConnection.h"
 #include "core/configuracao/Instalacao.h"
@@ -237,7 +238,41 @@ bool TICarrosMetodosClass::GravaLogLeads(const QString &Texto, QString Arquivo) 
   }
 }
 
+namespace {
+
+// The answer's texts cleaned as the whole text was, and an object written inside a text (or the
+// text null) taken as the value itself, however deep.
+void DesaninhaJSON(ZynUtils::Json &v) {
+  if (v.is_object() || v.is_array()) {
+    for (auto &e : v) DesaninhaJSON(e);
+    return;
+  }
+  if (!v.is_string()) return;
+  const QString texto = ZynUtils::DeUtf8(v.get_ref<const std::string &>());
+  if (texto == u"null") {
+    v = nullptr;
+    return;
+  }
+  ZynUtils::Json dentro;
+  if (texto.trimmed().startsWith(u'{') && ZynUtils::ParseJSON(texto, dentro) && dentro.is_object()) {
+    DesaninhaJSON(dentro);
+    v = std::move(dentro);
+    return;
+  }
+  v = ZynUtils::Utf8(ZynUtils::TrataTextoXML(texto, QString(), false));
+}
+
+}  // namespace
+
 QString TICarrosMetodosClass::TrataJSONAninhado(const QString &Texto) {
+  // An answer that is JSON is unwrapped value by value, so that a quote, an apostrophe or a brace
+  // inside one of its texts (an ad's description echoed back) stays inside that text; the
+  // replacements over the whole text, kept for an answer that is no JSON, broke such an answer.
+  ZynUtils::Json j;
+  if (ZynUtils::ParseJSON(Texto, j)) {
+    DesaninhaJSON(j);
+    return ZynUtils::TextoJSON(j);
+  }
   QString r = ZynUtils::TrataTextoXML(Texto, QString(), false);
   r.replace(QStringLiteral("\"{"), QStringLiteral("{"));
   r.replace(QStringLiteral("\\\""), QStringLiteral("\""));

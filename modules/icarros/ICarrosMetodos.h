@@ -250,9 +250,10 @@ class TICarrosMetodosClass final : public ServicosGerais::TICarrosMetodosClass {
                   int NumeroNota, const QString &SerieNota, const QString &Transacao, int Contador);
 
   // One catalogue row by its iCarros id: updated when Existentes (the ids the table held when the
-  // pass began) has it, else inserted; Colunas after ID in insert order. Raises on a database
+  // pass began, and those the pass inserted) has it, else inserted and added to it; Colunas after
+  // ID in insert order. Raises on a database
   // error. Comando receives the statement's text with its values written in.
-  void GravaCatalogo(const QString &Tabela, const QSet<qint64> &Existentes, qint64 Id,
+  void GravaCatalogo(const QString &Tabela, QSet<qint64> &Existentes, qint64 Id,
                      const std::vector<std::pair<QString, QVariant>> &Colunas, QString *Comando = nullptr);
   QSet<qint64> IdsDoCatalogo(TSQLDataSet &ds, const QString &Comando);
   // The catalogue statements of the running pass, prepared once each.

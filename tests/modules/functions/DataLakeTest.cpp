@@ -342,6 +342,38 @@ TEST(FilaDataLakeInstalacao, TentativasEPausas) {
     qunsetenv(n);
 }
 
+// The outbox's statements in each kind's own words: neither Firebird's FIRST nor RDB$DATABASE
+// reaches SQL Server or Oracle, whose row limit keeps the oldest due send (Oracle's ROWNUM is
+// taken from the sorted selection). Firebird runs its own in the fixtures above.
+TEST(FilaDataLakeBancos, ComandosDeCadaTipoDeBanco) {
+  struct Caso {
+    const char *banco;
+    data::SqlDialect dialeto;
+    const char *id, *limite;
+  } casos[] = {
+      {"INTERBASE", data::SqlDialect::Firebird, "from RDB$DATABASE", "select first 1 "},
+      {"SQLSERVER", data::SqlDialect::SqlServer, "select next value for GEN_GER_FILA_DATALAKE", "select top 1 "},
+      {" oracle ", data::SqlDialect::Oracle, "GEN_GER_FILA_DATALAKE.NEXTVAL from DUAL", ") where ROWNUM <= 1"},
+  };
+  for (const Caso &c : casos) {
+    const FilaDataLake::TComandosFila k = FilaDataLake::ComandosFila(QString::fromLatin1(c.banco));
+    SCOPED_TRACE(c.banco);
+    EXPECT_TRUE(k.ProximoId.contains(QString::fromLatin1(c.id))) << k.ProximoId.toStdString();
+    EXPECT_TRUE(k.ProximoEnvio.contains(QString::fromLatin1(c.limite))) << k.ProximoEnvio.toStdString();
+    if (c.dialeto != data::SqlDialect::Firebird) {
+      for (const QString &t : {k.ProximoId, k.ProximoEnvio}) {
+        EXPECT_FALSE(t.contains(u"RDB$", Qt::CaseInsensitive)) << t.toStdString();
+        EXPECT_FALSE(t.contains(QStringLiteral("first "), Qt::CaseInsensitive)) << t.toStdString();
+      }
+    }
+    // The oldest due send first, and its due time the one parameter.
+    EXPECT_LT(k.ProximoEnvio.indexOf(u"order by PROXIMA_TENTATIVA, ID"), k.ProximoEnvio.size());
+    EXPECT_GE(k.ProximoEnvio.indexOf(u"order by PROXIMA_TENTATIVA, ID"), 0);
+    const data::ParsedSql p = data::ParseNamedParams(k.ProximoEnvio, c.dialeto);
+    EXPECT_EQ(p.names, std::vector<QString>{QStringLiteral("AGORA")});
+  }
+}
+
 TEST_F(DataLake, CadaRevendaEnviaComSeuProprioCNPJ) {
   Registro([](const auto &) { return Resposta{.corpo = "ok"}; });
   f->EnviaStoresDataLake(1, 2);

@@ -734,6 +734,20 @@ TEST_F(MarketPlaceICarros, AnuncioCriadoAlteradoERetirado) {
             QStringLiteral("{\"CNPJ\":\"11222333000181\",\"DealerID\":555,\"AnuncioID\":\"MPL-9f3\"}"));
 }
 
+// The answer's ad comes as JSON inside a text; the ad's own texts (its description echoed back
+// with an apostrophe, the inch mark of its wheels, a brace) survive the unwrapping, and the ad is
+// stored with its id.
+TEST_F(MarketPlaceICarros, RespostaAninhadaComAspasEApostrofosNoTexto) {
+  SementePlanos();
+  Executa(QStringLiteral("insert into VEI_VEICULO (EMPRESA, VEICULO, NOVO_USADO) values (1, 300, 'U')"));
+  auto c = Cliente();
+  estado->Responde(70, QString::fromUtf8(
+      R"({"Status":{"Codigo":0},"Retorno":"{\"id\":\"MPL-7\",\"plate\":\"ABC1D23\",\"description\":\"Carro d'água, rodas 17\\\" {novas}\"}"})"));
+  EXPECT_EQ(Envia(*c, {}, 4, true), QStringLiteral("MPL-7"));
+  EXPECT_TRUE(Anuncio(QStringLiteral("MPL-7")).endsWith(QStringLiteral("|4|S|MPL")));
+  EXPECT_EQ(Contadores(555, 7), QStringLiteral("0 0 4 1 0 1"));
+}
+
 TEST_F(MarketPlaceICarros, CriacaoSemIdOuComErroNaoGrava) {
   SementePlanos();
   auto c = Cliente();

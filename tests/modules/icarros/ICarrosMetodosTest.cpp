@@ -360,6 +360,11 @@ TEST(ICarrosFrame, CodigosDoCredline) {
 
   EXPECT_EQ(C::TrataJSONAninhado(QStringLiteral("{\"a\":\"{\\\"b\\\":\"null\"}\"}")),
             QStringLiteral("{\"a\":{\"b\":null}}"));
+  // Valid JSON is unwrapped value by value: the texts keep their quote, apostrophe (made a double
+  // quote by the cleaner, as before) and braces; accents go as before.
+  EXPECT_EQ(C::TrataJSONAninhado(QString::fromUtf8(
+                R"({"a":"{\"b\":\"Rodas 17\\\" d'água {x}\",\"c\":\"null\"}","n":1.5,"d":"}{"})")),
+            QString::fromUtf8(R"({"a":{"b":"Rodas 17\" d\"agua {x}","c":null},"n":1.5,"d":"}{"})"));
   EXPECT_EQ(C::ContaTrechos(QStringLiteral("aa"), QStringLiteral("aaaaa")), 2);
   EXPECT_EQ(C::ContaTrechos(QStringLiteral("x"), QStringLiteral("abc")), 0);
 }
@@ -1018,6 +1023,25 @@ TEST_F(ClienteICarros, CatalogoAtualizaOuInserePorIdEGuardaApostrofos) {
   c->ICarrosServico2(dm.SQLConnection, 1, 3);
   EXPECT_TRUE(c->ICarrosServico1(dm.SQLConnection, 1, 3, QStringLiteral("p"), QStringLiteral("u"), {}, {}).isEmpty());
   EXPECT_TRUE(estado->chamadas.empty());
+}
+
+// An answer that lists an id twice leaves one row, the last listing's: the second is an update of
+// the row the first inserted, not a second insert that fails on the key.
+TEST_F(ClienteICarros, CatalogoComIdRepetidoNaRespostaGuardaUmaLinha) {
+  Executa(QStringLiteral("insert into ICA_COR (ID, NOME) values (1, 'AZUL')"));
+  estado->Responde(2, QStringLiteral("{\"Cores\":[{\"id\":2,\"nome\":\"PRATA\"},{\"id\":1,\"nome\":\"AZUL\"},"
+                                     "{\"id\":2,\"nome\":\"PRATA METALICO\"}]}"));
+  estado->Responde(8, QStringLiteral("{\"Versoes\":[{\"Id\":40,\"MarcaId\":3,\"ModeloId\":7,\"Nome\":\"EX\","
+                                     "\"AnoInicial\":2019,\"AnoFinal\":2020},{\"Id\":40,\"MarcaId\":3,"
+                                     "\"ModeloId\":7,\"Nome\":\"EXL\",\"AnoInicial\":2019,\"AnoFinal\":2021}]}"));
+  Executa(QStringLiteral("insert into ICA_MARCA (ID, NOME) values (3, 'HONDA - CARRO')"));
+  auto c = Cliente();
+  EXPECT_NO_THROW(c->ICarrosServico2(dm.SQLConnection, 1, 2));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select ID || '=' || NOME from ICA_COR order by ID")),
+            (QStringList{QStringLiteral("1=AZUL"), QStringLiteral("2=PRATA METALICO")}));
+  EXPECT_NO_THROW(c->ICarrosServico8(dm.SQLConnection, 1, 2));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select ID || '=' || NOME || '|' || ANO_FINAL from ICA_VERSAO")),
+            QStringList{QStringLiteral("40=EXL|2021")});
 }
 
 TEST_F(ClienteICarros, ProxyCredenciaisEProvedores) {
