@@ -86,6 +86,13 @@ ResultadoICMSFSEE CalculaICMSFSEE(const QString &PArredonda, const QString &PBCR
   return r;
 }
 
+// Whether the item computes its own ICMS in the pass (and so may take the informed ICMS's cent).
+bool CalculaICMSProprio(const ContextoImpostos &C, const RItemLista &I) {
+  if (I.OperFiscal != 1 || (C.UsarEstesVlrsICMSOutros && C.NotaImportada) || CargaTributariaST(C, I)) return false;
+  if (I.CalcBCICMSCargaTrib && C.Nota_Devolvida) return false;
+  return !C.ConsideraICMSSTXML || I.ValICMSDiferidoFSEE > 0;
+}
+
 void BlocoICMSProprio(const ContextoImpostos &C, const ConsultasImpostos &Q, ListaItens &Itens, std::size_t i,
                       TotaisImpostos &T) {
   RItemLista &it = Itens[i];
@@ -120,7 +127,11 @@ void BlocoICMSProprio(const ContextoImpostos &C, const ConsultasImpostos &Q, Lis
           it.Vlr_ICMSDiferido = ICMSDiferido(it.Vlr_ICMS, it.AliqICMSDiferimento);
           it.Vlr_ICMS -= it.Vlr_ICMSDiferido;
         }
-        if (i + 1 < Itens.size()) {
+        // The last item that computes its own ICMS takes the informed ICMS's cents, not the last
+        // of the list: an exempt part ending the invoice left them with nobody, and the same
+        // invoice with its lines in another order consolidated to another ICMS.
+        if (std::any_of(Itens.begin() + std::ptrdiff_t(i) + 1, Itens.end(),
+                        [&](const RItemLista &o) { return CalculaICMSProprio(C, o); })) {
           T.ICMSAnteriores += it.Vlr_ICMS;
         } else if (C.VAL_ICMS > 0 && it.Vlr_ICMS > 0 && C.VAL_ICMS > T.ICMSAnteriores &&
                    std::fabs(Simples(C.VAL_ICMS - T.ICMSAnteriores) - it.Vlr_ICMS) <= 0.05 + 1e-9) {

@@ -47,6 +47,22 @@ TEST(PassagemImpostos, LastItemTakesTheInformedRemainderWithinFiveCents) {
     EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS, 1200) << c.valICMS;
     EXPECT_DOUBLE_EQ(itens[2].Vlr_ICMS, c.esperado) << c.valICMS;
   }
+  // The last item that computes its ICMS takes the cent, wherever exempt goods stand: the same
+  // invoice ending in an exempt part (or in a part of the tax-burden ST shortcut) gives 36.01 too.
+  for (bool cargaST : {false, true}) {
+    ContextoImpostos C;
+    C.VAL_ICMS = 36.01;
+    C.EstPecas_ST = true;
+    ListaItens itens{Tributado(100, 12), Tributado(50, 0), Tributado(100, 12), Tributado(100, 12), Tributado(45.90, 12)};
+    itens[1].OperFiscal = 2;
+    if (cargaST)
+      itens[4].CalculaSTCargaTrib = itens[4].TemICMSRetARecolher = true;
+    else
+      itens[4].OperFiscal = 2;
+    ICMSProprio(C, itens);
+    EXPECT_DOUBLE_EQ(itens[2].Vlr_ICMS, 1200) << cargaST;
+    EXPECT_DOUBLE_EQ(itens[3].Vlr_ICMS, 1201) << cargaST;
+  }
 }
 
 // The deferral is a share of the ICMS the item (or its freight group) carries, whatever part of
