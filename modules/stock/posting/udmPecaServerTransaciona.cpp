@@ -191,6 +191,10 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
   P.DataHoraApl = ctx_.Contexto().DataHora(false, true);
   LeConfiguracoes(P);
   LeContextoNota(P);
+  // An invoice cancelled already has nothing more to give back: a second cancellation ran every
+  // step again and took its quantities, values and commitments out of stock once more, and wrote
+  // its own date and user over those of the cancellation.
+  if (P.Operacao == u"C" && postagem::Valor(P.Capa, "STATUS").toString().trimmed() == u"C") return 0;
   GravaRegistrosCapa(P);
   const std::vector<TLinha> itens = LeItensNota(P);
   // Only a deletion gives back what the invoice delivered to pending parts. A cancellation leaves
