@@ -1618,15 +1618,21 @@ TEST_F(Lancamento, EncomendasEOrdensDoDistribuidorComLimiteInferior) {
     int nota;
     const char *tipo, *operacao, *antes, *depois;
   } passos[] = {
-      // The entry of 5 for future delivery lowers what is awaited only when 5 are awaited.
+      // The entry of 5 for future delivery lowers what is awaited only when 5 are awaited, and
+      // its cancellation gives back only what it took: nothing here (4 stay 4, not 9).
       {100, "E01", "N", "4 0 0", "4 0 0"},
+      {100, "E01", "C", "4 0 0", "4 0 0"},
       {100, "E01", "N", "7 0 0", "2 0 0"},
       // Its cancellation puts them back.
       {100, "E01", "C", "1 0 0", "6 0 0"},
-      // A future sale of 2 by a distributor lowers the future sale and the order quantity alike.
+      // A future sale of 2 by a distributor lowers the future sale and the order quantity alike,
+      // each only when it holds 2 (the order quantity of 1 stays).
       {300, "S01", "N", "0 3 1", "0 1 1"},
       // Its cancellation gives the future sale back and marks its order lines cancelled.
       {300, "S01", "C", "0 1 1", "0 3 1"},
+      // Posted again, its deletion gives the order quantity back only what it took: nothing.
+      {300, "S01", "N", "0 3 1", "0 1 1"},
+      {300, "S01", "E", "0 1 1", "0 3 1"},
   };
   for (const Passo &p : passos) {
     const QStringList antes = QString::fromLatin1(p.antes).split(QLatin1Char(' '));
