@@ -86,6 +86,13 @@ ResultadoICMSFSEE CalculaICMSFSEE(const QString &PArredonda, const QString &PBCR
   return r;
 }
 
+// Whether the item computes its own ICMS in the pass (and so may take the informed ICMS's cent).
+bool CalculaICMSProprio(const ContextoImpostos &C, const RItemLista &I) {
+  if (I.OperFiscal != 1 || (C.UsarEstesVlrsICMSOutros && C.NotaImportada) || CargaTributariaST(C, I)) return false;
+  if (I.CalcBCICMSCargaTrib && C.Nota_Devolvida) return false;
+  return !C.ConsideraICMSSTXML || I.ValICMSDiferidoFSEE > 0;
+}
+
 void BlocoICMSProprio(const ContextoImpostos &C, const ConsultasImpostos &Q, ListaItens &Itens, std::size_t i,
                       TotaisImpostos &T) {
   RItemLista &it = Itens[i];
@@ -120,7 +127,11 @@ void BlocoICMSProprio(const ContextoImpostos &C, const ConsultasImpostos &Q, Lis
           it.Vlr_ICMSDiferido = ICMSDiferido(it.Vlr_ICMS, it.AliqICMSDiferimento);
           it.Vlr_ICMS -= it.Vlr_ICMSDiferido;
         }
-        if (i + 1 < Itens.size()) {
+        // The last item that computes its own ICMS takes the informed ICMS's cents, not the last
+        // of the list: an exempt part ending the invoice left them with nobody, and the same
+        // invoice with its lines in another order consolidated to another ICMS.
+        if (std::any_of(Itens.begin() + std::ptrdiff_t(i) + 1, Itens.end(),
+                        [&](const RItemLista &o) { return CalculaICMSProprio(C, o); })) {
           T.ICMSAnteriores += it.Vlr_ICMS;
         } else if (C.VAL_ICMS > 0 && it.Vlr_ICMS > 0 && C.VAL_ICMS > T.ICMSAnteriores &&
                    std::fabs(Simples(C.VAL_ICMS - T.ICMSAnteriores) - it.Vlr_ICMS) <= 0.05 + 1e-9) {
@@ -437,6 +448,25 @@ bool TomaParteDoRetido(const ContextoImpostos &C, const RItemLista &it) {
          (!it.TemICMSRetARecolher || (it.Vlr_Base_ICMS_RT_IMPORTADO_NFE > 0 && C.ImportaST));
 }
 
+// The share of a header amount that item i takes, by value, of the amount spread over Todo: the
+// last of the items that share takes what the earlier ones left of the shares of them all, so the
+// shares add up to the header's amount to the cent (Repartido keeps what was handed out). The sum
+// may count items that do not share (every item, under a setting): their part is not handed out.
+template <typename Partilha>
+double ParteComResto(const ListaItens &Itens, std::size_t i, double Todo, double Cabecalho, double &Repartido,
+                     Partilha partilha) {
+  const bool ultimo = std::none_of(Itens.begin() + std::ptrdiff_t(i) + 1, Itens.end(), partilha);
+  if (!ultimo) {
+    const double parte = Par(Parte(Itens[i].Vlr_Total, Todo) * Cabecalho);
+    Repartido += parte;
+    return parte;
+  }
+  double partilhado = 0;
+  for (std::size_t k = 0; k <= i; ++k)
+    if (partilha(Itens[k])) partilhado += Itens[k].Vlr_Total;
+  return Par(Par(Parte(partilhado, Todo) * Cabecalho) - Repartido);
+}
+
 }  // namespace
 
 void BlocoICMSRetido(const ContextoImpostos &C, const ConsultasImpostos &Q, ListaItens &Itens, std::size_t i,
@@ -468,11 +498,11 @@ void BlocoICMSRetido(const ContextoImpostos &C, const ConsultasImpostos &Q, List
         it.Vlr_ICMS_RT = EscolheValorImportado(it.Vlr_ICMS_RT_IMPORTADO_NFE, it.Vlr_ICMS_RT);
     } else if (TomaParteDoRetido(C, it)) {
       const double parte = Parte(it.Vlr_Total, C.SomaItensST);
+      // The remainder goes to the last item that shares: an invoice ending in goods without
+      // substitution left the cents of the split with nobody.
+      const bool ultimo = std::none_of(Itens.begin() + std::ptrdiff_t(i) + 1, Itens.end(),
+                                       [&](const RItemLista &o) { return TomaParteDoRetido(C, o); });
       if (C.VAL_ICMS_RETIDO > 0) {
-        // The remainder goes to the last item that shares: an invoice ending in goods without
-        // substitution left the cents of the split with nobody.
-        const bool ultimo = std::none_of(Itens.begin() + std::ptrdiff_t(i) + 1, Itens.end(),
-                                         [&](const RItemLista &o) { return TomaParteDoRetido(C, o); });
         if (ultimo) {
           it.Vlr_ICMS_RT = T.RetidoRestante;
         } else {
@@ -480,7 +510,12 @@ void BlocoICMSRetido(const ContextoImpostos &C, const ConsultasImpostos &Q, List
           T.RetidoRestante -= it.Vlr_ICMS_RT;
         }
       }
-      if (C.VAL_BASE_ICM_RETIDO > 0) it.Vlr_Base_ICMS_RT = Par(parte * C.VAL_BASE_ICM_RETIDO);
+      // The base as the value: the header's base is rewritten from the items' sum, so three
+      // equal shares of 100.00 at 33.33 turned the supplier's base into 99.99 (and a blocking
+      // setting refused the invoice over the cent the split itself had lost).
+      if (C.VAL_BASE_ICM_RETIDO > 0)
+        it.Vlr_Base_ICMS_RT = ParteComResto(Itens, i, C.SomaItensST, C.VAL_BASE_ICM_RETIDO, T.BaseRetidaRepartida,
+                                            [&](const RItemLista &o) { return TomaParteDoRetido(C, o); });
       r.CalculaICMSCombPobreza(it.AliqICMSCombPobre, it.Vlr_Base_ICMS_RT);
       if (!C.SubtipoDevolucaoOuTransferencia()) it.Vlr_ICMS_RT -= it.ValICMSCombPobreza;
     }
@@ -488,9 +523,15 @@ void BlocoICMSRetido(const ContextoImpostos &C, const ConsultasImpostos &Q, List
 
   if (!C.SomenteValoresXML && C.UsarEstesVlrsICMSRetRecol && aRecolherSemXML && C.BASE_ICMSRET_ARECOLHER > 0 &&
       C.VALOR_ICMSRET_ARECOLHER > 0) {
-    const double parte = Parte(it.Vlr_Total, C.SomaItensSTARecolher);
-    it.vlr_base_ICMSRET_ARecol = Par(parte * C.BASE_ICMSRET_ARECOLHER);
-    it.vlr_ICMSRET_ARecol = Par(parte * C.VALOR_ICMSRET_ARECOLHER);
+    // The header's to-collect values are rewritten from the items' sum: 100.00 over three
+    // equal items came back as 99.99.
+    const auto partilha = [](const RItemLista &o) {
+      return o.TemICMSRetARecolher && o.Vlr_Base_ICMS_RT_IMPORTADO_NFE == 0;
+    };
+    it.vlr_base_ICMSRET_ARecol = ParteComResto(Itens, i, C.SomaItensSTARecolher, C.BASE_ICMSRET_ARECOLHER,
+                                               T.BaseARecolherRepartida, partilha);
+    it.vlr_ICMSRET_ARecol = ParteComResto(Itens, i, C.SomaItensSTARecolher, C.VALOR_ICMSRET_ARECOLHER,
+                                          T.ValorARecolherRepartido, partilha);
     it.Vlr_Base_ICMS_RT = it.Vlr_ICMS_RT = 0;
   } else if (!C.SomenteValoresXML && it.Vlr_Base_ICMS_RT > 0 && (aRecolherSemXML || C.UsarEstesVlrsICMSRetRecol)) {
     if (!it.CalculaSTCargaTrib && !C.UsarEstesVlrsICMSRetRecol) {

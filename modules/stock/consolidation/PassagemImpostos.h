@@ -138,6 +138,8 @@ struct TotaisImpostos {
   double ValorMaiorBaseST = 0;
   std::size_t ItemAtual = 0;  // the item the consolidation worked on last (after the ST checks)
   double RetidoRestante = 0;
+  // the header's retained base and to-collect base and value handed out so far
+  double BaseRetidaRepartida = 0, BaseARecolherRepartida = 0, ValorARecolherRepartido = 0;
   double BaseValorPisCofins = 0;
 };
 

@@ -191,6 +191,10 @@ int TdmPecaServer::Transaciona(TPostagem &P) {
   P.DataHoraApl = ctx_.Contexto().DataHora(false, true);
   LeConfiguracoes(P);
   LeContextoNota(P);
+  // An invoice cancelled already has nothing more to give back: a second cancellation ran every
+  // step again and took its quantities, values and commitments out of stock once more, and wrote
+  // its own date and user over those of the cancellation.
+  if (P.Operacao == u"C" && postagem::Valor(P.Capa, "STATUS").toString().trimmed() == u"C") return 0;
   GravaRegistrosCapa(P);
   const std::vector<TLinha> itens = LeItensNota(P);
   // Only a deletion gives back what the invoice delivered to pending parts. A cancellation leaves
@@ -680,23 +684,53 @@ void TdmPecaServer::MovimentaFuturos(TPostagem &P, TItemPostagem &I) {
   const TParametros &doItem = I.DoItem, &comQtd = I.ComQtd;
   const QString &qtdLigada = I.QtdLigada;
   const int contato = P.Contato;
-  auto futuro = [&](const char *coluna, const QString &sinal) {
-    const QString col = QString::fromLatin1(coluna);
-    QString s = QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = coalesce(%1, 0)%2%3").arg(col, sinal, qtdLigada) +
+  // A posting lowers the quantity only when it holds at least the line's; the line keeps what it
+  // took (Movida), for its cancellation or deletion to give back that and no more: by the line's
+  // whole quantity, 4 awaited, an entry of 5 that took nothing and its cancellation made 9. A line
+  // posted before the column was kept gives back its quantity, as before.
+  auto futuro = [&](const char *coluna, const QString &sinal, const char *movida) {
+    const QString col = QString::fromLatin1(coluna), mov = QString::fromLatin1(movida);
+    const QString linhaNota = QStringLiteral(" where ") + P.Chave() +
+                              QStringLiteral(" and ORDEM = %1").arg(I.Valor("ORDEM").toInt());
+    QString valor = qtdLigada;
+    TParametros params = comQtd;
+    if (sinal == u" - ") {
+      if (P.Operacao == u"N") {
+        const double antes =
+            postagem::Valor(Consulta(C, sqlTrNF03_,
+                                     QStringLiteral("select coalesce(%1, 0) Q from PEC_ITEM_REVENDA").arg(col) +
+                                         P.EstoqueItem(),
+                                     doItem),
+                            "Q")
+                .toDouble();
+        Executa(C, sqlTrNF03_,
+                QStringLiteral("update FAT_MOVIMENTO_ITEM set %1 = %2").arg(mov, Num(antes >= I.Qtd ? I.Qtd : 0)) +
+                    linhaNota);
+      }
+    } else if (P.Operacao != u"N") {
+      const QVariant guardada = postagem::Valor(
+          Consulta(C, sqlTrNF03_, QStringLiteral("select %1 from FAT_MOVIMENTO_ITEM").arg(mov) + linhaNota), movida);
+      if (!guardada.isNull()) {
+        params = doItem;
+        valor = postagem::Liga(params, QStringLiteral("QTD"), Num(guardada.toDouble()));
+        Executa(C, sqlTrNF03_, QStringLiteral("update FAT_MOVIMENTO_ITEM set %1 = 0").arg(mov) + linhaNota);
+      }
+    }
+    QString s = QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = coalesce(%1, 0)%2%3").arg(col, sinal, valor) +
                 P.EstoqueItem();
-    if (sinal == u" - ") s += QStringLiteral(" and coalesce(%1, 0) >= %2").arg(col, qtdLigada);
-    Executa(C, sqlTrNF03_, s, comQtd);
+    if (sinal == u" - ") s += QStringLiteral(" and coalesce(%1, 0) >= %2").arg(col, valor);
+    Executa(C, sqlTrNF03_, s, params);
     Executa(C, sqlTrNF03_,
             QStringLiteral("UPDATE PEC_ITEM_REVENDA SET %1 = 0").arg(col) + P.EstoqueItem() +
                 QStringLiteral(" and coalesce(%1, 0) < 0.01").arg(col),
             doItem);
   };
-  if (capa("ENCOMENDA_ENTREGA_FUTURA").toString() == u"S" && P.TipoLetra == u'E') futuro("QTD_ENTREGA_FUTURA", P.Oposto);
-  if (capa("ENCOMENDA_VENDA_FUTURA").toString() == u"S" && P.TipoLetra == u'S') futuro("QTD_VENDA_FUTURA", P.Sinal);
+  if (capa("ENCOMENDA_ENTREGA_FUTURA").toString() == u"S" && P.TipoLetra == u'E') futuro("QTD_ENTREGA_FUTURA", P.Oposto, "QTD_FUTURA_MOVIDA");
+  if (capa("ENCOMENDA_VENDA_FUTURA").toString() == u"S" && P.TipoLetra == u'S') futuro("QTD_VENDA_FUTURA", P.Sinal, "QTD_FUTURA_MOVIDA");
   // A Cummins distributor's order quantity; a cancelled exit marks its order lines cancelled.
   if (capa("NOTA_ORDEM").toString() == u"S" && ctx_.Contexto().Marca() == u"CUMI" && P.TipoLetra == u'S') {
     if (P.Operacao != u"C")
-      futuro("QTD_ORDEM", P.Sinal);
+      futuro("QTD_ORDEM", P.Sinal, "QTD_ORDEM_MOVIDA");
     else
       Executa(C, sqlTrNF03_,
               QStringLiteral(" update CUM_NF_ORDEM_ITEM set STATUS = 'C' where EMPRESA = %1 and REVENDA = %2 and "

@@ -362,6 +362,12 @@ class Lancamento : public PecaServer {
                                   QStringLiteral("14/12/2026 10:00:00"), Retorno, QString::fromLatin1(Origem),
                                   PertenceTerceiros);
   }
+  // Undoes invoice Numero as posted: the cases of a table take the same posted invoice back again,
+  // and an invoice cancelled already moves nothing more.
+  int CancelaPostada(int Numero, const char *Tipo) {
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set STATUS = 'F' where NUMERO_NOTA_FISCAL = %1").arg(Numero));
+    return Posta(Numero, Tipo, "C");
+  }
   // The named columns of a stock row, as numbers separated by blanks.
   QString Colunas(const QString &Lista, int Item = 10, int Revenda = 2) {
     auto outra = db.OpenAnother();
@@ -468,6 +474,16 @@ TEST_F(Lancamento, EntradaMoveEColunasVoltamNoCancelamento) {
   ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(Estoque(), "4 400 380 20 3 0 1 9");
   EXPECT_TRUE(peca().MsgErroTransacao.isEmpty());
+  // A second cancellation of the cancelled invoice moves nothing again (it took the 5 units, their
+  // value and conference out once more) and keeps the first one's date and user.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_CANCELAMENTO_NOTA = '2026-12-01', USUARIO_CANCELAMENTO = "
+                         "77 where NUMERO_NOTA_FISCAL = 100"));
+  ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Estoque(), "4 400 380 20 3 0 1 9");
+  EXPECT_EQ(Le(QStringLiteral("select extract(day from DTA_CANCELAMENTO_NOTA) * 1000 + USUARIO_CANCELAMENTO from "
+                              "FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = 100"))
+                .toInt(),
+            1077);
 }
 
 TEST_F(Lancamento, CancelamentoSemEstoqueOuComNegativoRecusa) {
@@ -1061,7 +1077,7 @@ TEST_F(Lancamento, TesteDeEstoqueComToleranciaEPedidosRenault) {
   Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 8.001, CONFERENCIA = 'N' where NUMERO_NOTA_FISCAL = 100"));
   for (const auto &[contabil, codigo] : {std::pair{9.01, 0}, {9.0, 0}, {8.99, 1}}) {
     Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONFERENCIA = 0, QTD_CONTABIL = %1").arg(contabil));
-    EXPECT_EQ(Posta(100, "E01", "C"), codigo) << contabil << ' ' << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(CancelaPostada(100, "E01"), codigo) << contabil << ' ' << peca().MsgErroTransacao.toStdString();
   }
 
   // A line serving a workshop request counts its own quantity as free only when the invoice's
@@ -1069,20 +1085,20 @@ TEST_F(Lancamento, TesteDeEstoqueComToleranciaEPedidosRenault) {
   Garantia(100, 0, "N");
   Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 4"));
   Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 5"));
-  EXPECT_EQ(Posta(100, "E01", "C"), 1);
+  EXPECT_EQ(CancelaPostada(100, "E01"), 1);
   EXPECT_EQ(peca().MsgErroTransacao, QStringLiteral("Quantidade em Estoque do Item [P-10] não permite Cancelamento/Exclusão."));
   Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CONTATO = 55 where NUMERO_NOTA_FISCAL = 100"));
   Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE) values (1, 2, 55, 99)"));
-  EXPECT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(CancelaPostada(100, "E01"), 0) << peca().MsgErroTransacao.toStdString();
   Executa(QStringLiteral("delete from PEC_PECA_BALCAO"));
 
   // Renault orders 450, 480 and 490 skip the free-stock test, never the negative one.
   for (int tipo : {450, 480, 490, 451}) {
     Executa(QStringLiteral("update OFI_PECA_SOLICITADA set TIPO_PEDIDO_RENAULT = %1").arg(tipo));
     Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 1, QTD_LITIGIO = 0, QTD_FABRICACAO = 0"));
-    EXPECT_EQ(Posta(100, "E01", "C"), tipo == 451 ? 1 : 0) << tipo;
+    EXPECT_EQ(CancelaPostada(100, "E01"), tipo == 451 ? 1 : 0) << tipo;
     Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 1, QTD_LITIGIO = -1"));
-    EXPECT_EQ(Posta(100, "E01", "C"), tipo == 451 ? 1 : 2) << tipo;
+    EXPECT_EQ(CancelaPostada(100, "E01"), tipo == 451 ? 1 : 2) << tipo;
   }
 }
 
@@ -1126,7 +1142,7 @@ TEST_F(Lancamento, CancelamentoDeEntradaNaoContaALinhaDuasVezes) {
                 .arg(c.contabil)
                 .arg(c.negociacao)
                 .arg(c.conferencia ? 5 : 0));
-    EXPECT_EQ(Posta(100, "E01", "C"), c.codigo) << c.nome << ' ' << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(CancelaPostada(100, "E01"), c.codigo) << c.nome << ' ' << peca().MsgErroTransacao.toStdString();
     if (c.codigo == 1) {
       EXPECT_EQ(peca().MsgErroTransacao,
                 QStringLiteral("Quantidade em Estoque do Item [P-10] não permite Cancelamento/Exclusão."))
@@ -1602,15 +1618,21 @@ TEST_F(Lancamento, EncomendasEOrdensDoDistribuidorComLimiteInferior) {
     int nota;
     const char *tipo, *operacao, *antes, *depois;
   } passos[] = {
-      // The entry of 5 for future delivery lowers what is awaited only when 5 are awaited.
+      // The entry of 5 for future delivery lowers what is awaited only when 5 are awaited, and
+      // its cancellation gives back only what it took: nothing here (4 stay 4, not 9).
       {100, "E01", "N", "4 0 0", "4 0 0"},
+      {100, "E01", "C", "4 0 0", "4 0 0"},
       {100, "E01", "N", "7 0 0", "2 0 0"},
       // Its cancellation puts them back.
       {100, "E01", "C", "1 0 0", "6 0 0"},
-      // A future sale of 2 by a distributor lowers the future sale and the order quantity alike.
+      // A future sale of 2 by a distributor lowers the future sale and the order quantity alike,
+      // each only when it holds 2 (the order quantity of 1 stays).
       {300, "S01", "N", "0 3 1", "0 1 1"},
       // Its cancellation gives the future sale back and marks its order lines cancelled.
       {300, "S01", "C", "0 1 1", "0 3 1"},
+      // Posted again, its deletion gives the order quantity back only what it took: nothing.
+      {300, "S01", "N", "0 3 1", "0 1 1"},
+      {300, "S01", "E", "0 1 1", "0 3 1"},
   };
   for (const Passo &p : passos) {
     const QStringList antes = QString::fromLatin1(p.antes).split(QLatin1Char(' '));

@@ -47,6 +47,22 @@ TEST(PassagemImpostos, LastItemTakesTheInformedRemainderWithinFiveCents) {
     EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS, 1200) << c.valICMS;
     EXPECT_DOUBLE_EQ(itens[2].Vlr_ICMS, c.esperado) << c.valICMS;
   }
+  // The last item that computes its ICMS takes the cent, wherever exempt goods stand: the same
+  // invoice ending in an exempt part (or in a part of the tax-burden ST shortcut) gives 36.01 too.
+  for (bool cargaST : {false, true}) {
+    ContextoImpostos C;
+    C.VAL_ICMS = 36.01;
+    C.EstPecas_ST = true;
+    ListaItens itens{Tributado(100, 12), Tributado(50, 0), Tributado(100, 12), Tributado(100, 12), Tributado(45.90, 12)};
+    itens[1].OperFiscal = 2;
+    if (cargaST)
+      itens[4].CalculaSTCargaTrib = itens[4].TemICMSRetARecolher = true;
+    else
+      itens[4].OperFiscal = 2;
+    ICMSProprio(C, itens);
+    EXPECT_DOUBLE_EQ(itens[2].Vlr_ICMS, 1200) << cargaST;
+    EXPECT_DOUBLE_EQ(itens[3].Vlr_ICMS, 1201) << cargaST;
+  }
 }
 
 // The deferral is a share of the ICMS the item (or its freight group) carries, whatever part of
@@ -303,13 +319,15 @@ TEST(PassagemImpostos, ICMSBaseOffInvoiceAndPisOutros) {
 }
 
 // The remainder goes to the last item that shares, wherever goods without substitution stand
-// (first, or last of the list): 33.33 + 33.33 + 33.34 add up to the header's 100.00.
+// (first, or last of the list): 33.33 + 33.33 + 33.34 add up to the header's 100.00, of the
+// retained value and of its base.
 TEST(PassagemImpostos, HeaderRetainedICMSSpreadWithTheRemainderOnTheLastItem) {
   for (bool primeiroSemST : {false, true})
     for (bool ultimoSemST : {false, true}) {
       ContextoImpostos C;
       C.PAjustarDiferencas = C.UsarEstesVlrsICMSRet = true;
       C.VAL_ICMS_RETIDO = 100;
+      C.VAL_BASE_ICM_RETIDO = 100;
       C.SomaItensST = 300;
       ListaItens itens;
       if (primeiroSemST) itens.push_back(Tributado(50, 12));
@@ -321,6 +339,12 @@ TEST(PassagemImpostos, HeaderRetainedICMSSpreadWithTheRemainderOnTheLastItem) {
       TotaisImpostos t = IniciaTotais(C);
       for (std::size_t i = 0; i < itens.size(); ++i) BlocoICMSRetido(C, {}, itens, i, t);
       const std::size_t p = primeiroSemST ? 1 : 0;
+      // The base as the value: 33.33, 33.33 and 33.34, or the header rewritten from the items
+      // would say 99.99.
+      EXPECT_NEAR(itens[p].Vlr_Base_ICMS_RT + itens[p + 1].Vlr_Base_ICMS_RT + itens[p + 2].Vlr_Base_ICMS_RT,
+                  C.VAL_BASE_ICM_RETIDO, 1e-9)
+          << primeiroSemST << ultimoSemST;
+      EXPECT_DOUBLE_EQ(itens[p].Vlr_Base_ICMS_RT, 33.33);
       EXPECT_DOUBLE_EQ(itens[p].Vlr_ICMS_RT, 33.33);
       EXPECT_DOUBLE_EQ(itens[p + 1].Vlr_ICMS_RT, 33.33);
       EXPECT_NEAR(itens[p + 2].Vlr_ICMS_RT, 33.34, 1e-9) << primeiroSemST << ultimoSemST;
@@ -671,7 +695,8 @@ TEST(PassagemImpostos, RetainedICMSBaseBySettingsAndSTToCollectWithBuyerPaidFrei
   EXPECT_EQ(t.BaseST + t.ValorST, 0);
 
   // The header's to-collect values spread by item value (45.90 and 100.00 over three items of
-  // 100 each: 15.30 and 33.33 apiece, ties to even), the retained ones cleared.
+  // 100 each: 15.30 and 33.33 apiece, ties to even, the last taking the cent the others left:
+  // 33.34), the retained ones cleared.
   C.UsarEstesVlrsICMSRetRecol = true;
   C.BASE_ICMSRET_ARECOLHER = 45.90;
   C.VALOR_ICMSRET_ARECOLHER = 100;
@@ -683,11 +708,25 @@ TEST(PassagemImpostos, RetainedICMSBaseBySettingsAndSTToCollectWithBuyerPaidFrei
   }
   t = IniciaTotais(C);
   for (std::size_t i = 0; i < itens.size(); ++i) BlocoICMSRetido(C, {}, itens, i, t);
-  for (const RItemLista &i : itens) {
-    EXPECT_NEAR(i.vlr_base_ICMSRET_ARecol, 15.30, 1e-9);
-    EXPECT_NEAR(i.vlr_ICMSRET_ARecol, 33.33, 1e-9);
-    EXPECT_EQ(i.Vlr_Base_ICMS_RT + i.Vlr_ICMS_RT, 0);
+  for (std::size_t k = 0; k < itens.size(); ++k) {
+    EXPECT_NEAR(itens[k].vlr_base_ICMSRET_ARecol, 15.30, 1e-9);
+    EXPECT_NEAR(itens[k].vlr_ICMSRET_ARecol, k < 2 ? 33.33 : 33.34, 1e-9);
+    EXPECT_EQ(itens[k].Vlr_Base_ICMS_RT + itens[k].Vlr_ICMS_RT, 0);
   }
+
+  // The shares taken of every item (the setting) while the last item does not share: the last
+  // that shares takes its cent, and the part of the item that does not share is not handed out
+  // (100.00 over 100 + 100 + 100 of 450: 22.22, 22.22 and 22.23, the 66.67 of their 300).
+  itens.push_back(Item());
+  itens.back().Vlr_Total = 150;
+  C.SomaItensSTARecolher = 450;
+  t = IniciaTotais(C);
+  for (std::size_t i = 0; i < itens.size(); ++i) BlocoICMSRetido(C, {}, itens, i, t);
+  EXPECT_NEAR(itens[0].vlr_ICMSRET_ARecol, 22.22, 1e-9);
+  EXPECT_NEAR(itens[1].vlr_ICMSRET_ARecol, 22.22, 1e-9);
+  EXPECT_NEAR(itens[2].vlr_ICMSRET_ARecol, 22.23, 1e-9);
+  EXPECT_NEAR(itens[2].vlr_base_ICMSRET_ARecol, 10.20, 1e-9);  // 30.60 of 45.90, 10.20 apiece
+  EXPECT_EQ(itens[3].vlr_ICMSRET_ARecol + itens[3].vlr_base_ICMSRET_ARecol, 0);
 }
 
 // The ICMS base the pass settles: 60 % of the net 90.00, the IPI inside by the header, the
