@@ -663,7 +663,7 @@ bool AlvoDeCast(QStringView t, qsizetype i) {
 // time of day in every comparison of days.
 void RenomeiaDate(QString &t) {
   for (const QStringView p : {QStringView(u" DATE "), QStringView(u" DATE)")}) {
-    for (qsizetype i = t.indexOf(p); i >= 0; i = t.indexOf(p, i + 1)) {
+    for (qsizetype i = t.indexOf(p, 0, Qt::CaseInsensitive); i >= 0; i = t.indexOf(p, i + 1, Qt::CaseInsensitive)) {
       if (AlvoDeCast(t, i)) continue;
       t.replace(i + 1, 4, QStringLiteral("DATETIME"));
     }
