@@ -127,6 +127,17 @@ constexpr Agregado kAgregados[] = {
 };
 constexpr QStringView kMarcaSubconsulta = u" PONTO_DE_SUBSTITUICAO ";
 
+// The subquery's value is one COUNT call (its word may still be masked within the pass).
+bool ValorEhContagem(QStringView e) {
+  QStringView t = Trim(e);
+  qsizetype palavra = 0;
+  if (t.size() >= 5 && IguaisUp(t.first(5), u"COUNT")) palavra = 5;
+  if (t.size() >= 11 && IguaisUp(t.first(11), u"SUBSTITUICO")) palavra = 11;
+  if (palavra == 0) return false;
+  const QStringView chamada = Trim(t.sliced(palavra));
+  return chamada.startsWith(u'(') && PrefixoBalanceado(chamada).size() == chamada.size();
+}
+
 class AgregadosEmSubconsultas {
  public:
   AgregadosEmSubconsultas(const TOpcoesConversaoSQL &op) : apelidos_(qMax(0, op.QuantidadeApelidos)) {}
@@ -410,7 +421,12 @@ void AgregadosEmSubconsultas::Reescreve(const Agregado &x) {
   const QString d = QStringLiteral(" left outer join (") + q + QStringLiteral(") ") + tn + QStringLiteral(" on (") +
                     j + u')';
   qsizetype v = r.Procura(kMarcaSubconsulta);
-  if (v >= 0) r.Substitui(v, kMarcaSubconsulta.size(), QString(tn + QStringLiteral(".VALOR")));
+  // A count is 0 for an outer row that the subquery finds nothing for, where the left join gives
+  // no row: the average, the least value or the count of the outer aggregate would leave that
+  // row out.
+  const QString valor = ValorEhContagem(e_) ? QStringLiteral("coalesce(") + tn + QStringLiteral(".VALOR, 0)")
+                                            : tn + QStringLiteral(".VALOR");
+  if (v >= 0) r.Substitui(v, kMarcaSubconsulta.size(), valor);
   else v = 0;
   // e: " W " searched in upper(Z) with W as written, so a small letter in W never matches.
   const QString wBranco = u' ' + w + u' ';
@@ -663,7 +679,7 @@ bool AlvoDeCast(QStringView t, qsizetype i) {
 // time of day in every comparison of days.
 void RenomeiaDate(QString &t) {
   for (const QStringView p : {QStringView(u" DATE "), QStringView(u" DATE)")}) {
-    for (qsizetype i = t.indexOf(p); i >= 0; i = t.indexOf(p, i + 1)) {
+    for (qsizetype i = t.indexOf(p, 0, Qt::CaseInsensitive); i >= 0; i = t.indexOf(p, i + 1, Qt::CaseInsensitive)) {
       if (AlvoDeCast(t, i)) continue;
       t.replace(i + 1, 4, QStringLiteral("DATETIME"));
     }

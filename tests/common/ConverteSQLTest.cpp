@@ -104,6 +104,10 @@ TEST(ConverteSQLBancoDados, CastParaDataEhODia) {
        "SELECT 1 FROM T A WHERE CAST(A.DTA AS DATE) = CAST(B.DTA AS  DATE )"},
       {"CREATE TABLE T (E DATE NOT NULL, D DATE)", "CREATE TABLE T (E DATETIME NOT NULL, D DATETIME)"},
       {"SELECT CAST(A.D AS DATE), A.BASE DATE FROM T A", "SELECT CAST(A.D AS DATE), A.BASE DATETIME FROM T A"},
+      // The type is found in any letter case, as the other renames are: a column declared in small
+      // letters keeps its time of day too, and a cast in small letters still asks for the day.
+      {"create table T (E date not null, D Date)", "create table T (E DATETIME not null, D DATETIME)"},
+      {"select cast(A.D as date), A.BASE date from T A", "select cast(A.D as date), A.BASE DATETIME from T A"},
   };
   for (const Caso &c : sqlServer) EXPECT_EQ(SqlServer(QString::fromLatin1(c.entrada)), QString::fromLatin1(c.saida));
 }
