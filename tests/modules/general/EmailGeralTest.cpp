@@ -149,9 +149,9 @@ TEST_F(EmailGeral, PelaAPIComOAuth2OTextoChegaEAFalhaEContada) {
 }
 
 // The attachment and the blind copy down the OAuth2 road, followed into what the web API receives:
-// the attachment's stored path in "Anexos"; the send's body has no field for a blind copy, and it
-// must never be added to "Destinatario", where every recipient would read it (the SMTP road, which
-// delivers it, is the first test of this file).
+// the attachment's stored path in "Anexos"; the send's body has no field for a blind copy, so it
+// must never be added to the recipients' "Destinatario", where every one of them would read it: each
+// blind copy goes in a send of its own, with the same attachment.
 TEST_F(EmailGeral, PelaAPIComOAuth2AnexoVaiECopiaOcultaNaoApareceAosDestinatarios) {
   ServidorHTTPSLocal api([&](const ServidorHTTPLocal::Pedido &p) {
     ServidorHTTPLocal::Resposta r;
@@ -179,12 +179,21 @@ TEST_F(EmailGeral, PelaAPIComOAuth2AnexoVaiECopiaOcultaNaoApareceAosDestinatario
                       QString::fromLatin1(c.anexo) == u"*" ? anexo : QString::fromLatin1(c.anexo), {},
                       QString::fromLatin1(c.copia), {});
     const auto pedidos = api.pedidos();
-    ASSERT_EQ(pedidos.size(), antes + 2);
-    const Json corpo = Json::parse(pedidos.back().corpo);
+    QStringList ocultas;
+    for (const QString &o : QString::fromLatin1(c.copia).split(u';', Qt::SkipEmptyParts))
+      if (!o.trimmed().isEmpty()) ocultas << o.trimmed();
+    ASSERT_EQ(pedidos.size(), antes + 2 + ocultas.size());
+    const Json anexos = Json::parse(QString::fromLatin1(c.anexos).replace(u'*', anexo).toStdString());
+    const Json corpo = Json::parse(pedidos[antes + 1].corpo);
     EXPECT_EQ(corpo["Destinatario"], QString::fromLatin1(c.destinatarios).replace(u';', u',').toStdString());
-    EXPECT_EQ(corpo["Anexos"], Json::parse(QString::fromLatin1(c.anexos).replace(u'*', anexo).toStdString()));
+    EXPECT_EQ(corpo["Anexos"], anexos);
     EXPECT_EQ(corpo["Mensagem"], Json::parse(R"(["<p>x</p>"])"));
-    EXPECT_EQ(pedidos.back().corpo.find("gerente@"), std::string::npos);
+    EXPECT_EQ(pedidos[antes + 1].corpo.find("gerente@"), std::string::npos);
+    for (qsizetype i = 0; i < ocultas.size(); ++i) {
+      const Json oculta = Json::parse(pedidos[antes + 2 + i].corpo);
+      EXPECT_EQ(oculta["Destinatario"], ocultas[i].toStdString());
+      EXPECT_EQ(oculta["Anexos"], anexos);
+    }
   }
   EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_MENSAGEM")).toInt(), 0);
 }
