@@ -246,6 +246,9 @@ class TIcms {
   // Set by the reading when the item came in ICMSPart: it is written back there, with the share
   // (pBCOp) and the state (UFST) its issuer declared, whatever the document's GeraICMSPART says.
   bool PartilhaLida = false;
+  // Set by the reading when the item came in ICMS10 or ICMS90: it is written back there, not in
+  // ICMSPart, whatever the document's GeraICMSPART says (the switch is for the invoices built here).
+  bool ForaDaPartilhaLido = false;
   // Set by the reading when the item came in ICMSST (the ST withheld earlier passed on to the
   // state of destination): it is written back there with its values, whatever the product.
   bool RepasseLido = false;

@@ -347,7 +347,9 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     if (HaQuantidade(c.qBCMonoRet)) g.SetqBCMonoRet(V4(c.qBCMonoRet));
     g.SetadRemICMSRet(V4(c.adRemICMSRet));
     g.SetvICMSMonoRet(V2(c.vICMSMonoRet));
-  } else if ((cst == u"10" || cst == u"90") && (n.GeraICMSPART || c.PartilhaLida)) {
+  } else if ((cst == u"10" || cst == u"90") && ((n.GeraICMSPART && !c.ForaDaPartilhaLido) || c.PartilhaLida)) {
+    // The installation's switch puts the invoices built here in ICMSPart; an item read in
+    // ICMS10 or ICMS90 goes back to its group (it has no share or state of its own to write).
     IXMLICMSPart g = icms().ICMSPart();
     Cabecalho(g, c);
     OperacaoReducaoOpcional(g, c);

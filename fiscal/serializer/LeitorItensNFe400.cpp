@@ -93,6 +93,7 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     DEC(vFCP);
   }
   if (const IXMLICMS10 g = Icms.ICMS10(); CodigoICMS(g, m)) {
+    m.ForaDaPartilhaLido = true;
     Proprio(g, m);
     m.modBCST = ModBCST(g.modBCST());
     SubstituicaoTributaria(g, m);
@@ -158,6 +159,7 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     DesoneracaoST(g, m);
   }
   if (const IXMLICMS90 g = Icms.ICMS90(); CodigoICMS(g, m)) {
+    m.ForaDaPartilhaLido = true;
     Proprio(g, m);
     DEC(vBCFCP);
     DEC(pFCP);

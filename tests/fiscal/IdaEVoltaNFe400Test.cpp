@@ -97,3 +97,38 @@ TEST(IdaEVoltaNFe400, PartilhaLidaVoltaComoVeio) {
   EXPECT_EQ(relida.Produtos[1]->Imposto.ICMS.UFST, QStringLiteral("MG"));
   EXPECT_EQ(relida.Produtos[1]->Imposto.ICMS.CST(), QStringLiteral("90"));
 }
+
+// The converse: with the installation's switch on (an invoice built here in CST 10 or 90 goes to
+// ICMSPart), a document read whose items came in ICMS10 and ICMS90 is written back in those groups,
+// with their fund, relief and ST; in ICMSPart they took a state and a share the issuer never wrote
+// and lost the fund and the relief, which that group has no place for. (An item built here still
+// goes to ICMSPart: EscritorItensNFe400.)
+TEST(IdaEVoltaNFe400, PartilhaLigadaNaoMudaICMS10E90Lidos) {
+  const QString entrada = despejo::LeFixture(QStringLiteral("fixtures/nfe400/tributos-itens.xml"));
+  TNotaFiscalEletronica lida;
+  QString erro;
+  ASSERT_FALSE(TNFeSerializer().XMLToNota(entrada, lida, erro)) << erro.toStdString();
+  idaevolta::Completa(lida, entrada);
+  lida.GeraICMSPART = true;
+  ASSERT_EQ(lida.Produtos[7]->Imposto.ICMS.CST(), QStringLiteral("10"));
+  ASSERT_EQ(lida.Produtos[4]->Imposto.ICMS.CST(), QStringLiteral("90"));
+  const QString escrito = Escreve(lida, erro);
+  EXPECT_EQ(escrita400::AssinaEValida(escrito), QString());
+  EXPECT_TRUE(escrito.contains(QStringLiteral(
+      "<ICMS10><orig>0</orig><CST>10</CST><modBC>3</modBC><vBC>45.90</vBC><pICMS>18.00</pICMS>")))
+      << escrito.toStdString();
+  EXPECT_TRUE(escrito.contains(QStringLiteral("<vFCP>0.46</vFCP><modBCST>5</modBCST>")));
+  EXPECT_TRUE(escrito.contains(QStringLiteral("<vICMSDeson>1.00</vICMSDeson><motDesICMS>9</motDesICMS>"
+                                              "<indDeduzDeson>1</indDeduzDeson></ICMS90>")));
+  EXPECT_FALSE(escrito.contains(QStringLiteral("<ICMSPart>")));
+
+  TNotaFiscalEletronica relida;
+  ASSERT_FALSE(TNFeSerializer().XMLToNota(escrito, relida, erro)) << erro.toStdString();
+  for (int i : {4, 7}) {
+    const TIcms &c = relida.Produtos[i]->Imposto.ICMS;
+    EXPECT_FALSE(c.PartilhaLida) << i;
+    EXPECT_TRUE(c.UFST.isEmpty()) << i;
+  }
+  EXPECT_DOUBLE_EQ(relida.Produtos[4]->Imposto.ICMS.vFCP, 0.46);
+  EXPECT_DOUBLE_EQ(relida.Produtos[4]->Imposto.ICMS.vICMSDeson, 1.00);
+}
