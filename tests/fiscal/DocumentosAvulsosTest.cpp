@@ -694,6 +694,20 @@ QString HorarioDeVeraoNoFim400(const QString &xml) {
                     {"<dhCont>2025-03-12T08:40:00-03:00</dhCont>", "<dhCont>2019-02-16T21:40:00-03:00</dhCont>"}});
 }
 
+// Issued in contingency on the last night of daylight saving time (offset -02:00) and leaving the
+// next morning under standard time (-03:00), its entry into contingency written at -03:00 too:
+// the exit and the entry come back as the same instants.
+QString HorarioDeVeraoNoFim310(const QString &xml) {
+  return Substitui(xml, {{"<dhEmi>2016-05-10T14:20:00-03:00</dhEmi>", "<dhEmi>2016-02-20T23:15:42-02:00</dhEmi>"},
+                         {"<dhSaiEnt>2016-05-11T08:00:00-03:00</dhSaiEnt>", "<dhSaiEnt>2016-02-21T08:00:00-03:00</dhSaiEnt>"},
+                         {"<dhCont>2016-05-10T13:55:00-03:00</dhCont>", "<dhCont>2016-02-20T21:40:00-03:00</dhCont>"}});
+}
+
+// The services rendered on the last day of the month before the invoice's (issued 3 November).
+QString ServicoDoMesAnterior310(const QString &xml) {
+  return Substitui(xml, {{"<dCompet>2014-11-03</dCompet>", "<dCompet>2014-10-31</dCompet>"}});
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -880,6 +894,10 @@ const Avulso kAvulsos[] = {
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, GuiaDeTransito400, "guia de trânsito"},
     {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
      "11222333000181", "00000000000", 2, 3, HorarioDeVeraoNoFim400, "fim do horário de verão"},
+    {"fixtures/nfe310/exportacao-contingencia.xml", tv310, "35160511222333000181550030000015022203040502",
+     1502, 21100.00, 3, "11222333000181", "00000000000", 5, 2, HorarioDeVeraoNoFim310, "fim do horário de verão"},
+    {"fixtures/nfe310/combustivel-servico.xml", tv310, "41141111222333000181550010000008871554433221", 887,
+     2575.00, 3, "11222333000181", "17155730000164", 0, 2, ServicoDoMesAnterior310, "serviço do mês anterior"},
 };
 
 QString Texto(const Avulso &a) {
