@@ -189,6 +189,9 @@ QString Escritor::PrimeiroDigitoCFOP() const {
 bool Escritor::DeveGerarDataPrevEntrega() const {
   const TIde &ide = n.Identificacao;
   const TModalidadeFrete mod = n.Frete.modFrete;
+  // A document read keeps the forecast it has, whatever its freight: left to the rule, a sale whose
+  // recipient fetches the goods lost the date they were to be ready.
+  if (n.PrevEntregaComoLida) return ide.dtPrevEntrega != 0;
   return ide.dtPrevEntrega != 0 && ide.modNF == u"55" &&
          (ide.finNFe == fnNormal || ide.finNFe == fnDevolucaoRetorno) && mod != pcDestinatario &&
          mod != pcProprioDestinataio && mod != pcSemFrete;

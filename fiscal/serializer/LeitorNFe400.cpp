@@ -179,6 +179,7 @@ void TLeitorNFe400::LeIde() {
   i.dhEmi = LeDataHora(ide.dhEmi());
   i.dhSaiEnt = LeDataHoraNoFusoDaEmissao(ide.dhSaiEnt(), ide.dhEmi());
   i.dtPrevEntrega = LeDataHora(ide.dPrevEntrega());
+  Nota.PrevEntregaComoLida = true;
   // Read so that a document read can be written again as it was.
   i.idDest = LeInteiro(ide.idDest());
   // The security form (FS-DA, "5") is kept: left as it was, the document was written back as

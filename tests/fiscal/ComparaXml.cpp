@@ -170,7 +170,6 @@ const Regra kRegras[] = {
     {"2.00", "^dest/IE$", "IE do destinatário em branco em homologação", Homologacao},
     {"2.00", "^det#/imposto/ISSQN/cSitTrib$", "situação do ISSQN escrita N ou I pelo valor do imposto", nullptr, false,
      SituacaoISSQNDerivada},
-    {"4.00", "^ide/dPrevEntrega$", "previsão de entrega pela regra do frete"},
     {"4.00", "^infRespTec/", "responsável técnico da instalação"},
     {"2.00 3.10 4.00", "^det#/prod/veicProd/tpVeic$", "tipo de veículo é número no modelo (sem zero à esquerda)",
      nullptr, true},

@@ -708,6 +708,12 @@ QString ServicoDoMesAnterior310(const QString &xml) {
   return Substitui(xml, {{"<dCompet>2014-11-03</dCompet>", "<dCompet>2014-10-31</dCompet>"}});
 }
 
+// A delivery forecast on a sale without freight (modFrete 9): the recipient fetches the goods.
+QString PrevisaoDeEntregaSemFrete400(const QString &xml) {
+  return Substitui(xml, {{"<dhEmi>2025-06-02T09:00:00-03:00</dhEmi>",
+                          "<dhEmi>2025-06-02T09:00:00-03:00</dhEmi><dPrevEntrega>2025-06-09</dPrevEntrega>"}});
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -898,6 +904,8 @@ const Avulso kAvulsos[] = {
      1502, 21100.00, 3, "11222333000181", "00000000000", 5, 2, HorarioDeVeraoNoFim310, "fim do horário de verão"},
     {"fixtures/nfe310/combustivel-servico.xml", tv310, "41141111222333000181550010000008871554433221", 887,
      2575.00, 3, "11222333000181", "17155730000164", 0, 2, ServicoDoMesAnterior310, "serviço do mês anterior"},
+    {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
+     "12345678000195", "98765432000198", 0, 0, PrevisaoDeEntregaSemFrete400, "previsão de entrega sem frete"},
 };
 
 QString Texto(const Avulso &a) {
