@@ -70,6 +70,8 @@ QString Escritor::Executa() {
   GeraPagamentos();
   GeraInfAdic();
   GeraCompra();
+  // The QR code of a document read, after infNFe as the schema has it; an invoice built here has none.
+  if (!n.QrCode.isEmpty()) proc.NFe().infNFeSupl().SetqrCode(n.QrCode);
   const TFormaEmissao forma = n.Identificacao.tpEmis;
   return escritor400::CorrigeTexto(proc.NFe().XML(), CodigoEmissao(forma), dhCont);
 }

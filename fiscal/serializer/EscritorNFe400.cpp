@@ -156,6 +156,14 @@ QString Escritor::Executa() {
   GeraCompra();
   GeraRespTec();
   GeraSolicNFFEAgropecuario();
+  // The QR code and the query address of a document read, after infNFe as the schema has them; an
+  // invoice built here has none. The QR names the key and may carry the digest of infNFe, which the
+  // new signature keeps when infNFe is written as it came.
+  if (!n.QrCode.isEmpty()) {
+    IXMLInfNFeSupl supl = proc.NFe().infNFeSupl();
+    supl.SetqrCode(n.QrCode);
+    if (!n.UrlChave.isEmpty()) supl.SeturlChave(n.UrlChave);
+  }
 
   // The tree goes with the text: written a piece at a time, each piece freed as it is written.
   const QString tpEmis = inf.ide().tpEmis();

@@ -148,6 +148,10 @@ class TLeitorNFe310 {
     LeFatura(InfNFe().cobr().fat(), Nota.Fatura);
   }
 
+  // The QR code of an NFC-e, which the writer writes back as read: it cannot make it again (the
+  // issuer's, hashed with its token), and left unread a consumer invoice lost it.
+  void LeInfNFeSupl() { Nota.QrCode = NFe.infNFeSupl().qrCode(); }
+
   // The purchase (its commitment note, order and contract), which the writer writes back: left
   // unread, a document read and written again lost it.
   void LeCompra() {
@@ -265,6 +269,7 @@ void TNFeSerializer::XMLToNotaV310(const QString &Xml) {
     leitor.LeInfAdic();
     leitor.LeExporta();
     leitor.LeCompra();
+    leitor.LeInfNFeSupl();
   } catch (const runtime::Exception &) {
     FErroXML = QStringLiteral("Erro ao montar Nota");
   }

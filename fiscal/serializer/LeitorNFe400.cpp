@@ -155,9 +155,19 @@ void TNFeSerializer::XMLToNotaV400(const QString &Xml, fiscal::xml::DocumentPtr 
     leitor.LeExportaERespTec();
     leitor.LeAutXML();
     leitor.LeSolicNFFEAgropecuario();
+    leitor.LeInfNFeSupl();
   } catch (const runtime::Exception &) {
     FErroXML = kErroMontarNota;
   }
+}
+
+// The QR code of an NFC-e and the address of its query by key, which the writer writes back as read:
+// it cannot make them again (they are the issuer's, the QR signed with its token), and left unread
+// a consumer invoice read and written again lost them.
+void TLeitorNFe400::LeInfNFeSupl() {
+  const IXMLInfNFeSupl supl = NFe.infNFeSupl();
+  Nota.QrCode = supl.qrCode();
+  Nota.UrlChave = supl.urlChave();
 }
 
 void TLeitorNFe400::LeProtocolo() {

@@ -80,6 +80,12 @@ QMap<QString, QString> Folhas(const QString &texto) {
   if (!inf) throw runtime::Exception(QStringLiteral("o texto não contém infNFe da NF-e"));
   QMap<QString, QString> folhas;
   Achata(inf, QString(), folhas);
+  // The NFC-e's QR code and query address, beside infNFe in its NFe.
+  for (xmlNode *s = inf->next; s; s = s->next)
+    if (Elemento(s) && xmlStrEqual(s->name, BAD_CAST "infNFeSupl") && NoNamespace(s, kNFe)) {
+      Achata(s, QStringLiteral("infNFeSupl/"), folhas);
+      break;
+    }
   return folhas;
 }
 

@@ -714,6 +714,18 @@ QString PrevisaoDeEntregaSemFrete400(const QString &xml) {
                           "<dhEmi>2025-06-02T09:00:00-03:00</dhEmi><dPrevEntrega>2025-06-09</dPrevEntrega>"}});
 }
 
+// The QR code of the layout's consumer invoice (its first version, with the digest of infNFe) in
+// infNFeSupl beside infNFe, its ampersands escaped.
+QString QrCode310(const QString &xml) {
+  return Substitui(
+      xml, {{"</infNFe>",
+             "</infNFe><infNFeSupl><qrCode>https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?chNFe="
+             "35150911222333000181550010000045211765432102&amp;nVersao=100&amp;tpAmb=1"
+             "&amp;dhEmi=323031352d30392d31345431303a33323a30352d30333a3030&amp;vNF=2389.79&amp;vICMS=221.38"
+             "&amp;digVal=6433333836613734373635363736313634323d3d3d3d3d3d3d3d3d3d&amp;cIdToken=000001"
+             "&amp;cHashQRCode=0123456789ABCDEF0123456789ABCDEF01234567</qrCode></infNFeSupl>"}});
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -906,6 +918,8 @@ const Avulso kAvulsos[] = {
      2575.00, 3, "11222333000181", "17155730000164", 0, 2, ServicoDoMesAnterior310, "serviço do mês anterior"},
     {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
      "12345678000195", "98765432000198", 0, 0, PrevisaoDeEntregaSemFrete400, "previsão de entrega sem frete"},
+    {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
+     4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, QrCode310, "QR code"},
 };
 
 QString Texto(const Avulso &a) {
