@@ -159,10 +159,12 @@ QString Escritor::Executa() {
   // The QR code and the query address of a document read, after infNFe as the schema has them; an
   // invoice built here has none. The QR names the key and may carry the digest of infNFe, which the
   // new signature keeps when infNFe is written as it came.
-  if (!n.QrCode.isEmpty()) {
+  // The layout requires both: a QR without its address was read from a 3.10 document (whose QR
+  // this layout's patterns may refuse), and is not carried into this one.
+  if (!n.QrCode.isEmpty() && !n.UrlChave.isEmpty()) {
     IXMLInfNFeSupl supl = proc.NFe().infNFeSupl();
     supl.SetqrCode(n.QrCode);
-    if (!n.UrlChave.isEmpty()) supl.SeturlChave(n.UrlChave);
+    supl.SeturlChave(n.UrlChave);
   }
 
   // The tree goes with the text: written a piece at a time, each piece freed as it is written.

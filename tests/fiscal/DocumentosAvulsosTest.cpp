@@ -1353,3 +1353,29 @@ TEST(DocumentosAvulsos, LidosExportacaoCreditosENVE) {
   ASSERT_TRUE(q.DetExport[1].exportInd.has_value());
   EXPECT_DOUBLE_EQ(q.DetExport[1].exportInd->qExport, 4);
 }
+
+// The QR code read goes back only into a document of its own layout: a 3.10 QR lacks the query
+// address 4.00 requires, and a 4.00 QR has a form the 3.10 pattern refuses.
+TEST(DocumentosAvulsos, QrCodeSoNoLeiauteEmQueFoiLido) {
+  const struct {
+    const char *arquivo;
+    QString (*ajuste)(const QString &);
+    TVersao outra;
+  } casos[] = {
+      {"fixtures/nfe310/autopecas-interestadual.xml", QrCode310, tv400},
+      {"fixtures/nfe400/nfce-troco.xml", nullptr, tv310},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.arquivo);
+    const QString xml = despejo::LeFixture(QString::fromLatin1(c.arquivo));
+    TNotaFiscalEletronica nota;
+    QString erro;
+    ASSERT_TRUE(idaevolta::LeNFe(c.ajuste ? c.ajuste(xml) : xml, nota, erro)) << erro.toStdString();
+    ASSERT_FALSE(nota.QrCode.isEmpty());
+    nota.Versao = c.outra;
+    QString escrito;
+    uNFeSerializer::TNFeSerializer().NotaToXML(nota, escrito, erro);
+    EXPECT_TRUE(escrito.contains(QStringLiteral("<infNFe"))) << erro.toStdString();
+    EXPECT_FALSE(escrito.contains(QStringLiteral("infNFeSupl")));
+  }
+}
