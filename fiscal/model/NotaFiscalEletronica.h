@@ -107,6 +107,13 @@ class TNotaFiscalEletronica {
   // 4.00 document read, which the 4.00 writer writes back; an invoice built here has neither.
   QString xSolicNFF;
   TAgropecuario Agropecuario;
+  // Set by the 4.00 reader: the delivery forecast (Identificacao.dtPrevEntrega) of a document read
+  // goes back as read, outside the freight and purpose rule an invoice built here follows.
+  bool PrevEntregaComoLida = false;
+  // The supplementary information of an NFC-e read (infNFeSupl: its QR code and the address of the
+  // query by key), which the 3.10 and 4.00 writers write back as read; an invoice built here has none.
+  QString QrCode;
+  QString UrlChave;
 
   // Builds the access key into ChaveDeAcesso and sets Identificacao.cDV, unless a key is set.
   // A field wider than its slot raises runtime::Exception; a non-digit, runtime::EConvertError.

@@ -70,6 +70,10 @@ QString Escritor::Executa() {
   GeraPagamentos();
   GeraInfAdic();
   GeraCompra();
+  // The QR code of a document read, after infNFe as the schema has it; an invoice built here has none.
+  // One read with its query address came from a 4.00 document, whose QR this layout's pattern
+  // refuses: it is not carried into this one.
+  if (!n.QrCode.isEmpty() && n.UrlChave.isEmpty()) proc.NFe().infNFeSupl().SetqrCode(n.QrCode);
   const TFormaEmissao forma = n.Identificacao.tpEmis;
   return escritor400::CorrigeTexto(proc.NFe().XML(), CodigoEmissao(forma), dhCont);
 }

@@ -156,6 +156,16 @@ QString Escritor::Executa() {
   GeraCompra();
   GeraRespTec();
   GeraSolicNFFEAgropecuario();
+  // The QR code and the query address of a document read, after infNFe as the schema has them; an
+  // invoice built here has none. The QR names the key and may carry the digest of infNFe, which the
+  // new signature keeps when infNFe is written as it came.
+  // The layout requires both: a QR without its address was read from a 3.10 document (whose QR
+  // this layout's patterns may refuse), and is not carried into this one.
+  if (!n.QrCode.isEmpty() && !n.UrlChave.isEmpty()) {
+    IXMLInfNFeSupl supl = proc.NFe().infNFeSupl();
+    supl.SetqrCode(n.QrCode);
+    supl.SeturlChave(n.UrlChave);
+  }
 
   // The tree goes with the text: written a piece at a time, each piece freed as it is written.
   const QString tpEmis = inf.ide().tpEmis();
@@ -189,6 +199,9 @@ QString Escritor::PrimeiroDigitoCFOP() const {
 bool Escritor::DeveGerarDataPrevEntrega() const {
   const TIde &ide = n.Identificacao;
   const TModalidadeFrete mod = n.Frete.modFrete;
+  // A document read keeps the forecast it has, whatever its freight: left to the rule, a sale whose
+  // recipient fetches the goods lost the date they were to be ready.
+  if (n.PrevEntregaComoLida) return ide.dtPrevEntrega != 0;
   return ide.dtPrevEntrega != 0 && ide.modNF == u"55" &&
          (ide.finNFe == fnNormal || ide.finNFe == fnDevolucaoRetorno) && mod != pcDestinatario &&
          mod != pcProprioDestinataio && mod != pcSemFrete;

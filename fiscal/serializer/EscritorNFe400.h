@@ -1055,7 +1055,9 @@ void TotaisNFe(const F &Total, const TNotaFiscalEletronica &n) {
     if (NaoZero(s.vPIS)) iss.SetvPIS(V2(s.vPIS));
     if (NaoZero(s.vCOFINS)) iss.SetvCOFINS(V2(s.vCOFINS));
     if constexpr (requires { iss.SetdCompet(QString()); }) {
-      iss.SetdCompet(Data(n.Identificacao.dhEmi));
+      // The date of the services as the model holds it (a document read keeps its own), else the
+      // date of issue.
+      iss.SetdCompet(Data(s.dCompet != 0 ? s.dCompet : n.Identificacao.dhEmi));
       if (Positivo(s.vDeducao)) iss.SetvDeducao(V2(s.vDeducao));
       RetencoesEDescontosISSTot(iss, s);
     }

@@ -50,7 +50,10 @@ class TLeitorNFe310 {
     // a contingency, or the document would be sent again as a normal emission.
     i.tpEmis = FormaEmissaoAnterior(ide.tpEmis(), i.tpEmis, true);
     i.dhEmi = LeDataHora(ide.dhEmi());
-    i.dhSaiEnt = LeDataHora(ide.dhSaiEnt());
+    // The exit and the entry into contingency in the issue's offset, the instant kept: read as
+    // written, an exit at 08:00-03:00 after an issue at 23:15-02:00 went back out an hour earlier.
+    i.dhSaiEnt = LeDataHoraNoFusoDaEmissao(ide.dhSaiEnt(), ide.dhEmi());
+    i.dhCont = LeDataHoraNoFusoDaEmissao(ide.dhCont(), ide.dhEmi());
     i.idDest = LeInteiro(ide.idDest());
     i.finNFe = Finalidade(ide.finNFe(), false);
     i.indFinal = ide.indFinal();
@@ -95,6 +98,9 @@ class TLeitorNFe310 {
   void LeTotais() {
     const IXMLTotal total = InfNFe().total();
     LeTotaisAnteriores(total, Nota);
+    // The date the services were rendered, which the writer writes back: left unread, a service
+    // rendered on the 31st and invoiced on the 2nd went back out as rendered on the 2nd.
+    Nota.TotalISSQN.dCompet = LeData(total.ISSQNtot().dCompet());
     const IXMLICMSTot icms = total.ICMSTot();
     Nota.TotalICMS.vFCPUFDest = LeDecimal(icms.vFCPUFDest());
     Nota.TotalICMS.vICMSUFDest = LeDecimal(icms.vICMSUFDest());
@@ -141,6 +147,10 @@ class TLeitorNFe310 {
     LeCobranca(InfNFe().cobr().dup(), Nota);
     LeFatura(InfNFe().cobr().fat(), Nota.Fatura);
   }
+
+  // The QR code of an NFC-e, which the writer writes back as read: it cannot make it again (the
+  // issuer's, hashed with its token), and left unread a consumer invoice lost it.
+  void LeInfNFeSupl() { Nota.QrCode = NFe.infNFeSupl().qrCode(); }
 
   // The purchase (its commitment note, order and contract), which the writer writes back: left
   // unread, a document read and written again lost it.
@@ -259,6 +269,7 @@ void TNFeSerializer::XMLToNotaV310(const QString &Xml) {
     leitor.LeInfAdic();
     leitor.LeExporta();
     leitor.LeCompra();
+    leitor.LeInfNFeSupl();
   } catch (const runtime::Exception &) {
     FErroXML = QStringLiteral("Erro ao montar Nota");
   }

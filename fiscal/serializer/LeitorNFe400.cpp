@@ -6,7 +6,6 @@
 #include "fiscal/serializer/LeituraNFe.h"
 
 #include <QHash>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <libxml/tree.h>
 #include <libxml/dict.h>  // after tree.h, which gives it xmlChar
@@ -85,28 +84,6 @@ fiscal::xml::DocumentPtr DocumentoNfeProc(fiscal::xml::DocumentPtr doc) {
 }
 
 
-// The UTC offset in minutes that ends a date-time of the schema ("-03:00", "+00:00"); false for a
-// text without one.
-bool Deslocamento(const QString &Texto, int &Minutos) {
-  static const QRegularExpression fim(QStringLiteral("([+-])(\\d\\d):(\\d\\d)$"));
-  const QRegularExpressionMatch m = fim.match(Texto.trimmed());
-  if (!m.hasMatch()) return false;
-  Minutos = (m.captured(2).toInt() * 60 + m.captured(3).toInt()) * (m.captured(1) == u"-" ? -1 : 1);
-  return true;
-}
-
-// A date-time of the document as the local time of the zone its issue (dhEmi) is written in, the
-// one zone the model keeps (TimeZone): a time written in another offset, as an exit after the end
-// of daylight saving time is, is moved to it, so that the instant is kept. Read as written, the
-// exit of 08:00-03:00 after an issue at -02:00 went back out as 08:00-02:00, an hour earlier.
-TDateTime LeDataHoraNoFusoDaEmissao(const QString &Texto, const QString &dhEmi) {
-  const TDateTime valor = LeDataHora(Texto);
-  int doTexto = 0, daEmissao = 0;
-  if (valor == 0 || !Deslocamento(Texto, doTexto) || !Deslocamento(dhEmi, daEmissao) || doTexto == daEmissao)
-    return valor;
-  return runtime::IncMinute(valor, daEmissao - doTexto);
-}
-
 // vDif and vDevTrib of a totals group: gIBSUF, gIBSMun and gCBS carry both.
 template <class G>
 void DiferidoEDevolvido(const G &Grupo, double &vDif, double &vDevTrib) {
@@ -178,9 +155,19 @@ void TNFeSerializer::XMLToNotaV400(const QString &Xml, fiscal::xml::DocumentPtr 
     leitor.LeExportaERespTec();
     leitor.LeAutXML();
     leitor.LeSolicNFFEAgropecuario();
+    leitor.LeInfNFeSupl();
   } catch (const runtime::Exception &) {
     FErroXML = kErroMontarNota;
   }
+}
+
+// The QR code of an NFC-e and the address of its query by key, which the writer writes back as read:
+// it cannot make them again (they are the issuer's, the QR signed with its token), and left unread
+// a consumer invoice read and written again lost them.
+void TLeitorNFe400::LeInfNFeSupl() {
+  const IXMLInfNFeSupl supl = NFe.infNFeSupl();
+  Nota.QrCode = supl.qrCode();
+  Nota.UrlChave = supl.urlChave();
 }
 
 void TLeitorNFe400::LeProtocolo() {
@@ -202,6 +189,7 @@ void TLeitorNFe400::LeIde() {
   i.dhEmi = LeDataHora(ide.dhEmi());
   i.dhSaiEnt = LeDataHoraNoFusoDaEmissao(ide.dhSaiEnt(), ide.dhEmi());
   i.dtPrevEntrega = LeDataHora(ide.dPrevEntrega());
+  Nota.PrevEntregaComoLida = true;
   // Read so that a document read can be written again as it was.
   i.idDest = LeInteiro(ide.idDest());
   // The security form (FS-DA, "5") is kept: left as it was, the document was written back as

@@ -58,6 +58,7 @@ class TLeitorNFe400 {
   void LeExportaERespTec();
   void LeAutXML();
   void LeSolicNFFEAgropecuario();
+  void LeInfNFeSupl();
 
  private:
   procNFe_v400::IXMLInfNFe InfNFe() const { return NFe.infNFe(); }

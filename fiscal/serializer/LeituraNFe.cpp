@@ -2,6 +2,7 @@
 #include "fiscal/serializer/LeituraNFe.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <libxml/tree.h>
 
 #include "fiscal/binding/XmlDocument.h"
@@ -59,6 +60,32 @@ TModDetBaseCalculoICMSST ModBCSTAte4(const QString &c, TModDetBaseCalculoICMSST 
   if (c == u"3") return msListaNeutra;
   if (c == u"4") return msMargemValorAgregado;
   return Outro;
+}
+
+// The UTC offset in minutes that ends a date-time of the schema ("-03:00", "+00:00"); false for a
+// text without one.
+namespace {
+
+bool Deslocamento(const QString &Texto, int &Minutos) {
+  static const QRegularExpression fim(QStringLiteral("([+-])(\\d\\d):(\\d\\d)$"));
+  const QRegularExpressionMatch m = fim.match(Texto.trimmed());
+  if (!m.hasMatch()) return false;
+  Minutos = (m.captured(2).toInt() * 60 + m.captured(3).toInt()) * (m.captured(1) == u"-" ? -1 : 1);
+  return true;
+}
+
+}  // namespace
+
+// A date-time of the document as the local time of the zone its issue (dhEmi) is written in, the
+// one zone the model keeps (TimeZone): a time written in another offset, as an exit after the end
+// of daylight saving time is, is moved to it, so that the instant is kept. Read as written, the
+// exit of 08:00-03:00 after an issue at -02:00 went back out as 08:00-02:00, an hour earlier.
+TDateTime LeDataHoraNoFusoDaEmissao(const QString &Texto, const QString &dhEmi) {
+  const TDateTime valor = LeDataHora(Texto);
+  int doTexto = 0, daEmissao = 0;
+  if (valor == 0 || !Deslocamento(Texto, doTexto) || !Deslocamento(dhEmi, daEmissao) || doTexto == daEmissao)
+    return valor;
+  return runtime::IncMinute(valor, daEmissao - doTexto);
 }
 
 bool AplicaOpcao(TNotaFiscalEletronica &Nota, const QString &Chave, const QString &Valor) {

@@ -42,6 +42,10 @@ TModDetBaseCalculoICMSST ModBCSTAte4(const QString &c, TModDetBaseCalculoICMSST 
 // One program option (key and value of the options entry) applied to Nota and kept in its
 // ObsCont; false, and nothing done, for a key the program does not know.
 bool AplicaOpcao(TNotaFiscalEletronica &Nota, const QString &Chave, const QString &Valor);
+
+// A date-time of the document (dhSaiEnt, dhCont) as the local time of the offset its issue (dhEmi)
+// is written in, the one zone the model keeps; one without an offset, or in the issue's, as read.
+TDateTime LeDataHoraNoFusoDaEmissao(const QString &Texto, const QString &dhEmi);
 // Every ";" piece of an options text in turn: its key before the first "=", its value up to the
 // next one; a piece without "=" is a key with an empty value. A key that repeats wins last.
 void AplicaOpcoes(TNotaFiscalEletronica &Nota, const QString &Opcoes);

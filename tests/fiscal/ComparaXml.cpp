@@ -80,6 +80,12 @@ QMap<QString, QString> Folhas(const QString &texto) {
   if (!inf) throw runtime::Exception(QStringLiteral("o texto não contém infNFe da NF-e"));
   QMap<QString, QString> folhas;
   Achata(inf, QString(), folhas);
+  // The NFC-e's QR code and query address, beside infNFe in its NFe.
+  for (xmlNode *s = inf->next; s; s = s->next)
+    if (Elemento(s) && xmlStrEqual(s->name, BAD_CAST "infNFeSupl") && NoNamespace(s, kNFe)) {
+      Achata(s, QStringLiteral("infNFeSupl/"), folhas);
+      break;
+    }
   return folhas;
 }
 
@@ -170,8 +176,6 @@ const Regra kRegras[] = {
     {"2.00", "^dest/IE$", "IE do destinatário em branco em homologação", Homologacao},
     {"2.00", "^det#/imposto/ISSQN/cSitTrib$", "situação do ISSQN escrita N ou I pelo valor do imposto", nullptr, false,
      SituacaoISSQNDerivada},
-    {"3.10", "^total/ISSQNtot/dCompet$", "data da prestação escrita a partir de dhEmi"},
-    {"4.00", "^ide/dPrevEntrega$", "previsão de entrega pela regra do frete"},
     {"4.00", "^infRespTec/", "responsável técnico da instalação"},
     {"2.00 3.10 4.00", "^det#/prod/veicProd/tpVeic$", "tipo de veículo é número no modelo (sem zero à esquerda)",
      nullptr, true},

@@ -694,6 +694,38 @@ QString HorarioDeVeraoNoFim400(const QString &xml) {
                     {"<dhCont>2025-03-12T08:40:00-03:00</dhCont>", "<dhCont>2019-02-16T21:40:00-03:00</dhCont>"}});
 }
 
+// Issued in contingency on the last night of daylight saving time (offset -02:00) and leaving the
+// next morning under standard time (-03:00), its entry into contingency written at -03:00 too:
+// the exit and the entry come back as the same instants.
+QString HorarioDeVeraoNoFim310(const QString &xml) {
+  return Substitui(xml, {{"<dhEmi>2016-05-10T14:20:00-03:00</dhEmi>", "<dhEmi>2016-02-20T23:15:42-02:00</dhEmi>"},
+                         {"<dhSaiEnt>2016-05-11T08:00:00-03:00</dhSaiEnt>", "<dhSaiEnt>2016-02-21T08:00:00-03:00</dhSaiEnt>"},
+                         {"<dhCont>2016-05-10T13:55:00-03:00</dhCont>", "<dhCont>2016-02-20T21:40:00-03:00</dhCont>"}});
+}
+
+// The services rendered on the last day of the month before the invoice's (issued 3 November).
+QString ServicoDoMesAnterior310(const QString &xml) {
+  return Substitui(xml, {{"<dCompet>2014-11-03</dCompet>", "<dCompet>2014-10-31</dCompet>"}});
+}
+
+// A delivery forecast on a sale without freight (modFrete 9): the recipient fetches the goods.
+QString PrevisaoDeEntregaSemFrete400(const QString &xml) {
+  return Substitui(xml, {{"<dhEmi>2025-06-02T09:00:00-03:00</dhEmi>",
+                          "<dhEmi>2025-06-02T09:00:00-03:00</dhEmi><dPrevEntrega>2025-06-09</dPrevEntrega>"}});
+}
+
+// The QR code of the layout's consumer invoice (its first version, with the digest of infNFe) in
+// infNFeSupl beside infNFe, its ampersands escaped.
+QString QrCode310(const QString &xml) {
+  return Substitui(
+      xml, {{"</infNFe>",
+             "</infNFe><infNFeSupl><qrCode>https://www.homologacao.nfce.fazenda.sp.gov.br/qrcode?chNFe="
+             "35150911222333000181550010000045211765432102&amp;nVersao=100&amp;tpAmb=1"
+             "&amp;dhEmi=323031352d30392d31345431303a33323a30352d30333a3030&amp;vNF=2389.79&amp;vICMS=221.38"
+             "&amp;digVal=6433333836613734373635363736313634323d3d3d3d3d3d3d3d3d3d&amp;cIdToken=000001"
+             "&amp;cHashQRCode=0123456789ABCDEF0123456789ABCDEF01234567</qrCode></infNFeSupl>"}});
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -880,6 +912,14 @@ const Avulso kAvulsos[] = {
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, GuiaDeTransito400, "guia de trânsito"},
     {"fixtures/nfe400/exportacao-intermediador.xml", tv400, "35250311222333000181550010000123461234567898", 12346, 1123.65, 3,
      "11222333000181", "00000000000", 2, 3, HorarioDeVeraoNoFim400, "fim do horário de verão"},
+    {"fixtures/nfe310/exportacao-contingencia.xml", tv310, "35160511222333000181550030000015022203040502",
+     1502, 21100.00, 3, "11222333000181", "00000000000", 5, 2, HorarioDeVeraoNoFim310, "fim do horário de verão"},
+    {"fixtures/nfe310/combustivel-servico.xml", tv310, "41141111222333000181550010000008871554433221", 887,
+     2575.00, 3, "11222333000181", "17155730000164", 0, 2, ServicoDoMesAnterior310, "serviço do mês anterior"},
+    {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
+     "12345678000195", "98765432000198", 0, 0, PrevisaoDeEntregaSemFrete400, "previsão de entrega sem frete"},
+    {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
+     4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, QrCode310, "QR code"},
 };
 
 QString Texto(const Avulso &a) {
@@ -1312,4 +1352,30 @@ TEST(DocumentosAvulsos, LidosExportacaoCreditosENVE) {
   EXPECT_EQ(q.DetExport[1].nDraw, u"");
   ASSERT_TRUE(q.DetExport[1].exportInd.has_value());
   EXPECT_DOUBLE_EQ(q.DetExport[1].exportInd->qExport, 4);
+}
+
+// The QR code read goes back only into a document of its own layout: a 3.10 QR lacks the query
+// address 4.00 requires, and a 4.00 QR has a form the 3.10 pattern refuses.
+TEST(DocumentosAvulsos, QrCodeSoNoLeiauteEmQueFoiLido) {
+  const struct {
+    const char *arquivo;
+    QString (*ajuste)(const QString &);
+    TVersao outra;
+  } casos[] = {
+      {"fixtures/nfe310/autopecas-interestadual.xml", QrCode310, tv400},
+      {"fixtures/nfe400/nfce-troco.xml", nullptr, tv310},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.arquivo);
+    const QString xml = despejo::LeFixture(QString::fromLatin1(c.arquivo));
+    TNotaFiscalEletronica nota;
+    QString erro;
+    ASSERT_TRUE(idaevolta::LeNFe(c.ajuste ? c.ajuste(xml) : xml, nota, erro)) << erro.toStdString();
+    ASSERT_FALSE(nota.QrCode.isEmpty());
+    nota.Versao = c.outra;
+    QString escrito;
+    uNFeSerializer::TNFeSerializer().NotaToXML(nota, escrito, erro);
+    EXPECT_TRUE(escrito.contains(QStringLiteral("<infNFe"))) << erro.toStdString();
+    EXPECT_FALSE(escrito.contains(QStringLiteral("infNFeSupl")));
+  }
 }

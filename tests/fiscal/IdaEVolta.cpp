@@ -29,8 +29,6 @@ const QStringList kDiferencasIntencionais = {
     // the recipient in homologation: the fixed name, and a CPF replaced by the fixed CNPJ;
     QStringLiteral("^Destinatario\\.xNome "),
     QStringLiteral("^Destinatario\\.(TipoPessoa|CNPJCPF) "),
-    // what the writer takes from elsewhere: the delivery forecast under its freight rule;
-    QStringLiteral("^Identificacao\\.dtPrevEntrega "),
     // the print options the reader turns into switches, which the writer carries only as ObsCont
     // entries given by the caller (a document without OBSZYN reads as ImpTotDesc).
     QStringLiteral("^(ImpTotDesc|ImpValDesc|ImpPerDesc|ImpDtHrSaida|ImpCRT|NaoImpIPIItem|TranspBranco) "),

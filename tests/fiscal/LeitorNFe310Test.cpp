@@ -123,13 +123,14 @@ TEST(LeitorNFe310, CodigosDaIdentificacao) {
       {"<finNFe>3</finNFe>", [](const TIde &i) { EXPECT_EQ(i.finNFe, fnAjuste); }},
       // The security form has its own code in the model (left as it was, it came back normal).
       {"<tpEmis>5</tpEmis>", [](const TIde &i) { EXPECT_EQ(i.tpEmis, feFSDA); }},
-      // Date and time whatever the offset; the contingency time is kept, not dropped.
+      // Date and time whatever the offset, the exit and the contingency time moved into the
+      // issue's offset (the same instants); the contingency time is kept, not dropped.
       {"<dhEmi>2015-03-10T10:20:30-03:00</dhEmi><dhSaiEnt>2015-03-10T23:59:59+05:00</dhSaiEnt>"
-       "<idDest>2</idDest><indFinal>1</indFinal><indPres>9</indPres><dhCont>2015-03-10T10:20:30-03:00</dhCont>"
+       "<idDest>2</idDest><indFinal>1</indFinal><indPres>9</indPres><dhCont>2015-03-10T12:20:30-01:00</dhCont>"
        "<xJust>Falha  na rede</xJust>",
        [](const TIde &i) {
          EXPECT_EQ(i.dhEmi, EncodeDateTime(2015, 3, 10, 10, 20, 30));
-         EXPECT_EQ(i.dhSaiEnt, EncodeDateTime(2015, 3, 10, 23, 59, 59));
+         EXPECT_EQ(i.dhSaiEnt, EncodeDateTime(2015, 3, 10, 15, 59, 59));
          EXPECT_EQ(i.dhCont, EncodeDateTime(2015, 3, 10, 10, 20, 30));
          // Read, so that the document is written back as it was.
          EXPECT_EQ(i.idDest, 2);
