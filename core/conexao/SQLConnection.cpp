@@ -64,7 +64,14 @@ void TSQLConnection::Open() {
   }
   motor_ = std::move(motor);
   params_ = p;
-  if (AfterConnect) AfterConnect(*this);
+  if (!AfterConnect) return;
+  // A session whose set-up failed is not left open for the next statement to use as it is.
+  try {
+    AfterConnect(*this);
+  } catch (...) {
+    Close();
+    throw;
+  }
 }
 
 void TSQLConnection::Close() {

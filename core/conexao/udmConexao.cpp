@@ -216,13 +216,22 @@ QStringList udmConexao::ComandosAposConectar(const QString &BancoDados) {
   return {};
 }
 
+void TdmConexao::AjustaSessao() {
+  if (!Aplicacao) return;
+  // ExecutaDML answers false instead of raising.
+  for (const QString &c : udmConexao::ComandosAposConectar(Aplicacao->BancoDados()))
+    if (!ExecutaDML(c, false)) {
+      const QString erro = GetMensagemErro();
+      throw runtime::Exception(erro.isEmpty() ? QStringLiteral("Comando recusado ao conectar: ") + c : erro);
+    }
+}
+
 void TdmConexao::SQLConnectionAfterConnect() {
   try {
     if (LiberaMemoria) LiberaMemoria();
   } catch (...) {
   }
-  if (!Aplicacao) return;
-  for (const QString &c : udmConexao::ComandosAposConectar(Aplicacao->BancoDados())) ExecutaDML(c, false);
+  AjustaSessao();
 }
 
 // --- SQL monitor --------------------------------------------------------------------------

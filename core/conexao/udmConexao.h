@@ -63,6 +63,12 @@ class TdmConexao : public TModuloCliente {
   // Opens the connection as AtribuiConexao left it. A failure is logged and raised as
   // EErroConexao ("[Erro 2004] ...").
   void Conecta();
+  // Runs on the open session what every new session of this database kind runs: on SQL Server the
+  // Brazilian language, that reads dd/mm/yyyy date texts day first. A refused statement raises
+  // with the server's message: a session that reads the dates month first is no connection.
+  void AjustaSessao();
+  // After every open of SQLConnection, the first one and a reopen alike: the working-set trim,
+  // then AjustaSessao, whose failure fails the open (the connection is left closed).
   void SQLConnectionAfterConnect();
 
   // SQL trace of the connection into monitor.txt (in ArquivoMonitor's folder).

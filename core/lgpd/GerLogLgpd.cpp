@@ -8,6 +8,7 @@
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <atomic>
 #include <mutex>
@@ -52,14 +53,36 @@ namespace {
 
 std::mutex travaFila;  // one sender of this process at a time touches the queue file
 
-// The queue holds one compact JSON document per line.
-QStringList LeFila(const QString &Arquivo) {
+// The queue holds one compact JSON document per line, every line ended. A file that is not there
+// is an empty queue; one that is there but cannot be read whole (not a file, a read error, a last
+// line cut short, bytes that are no UTF-8 text) is no empty queue: false, with the reason, so that
+// the caller leaves it as it is instead of rewriting it without its documents.
+bool LeFila(const QString &Arquivo, QStringList &Docs, QString &Motivo) {
+  Docs.clear();
   QFile f(Arquivo);
-  QStringList docs;
-  if (!f.open(QIODevice::ReadOnly)) return docs;
-  for (const QByteArray &linha : f.readAll().split('\n'))
-    if (!linha.trimmed().isEmpty()) docs << QString::fromUtf8(linha.trimmed());
-  return docs;
+  if (const QFileInfo info(Arquivo); !info.exists() && !info.isSymLink()) return true;
+  if (!f.open(QIODevice::ReadOnly)) {
+    Motivo = f.errorString();
+    return false;
+  }
+  const QByteArray bytes = f.readAll();
+  if (f.error() != QFileDevice::NoError) {
+    Motivo = f.errorString();
+    return false;
+  }
+  if (!bytes.isEmpty() && !bytes.endsWith('\n')) {
+    Motivo = QStringLiteral("última linha incompleta");
+    return false;
+  }
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString texto = utf8(bytes);
+  if (utf8.hasError()) {
+    Motivo = QStringLiteral("texto que não é UTF-8");
+    return false;
+  }
+  for (const QString &linha : texto.split(u'\n'))
+    if (!linha.trimmed().isEmpty()) Docs << linha.trimmed();
+  return true;
 }
 
 // Replaces the queue as a whole, so a crash leaves the old queue rather than half a new one.
@@ -187,9 +210,31 @@ bool EnviaLogLgpd(const TGerLogLgpdContainer &Container, const QString &ApiQuorD
   // The older documents go first, in their order (those that waited beside the queue after the
   // queue's own); one that waits holds back the rest, one the API refused for good leaves the
   // queue and the next one goes.
-  QStringList pendentes = LeFila(ArquivoFila);
-  const QStringList aParte = ArquivosAParte(ArquivoFila);
-  for (const QString &a : aParte) pendentes << LeFila(a);
+  // A queue that cannot be read is left as it was: rewritten from what was read, it would lose its
+  // documents. Nothing is sent before them; this document waits beside it, as when it is in use.
+  QStringList pendentes;
+  if (QString motivo; !LeFila(ArquivoFila, pendentes, motivo)) {
+    if (GravaFila(NovoArquivoAParte(ArquivoFila), {documento}))
+      registra(QStringLiteral("Fila do log LGPD %1 não lida (%2): o documento espera o próximo envio (%3).")
+                   .arg(ArquivoFila, motivo, Identifica(documento)));
+    else
+      registra(QStringLiteral("Fila do log LGPD %1 não lida (%2): o documento não pôde ser guardado (%3).")
+                   .arg(ArquivoFila, motivo, Identifica(documento)));
+    return false;
+  }
+  // A waiting document's file that cannot be read stays where it is, for a later send, and is not
+  // removed with the others.
+  QStringList aParte;
+  for (const QString &a : ArquivosAParte(ArquivoFila)) {
+    QStringList docs;
+    if (QString motivo; !LeFila(a, docs, motivo)) {
+      registra(QStringLiteral("Documento à parte da fila do log LGPD %1 não lido (%2): fica para o próximo envio.")
+                   .arg(a, motivo));
+      continue;
+    }
+    aParte << a;
+    pendentes << docs;
+  }
   QStringList restantes;
   bool enviado = false, aguarda = false;
   const qsizetype total = pendentes.size() + 1;

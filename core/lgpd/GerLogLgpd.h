@@ -102,8 +102,10 @@ inline constexpr std::chrono::minutes kTravaFilaLgpdVelha{30};
 // share the queue ArquivoFila under a lock file beside it, waited for at most EsperaTrava; a lock
 // older than kTravaFilaLgpdVelha is taken over. A sender that cannot have the lock in time sends
 // nothing and leaves the queue as it is: its document waits in a file beside the queue (told
-// through Registra), which the next sender holding the lock queues after the queue's own. True
-// only when this document was accepted.
+// through Registra), which the next sender holding the lock queues after the queue's own. A queue
+// that is there but cannot be read whole is left as it is and this document waits beside it; a
+// waiting document's file that cannot be read stays for a later send; both told through Registra.
+// True only when this document was accepted.
 bool EnviaLogLgpd(const TGerLogLgpdContainer &Container, const QString &ApiQuorDMS, const TPostaDocumento &Posta,
                   const QString &ArquivoFila = ArquivoFilaLogLgpd(), const TRegistraFalhaLgpd &Registra = {},
                   int LimiteFila = 0, std::chrono::milliseconds EsperaTrava = kEsperaTravaFilaLgpd);

@@ -612,17 +612,13 @@ bool TdmGeral::ConexaoOK() {
   auto &variaveis = UVariaveis::Variaveis();
   // On SQL Server the session reads date texts (the form's dd/mm/yyyy period) in its language:
   // a session that refuses Brazilian would read them month first, so it fails the attempt, on
-  // either road (ExecutaDML answers false instead of raising).
-  const auto idioma = [&banco](TdmConexao &con) {
-    if (banco == u"SQLSERVER" && !con.ExecutaDML(QStringLiteral("SET LANGUAGE 'Brazilian'")))
-      throw runtime::Exception(con.GetMensagemErro());
-  };
+  // either road, the connection already open included.
   QString motivo;
   try {
     if (const QString d = Driver(banco, false); !d.isEmpty()) apl.SetDriverBanco(d);
     AbreConexao();
     TdmConexao &con = Conexao();
-    idioma(con);
+    con.AjustaSessao();
     if (banco == u"SQLSERVER") {
       const QString versao = con.ExecutaSQLString(QStringLiteral("select SERVERPROPERTY('productversion') VERSAO"));
       if (versao.contains(u'.')) apl.SetVersaoSQLServer(versao.left(versao.indexOf(u'.')).toInt());
@@ -640,7 +636,7 @@ bool TdmGeral::ConexaoOK() {
   try {
     if (const QString d = Driver(banco, true); !d.isEmpty()) apl.SetDriverBanco(d);
     AbreConexao();
-    idioma(Conexao());
+    Conexao().AjustaSessao();
     variaveis.Tecnologia.clear();
     variaveis.BancoDados = banco;
     return true;

@@ -380,10 +380,37 @@ TEST_F(ConexaoBanco, DepoisDeConectarNoSqlServerAjustaOIdioma) {
   dm.SQLConnectionAfterConnect();  // Firebird: nothing to run
   EXPECT_TRUE(dm.TraceList().isEmpty());
   apl.SetBancoDados(QStringLiteral("SQLSERVER"));
-  dm.SQLConnectionAfterConnect();  // fails here, as a statement of ExecutaDML does: not raised
+  // Refused here, on Firebird: a session left in the server's language would read dd/mm/yyyy
+  // month first, so the refusal is raised with the server's message.
+  try {
+    dm.SQLConnectionAfterConnect();
+    ADD_FAILURE() << "a sessão sem o idioma foi aceita";
+  } catch (const runtime::Exception &e) {
+    EXPECT_FALSE(dm.GetMensagemErro().isEmpty());
+    EXPECT_EQ(e.Message(), dm.GetMensagemErro());
+  }
   ASSERT_FALSE(dm.TraceList().isEmpty());
   EXPECT_TRUE(dm.TraceList().first().endsWith(QStringLiteral(" -  SET LANGUAGE 'Brazilian'")));
-  EXPECT_FALSE(dm.GetMensagemErro().isEmpty());
+}
+
+// The shared connection opened again (after a link cut or lost) runs the language as its first
+// open did; refused, the reopen fails and leaves the connection closed instead of open in a
+// session that reads the form's dates month first. The SQL Server road is followed on this
+// Firebird database, which refuses the command; back on Firebird it opens again.
+TEST_F(ConexaoBanco, ReaberturaNoSqlServerSemOIdiomaDaSessaoFicaFechada) {
+  QTemporaryDir dir;
+  dm.ArquivoMonitor = dir.filePath(QStringLiteral("monitor.txt"));
+  dm.HabilitaMonitor(true);
+  apl.SetBancoDados(QStringLiteral("SQLSERVER"));
+  dm.SQLConnection.Close();
+  EXPECT_THROW(dm.SQLConnection.Open(), runtime::Exception);
+  EXPECT_FALSE(dm.SQLConnection.IsOpen());
+  EXPECT_EQ(dm.TraceList().filter(QStringLiteral("SET LANGUAGE 'Brazilian'")).size(), 1);
+
+  apl.SetBancoDados(QStringLiteral("INTERBASE"));
+  EXPECT_NO_THROW(dm.SQLConnection.Open());
+  EXPECT_TRUE(dm.SQLConnection.IsOpen());
+  EXPECT_EQ(dm.ExecutaSQLInteger(QStringLiteral("select count(*) from RDB$DATABASE")), 1);
 }
 
 // The query user's connection runs what the shared one runs once connected: on SQL Server the

@@ -180,9 +180,9 @@ TEST(LogLgpd, RegistroNaoEnviadoFicaNaFilaESegueNoProximoEnvio) {
   EXPECT_EQ(QString::fromStdString(pedidos[4].corpo), terceiro);
 }
 
-// A queue that cannot be rewritten (its name taken by a folder here) keeps what it held, and the
-// document that waits for the API goes to a file of its own beside it instead of nowhere: the next
-// send, on a queue that can be written, sends it first.
+// A queue that can be neither read nor rewritten (its name taken by a folder here) keeps what it
+// held, and the document goes to a file of its own beside it instead of nowhere: the next send, on
+// a queue that can be written, sends it first.
 TEST(LogLgpd, FilaQueNaoSeRegravaNaoPerdeODocumento) {
   std::atomic<bool> fora{true};
   ServidorHTTPSLocal api(ApiForaDoArEnquanto(fora));
@@ -197,7 +197,7 @@ TEST(LogLgpd, FilaQueNaoSeRegravaNaoPerdeODocumento) {
   ASSERT_EQ(AParte(fila).size(), 1) << linhas.join(u'\n').toStdString();
   EXPECT_EQ(LinhasDe(dir.filePath(AParte(fila)[0])), QStringList{esperou.ToJsonTexto()});
   ASSERT_EQ(linhas.size(), 1);
-  EXPECT_TRUE(linhas[0].contains(QStringLiteral("não regravada: o documento espera o próximo envio (cliente 700")))
+  EXPECT_TRUE(linhas[0].contains(QStringLiteral(": o documento espera o próximo envio (cliente 700")))
       << linhas[0].toStdString();
   EXPECT_FALSE(linhas[0].contains(QStringLiteral("Sigilosa")));
 
@@ -208,9 +208,89 @@ TEST(LogLgpd, FilaQueNaoSeRegravaNaoPerdeODocumento) {
   EXPECT_TRUE(AParte(fila).isEmpty());
   EXPECT_FALSE(QFile::exists(fila));
   const auto pedidos = api.pedidos();
-  ASSERT_GE(pedidos.size(), 3u);
+  ASSERT_EQ(pedidos.size(), 2u);  // nothing went out while the queue could not be read
   EXPECT_EQ(QString::fromStdString(pedidos[pedidos.size() - 2].corpo), esperou.ToJsonTexto());
   EXPECT_EQ(QString::fromStdString(pedidos.back().corpo), depois.ToJsonTexto());
+}
+
+// A queue that is there but cannot be read whole is no empty queue: rewritten from what was read,
+// it would lose the documents it holds. With the API up, nothing is sent, the queue stays byte for
+// byte and the new document waits beside it, told with the reason. Its last line cut short and
+// bytes that are no UTF-8 text are what a reader sees of a damaged file; a folder cannot be opened.
+TEST(LogLgpd, FilaIlegivelFicaComoEstavaEODocumentoEspera) {
+  const QByteArray doisDocs = (Documento(800, "Fila").ToJsonTexto() + u'\n' +
+                               Documento(801, "Fila").ToJsonTexto() + u'\n').toUtf8();
+  struct Caso {
+    const char *nome;
+    QByteArray conteudo;  // empty: a folder in the queue's place
+    const char *motivo;
+  } casos[] = {{"cortada", doisDocs + R"({"Filtro":[{"Capa":{"Cliente":80)", "última linha incompleta"},
+               {"não UTF-8", QByteArray(doisDocs).replace("Fila", "Fil\xe1"), "não é UTF-8"},
+               {"pasta", {}, "não lida ("}};
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    QTemporaryDir dir;
+    const QString fila = dir.filePath("LogLgpdPendente.txt");
+    if (c.conteudo.isEmpty()) {
+      ASSERT_TRUE(QDir().mkpath(fila));
+    } else {
+      QFile f(fila);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.conteudo);
+    }
+    QStringList linhas;
+    QList<int> enviados;
+    const TGerLogLgpdContainer novo = Documento(802, "Novo");
+    EXPECT_FALSE(EnviaLogLgpd(novo, "https://127.0.0.1:1",
+                              [&](const QString &, const QString &d) { enviados << ClienteDe(d); }, fila,
+                              [&linhas](const QString &l) { linhas << l; }));
+    EXPECT_TRUE(enviados.isEmpty());
+    if (c.conteudo.isEmpty()) {
+      EXPECT_TRUE(QFileInfo(fila).isDir());
+    } else {
+      QFile f(fila);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      EXPECT_EQ(f.readAll(), c.conteudo);
+    }
+    ASSERT_EQ(AParte(fila).size(), 1);
+    EXPECT_EQ(LinhasDe(dir.filePath(AParte(fila)[0])), QStringList{novo.ToJsonTexto()});
+    ASSERT_EQ(linhas.size(), 1);
+    EXPECT_TRUE(linhas[0].startsWith(QStringLiteral("Fila do log LGPD %1 não lida (").arg(fila)))
+        << linhas[0].toStdString();
+    EXPECT_TRUE(linhas[0].contains(QString::fromUtf8(c.motivo))) << linhas[0].toStdString();
+    EXPECT_TRUE(linhas[0].endsWith(QStringLiteral("o documento espera o próximo envio (cliente 802, Novo, %1).")
+                                       .arg(novo.Filtro[0]->Capa->DataEnvio)))
+        << linhas[0].toStdString();
+  }
+}
+
+// A waiting document's file cut short stays where it is, told, and is not removed with the others;
+// the queue's own documents and the new one go.
+TEST(LogLgpd, ArquivoAParteIlegivelFicaParaDepois) {
+  QTemporaryDir dir;
+  const QString fila = dir.filePath("LogLgpdPendente.txt");
+  EXPECT_FALSE(EnviaLogLgpd(Documento(900, "Fila"), "https://127.0.0.1:1", ForaDoAr, fila, [](const QString &) {}));
+  const QString cortado = fila + ".20261218000000000-1-0-00000000.espera";
+  const QByteArray conteudo = Documento(901, "Cortado").ToJsonTexto().left(40).toUtf8();
+  {
+    QFile f(cortado);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+  }
+  QStringList linhas;
+  QList<int> enviados;
+  EXPECT_TRUE(EnviaLogLgpd(Documento(902, "Novo"), "https://127.0.0.1:1",
+                           [&](const QString &, const QString &d) { enviados << ClienteDe(d); }, fila,
+                           [&linhas](const QString &l) { linhas << l; }));
+  EXPECT_EQ(enviados, (QList<int>{900, 902}));
+  EXPECT_FALSE(QFile::exists(fila));
+  QFile f(cortado);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), conteudo);
+  ASSERT_EQ(linhas.size(), 1);
+  EXPECT_EQ(linhas[0], QStringLiteral("Documento à parte da fila do log LGPD %1 não lido (última linha incompleta): "
+                                      "fica para o próximo envio.")
+                           .arg(cortado));
 }
 
 TEST(LogLgpd, DocumentoVazioOuChaveAusenteNaoEnviaNada) {
