@@ -4,6 +4,8 @@
 #include "modules/icarros/ICarrosInterno.h"
 #include "modules/icarros/ICarrosMetodos.h"
 
+#include "core/conexao/SQLConnection.h"
+#include "platform/data/Transaction.h"
 #include "platform/runtime/FloatFormat.h"
 
 namespace ICarros {
@@ -98,23 +100,35 @@ bool TICarrosMetodosClass::AnaliseCreditoRealizada(double CPF, double Cliente, i
   }
   AnaliseAprovada = preAprovado;
   // The customer's analysis of today is replaced by the new one, whatever CPF it was made for.
+  // Both statements stand or fall together: an insert that fails takes the delete back, so the
+  // row already stored for today is kept instead of leaving the day without any analysis. The
+  // new analysis is still given to the caller; only its storing is lost, silently as before.
+  try {
+    data::InTransactionWhole(*SQLConnection, [&] { GravaAnaliseDoDia(cliente, cpf, hoje, preAprovado, id); });
+  } catch (...) {
+  }
+  return true;
+}
+
+void TICarrosMetodosClass::GravaAnaliseDoDia(qint64 cliente, qint64 cpf, TDateTime hoje, bool preAprovado,
+                                             const QString &id) {
   ExecutaComando(QStringLiteral("delete from FAT_CLIENTE_ANALISE_CREDITO   where CLIENTE = :CLIENTE   "
                                 "and DTA_ANALISE = :DTA_ANALISE"),
                  [&](data::Params &p) {
                    p.ParamByName(QStringLiteral("CLIENTE")).SetAsLargeInt(cliente);
                    p.ParamByName(QStringLiteral("DTA_ANALISE")).SetAsDate(hoje);
                  });
-  ExecutaComando(QStringLiteral("insert into FAT_CLIENTE_ANALISE_CREDITO   (CLIENTE, DTA_ANALISE, VALOR_APROVADO, CPF, "
-                                "PRE_APROVADO, TRANSACION_ID)  values (:CLIENTE, :DTA_ANALISE, 0, :CPF, :PRE_APROVADO, "
-                                ":TRANSACION_ID)"),
-                 [&](data::Params &p) {
-                   p.ParamByName(QStringLiteral("CLIENTE")).SetAsLargeInt(cliente);
-                   p.ParamByName(QStringLiteral("DTA_ANALISE")).SetAsDate(hoje);
-                   p.ParamByName(QStringLiteral("CPF")).SetAsLargeInt(cpf);
-                   p.ParamByName(QStringLiteral("PRE_APROVADO")).SetAsString(preAprovado ? QStringLiteral("S") : QStringLiteral("N"));
-                   p.ParamByName(QStringLiteral("TRANSACION_ID")).SetAsString(id);
-                 });
-  return true;
+  if (!ExecutaComando(QStringLiteral("insert into FAT_CLIENTE_ANALISE_CREDITO   (CLIENTE, DTA_ANALISE, VALOR_APROVADO, CPF, "
+                                    "PRE_APROVADO, TRANSACION_ID)  values (:CLIENTE, :DTA_ANALISE, 0, :CPF, :PRE_APROVADO, "
+                                    ":TRANSACION_ID)"),
+                     [&](data::Params &p) {
+                       p.ParamByName(QStringLiteral("CLIENTE")).SetAsLargeInt(cliente);
+                       p.ParamByName(QStringLiteral("DTA_ANALISE")).SetAsDate(hoje);
+                       p.ParamByName(QStringLiteral("CPF")).SetAsLargeInt(cpf);
+                       p.ParamByName(QStringLiteral("PRE_APROVADO")).SetAsString(preAprovado ? QStringLiteral("S") : QStringLiteral("N"));
+                       p.ParamByName(QStringLiteral("TRANSACION_ID")).SetAsString(id);
+                     }))
+    throw runtime::Exception(QStringLiteral("Análise de crédito não gravada"));
 }
 
 void TICarrosMetodosClass::ICarrosServico50(TSQLConnection &pSQLConnection, int pEmpresa, int pRevenda) {

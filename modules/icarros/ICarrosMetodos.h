@@ -199,6 +199,8 @@ class TICarrosMetodosClass final : public ServicosGerais::TICarrosMetodosClass {
   // What the services share.
   QString BuscaDadosRevenda(int pEmpresa, int pRevenda);
   bool ExecutaComando(const QString &Comando, const std::function<void(data::Params &)> &Valores = {});
+  // Replaces the customer's analysis of the day; raises when the new row is not written.
+  void GravaAnaliseDoDia(qint64 cliente, qint64 cpf, TDateTime hoje, bool preAprovado, const QString &id);
   void GravaArquivosServico(const QString &Envio, const QString &Retorno, int Servico);
   // True when the log took the whole text; a failure is not raised.
   bool GravaLogLeads(const QString &Texto, QString Arquivo = {});

@@ -455,6 +455,35 @@ TEST_F(ClienteICarros, AnaliseRealizadaReusaCincoDiasEGuardaANova) {
   EXPECT_THROW(Cliente(true)->AnaliseCreditoRealizada(1.5, 10, 1, 2, aprovada, {}), runtime::Exception);
 }
 
+// The new analysis is stored in place of today's row or not at all: when its insert fails (an id
+// longer than the column), the row already there stays, in a transaction of its own and inside
+// the caller's one that is then committed.
+TEST_F(ClienteICarros, AnaliseNaoGravadaMantemALinhaDoDia) {
+  Executa(QStringLiteral("insert into FAT_CLIENTE_ANALISE_CREDITO (CLIENTE, DTA_ANALISE, VALOR_APROVADO, CPF, "
+                         "PRE_APROVADO, TRANSACION_ID) values (10, '2026-03-15', 0, 11144477735, 'S', 'antiga')"));
+  const QString idLongo = QString(101, QLatin1Char('X'));
+  for (const bool daChamadora : {false, true}) {
+    estado->respostas.clear();
+    estado->Responde(51, QStringLiteral("{\"Status\":{\"Codigo\":200,\"Descricao\":\"Ok\",\"Versao\":\"1\"},"
+                                        "\"Retorno\":{\"id\":\"%1\",\"status\":\"OK\",\"message\":\"\"}}")
+                             .arg(idLongo));
+    estado->RespondeArquivo(54, QStringLiteral("54_negado.json"));
+    if (daChamadora) dm.SQLConnection.StartTransaction();
+    bool aprovada = true;
+    // The analysis was obtained: the caller still gets it.
+    EXPECT_TRUE(Cliente(true)->AnaliseCreditoRealizada(52998224725, 10, 1, 2, aprovada, {})) << daChamadora;
+    EXPECT_FALSE(aprovada) << daChamadora;
+    if (daChamadora) {
+      EXPECT_TRUE(dm.SQLConnection.InTransaction());
+      dm.SQLConnection.Commit();
+    }
+    EXPECT_EQ(Le(QStringLiteral("select list(CPF || PRE_APROVADO || TRANSACION_ID) from FAT_CLIENTE_ANALISE_CREDITO"))
+                  .toString(),
+              QStringLiteral("11144477735Santiga"))
+        << daChamadora;
+  }
+}
+
 TEST_F(ClienteICarros, TransacaoAvulsaAceitaSoNumeros) {
   estado->RespondeArquivo(51, QStringLiteral("51_ok.json"));
   auto c = Cliente();
