@@ -712,6 +712,8 @@ void TdmConexao::AbreSomenteLeitura(data::ClientDataSet &DataSet) {
         con.Close();
         con.Open();
       } catch (const std::exception &e) {
+        // Left closed: the next run tries again, as after a connection lost.
+        compartilhadaPerdida_ = true;
         qWarning("Conexão com o banco de dados não reaberta: %s", qPrintable(data::ErrorText(e)));
       }
     } else {

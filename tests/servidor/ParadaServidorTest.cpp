@@ -15,6 +15,7 @@
 #include "app/frmExporta.h"
 #include "components/grade/cxDBGridZyn.h"
 #include "core/configuracao/Instalacao.h"
+#include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/udmConexao.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/DatabaseScripts.h"
@@ -178,6 +179,53 @@ TEST(ParadaServidor, ConexaoPerdidaAntesDaConsultaEReabertaNaSeguinte) {
     EXPECT_EQ(form.pgcGeral->currentWidget(), form.tstResultado);
     EXPECT_EQ(Linhas(), 2);
   }
+}
+
+
+// The shared connection, its link cut to end a run, opened again as the run ends: when that fails
+// (the server out of reach, or on SQL Server a session that refuses the Brazilian language, the
+// road taken here on this server) it is left closed, and the next run opens it again and runs,
+// instead of failing on a closed connection until the program restarts.
+TEST(ParadaServidor, CompartilhadaNaoReabertaAposOCorteReabreNaSeguinte) {
+  testsupport::InstalacaoServidor inst;
+  dialogs::ScriptedDialogs dlg;
+  dialogs::ScopedDialogs escopo{dlg};
+  Configuracao::DefineDiretorioExecutavel(inst.pasta.path());
+  const auto semPasta = qScopeGuard([] { Configuracao::DefineDiretorioExecutavel({}); });
+  TfrmExporta form;
+  ASSERT_TRUE(form.Conectado());
+  TdmConexao &dm = udmConexao::Conexao();
+  ASSERT_EQ(&dm.ConexaoConsulta(), &dm.SQLConnection);
+  ASSERT_NE(UAplicacao::Aplicacao, nullptr);
+  const QString banco = UAplicacao::Aplicacao->BancoDados();
+  const auto voltaBanco = qScopeGuard([&] { UAplicacao::Aplicacao->SetBancoDados(banco); });
+
+  // Seconds of work at the server: the link is cut while it runs, with the kind already switched
+  // so that the reopen as the run ends fails.
+  dm.cdsAux.SetCommandText(
+      QStringLiteral("select count(*) as N from RDB$TYPES A, RDB$TYPES B, RDB$TYPES C, RDB$TYPES D"));
+  std::atomic<bool> cortou = false, fim = false;
+  dm.PreparaCancelamento();
+  std::thread corta([&] {
+    QThread::msleep(300);
+    UAplicacao::Aplicacao->SetBancoDados(QStringLiteral("SQLSERVER"));
+    QElapsedTimer t;
+    t.start();
+    while (!fim && !(cortou = dm.AbandonaConsulta()) && t.elapsed() < 30000) QThread::msleep(50);
+  });
+  EXPECT_ANY_THROW(dm.AbreSomenteLeitura(dm.cdsAux));
+  fim = true;
+  corta.join();
+  ASSERT_TRUE(cortou);
+  EXPECT_FALSE(dm.SQLConnection.IsOpen());
+
+  // The kind back (the server answering the session again): the next run opens it and runs.
+  UAplicacao::Aplicacao->SetBancoDados(banco);
+  dm.cdsAux.Close();
+  dm.cdsAux.SetCommandText(QStringLiteral("select 7 as N from RDB$DATABASE"));
+  ASSERT_NO_THROW(dm.AbreSomenteLeitura(dm.cdsAux));
+  EXPECT_EQ(dm.cdsAux.FieldByName(QStringLiteral("N")).AsInteger(), 7);
+  EXPECT_TRUE(dm.SQLConnection.IsOpen());
 }
 
 }  // namespace
