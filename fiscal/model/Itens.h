@@ -239,6 +239,10 @@ class TIcms {
   double vBCSTRet = 0;
   QString motDesICMS;
   QString indDeduzDeson;
+  // Set by the reading when the document gave a relief of zero with its reason (vICMSDeson
+  // 0.00): it is written back as read; an invoice built here writes a relief only when there is
+  // a relieved amount.
+  bool DesoneracaoZeroLida = false;
   // The relief of the ST (ICMS10, ICMS70, ICMS90), written when the reason is given.
   double vICMSSTDeson = 0;
   QString motDesICMSST;

@@ -769,10 +769,11 @@ void OperacaoReducaoOpcional(const G &g, const TIcms &c) {
   g.SetpICMS(Taxa(c.pICMS));
   g.SetvICMS(V2(c.vICMS));
 }
-// The relief pair, written when there is a reason and a relieved amount.
+// The relief pair, written when there is a reason and a relieved amount, or a relief of zero
+// as a document read had it.
 template <class G>
 bool RunDesoneracao(const G &g, const TIcms &c) {
-  if (c.motDesICMS.isEmpty() || !(c.vICMSDeson > 0)) return false;
+  if (c.motDesICMS.isEmpty() || !(c.vICMSDeson > 0 || c.DesoneracaoZeroLida)) return false;
   g.SetvICMSDeson(V2(c.vICMSDeson));
   g.SetmotDesICMS(c.motDesICMS);
   return true;

@@ -712,14 +712,19 @@ void SubstituicaoTributaria(const G &g, TIcms &m) {
   }
 }
 
-// A relief is taken only when there is one, with its deduction flag where the layout has one
-// (the 4.00 writer writes it beside the relief).
+// A relief is taken when there is one, with its deduction flag where the layout has one (the
+// 4.00 writer writes it beside the relief); a relief of zero given with its reason is taken too,
+// marked as read, so that the writer gives it back. A negative one is dropped, and a zero does not
+// replace a relief read before it from another group.
 template <class G>
 void Desoneracao(const G &g, TIcms &m) {
   const double valor = LeDecimal(g.vICMSDeson());
-  if (valor > 0) {
-    m.vICMSDeson = valor;
+  const bool zeroComMotivo =
+      valor == 0 && !(m.vICMSDeson > 0) && Preenchido(g.vICMSDeson()) && Preenchido(g.motDesICMS());
+  if (valor > 0 || zeroComMotivo) {
+    m.vICMSDeson = valor > 0 ? valor : 0;
     m.motDesICMS = g.motDesICMS();
+    m.DesoneracaoZeroLida = zeroComMotivo;
     if constexpr (requires { g.indDeduzDeson(); }) m.indDeduzDeson = g.indDeduzDeson();
   }
 }
@@ -727,12 +732,8 @@ void Desoneracao(const G &g, TIcms &m) {
 // ICMS40 (exempt, not taxed, suspended): its relief, or none at all.
 template <class G>
 void DesoneracaoIsento(const G &g, TIcms &m) {
-  const double valor = LeDecimal(g.vICMSDeson());
-  m.vICMSDeson = valor > 0 ? valor : 0;
-  if (valor > 0) {
-    m.motDesICMS = g.motDesICMS();
-    if constexpr (requires { g.indDeduzDeson(); }) m.indDeduzDeson = g.indDeduzDeson();
-  }
+  m.vICMSDeson = 0;
+  Desoneracao(g, m);
 }
 
 // The Simples Nacional ST groups: the MVA and the reduction of the base, vBCST, pICMSST, vICMSST.

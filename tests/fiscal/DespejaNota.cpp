@@ -338,6 +338,7 @@ void Icms(Despejo &d, const QString &p, const TIcms &i) {
     F(i, vICMSSTDeson); F(i, motDesICMSST);
   }
   if (i.EfetivoLido) F(i, EfetivoLido);
+  if (i.DesoneracaoZeroLida) F(i, DesoneracaoZeroLida);
 }
 
 void Reducao(Despejo &d, const QString &p, const TRed &r) {

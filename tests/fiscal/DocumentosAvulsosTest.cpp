@@ -616,6 +616,16 @@ QString ICMSPartilhaRepasseEDiferimento310(const QString &xml) {
        {"<vOrig>2389.79</vOrig><vLiq>2389.79</vLiq>", "<vOrig>2435.69</vOrig><vDesc>45.90</vDesc><vLiq>2389.79</vLiq>"}});
 }
 
+// A relief of zero with its reason in ICMS20, as some issuers write it: schema-valid, and given back.
+QString DesoneracaoZero400(const QString &xml) {
+  return Substitui(xml, {{"<vICMS>68.00</vICMS></ICMS20>",
+                          "<vICMS>68.00</vICMS><vICMSDeson>0.00</vICMSDeson><motDesICMS>9</motDesICMS></ICMS20>"}});
+}
+QString DesoneracaoZero310(const QString &xml) {
+  return Substitui(xml, {{"<vICMS>35.67</vICMS></ICMS20>",
+                          "<vICMS>35.67</vICMS><vICMSDeson>0.00</vICMSDeson><motDesICMS>9</motDesICMS></ICMS20>"}});
+}
+
 // A vehicle sold to another state in 2.00 with its ICMS shared (ICMSPart of CST 90, the state of
 // the delivering dealer) and with an order of purchase (compra).
 QString VeiculoComPartilhaECompra200(const QString &xml) {
@@ -742,6 +752,10 @@ struct Avulso {
 const Avulso kAvulsos[] = {
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, DesoneracaoZero400, "desoneração zero no ICMS20"},
+    {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
+     4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, DesoneracaoZero310, "desoneração zero no ICMS20"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, ReformaZonaFrancaEPapel400,
      "reforma, zona franca e papel imune"},

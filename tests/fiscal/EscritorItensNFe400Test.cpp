@@ -153,6 +153,15 @@ TEST(EscritorItensNFe400, ICMSDoRegimeNormal) {
              Icms(n).vICMSDeson = 10;
            },
            {{"ICMS30/vICMSST", "27.00"}, {"ICMS30/vICMSDeson", kNada}}},
+          // An invoice built here with a reason but no relieved amount writes no relief (only a
+          // document read gives back a relief of zero).
+          {"CST 20 com motivo e sem desoneração",
+           [](auto &n) {
+             Cst(n, "20");
+             Valores(Icms(n));
+             Icms(n).motDesICMS = QStringLiteral("9");
+           },
+           {{"ICMS20/vICMSDeson", kNada}, {"ICMS20/motDesICMS", kNada}}},
           {"CST 41",
            [](auto &n) {
              Cst(n, "41");
