@@ -43,6 +43,29 @@ class Cadastros : public FuncoesBanco {
             QStringLiteral(") then exception E_RECUSA; end"));
   }
 
+  // Posts a numerator of dealership 1.Revenda with its next number: refused with the minimum's
+  // message when Minimo is given (the row cancelled), else accepted without a word (and deleted).
+  void PostaNumerador(data::ClientDataSet &ds, int Revenda, const char *Tabela, const char *Numerador, int Proximo,
+                      int Minimo) {
+    roteiro.Clear();
+    ds.Append();
+    ds.FieldByName(QStringLiteral("EMPRESA")).SetAsInteger(1);
+    ds.FieldByName(QStringLiteral("REVENDA")).SetAsInteger(Revenda);
+    ds.SetFieldValues(QStringLiteral("TABELA"), QString::fromLatin1(Tabela));
+    ds.SetFieldValues(QStringLiteral("NUMERADOR"), QString::fromLatin1(Numerador));
+    ds.FieldByName(QStringLiteral("PROXIMO_NUMERO")).SetAsInteger(Proximo);
+    if (Minimo) {
+      EXPECT_THROW(ds.Post(), dialogs::SilentAbort);
+      EXPECT_EQ(roteiro.Last().text,
+                QStringLiteral("Número menor que o mínimo [%1] aceitável para esta tabela").arg(Minimo));
+      ds.Cancel();
+    } else {
+      ds.Post();
+      EXPECT_TRUE(roteiro.Shown().isEmpty());
+      ds.Delete();
+    }
+  }
+
   dialogs::ScriptedDialogs roteiro;
   dialogs::ScopedDialogs escopo{roteiro};
   std::unique_ptr<TdmGeral> g;
@@ -169,23 +192,7 @@ TEST_F(Cadastros, NumeradorAcimaDoMaiorUsado) {
   };
   for (const Caso &c : casos) {
     SCOPED_TRACE(std::string(c.tabela) + "." + c.numerador + " " + std::to_string(c.proximo));
-    roteiro.Clear();
-    ds.Append();
-    ds.FieldByName(QStringLiteral("EMPRESA")).SetAsInteger(1);
-    ds.FieldByName(QStringLiteral("REVENDA")).SetAsInteger(2);
-    ds.SetFieldValues(QStringLiteral("TABELA"), QString::fromLatin1(c.tabela));
-    ds.SetFieldValues(QStringLiteral("NUMERADOR"), QString::fromLatin1(c.numerador));
-    ds.FieldByName(QStringLiteral("PROXIMO_NUMERO")).SetAsInteger(c.proximo);
-    if (c.minimo) {
-      EXPECT_THROW(ds.Post(), dialogs::SilentAbort);
-      EXPECT_EQ(roteiro.Last().text,
-                QStringLiteral("Número menor que o mínimo [%1] aceitável para esta tabela").arg(c.minimo));
-      ds.Cancel();
-    } else {
-      ds.Post();
-      EXPECT_TRUE(roteiro.Shown().isEmpty());
-      ds.Delete();
-    }
+    PostaNumerador(ds, 2, c.tabela, c.numerador, c.proximo, c.minimo);
   }
 }
 
@@ -212,23 +219,7 @@ TEST_F(Cadastros, NumeradorDeOutraRevendaMedidoPelosSeusNumeros) {
   } casos[] = {{"NUMERO", 200, 500}, {"NUMERO", 501, 0}, {"NUMERO_CUPOM", 60, 90}, {"NUMERO_CUPOM", 91, 0}};
   for (const auto &c : casos) {
     SCOPED_TRACE(std::string(c.numerador) + " " + std::to_string(c.proximo));
-    roteiro.Clear();
-    ds.Append();
-    ds.FieldByName(QStringLiteral("EMPRESA")).SetAsInteger(1);
-    ds.FieldByName(QStringLiteral("REVENDA")).SetAsInteger(3);
-    ds.SetFieldValues(QStringLiteral("TABELA"), QStringLiteral("TST_NUM"));
-    ds.SetFieldValues(QStringLiteral("NUMERADOR"), QString::fromLatin1(c.numerador));
-    ds.FieldByName(QStringLiteral("PROXIMO_NUMERO")).SetAsInteger(c.proximo);
-    if (c.minimo) {
-      EXPECT_THROW(ds.Post(), dialogs::SilentAbort);
-      EXPECT_EQ(roteiro.Last().text,
-                QStringLiteral("Número menor que o mínimo [%1] aceitável para esta tabela").arg(c.minimo));
-      ds.Cancel();
-    } else {
-      ds.Post();
-      EXPECT_TRUE(roteiro.Shown().isEmpty());
-      ds.Delete();
-    }
+    PostaNumerador(ds, 3, "TST_NUM", c.numerador, c.proximo, c.minimo);
   }
 }
 
