@@ -26,7 +26,9 @@ QByteArray BytesParaBase64(const QByteArray &bytes);
 QByteArray DecodificaBase64(const QByteArray &texto);
 
 // The rows of the dataset (from the first, or only the current one) as a JSON array, or as an
-// object with the single member Nome holding it; the cursor comes back to where it was.
+// object with the single member Nome holding it; the cursor comes back to where it was. The Json
+// value holds a decimal (BCD) field as its double; the text of DataSetParaJSON writes it as a
+// number with every digit the field holds (the double's own text where that is the same value).
 Json DataSetParaJSONObject(data::ClientDataSet &DataSet, const QString &Nome, bool SomenteLinhaDataSet);
 QString DataSetParaJSON(data::ClientDataSet &DataSet, const QString &Nome, bool SomenteLinhaDataSet);
 // One member per field of the current record (lower-case name; nulls only with IncluiNulos);

@@ -3,6 +3,8 @@
 
 #include "common/json/ObjetoJSON.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/ExactValue.h"
+#include "platform/runtime/FormatSettings.h"
 #include "platform/runtime/Exceptions.h"
 
 #include <QDateTime>
@@ -113,7 +115,11 @@ int CamposParaJSON(const data::ClientDataSet &DataSet, Json *Objeto, bool Inclui
   return naoNulos;
 }
 
-Json DataSetParaJSONObject(data::ClientDataSet &DataSet, const QString &Nome, bool SomenteLinhaDataSet) {
+namespace {
+
+// The rows of the dataset as Json, porLinha called on each row as it is written.
+template <typename PorLinha>
+Json PercorreLinhas(data::ClientDataSet &DataSet, const QString &Nome, bool SomenteLinhaDataSet, PorLinha porLinha) {
   Json linhas = Json::array();
   const data::Bookmark marca = DataSet.GetBookmark();
   DataSet.DisableControls();
@@ -125,12 +131,14 @@ Json DataSetParaJSONObject(data::ClientDataSet &DataSet, const QString &Nome, bo
     if (!DataSet.IsEmpty()) {
       Json linha = Json::object();
       CamposParaJSON(DataSet, &linha, true);
+      porLinha(DataSet);
       linhas.push_back(std::move(linha));
     }
   } else {
     for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
       Json linha = Json::object();
       CamposParaJSON(DataSet, &linha, true);
+      porLinha(DataSet);
       linhas.push_back(std::move(linha));
     }
   }
@@ -140,8 +148,113 @@ Json DataSetParaJSONObject(data::ClientDataSet &DataSet, const QString &Nome, bo
   return objeto;
 }
 
+// A number in JSON text as sign, significant digits and power of ten, for comparing values
+// whatever their form (45.90, 45.9, 4.59e1); nothing for text of another kind.
+struct Decimal {
+  bool negativo = false;
+  std::string digitos;  // no leading nor trailing zeros; empty for zero
+  int expoente = 0;
+  bool operator==(const Decimal &) const = default;
+};
+
+std::optional<Decimal> LeDecimal(std::string_view t) {
+  Decimal d;
+  size_t i = 0;
+  if (i < t.size() && t[i] == '-') d.negativo = true, ++i;
+  std::string digitos;
+  int casas = 0;
+  bool ponto = false, algum = false;
+  for (; i < t.size() && t[i] != 'e' && t[i] != 'E'; ++i) {
+    if (t[i] == '.' && !ponto) ponto = true;
+    else if (t[i] >= '0' && t[i] <= '9') {
+      digitos += t[i];
+      algum = true;
+      if (ponto) ++casas;
+    } else return std::nullopt;
+  }
+  if (!algum) return std::nullopt;
+  int expoente = 0;
+  if (i < t.size()) {
+    const std::string_view e = t.substr(i + 1);
+    size_t k = (!e.empty() && (e[0] == '+' || e[0] == '-')) ? 1 : 0;
+    if (k == e.size() || e.size() - k > 4) return std::nullopt;
+    for (; k < e.size(); ++k) {
+      if (e[k] < '0' || e[k] > '9') return std::nullopt;
+      expoente = expoente * 10 + (e[k] - '0');
+    }
+    if (e[0] == '-') expoente = -expoente;
+  }
+  const size_t inicio = digitos.find_first_not_of('0');
+  if (inicio == std::string::npos) return Decimal{};  // zero, whatever its sign
+  size_t fim = digitos.size();
+  while (digitos[fim - 1] == '0') --fim, ++expoente;
+  d.digitos = digitos.substr(inicio, fim - inicio);
+  d.expoente = expoente - casas;
+  return d;
+}
+
+// The JSON number text of a decimal field's value. Where its double writes the same decimal
+// (every value of up to fifteen significant digits) that text goes, as it always has, so a reader
+// sees no change; otherwise the field's own digits, which the double would cut (an 18-digit
+// NUMERIC(18,4), a value whose last cents a double rounds away). Empty when the field's text is
+// no number.
+std::string NumeroDecimal(const data::Field &f) {
+  std::string exato = data::ExactValue(f).toString().toStdString();
+  const QChar separador = runtime::DefaultFormatSettings().DecimalSeparator;
+  if (separador != u'.')
+    for (char &c : exato)
+      if (c == separador.toLatin1()) c = '.';
+  const std::optional<Decimal> valor = LeDecimal(exato);
+  if (!valor) return {};
+  const std::string doDouble = Json(f.AsFloat()).dump();
+  if (LeDecimal(doDouble) == valor) return doDouble;
+  return exato;
+}
+
+}  // namespace
+
+Json DataSetParaJSONObject(data::ClientDataSet &DataSet, const QString &Nome, bool SomenteLinhaDataSet) {
+  return PercorreLinhas(DataSet, Nome, SomenteLinhaDataSet, [](const data::ClientDataSet &) {});
+}
+
 QString DataSetParaJSON(data::ClientDataSet &DataSet, const QString &Nome, bool SomenteLinhaDataSet) {
-  return TextoJSON(DataSetParaJSONObject(DataSet, Nome, SomenteLinhaDataSet));
+  // The text writes each decimal field with every digit it holds: the Json value between can
+  // only hold its double. The walk over the rows is the object's; each row is written member by
+  // member from it, a decimal's number text put in place of the double's where they differ.
+  std::vector<std::vector<std::pair<std::string, std::string>>> exatos;
+  const Json valor = PercorreLinhas(DataSet, Nome, SomenteLinhaDataSet, [&exatos](const data::ClientDataSet &ds) {
+    auto &linha = exatos.emplace_back();
+    for (int i = 0; i < ds.FieldCount(); ++i) {
+      const data::Field &f = ds.Fields(i);
+      if (f.DataType() != data::FieldType::BCD || f.IsNull()) continue;
+      std::string texto = NumeroDecimal(f);
+      if (!texto.empty()) linha.emplace_back(f.FieldName().toLower().toStdString(), std::move(texto));
+    }
+  });
+  bool algum = false;
+  for (const auto &linha : exatos) algum = algum || !linha.empty();
+  if (!algum) return TextoJSON(valor);
+  const Json &linhas = Nome.isEmpty() ? valor : valor.front();
+  std::string texto = "[";
+  for (size_t r = 0; r < linhas.size(); ++r) {
+    if (r) texto += ',';
+    texto += '{';
+    bool primeiro = true;
+    for (auto it = linhas[r].begin(); it != linhas[r].end(); ++it) {
+      if (!primeiro) texto += ',';
+      primeiro = false;
+      texto += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace) + ':';
+      const std::string *exato = nullptr;
+      for (const auto &[membro, numero] : exatos[r])
+        if (membro == it.key()) exato = &numero;
+      texto += exato ? *exato : it.value().dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+    texto += '}';
+  }
+  texto += ']';
+  if (!Nome.isEmpty())
+    texto = '{' + Json(Nome.toStdString()).dump(-1, ' ', false, Json::error_handler_t::replace) + ':' + texto + '}';
+  return QString::fromStdString(texto);
 }
 
 bool LeDataSetDeJSON(data::ClientDataSet &DataSet, const QString &Texto, QString *erro) {

@@ -4,6 +4,7 @@
 #include "common/json/ObjetoJSON.h"
 #include "platform/data/ClientDataSet.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/FormatSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,62 @@ TEST_F(JsonDataSet, RowsAsArraysOfLowerCaseMembers) {
   EXPECT_EQ(CamposParaJSON(*ds, &linha, false), 1);
   EXPECT_EQ(linha.dump(), R"({"codigo":2})");
   EXPECT_THROW(CamposParaJSON(*ds, nullptr, true), runtime::Exception);
+}
+
+// A decimal column (NUMERIC) goes out as a JSON number with every digit it holds: a double keeps
+// fifteen. A value the double holds exactly keeps the text it always had (45.9, 100.0, 0.0).
+TEST_F(JsonDataSet, DecimalColumnsKeepEveryDigit) {
+  data::ClientDataSet ds;
+  ds.AddField(QStringLiteral("ID"), FieldType::Integer);
+  ds.AddField(QStringLiteral("VALOR"), FieldType::BCD, 4);
+  ds.AddField(QStringLiteral("TAXA"), FieldType::BCD, 10);
+  ds.CreateDataSet();
+  const QChar sep = runtime::DefaultFormatSettings().DecimalSeparator;
+  struct Caso {
+    const char *valor, *taxa;  // as the column holds them ("." for the separator)
+    const char *jsonValor, *jsonTaxa;
+  } casos[] = {
+      {"12345678901234.5678", "12345678.9012345678", "12345678901234.5678", "12345678.9012345678"},
+      {"-98765432109876.5432", "-0.0000000001", "-98765432109876.5432", "-1e-10"},
+      {"0", "0", "0.0", "0.0"},
+      {"45.9", "15.3", "45.9", "15.3"},  // 45.90 / 3, with its remainder elsewhere
+      {"100", "0.3333333333", "100.0", "0.3333333333"},
+      {"-0.0001", "-92233720.368547758", "-0.0001", "-92233720.368547758"},
+      {"99999999999999.9999", "1.1", "99999999999999.9999", "1.1"},
+  };
+  int id = 0;
+  for (const Caso &c : casos) {
+    ds.Append();
+    ds.FieldByName(QStringLiteral("ID")).SetAsInteger(++id);
+    ds.FieldByName(QStringLiteral("VALOR")).SetAsString(QString::fromLatin1(c.valor).replace(u'.', sep));
+    ds.FieldByName(QStringLiteral("TAXA")).SetAsString(QString::fromLatin1(c.taxa).replace(u'.', sep));
+    ds.Post();
+  }
+  ds.Append();
+  ds.FieldByName(QStringLiteral("ID")).SetAsInteger(++id);  // both decimals null
+  ds.Post();
+  ds.First();
+  ds.Next();
+
+  QString esperado = QStringLiteral("[");
+  id = 0;
+  for (const Caso &c : casos)
+    esperado += QStringLiteral(R"({"id":%1,"valor":%2,"taxa":%3},)").arg(++id).arg(QLatin1String(c.jsonValor), QLatin1String(c.jsonTaxa));
+  esperado += QStringLiteral(R"({"id":%1,"valor":null,"taxa":null}])").arg(++id);
+  EXPECT_EQ(DataSetParaJSON(ds, QString(), false), esperado);
+  EXPECT_EQ(ds.FieldByName(QStringLiteral("ID")).AsInteger(), 2);  // the cursor stays
+  EXPECT_EQ(DataSetParaJSON(ds, QStringLiteral("itens"), false), QStringLiteral("{\"itens\":%1}").arg(esperado));
+  EXPECT_EQ(DataSetParaJSON(ds, QString(), true),
+            QStringLiteral(R"([{"id":2,"valor":-98765432109876.5432,"taxa":-1e-10}])"));
+  // Readers take them as numbers, the values a double held exactly as before.
+  Json lido;
+  ASSERT_TRUE(ParseJSON(esperado, lido));
+  EXPECT_TRUE(lido[0]["valor"].is_number());
+  EXPECT_EQ(lido[3]["valor"].get<double>(), 45.9);
+  // A dataset inside an object travels with the same digits.
+  TComDados obj;
+  obj.Dados = &ds;
+  EXPECT_EQ(QString::fromStdString(obj.ToJson()["Dados"].get<std::string>()), esperado);
 }
 
 TEST_F(JsonDataSet, DatasetMembersTravelAsTextAndComeBack) {
