@@ -194,6 +194,19 @@ void Grava(const TRequisicao &Requisicao, data::ClientDataSet &DataSet, data::Co
   if (!faltam.isEmpty() && !Requisicao.Linhas.empty())
     throw runtime::Exception(QStringLiteral("Requisição JSON: o campo-chave [%1] da tabela '%2' não está nas linhas.")
                                  .arg(faltam.join(QStringLiteral(", ")), tabela));
+  // The key is read from the first row; a later row that lacks one of its fields looked for a null
+  // key, found nothing and so deleted nothing (the request reported done) or inserted a row beside
+  // the one it meant to change.
+  for (size_t n = 1; n < Requisicao.Linhas.size(); ++n)
+    for (const QString &c : chaveCampos) {
+      bool tem = false;
+      for (auto it = Requisicao.Linhas[n].begin(); it != Requisicao.Linhas[n].end() && !tem; ++it)
+        tem = QString::fromStdString(it.key()).trimmed().toUpper() == c.toUpper();
+      if (!tem)
+        throw runtime::Exception(QStringLiteral("Requisição JSON: o campo-chave [%1] da tabela '%2' não está na linha %3.")
+                                     .arg(c, tabela)
+                                     .arg(n + 1));
+    }
   if (chaveCampos.isEmpty() && Requisicao.Acao == u"E" && !Requisicao.Linhas.empty())
     throw runtime::Exception(QStringLiteral("Requisição JSON: exclusão sem chave na tabela '%1'.").arg(tabela));
 

@@ -293,6 +293,14 @@ TEST_F(Rotinas, GravaBancoRecusaChaveIncompleta) {
     EXPECT_THROW(dm.GravaBanco(QString::fromUtf8(pedido)), runtime::Exception) << pedido;
     EXPECT_EQ(nomes(), "Marco,Abril") << pedido;
   }
+  // A second row without a field of the key is refused too, and the first row is not written.
+  for (const char *pedido : {R"({"tabela":"T_CHAVE","acao":"E","dataset":[{"DATA":"2024-03-01","COD":7},{"COD":7}]})",
+                             R"({"tabela":"T_SEM_CHAVE","where":"COD","dataset":[{"COD":7,"NOME":"Sete!"},{"NOME":"Oito"}]})"}) {
+    EXPECT_THROW(dm.GravaBanco(QString::fromUtf8(pedido)), runtime::Exception) << pedido;
+    EXPECT_EQ(nomes(), "Marco,Abril") << pedido;
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from T_SEM_CHAVE")).toInt(), 1) << pedido;
+    EXPECT_EQ(Le(QStringLiteral("select NOME from T_SEM_CHAVE")).toString(), "Sete") << pedido;
+  }
   EXPECT_THROW(dm.GravaBanco(QStringLiteral(R"({"tabela":"T_SEM_CHAVE","acao":"E","dataset":[{"COD":7}]})")),
                runtime::Exception);
   EXPECT_EQ(Le(QStringLiteral("select count(*) from T_SEM_CHAVE")).toInt(), 1);
