@@ -49,6 +49,11 @@ void TAplicacao::VerificaDataEncerramento() {
                                 "EMPRESA = %1   and REVENDA = %2")
                      .arg(FEmpresa)
                      .arg(FRevenda));
+  // A dealership without parts parameters has no closing date and no two-taxation batches: the
+  // ones of the dealership loaded before it would decide its processing month and move the
+  // two-taxation balances of its parts.
+  FDataEncerramento = 0;
+  FBitributacao = false;
   if (q.Vazia()) return;
   FDataEncerramento = q->FieldByName(QStringLiteral("DATA_ENCERRAMENTO")).AsDateTime();
   FBitributacao = q.Texto(QStringLiteral("PECA_MAIS_DE_UMA_TRIBUTACAO")) == u"S";

@@ -60,11 +60,20 @@ TEST_F(Parametros, PoliticasDePreco) {
 }
 
 TEST_F(Parametros, EncerramentoVeiculosPPSoEFord) {
-  apl.VerificaDataEncerramento();  // no row: kept
+  apl.VerificaDataEncerramento();  // no row: none
   EXPECT_EQ(apl.DataEncerramento(), 0);
   Pec(QStringLiteral(", DATA_ENCERRAMENTO, PECA_MAIS_DE_UMA_TRIBUTACAO"), QStringLiteral(", '2024-03-31', 'S'"));
   apl.VerificaDataEncerramento();
   EXPECT_EQ(apl.DataEncerramento(), runtime::EncodeDate(2024, 3, 31));
+  EXPECT_TRUE(apl.Bitributacao());
+  // Another dealership without a parts parameter row takes neither the closing date nor the
+  // two-taxation switch of the dealership loaded before it.
+  apl.SetRevenda(3);
+  apl.VerificaDataEncerramento();
+  EXPECT_EQ(apl.DataEncerramento(), 0);
+  EXPECT_FALSE(apl.Bitributacao());
+  apl.SetRevenda(2);
+  apl.VerificaDataEncerramento();
   EXPECT_TRUE(apl.Bitributacao());
 
   apl.SetUsa_Preco_Pacote(true);
