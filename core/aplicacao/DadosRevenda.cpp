@@ -140,7 +140,9 @@ bool TAplicacao::BuscaDadosRevendaWeb(bool bLcExibeMsg, bool pQuorDMS, QString &
   FUsaNFCe = sim("USA_NFCE");
   FUrlVekClient = texto("NFCE_ENDERECO");
   FSistemaSAT = InteiroTolerante(r.FieldByName(QStringLiteral("SISTEMA_SAT")));
-  if (FMarca == u"FORD") FUsa_FordSEIS = VerificaFordSEIS();
+  // The integration is Ford's: another brand's dealership does not keep the switch of a Ford
+  // dealership loaded before it.
+  FUsa_FordSEIS = FMarca == u"FORD" && VerificaFordSEIS();
   // The company-duplication operation of the general functions module reads LojaZEV; it belongs
   // to the dealership, so it is loaded with it.
   {

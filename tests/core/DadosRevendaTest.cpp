@@ -99,6 +99,16 @@ TEST_F(DadosRevenda, CarregaARevendaAtual) {
     EXPECT_EQ(apl.Marca(), QString::fromLatin1(m.lida));
     EXPECT_EQ(apl.MostrarAGCO(), m.agco) << m.marca;
   }
+
+  // The Ford SEIS switch is the Ford dealership's own: a dealership of another brand loaded after
+  // it does not keep it on.
+  Executa(QStringLiteral("insert into FOR_PARAMETRO (EMPRESA, REVENDA, UTILIZA_FORDSEIS) values (1, 2, 'S')"));
+  Executa(QStringLiteral("update GER_REVENDA set MARCA = 'FORD' where REVENDA = 2"));
+  ASSERT_TRUE(Carrega()) << mensagem.toStdString();
+  EXPECT_TRUE(apl.Usa_FordSEIS());
+  Executa(QStringLiteral("update GER_REVENDA set MARCA = 'VW' where REVENDA = 2"));
+  ASSERT_TRUE(Carrega()) << mensagem.toStdString();
+  EXPECT_FALSE(apl.Usa_FordSEIS());
 }
 
 TEST_F(DadosRevenda, MensagensNumeradas) {
