@@ -20,26 +20,22 @@ namespace {
 
 struct ColunaPreco {
   QStringView nome;
-  bool separaBrancoEVirgula;  // PRECO_GARANTIA is replaced before a blank and before a comma
-  int leitura;                // characters read after the first mark
+  int leitura;  // characters read after the first mark
 };
 
 constexpr ColunaPreco kColunas[] = {
-    {u"PRECO_PUBLICO_ATUAL", false, 100},
-    {u"PRECO_GARANTIA", true, 30},
-    {u"PRECO_ALTERNATIVO", false, 30},
-    {u"PRECO_A_VISTA", false, 30},
+    {u"PRECO_PUBLICO_ATUAL", 100},
+    {u"PRECO_GARANTIA", 30},
+    {u"PRECO_ALTERNATIVO", 30},
+    {u"PRECO_A_VISTA", 30},
 };
 
-// Qualified references of the column are looked for (exact case). PRECO_GARANTIA, replaced only
-// before a blank or a comma, counts either: asking for a comma alone left the item's own price in
-// every statement whose references all end with a blank (the last column of a select list, a
-// condition), with no sign that the dealership's price table was passed over.
-bool TemQualificado(const QString &s, const ColunaPreco &c) {
-  const QString ponto = u'.' + c.nome.toString();
-  if (!c.separaBrancoEVirgula) return Contem(s, ponto);
-  return Contem(s, ponto + u',') || Contem(s, ponto + u' ');
-}
+// Qualified references of the column are looked for (exact case). The warranty price, like the
+// other three, is replaced wherever its name ends: taken only before a blank or a comma, a
+// reference closed by ")" or an operator (SUM(I.PRECO_GARANTIA), I.PRECO_GARANTIA=0) read the
+// item's own price, with no sign that the dealership's price table was passed over. The
+// replacement itself never takes the head of a longer name (SubstituiQualificado).
+bool TemQualificado(const QString &s, const ColunaPreco &c) { return Contem(s, u'.' + c.nome.toString()); }
 
 // "Two blanks before a price name become one", repeated while a name that keeps the repetition
 // going (PRECO_PUBLICO_ATUAL, or one of the others followed by a blank) still has two blanks
@@ -338,13 +334,7 @@ QString SubstituiPrecoItemEstoque(const QString &SQL, int Revenda, bool ComParam
       for (const QString &q : itens)
         if (q.compare(primeiro, Qt::CaseInsensitive) != 0) qualificadores << q;
       for (const QString &q : qualificadores) {
-        const QString x = MontaSubSelectPrecoItem(nome, q, Revenda);
-        if (c.separaBrancoEVirgula) {
-          SubstituiQualificado(s, q + u'.' + nome + u' ', x + QStringLiteral("XXX "));
-          SubstituiQualificado(s, q + u'.' + nome + u',', x + QStringLiteral("XXX,"));
-        } else {
-          SubstituiQualificado(s, q + u'.' + nome, x + QStringLiteral("XXX"));
-        }
+        SubstituiQualificado(s, q + u'.' + nome, MontaSubSelectPrecoItem(nome, q, Revenda) + QStringLiteral("XXX"));
       }
     }
 

@@ -471,12 +471,21 @@ TEST(SubstituiPrecoItemEstoque, GarantiaQualificadaSemVirgula) {
       {"SELECT I.PRECO_GARANTIA * 2 X, I.PRECO_GARANTIA FROM PEC_ITEM_ESTOQUE I",
        QStringLiteral("SELECT ") + semAlias + QStringLiteral(" * 2 X, ") + g +
            QStringLiteral(" FROM PEC_ITEM_ESTOQUE I")},
-      // Followed by neither a blank nor a comma the reference stays, as before.
+      // Closed by a parenthesis or an operator too, and at the end of the statement.
       {"SELECT SUM(I.PRECO_GARANTIA) FROM PEC_ITEM_ESTOQUE I",
-       QStringLiteral("SELECT SUM(I.PRECO_GARANTIA) FROM PEC_ITEM_ESTOQUE I")},
+       QStringLiteral("SELECT SUM(") + semAlias + QStringLiteral(") FROM PEC_ITEM_ESTOQUE I")},
+      {"SELECT I.ITEM_ESTOQUE FROM PEC_ITEM_ESTOQUE I WHERE I.PRECO_GARANTIA=0 OR I.PRECO_GARANTIA",
+       QStringLiteral("SELECT I.ITEM_ESTOQUE FROM PEC_ITEM_ESTOQUE I WHERE ") + semAlias + QStringLiteral("=0 OR ") +
+           semAlias},
+      // A longer column that begins with the price's name is not the price.
+      {"SELECT I.PRECO_GARANTIA_ANTERIOR, I.PRECO_GARANTIA FROM PEC_ITEM_ESTOQUE I",
+       QStringLiteral("SELECT I.PRECO_GARANTIA_ANTERIOR, ") + g + QStringLiteral(" FROM PEC_ITEM_ESTOQUE I")},
   };
-  for (const auto &c : casos)
-    EXPECT_EQ(SubstituiPrecoItemEstoque(QString::fromLatin1(c.sql), 3, false), c.esperado) << c.sql;
+  for (const auto &c : casos) {
+    const QString r = SubstituiPrecoItemEstoque(QString::fromLatin1(c.sql), 3, false);
+    EXPECT_EQ(r, c.esperado) << c.sql;
+    EXPECT_EQ(SubstituiPrecoItemEstoque(r, 3, false), r) << c.sql;
+  }
 }
 
 TEST(SubstituiPrecoItemEstoque, QuandoNaoTrabalha) {
