@@ -221,6 +221,9 @@ QString DataSetParaJSON(data::ClientDataSet &DataSet, const QString &Nome, bool 
   // The text writes each decimal field with every digit it holds: the Json value between can
   // only hold its double. The walk over the rows is the object's; each row is written member by
   // member from it, a decimal's number text put in place of the double's where they differ.
+  bool decimais = false;
+  for (int i = 0; i < DataSet.FieldCount() && !decimais; ++i) decimais = DataSet.Fields(i).DataType() == data::FieldType::BCD;
+  if (!decimais) return TextoJSON(DataSetParaJSONObject(DataSet, Nome, SomenteLinhaDataSet));
   std::vector<std::vector<std::pair<std::string, std::string>>> exatos;
   const Json valor = PercorreLinhas(DataSet, Nome, SomenteLinhaDataSet, [&exatos](const data::ClientDataSet &ds) {
     auto &linha = exatos.emplace_back();
