@@ -81,6 +81,7 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
   };
 
   if (ramoR) Integrou = false;
+  double emDinheiro = 0;  // what the cancelled invoice paid or received in cash (its CX titles)
   if (CarregaTitulosLancados(Empresa, Revenda, operacao, -1, QString(), QString(), tipoIntegracao)) {
     // The refund loads titles of its own into cdsTitulosLancados: the walk keeps its list apart.
     data::ClientDataSet lancados(QStringLiteral("cdsLancadosCancelamento"));
@@ -100,6 +101,7 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
           localiza("TIPO_PAGTO", QStringLiteral("Q"));
       }
       if (tipo == u"CX") {
+        emDinheiro += titulo("VAL_TITULO").toDouble();
         if (!ramoR) localiza("TIPO_PAGTO", QStringLiteral("D"));
         GeraTituloCaixa(Empresa, Revenda, FatOperacao, BancoDados, TipoIntegracao, cbPfMensagem, false, QString());
         if (ramoR) Integrou = true;
@@ -140,10 +142,16 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
   }
 
   if (ramoR) {
-    if (Integrou) return;
     // The return is undone on the source invoice: its devolutions and payments on account go back
-    // up to the larger of the return's total and what the return deleted.
+    // up to the larger of the return's total and what the return deleted. What it refunded in cash
+    // took nothing from the source's titles and was booked back above: a return refunded wholly in
+    // cash leaves their devolutions as they are, and one refunded partly in cash reverses there the
+    // rest of its total only (a return of 1,000.00, 700.00 of it in cash, takes back 300.00).
     double alvo = nota("TOT_NOTA_FISCAL").toDouble();
+    if (Integrou) {
+      alvo -= emDinheiro;
+      if (alvo <= kTolerancia) return;
+    }
     const int origemOperacao = nota("FATOPERACAO_ORIGINAL").toInt();
     const double excluidos = SomaTitulosExcluidosDevolucao(Empresa, Revenda, origemOperacao);
     if (excluidos > alvo) alvo = excluidos;
