@@ -556,6 +556,7 @@ void TdmIntegracaoFinanceiraServer::DevolveTitulosOperacao(int Empresa, int Reve
     ParcelasProcessadasCR = 1;
     ValorBasePCC = 0;
     ValorBasePCCOperacao = FatOperacao;
+    ValorBaseDemaisOperacao = -1;
     CarregaInformacaoNota(Empresa, Revenda, FatOperacao, QString());
     CarregaCondicoesNota(Empresa, Revenda, FatOperacao, QString());
     const double resto = ValorDevolucao - TotalDevolvido;
