@@ -488,24 +488,20 @@ void TdmIntegracaoFinanceiraServer::EstornaBaixaAdiantamentos(int Empresa, int R
                                                               int Operacao) {
   data::ClientDataSet &c = cdsCondicoesNota;
   const QString data = DataSQL(BancoDados, runtime::DateOf(CampoData(cdsInformacaoNota, "DTA_ENTRADA_SAIDA")));
-  for (c.First(); !c.Eof() && !Erro; c.Next()) {
-    const QString tipoPagto = c.FieldValues(QStringLiteral("TIPO_PAGTO")).toString().trimmed();
-    if (tipoPagto != u"A" && tipoPagto != u"B") continue;
-    const QString valor = ValorSQL(c.FieldValues(QStringLiteral("VAL_OPERACAO_CONDICAO")).toDouble());
-    const QVariantMap p = Linha(sdsAuxiliar, QStringLiteral("select TITULO, DUPLICATA, CLIENTE, REVENDA from "
-                                                            "FIN_TITULO_PAGAMENTO where EMPRESA = %1 and "
-                                                            "REVENDA_PAGAMENTO = %2 and OPERACAO = %3 and TIPO = 'AD' "
-                                                            "and VAL_PAGAMENTO = %4 and DTA_PAGAMENTO = %5")
-                                                 .arg(QString::number(Empresa), QString::number(Revenda),
-                                                      QString::number(Operacao), valor, data));
-    if (p.isEmpty()) continue;
+  // The invoice's advance payments of the day (another invoice may have taken the same value on
+  // the same day, and its payment keeps its receipt).
+  const QString daNota = QStringLiteral("select TITULO, DUPLICATA, CLIENTE, REVENDA, VAL_PAGAMENTO from "
+                                        "FIN_TITULO_PAGAMENTO where EMPRESA = %1 and REVENDA_PAGAMENTO = %2 and "
+                                        "OPERACAO = %3 and TIPO = 'AD' and DTA_PAGAMENTO = %4")
+                             .arg(QString::number(Empresa), QString::number(Revenda), QString::number(Operacao), data);
+  // The invoice's payments of Valor on the advance p go, with their receipts; the advance is open
+  // again by what they took.
+  const auto estorna = [&](const QVariantMap &p, const QString &Valor) {
     const QString adiantamento =
         Onde(QString(), Empresa, p.value(QStringLiteral("REVENDA")), p.value(QStringLiteral("TITULO")),
              p.value(QStringLiteral("DUPLICATA")), p.value(QStringLiteral("CLIENTE")), QStringLiteral("AD"));
-    // The invoice's own payments of the advance: another invoice may have taken the same value
-    // on the same day, and its payment keeps its receipt.
     const QString pagamentos = QStringLiteral(" and OPERACAO = %1 and VAL_PAGAMENTO = %2 and DTA_PAGAMENTO = %3")
-                                   .arg(QString::number(Operacao), valor, data);
+                                   .arg(QString::number(Operacao), Valor, data);
     ExecutaGravacao(QStringLiteral("delete from FIN_RECIBO where ") + adiantamento +
                     QStringLiteral(" and NRO_PAGAMENTO in (select NRO_PAGAMENTO from FIN_TITULO_PAGAMENTO where ") +
                     adiantamento + pagamentos + u')');
@@ -513,6 +509,34 @@ void TdmIntegracaoFinanceiraServer::EstornaBaixaAdiantamentos(int Empresa, int R
     ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = '%1', DTA_ULTIMA_ALTERACAO = %2 where ")
                         .arg(StatusAdiantamentoReaberto(sdsAuxiliar, adiantamento), DataSQL(BancoDados, DataAtual)) +
                     adiantamento);
+  };
+  double semPagamento = 0;  // the advance conditions whose value no payment of the invoice has
+  for (c.First(); !c.Eof() && !Erro; c.Next()) {
+    const QString tipoPagto = c.FieldValues(QStringLiteral("TIPO_PAGTO")).toString().trimmed();
+    if (tipoPagto != u"A" && tipoPagto != u"B") continue;
+    const double condicao = c.FieldValues(QStringLiteral("VAL_OPERACAO_CONDICAO")).toDouble();
+    const QString valor = ValorSQL(condicao);
+    const QVariantMap p = Linha(sdsAuxiliar, daNota + QStringLiteral(" and VAL_PAGAMENTO = ") + valor);
+    if (p.isEmpty()) {
+      // Change left to the customer (a negative value) settled nothing on an advance.
+      if (condicao > 0.001) semPagamento += condicao;
+      continue;
+    }
+    estorna(p, valor);
+  }
+  // An advance that could not cover its condition passed what it lacked to the next advance
+  // condition, so the payments went out with other values than the conditions hold (45.90 and
+  // 45.90 paid as 45.89 and 45.91). What the conditions without payment add up to is then what
+  // the invoice's advance payments left add up to: those go too, and their advances are open
+  // again. Payments that do not add up to it are left as they are.
+  if (Erro || semPagamento < 0.001) return;
+  const QList<QVariantMap> restantes = Linhas(sdsAuxiliar, daNota);
+  double soma = 0;
+  for (const QVariantMap &p : restantes) soma += p.value(QStringLiteral("VAL_PAGAMENTO")).toDouble();
+  if (restantes.isEmpty() || std::abs(soma - semPagamento) > kTolerancia) return;
+  for (const QVariantMap &p : restantes) {
+    if (Erro) break;
+    estorna(p, ValorSQL(p.value(QStringLiteral("VAL_PAGAMENTO")).toDouble()));
   }
 }
 

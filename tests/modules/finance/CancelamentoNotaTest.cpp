@@ -461,6 +461,38 @@ TEST_F(CancelamentoNota, AdiantamentoReabertoSoPerdeOPagamentoDaNota) {
   EXPECT_EQ(Le(QStringLiteral("select STATUS from FIN_TITULO where TITULO = 12")).toString(), u"PP");
 }
 
+// A sale of two advance conditions of 45.90 whose first advance (12) held only 45.89: the cent
+// went to the second condition, so the sale paid 45.89 on advance 12 and 45.91 on advance 13 (of
+// 100.00). Cancelled, both payments go and both advances are open again; advance 14, paid 45.90
+// the same day by another invoice, keeps its payment. Matched by the conditions' values alone,
+// neither payment was found and both advances stayed consumed.
+TEST_F(CancelamentoNota, AdiantamentosComSobraPassadaAdianteReabertos) {
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 54, 45.90);
+  CondicaoNota(200, 2, 54, 45.90);
+  Titulo(12, "00", "AD", 45.89, 54, 800, "PT", "P");
+  Pagamento(12, "00", "AD", 1, 45.89, 1200);
+  Titulo(13, "00", "AD", 100, 54, 800, "PP", "P");
+  Pagamento(13, "00", "AD", 1, 45.91, 1200);
+  Titulo(14, "00", "AD", 45.90, 54, 800, "PT", "P");
+  Pagamento(14, "00", "AD", 1, 45.90, 1300);
+  ASSERT_TRUE(Cancela(200)) << callback.Mensagens.join(u'\n').toStdString();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || '/' || OPERACAO from FIN_TITULO_PAGAMENTO")),
+            QStringList{"14/1300"});
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || ' ' || STATUS from FIN_TITULO where TIPO = 'AD' order by "
+                                          "TITULO")),
+            (QStringList{"12 EM", "13 EM", "14 PT"}));
+
+  // Payments that do not add up to the conditions left without one are not the invoice's to take.
+  Capa(210, 511, "S1");
+  CondicaoNota(210, 1, 54, 45.90);
+  Titulo(15, "00", "AD", 100, 54, 800, "PP", "P");
+  Pagamento(15, "00", "AD", 1, 30, 1210);
+  ASSERT_TRUE(Cancela(210)) << callback.Mensagens.join(u'\n').toStdString();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || '/' || OPERACAO from FIN_TITULO_PAGAMENTO order by TITULO")),
+            (QStringList{"14/1300", "15/1210"}));
+}
+
 // The refund alert goes to the listed users that exist; the list is read as user codes only and
 // the customer's name goes in as it stands.
 TEST_F(CancelamentoNota, AvisoDeCredito) {
