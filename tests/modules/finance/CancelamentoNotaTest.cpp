@@ -666,33 +666,40 @@ TEST_F(CancelamentoNota, DevolucaoEmDinheiroSoEstornaOCaixa) {
             (QStringList{"1 R 120.00", "9 P 120.00"}));
 }
 
-// A cancelled return of 1,000.00 refunded partly in cash (700.00) and partly as a devolution of
-// 300.00 on the source sale's first receivable: the cash is booked back and the devolution taken
-// back too, the receivable open again; the second receivable keeps the 45.90 an earlier return
-// devolved, which the return's whole total as target would have taken back as well.
+// A cancelled return of 1,000.00 refunded partly in cash and partly as a devolution on the source
+// sale's first receivable (700.00 in cash and 300.00 devolved, or the other way round): the cash is
+// booked back and the devolution taken back too, the receivable open again; the second receivable
+// keeps the 45.90 an earlier return devolved, which the return's whole total as target would have
+// taken back as well.
 TEST_F(CancelamentoNota, DevolucaoEmParteEmDinheiroDesfazCadaParte) {
-  Capa(200, 501, "S1", {}, 2000);
-  CondicaoNota(200, 1, 10, 2000);
-  Titulo(501, "01", "CR", 1000, 10, 1200, "PP");
-  Titulo(501, "02", "CR", 1000, 10, 1200, "PP");
-  Devolucao(501, "01", 1, 300, 1300);
-  Devolucao(501, "02", 1, 45.90, 1250);
-  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO = 10"));
-  Capa(300, 901, "D1", 200, 1000);
   semente->Condicao(30, QStringLiteral("N"), {{0, 100}});
-  CondicaoNota(300, 1, 30, 300);
-  CondicaoNota(300, 2, 53, 700);
-  Titulo(9, "00", "CX", 700, 53, 1300, "PT", "P");
-  ASSERT_TRUE(Cancela(300)) << callback.Mensagens.join(u'\n').toStdString();
-  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || ' ' || PAGAR_RECEBER || ' ' || VAL_TITULO from FIN_TITULO "
-                                          "where TIPO = 'CX' order by TITULO")),
-            (QStringList{"1 R 700.00", "9 P 700.00"}));
-  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ':' || NRO_DEVOLUCAO || '=' || VAL_DEVOLUCAO from "
-                                          "FIN_DEVOLUCAO order by DUPLICATA, NRO_DEVOLUCAO")),
-            QStringList{"02:1=45.90"});
-  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ' ' || STATUS from FIN_TITULO where TIPO = 'CR' order "
-                                          "by DUPLICATA")),
-            (QStringList{"01 EM", "02 PP"}));
+  for (const double dinheiro : {700.0, 300.0}) {
+    SCOPED_TRACE(dinheiro);
+    for (const char *t : {"FIN_DEVOLUCAO", "FIN_TITULO", "FAT_MOVIMENTO_CAPA", "FAT_OPERACAO_CONDICAO"})
+      Executa(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+    Capa(200, 501, "S1", {}, 2000);
+    CondicaoNota(200, 1, 10, 2000);
+    Titulo(501, "01", "CR", 1000, 10, 1200, "PP");
+    Titulo(501, "02", "CR", 1000, 10, 1200, "PP");
+    Devolucao(501, "01", 1, 1000 - dinheiro, 1300);
+    Devolucao(501, "02", 1, 45.90, 1250);
+    Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO = 10"));
+    Capa(300, 901, "D1", 200, 1000);
+    CondicaoNota(300, 1, 30, 1000 - dinheiro);
+    CondicaoNota(300, 2, 53, dinheiro);
+    Titulo(9, "00", "CX", dinheiro, 53, 1300, "PT", "P");
+    ASSERT_TRUE(Cancela(300)) << callback.Mensagens.join(u'\n').toStdString();
+    const QString caixa = QString::number(dinheiro, 'f', 2);
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select PAGAR_RECEBER || ' ' || VAL_TITULO from FIN_TITULO where TIPO = "
+                                            "'CX' order by PAGAR_RECEBER")),
+              (QStringList{"P " + caixa, "R " + caixa}));
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ':' || NRO_DEVOLUCAO || '=' || VAL_DEVOLUCAO from "
+                                            "FIN_DEVOLUCAO order by DUPLICATA, NRO_DEVOLUCAO")),
+              QStringList{"02:1=45.90"});
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ' ' || STATUS from FIN_TITULO where TIPO = 'CR' "
+                                            "order by DUPLICATA")),
+              (QStringList{"01 EM", "02 PP"}));
+  }
 }
 
 // Under withholding on a cash basis, the titles whose base counted the cancelled invoice lose
