@@ -331,6 +331,7 @@ bool TdmIntegracaoFinanceiraServer::IntegraFinanceiro(data::Connection &Conexao,
                                                       const QString &TestaCaixaAberto, int AOperacaoAnterior) {
   UsuarioIntegracao = pUsuario;
   Erro = false;
+  ValorBaseDemaisOperacao = -1;  // every call shares the PCC base anew
   sdsAuxiliarB.Close();
   NotaFiscalFatura = NotaFatura.isEmpty() ? QChar() : NotaFatura.at(0);
   sPvFatura.clear();  // the receivables' number is the operation's own, never an earlier one's
@@ -631,6 +632,7 @@ void TdmIntegracaoFinanceiraServer::ProcessaCondicoesPagamento(int Empresa, int 
   Integrou = false;
   ParcelasProcessadas = 0;
   ValorDevolucao = 0;
+  ValorBaseDemaisOperacao = -1;
   ItensQRCondicoes.clear();
   TLacoCondicoes L(*this, Empresa, Revenda, FatOperacao, BancoDados, cbPfMensagem, Tipo, AOperacaoAnterior);
   const QString tipoNota = L.Nota("TIPO").toString();

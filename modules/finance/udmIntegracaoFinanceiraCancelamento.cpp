@@ -81,6 +81,7 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
   };
 
   if (ramoR) Integrou = false;
+  double emDinheiro = 0;  // what the cancelled invoice paid or received in cash (its CX titles)
   if (CarregaTitulosLancados(Empresa, Revenda, operacao, -1, QString(), QString(), tipoIntegracao)) {
     // The refund loads titles of its own into cdsTitulosLancados: the walk keeps its list apart.
     data::ClientDataSet lancados(QStringLiteral("cdsLancadosCancelamento"));
@@ -100,6 +101,7 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
           localiza("TIPO_PAGTO", QStringLiteral("Q"));
       }
       if (tipo == u"CX") {
+        emDinheiro += titulo("VAL_TITULO").toDouble();
         if (!ramoR) localiza("TIPO_PAGTO", QStringLiteral("D"));
         GeraTituloCaixa(Empresa, Revenda, FatOperacao, BancoDados, TipoIntegracao, cbPfMensagem, false, QString());
         if (ramoR) Integrou = true;
@@ -140,10 +142,16 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
   }
 
   if (ramoR) {
-    if (Integrou) return;
     // The return is undone on the source invoice: its devolutions and payments on account go back
-    // up to the larger of the return's total and what the return deleted.
+    // up to the larger of the return's total and what the return deleted. What it refunded in cash
+    // took nothing from the source's titles and was booked back above: a return refunded wholly in
+    // cash leaves their devolutions as they are, and one refunded partly in cash reverses there the
+    // rest of its total only (a return of 1,000.00, 700.00 of it in cash, takes back 300.00).
     double alvo = nota("TOT_NOTA_FISCAL").toDouble();
+    if (Integrou) {
+      alvo -= emDinheiro;
+      if (alvo <= kTolerancia) return;
+    }
     const int origemOperacao = nota("FATOPERACAO_ORIGINAL").toInt();
     const double excluidos = SomaTitulosExcluidosDevolucao(Empresa, Revenda, origemOperacao);
     if (excluidos > alvo) alvo = excluidos;
@@ -480,24 +488,20 @@ void TdmIntegracaoFinanceiraServer::EstornaBaixaAdiantamentos(int Empresa, int R
                                                               int Operacao) {
   data::ClientDataSet &c = cdsCondicoesNota;
   const QString data = DataSQL(BancoDados, runtime::DateOf(CampoData(cdsInformacaoNota, "DTA_ENTRADA_SAIDA")));
-  for (c.First(); !c.Eof() && !Erro; c.Next()) {
-    const QString tipoPagto = c.FieldValues(QStringLiteral("TIPO_PAGTO")).toString().trimmed();
-    if (tipoPagto != u"A" && tipoPagto != u"B") continue;
-    const QString valor = ValorSQL(c.FieldValues(QStringLiteral("VAL_OPERACAO_CONDICAO")).toDouble());
-    const QVariantMap p = Linha(sdsAuxiliar, QStringLiteral("select TITULO, DUPLICATA, CLIENTE, REVENDA from "
-                                                            "FIN_TITULO_PAGAMENTO where EMPRESA = %1 and "
-                                                            "REVENDA_PAGAMENTO = %2 and OPERACAO = %3 and TIPO = 'AD' "
-                                                            "and VAL_PAGAMENTO = %4 and DTA_PAGAMENTO = %5")
-                                                 .arg(QString::number(Empresa), QString::number(Revenda),
-                                                      QString::number(Operacao), valor, data));
-    if (p.isEmpty()) continue;
+  // The invoice's advance payments of the day (another invoice may have taken the same value on
+  // the same day, and its payment keeps its receipt).
+  const QString daNota = QStringLiteral("select TITULO, DUPLICATA, CLIENTE, REVENDA, VAL_PAGAMENTO from "
+                                        "FIN_TITULO_PAGAMENTO where EMPRESA = %1 and REVENDA_PAGAMENTO = %2 and "
+                                        "OPERACAO = %3 and TIPO = 'AD' and DTA_PAGAMENTO = %4")
+                             .arg(QString::number(Empresa), QString::number(Revenda), QString::number(Operacao), data);
+  // The invoice's payments of Valor on the advance p go, with their receipts; the advance is open
+  // again by what they took.
+  const auto estorna = [&](const QVariantMap &p, const QString &Valor) {
     const QString adiantamento =
         Onde(QString(), Empresa, p.value(QStringLiteral("REVENDA")), p.value(QStringLiteral("TITULO")),
              p.value(QStringLiteral("DUPLICATA")), p.value(QStringLiteral("CLIENTE")), QStringLiteral("AD"));
-    // The invoice's own payments of the advance: another invoice may have taken the same value
-    // on the same day, and its payment keeps its receipt.
     const QString pagamentos = QStringLiteral(" and OPERACAO = %1 and VAL_PAGAMENTO = %2 and DTA_PAGAMENTO = %3")
-                                   .arg(QString::number(Operacao), valor, data);
+                                   .arg(QString::number(Operacao), Valor, data);
     ExecutaGravacao(QStringLiteral("delete from FIN_RECIBO where ") + adiantamento +
                     QStringLiteral(" and NRO_PAGAMENTO in (select NRO_PAGAMENTO from FIN_TITULO_PAGAMENTO where ") +
                     adiantamento + pagamentos + u')');
@@ -505,6 +509,34 @@ void TdmIntegracaoFinanceiraServer::EstornaBaixaAdiantamentos(int Empresa, int R
     ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = '%1', DTA_ULTIMA_ALTERACAO = %2 where ")
                         .arg(StatusAdiantamentoReaberto(sdsAuxiliar, adiantamento), DataSQL(BancoDados, DataAtual)) +
                     adiantamento);
+  };
+  double semPagamento = 0;  // the advance conditions whose value no payment of the invoice has
+  for (c.First(); !c.Eof() && !Erro; c.Next()) {
+    const QString tipoPagto = c.FieldValues(QStringLiteral("TIPO_PAGTO")).toString().trimmed();
+    if (tipoPagto != u"A" && tipoPagto != u"B") continue;
+    const double condicao = c.FieldValues(QStringLiteral("VAL_OPERACAO_CONDICAO")).toDouble();
+    const QString valor = ValorSQL(condicao);
+    const QVariantMap p = Linha(sdsAuxiliar, daNota + QStringLiteral(" and VAL_PAGAMENTO = ") + valor);
+    if (p.isEmpty()) {
+      // Change left to the customer (a negative value) settled nothing on an advance.
+      if (condicao > 0.001) semPagamento += condicao;
+      continue;
+    }
+    estorna(p, valor);
+  }
+  // An advance that could not cover its condition passed what it lacked to the next advance
+  // condition, so the payments went out with other values than the conditions hold (45.90 and
+  // 45.90 paid as 45.89 and 45.91). What the conditions without payment add up to is then what
+  // the invoice's advance payments left add up to: those go too, and their advances are open
+  // again. Payments that do not add up to it are left as they are.
+  if (Erro || semPagamento < 0.001) return;
+  const QList<QVariantMap> restantes = Linhas(sdsAuxiliar, daNota);
+  double soma = 0;
+  for (const QVariantMap &p : restantes) soma += p.value(QStringLiteral("VAL_PAGAMENTO")).toDouble();
+  if (restantes.isEmpty() || std::abs(soma - semPagamento) > kTolerancia) return;
+  for (const QVariantMap &p : restantes) {
+    if (Erro) break;
+    estorna(p, ValorSQL(p.value(QStringLiteral("VAL_PAGAMENTO")).toDouble()));
   }
 }
 
@@ -548,6 +580,7 @@ void TdmIntegracaoFinanceiraServer::DevolveTitulosOperacao(int Empresa, int Reve
     ParcelasProcessadasCR = 1;
     ValorBasePCC = 0;
     ValorBasePCCOperacao = FatOperacao;
+    ValorBaseDemaisOperacao = -1;
     CarregaInformacaoNota(Empresa, Revenda, FatOperacao, QString());
     CarregaCondicoesNota(Empresa, Revenda, FatOperacao, QString());
     const double resto = ValorDevolucao - TotalDevolvido;

@@ -53,8 +53,20 @@ void TdmIntegracaoFinanceiraServer::CalculaBasePCCTitulo(double Valor) {
   }
   // An invoice without total has no share to give.
   const double totalNota = nota("TOT_NOTA_FISCAL");
-  if (Base_PCC_NF > 0 && std::abs(totalNota) >= 0.001)
-    Base_PCC_Titulo = ZynUtils::ArredondaSimples(-2, Valor / totalNota * Base_PCC_NF);
+  if (!(Base_PCC_NF > 0 && std::abs(totalNota) >= 0.001)) return;
+  // Each title's share rounded on its own lost or added a cent of the invoice's base (a base of
+  // 10.00 over three card instalments of 15.30 bore 3.33 each, 9.99): the share is taken of the
+  // value of the operation's titles written so far, and the title bears what it grows by (3.33,
+  // 3.34, 3.33), as the receivables do with theirs.
+  const qint64 operacao = Campo(cdsInformacaoNota, "OPERACAO").toLongLong();
+  if (ValorBaseDemaisOperacao != operacao) {
+    ValorBaseDemais = 0;
+    ValorBaseDemaisOperacao = operacao;
+  }
+  const auto parte = [&](double v) { return ZynUtils::ArredondaSimples(-2, v / totalNota * Base_PCC_NF); };
+  const double antes = parte(ValorBaseDemais);
+  ValorBaseDemais += Valor;
+  Base_PCC_Titulo = ZynUtils::ArredondaSimples(-2, parte(ValorBaseDemais) - antes);
 }
 
 namespace {

@@ -353,6 +353,15 @@ void GeraTitulosSimples(Modulo &m, TSQLDataSet &Sds, data::ClientDataSet &Cds, c
   }
 }
 
+// The supplier an ICMS ST title goes to: on a sale the customer state's when it has one, otherwise
+// (and on an entry) the dealership state's; 0 when that one has none either.
+qint64 FornecedorICMSST(data::ClientDataSet &Cds, const QString &Direcao) {
+  const qint64 cliente = Campo(Cds, "CLIENTE").toLongLong();
+  if (cliente >= 1 && Direcao == u"S") return cliente;
+  const qint64 revenda = Campo(Cds, "CLIENTE_REVENDA").toLongLong();
+  return revenda >= 1 ? revenda : 0;
+}
+
 // The history text of a direction: Saida for "S", Entrada for "E".
 QString PorDirecao(const QString &Direcao, const char *Saida, const char *Entrada) {
   return QString::fromUtf8(Direcao == u"S" ? Saida : Entrada);
@@ -379,7 +388,8 @@ bool TdmIntegracaoFinanceiraServer::GeraTituloICMSST(int Empresa, int Revenda, i
           "select FIN.CALCGERA_TIT_ICMSST_NAO_DESTAC, CAPA.DTA_ENTRADA_SAIDA, CAPA.USUARIO, CAPA.OPERACAO, "
           "CAPA.NUMERO_NOTA_FISCAL, CAPA.DEPARTAMENTO, FIN.%1 as CONDICAO, FIN.%2 as ORIGEM, %3 as VAL_ICMSST, "
           "EST_REV.FORNEC_TIT_ICMSST_NAO_DECLAR as CLIENTE_REVENDA, coalesce(EST_CLI.FORNEC_TIT_ICMSST_NAO_DECLAR, 0) "
-          "as CLIENTE, (select C.NOME from FAT_CLIENTE C where C.CLIENTE = %4) as NOME, (select PF.CPF from "
+          "as CLIENTE, CAPA.UF_CLIENTE, %5 as UF_REVENDA, (select C.NOME from FAT_CLIENTE C where C.CLIENTE = %4) "
+          "as NOME, (select PF.CPF from "
           "FAT_PESSOA_FISICA PF where PF.CLIENTE = %4) as CPF, (select PJ.CGC from FAT_PESSOA_JURIDICA PJ where "
           "PJ.CLIENTE = %4) as CGC, PAG.TIPO_PAGTO, PAG.DTA_BASE_PAGAMENTO from FIN_PARAMETRO FIN join "
           "FAT_MOVIMENTO_CAPA CAPA on CAPA.EMPRESA = FIN.EMPRESA and CAPA.REVENDA = FIN.REVENDA left join GER_ESTADO "
@@ -394,9 +404,18 @@ bool TdmIntegracaoFinanceiraServer::GeraTituloICMSST(int Empresa, int Revenda, i
   CopiaPara(sdsIcmsSTDif, cdsInformacaoSTDif);
   for (cdsInformacaoSTDif.First(); !cdsInformacaoSTDif.Eof(); cdsInformacaoSTDif.Next()) {
     const QVariant v = Campo(cdsInformacaoSTDif, "VAL_ICMSST");
-    if (Positivo(v))
-      GravaTituloICMSST(Empresa, Revenda, FatOperacao, BancoDados, v.toDouble(), cbPfMensagem, QStringLiteral("N"),
-                        direcao);
+    if (!Positivo(v)) continue;
+    // Neither state names a tax-billing supplier: the title would be owed to no one (supplier 0).
+    // The family's question about the state the title goes to first; no title either way, and a
+    // false answer stops the member with Erro.
+    if (FornecedorICMSST(cdsInformacaoSTDif, direcao) < 1) {
+      if (!ContinuaSemFornecedor(*this, cbPfMensagem, kPerguntaICMSST,
+                                 Campo(cdsInformacaoSTDif, direcao == u"S" ? "UF_CLIENTE" : "UF_REVENDA")))
+        break;
+      continue;
+    }
+    GravaTituloICMSST(Empresa, Revenda, FatOperacao, BancoDados, v.toDouble(), cbPfMensagem, QStringLiteral("N"),
+                      direcao);
   }
   return true;
 }
@@ -405,9 +424,7 @@ void TdmIntegracaoFinanceiraServer::GravaTituloICMSST(int Empresa, int Revenda, 
                                                       const QString &BancoDados, double Valor,
                                                       TDBXCallback *cbPfMensagem, const QString &,
                                                       const QString &Direcao) {
-  const qint64 cliente = Campo(cdsInformacaoSTDif, "CLIENTE").toLongLong();
-  const qint64 fornecedor =
-      cliente >= 1 && Direcao == u"S" ? cliente : Campo(cdsInformacaoSTDif, "CLIENTE_REVENDA").toLongLong();
+  const qint64 fornecedor = FornecedorICMSST(cdsInformacaoSTDif, Direcao);
   GravaTituloImposto(*this, kEscritorICMSST, cdsInformacaoSTDif, Empresa, Revenda, FatOperacao, BancoDados, Valor,
                      cbPfMensagem,
                      PorDirecao(Direcao, "LANCAMENTO REF. AO VALOR DE ICMS ST DA(S) NOTA(S) FISCAL(IS) : ",

@@ -461,6 +461,38 @@ TEST_F(CancelamentoNota, AdiantamentoReabertoSoPerdeOPagamentoDaNota) {
   EXPECT_EQ(Le(QStringLiteral("select STATUS from FIN_TITULO where TITULO = 12")).toString(), u"PP");
 }
 
+// A sale of two advance conditions of 45.90 whose first advance (12) held only 45.89: the cent
+// went to the second condition, so the sale paid 45.89 on advance 12 and 45.91 on advance 13 (of
+// 100.00). Cancelled, both payments go and both advances are open again; advance 14, paid 45.90
+// the same day by another invoice, keeps its payment. Matched by the conditions' values alone,
+// neither payment was found and both advances stayed consumed.
+TEST_F(CancelamentoNota, AdiantamentosComSobraPassadaAdianteReabertos) {
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 54, 45.90);
+  CondicaoNota(200, 2, 54, 45.90);
+  Titulo(12, "00", "AD", 45.89, 54, 800, "PT", "P");
+  Pagamento(12, "00", "AD", 1, 45.89, 1200);
+  Titulo(13, "00", "AD", 100, 54, 800, "PP", "P");
+  Pagamento(13, "00", "AD", 1, 45.91, 1200);
+  Titulo(14, "00", "AD", 45.90, 54, 800, "PT", "P");
+  Pagamento(14, "00", "AD", 1, 45.90, 1300);
+  ASSERT_TRUE(Cancela(200)) << callback.Mensagens.join(u'\n').toStdString();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || '/' || OPERACAO from FIN_TITULO_PAGAMENTO")),
+            QStringList{"14/1300"});
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || ' ' || STATUS from FIN_TITULO where TIPO = 'AD' order by "
+                                          "TITULO")),
+            (QStringList{"12 EM", "13 EM", "14 PT"}));
+
+  // Payments that do not add up to the conditions left without one are not the invoice's to take.
+  Capa(210, 511, "S1");
+  CondicaoNota(210, 1, 54, 45.90);
+  Titulo(15, "00", "AD", 100, 54, 800, "PP", "P");
+  Pagamento(15, "00", "AD", 1, 30, 1210);
+  ASSERT_TRUE(Cancela(210)) << callback.Mensagens.join(u'\n').toStdString();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || '/' || OPERACAO from FIN_TITULO_PAGAMENTO order by TITULO")),
+            (QStringList{"14/1300", "15/1210"}));
+}
+
 // The refund alert goes to the listed users that exist; the list is read as user codes only and
 // the customer's name goes in as it stands.
 TEST_F(CancelamentoNota, AvisoDeCredito) {
@@ -632,6 +664,42 @@ TEST_F(CancelamentoNota, DevolucaoEmDinheiroSoEstornaOCaixa) {
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || ' ' || PAGAR_RECEBER || ' ' || VAL_TITULO from FIN_TITULO "
                                           "where TIPO = 'CX' order by TITULO")),
             (QStringList{"1 R 120.00", "9 P 120.00"}));
+}
+
+// A cancelled return of 1,000.00 refunded partly in cash and partly as a devolution on the source
+// sale's first receivable (700.00 in cash and 300.00 devolved, or the other way round): the cash is
+// booked back and the devolution taken back too, the receivable open again; the second receivable
+// keeps the 45.90 an earlier return devolved, which the return's whole total as target would have
+// taken back as well.
+TEST_F(CancelamentoNota, DevolucaoEmParteEmDinheiroDesfazCadaParte) {
+  semente->Condicao(30, QStringLiteral("N"), {{0, 100}});
+  for (const double dinheiro : {700.0, 300.0}) {
+    SCOPED_TRACE(dinheiro);
+    for (const char *t : {"FIN_DEVOLUCAO", "FIN_TITULO", "FAT_MOVIMENTO_CAPA", "FAT_OPERACAO_CONDICAO"})
+      Executa(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+    Capa(200, 501, "S1", {}, 2000);
+    CondicaoNota(200, 1, 10, 2000);
+    Titulo(501, "01", "CR", 1000, 10, 1200, "PP");
+    Titulo(501, "02", "CR", 1000, 10, 1200, "PP");
+    Devolucao(501, "01", 1, 1000 - dinheiro, 1300);
+    Devolucao(501, "02", 1, 45.90, 1250);
+    Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO = 10"));
+    Capa(300, 901, "D1", 200, 1000);
+    CondicaoNota(300, 1, 30, 1000 - dinheiro);
+    CondicaoNota(300, 2, 53, dinheiro);
+    Titulo(9, "00", "CX", dinheiro, 53, 1300, "PT", "P");
+    ASSERT_TRUE(Cancela(300)) << callback.Mensagens.join(u'\n').toStdString();
+    const QString caixa = QString::number(dinheiro, 'f', 2);
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select PAGAR_RECEBER || ' ' || VAL_TITULO from FIN_TITULO where TIPO = "
+                                            "'CX' order by PAGAR_RECEBER")),
+              (QStringList{"P " + caixa, "R " + caixa}));
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ':' || NRO_DEVOLUCAO || '=' || VAL_DEVOLUCAO from "
+                                            "FIN_DEVOLUCAO order by DUPLICATA, NRO_DEVOLUCAO")),
+              QStringList{"02:1=45.90"});
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ' ' || STATUS from FIN_TITULO where TIPO = 'CR' "
+                                            "order by DUPLICATA")),
+              (QStringList{"01 EM", "02 PP"}));
+  }
 }
 
 // Under withholding on a cash basis, the titles whose base counted the cancelled invoice lose

@@ -170,6 +170,29 @@ TEST_F(TitulosChequeCartao, BasePCCDoChequeNaProporcaoDaNota) {
   }
 }
 
+// A sale of 91.80 on a PIS base of 10.00: a card of 45.90 in three instalments of 15.30 and a check
+// of 45.90. The titles' bases add up to the invoice's (1.67, 1.66, 1.67 and 5.00); each rounded on
+// its own, the instalments bore 1.67 each and the titles 10.01. A second sale alike, integrated
+// after it by the same module, shares its own base anew.
+TEST_F(TitulosChequeCartao, BasePCCDosTitulosSomaADaNota) {
+  semente->Linha(QStringLiteral("FAT_PESSOA_JURIDICA"), {{"CLIENTE", 40}, {"INCIDE_PIS_ST", "S"}}, false);
+  Executa(QStringLiteral("update FAT_CLIENTE set FISJUR = 'J' where CLIENTE = 40"));
+  for (int operacao : {260, 261}) {
+    SCOPED_TRACE(operacao);
+    Nota(operacao, operacao + 500, QDate(2026, 3, 9), operacao + 640);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set TOT_NOTA_FISCAL = 91.80, VAL_BASE_PIS_SUBTRIBUTA = 10 where "
+                           "FATOPERACAO = %1")
+                .arg(operacao));
+    Cartao(operacao, 45.90, 3);
+    Cheque(operacao, 2, 341, operacao + 4800, 45.90);
+    ASSERT_TRUE(Integra(operacao)) << callback.Mensagens.join(u'|').toStdString();
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TIPO || ' ' || VAL_TITULO || ' ' || BASE_PCC from FIN_TITULO where "
+                                            "FATOPERACAO = %1 order by TIPO desc, DUPLICATA")
+                                 .arg(operacao)),
+              (QStringList{"CT 15.30 1.67", "CT 15.30 1.66", "CT 15.30 1.67", "CH 45.90 5.00"}));
+  }
+}
+
 // Card due dates: fixed days by month arithmetic (a shorter month moves to the next day, then to
 // a working day), or steps of the bank's days, 0 counting as 30, weekends kept.
 TEST_F(TitulosChequeCartao, VencimentosDoCartao) {

@@ -649,6 +649,48 @@ TEST_F(TitulosFormulaImpostos, FornecedorAusente) {
   EXPECT_EQ(Conta(QStringLiteral("FATOPERACAO = 401")), 0);
 }
 
+// ICMS ST when neither the customer's state (MG) nor the dealership's (RS, cleared here) names a
+// tax-billing supplier: no payable owed to supplier 0, but the family's question about the state
+// the title goes to first (the customer's on a sale, the dealership's on an entry); any answer but
+// false lets the integration go on without that title, false fails it. A sale to a state without
+// supplier still falls back to the dealership state's when it has one.
+TEST_F(TitulosFormulaImpostos, ICMSSTSemFornecedorEmNenhumEstado) {
+  const auto pergunta = [](const char *Uf) {
+    return QStringLiteral("mtConfirmation#$#O Fornecedor para Faturamento de ICMS ST (campo \"Fornecedor Faturamento "
+                          "ICMS ST\") não está definido no Cadastro de Estados para a UF \"%1\" e não será possível "
+                          "gerar o título a pagar.\r\n\r\nDeseja continuar?")
+        .arg(QString::fromLatin1(Uf));
+  };
+  const QString icmsST = QStringLiteral("TIPO = 'CP' and HISTORICO like '%ICMS ST DA(S)%'");
+  Nota(250, 730, "S1", "MG", QStringLiteral("VAL_ICMS_RETIDO = 15.30, PREVISAO = 'N'"));
+  ASSERT_TRUE(Integra(250));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select CLIENTE || ' ' || VAL_TITULO from FIN_TITULO where FATOPERACAO = "
+                                          "250 and ") +
+                           icmsST),
+            QStringList{"60 15.30"});
+
+  Executa(QStringLiteral("update GER_ESTADO set FORNEC_TIT_ICMSST_NAO_DECLAR = null where UF = 'RS'"));
+  struct Caso {
+    int operacao, nota;
+    const char *tipo, *extras, *uf;
+    bool resposta;
+  } casos[] = {
+      {251, 731, "S1", "VAL_ICMS_RETIDO = 15.30, PREVISAO = 'N'", "MG", true},
+      {252, 732, "E1", "VALORST_NAO_DESTACADO = 45.90, PREVISAO = 'N'", "SP", true},
+      {253, 733, "S1", "VAL_ICMS_RETIDO = 15.30, PREVISAO = 'N'", "MG", false},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.operacao);
+    callback.Mensagens.clear();
+    callback.Respostas = {c.resposta};
+    Nota(c.operacao, c.nota, c.tipo, c.uf, QString::fromLatin1(c.extras));
+    EXPECT_EQ(Integra(c.operacao), c.resposta);
+    EXPECT_EQ(callback.Mensagens, QStringList{pergunta(c.tipo[0] == 'S' ? c.uf : "RS")});
+    EXPECT_EQ(Conta(QStringLiteral("FATOPERACAO = %1 and ").arg(c.operacao) + icmsST), 0);
+  }
+  EXPECT_EQ(Conta(QStringLiteral("CLIENTE = 0")), 0);
+}
+
 // Retained ICMS to collect: a condition without bank warns through the callback and writes
 // nothing; with the bank a sale is written, and an entry invoice whatever the customer's state.
 TEST_F(TitulosFormulaImpostos, RetidoARecolher) {

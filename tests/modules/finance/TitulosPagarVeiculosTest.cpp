@@ -246,6 +246,20 @@ TEST_F(TitulosPagarVeiculos, RetencoesDaCompraRateadasEntreCondicoes) {
   }
 }
 
+// A purchase of 45.90 in three instalments of 15.30 on a PIS base of 10.00: the instalments' bases
+// add up to the invoice's (3.33, 3.34, 3.33); each rounded on its own bore 3.33 and lost a cent.
+TEST_F(TitulosPagarVeiculos, BasePCCDasParcelasSomaADaNota) {
+  semente->Linha(QStringLiteral("FAT_PESSOA_JURIDICA"), {{"CLIENTE", 40}, {"INCIDE_PIS_ST", "S"}}, false);
+  Executa(QStringLiteral("update FAT_CLIENTE set FISJUR = 'J' where CLIENTE = 40"));
+  semente->Condicao(43, QStringLiteral("F"), {{30, 33.33}, {60, 33.33}, {90, 33.34}});
+  Nota(650, 650, "E1", QDate(2026, 3, 9), {{"TOT_NOTA_FISCAL", 45.90}, {"VAL_BASE_PIS_SUBTRIBUTA", 10.0}});
+  Condicao(650, 43, 45.90);
+  ASSERT_TRUE(Integra(650)) << callback.Mensagens.join(u'|').toStdString();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select VAL_TITULO || ' ' || BASE_PCC from FIN_TITULO where TITULO = 650 and "
+                                          "TIPO = 'CP' order by DUPLICATA")),
+            (QStringList{"15.30 3.33", "15.30 3.34", "15.30 3.33"}));
+}
+
 // A payable that posts: the cross reference asked with the bank and origin as numbers, the title
 // written under it, then posted as "L" with the invoice's date; no reference writes nothing.
 TEST_F(TitulosPagarVeiculos, TituloAPagarContabilizado) {
