@@ -491,7 +491,15 @@ void Escritor::GeraTransp() {
   // error rather than a success nobody can send.
   if (f.modFrete == pcProprioRemetente || f.modFrete == pcProprioDestinataio)
     erro += QStringLiteral("\n\rmodFrete %1 sem código neste leiaute").arg(modFrete);
-  if (f.modFrete == pcSemFrete) return;
+  if (f.modFrete == pcSemFrete) {
+    // Without freight no carrier nor vehicle is named, but the goods keep their volumes (a buyer
+    // who fetches them): a document read with its volumes lost them on the way back.
+    if (f.qVol > 0 || !f.esp.isEmpty() || !f.marca.isEmpty() || !f.nVol.isEmpty() || f.pesoL > 0 ||
+        f.pesoB > 0 || !f.Lacres.isEmpty() || !f.OutrosVolumes.empty())
+      escritor400::Volume(transp.vol().Add(), f);
+    for (const TVolume &v : f.OutrosVolumes) escritor400::Volume(transp.vol().Add(), v);
+    return;
+  }
   escritor400::Transportador(transp, f);
 }
 

@@ -753,6 +753,13 @@ QString CaracteresEmPedacos(const QString &xml) {
   return t;
 }
 
+// A sale without freight whose goods still have their volume (the buyer fetches them).
+QString SemFreteComVolume200(const QString &xml) {
+  static const QRegularExpression transportador(QStringLiteral("<modFrete>1</modFrete>\\s*<transporta>.*</veicTransp>"),
+                                                QRegularExpression::DotMatchesEverythingOption);
+  return QString(xml).replace(transportador, QStringLiteral("<modFrete>9</modFrete>"));
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -951,6 +958,8 @@ const Avulso kAvulsos[] = {
      "12345678000195", "98765432000198", 0, 0, PrevisaoDeEntregaSemFrete400, "previsão de entrega sem frete"},
     {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
      4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, QrCode310, "QR code"},
+    {"fixtures/nfe200/simples-nacional.xml", tv200, "31120311222333000181550020000000871123456785", 87,
+     1684.46, 4, "11222333000181", "17155730000164", 2, 2, SemFreteComVolume200, "sem frete, com volume"},
     // Character data in pieces, in each layout.
     {"fixtures/nfe200/tributos-itens.xml", tv200, "35130211222333000181550010000033014112233446", 3301, 3665.00,
      8, "11222333000181", "12345678909", 0, 2, CaracteresEmPedacos, "texto em pedaços"},
