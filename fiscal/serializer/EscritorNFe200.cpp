@@ -243,6 +243,9 @@ void Escritor::GeraItens() {
     erro += escritor400::ErrosDI(p, static_cast<int>(i), true);
 
     IXMLImposto imp = det.imposto();
+    // The approximate total of taxes (from PL_006r on), when the item has one: a document read
+    // keeps its issuer's; an invoice built here fills none.
+    if (EmCentavos(p.Imposto.vTotTrib)) imp.SetvTotTrib(V2(p.Imposto.vTotTrib));
     const bool servico = GeraICMS(imp, p, static_cast<int>(i));
     // The layout's service branch has room for neither IPI nor II.
     escritor400::IPIeII([&imp] { return imp; }, p.Imposto, p.CFOP.startsWith(u'3'),

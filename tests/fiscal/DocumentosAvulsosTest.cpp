@@ -760,6 +760,17 @@ QString SemFreteComVolume200(const QString &xml) {
   return QString(xml).replace(transportador, QStringLiteral("<modFrete>9</modFrete>"));
 }
 
+// The approximate total of taxes that 2.00 documents carry from PL_006r on, on two items and in
+// the totals.
+QString TotalDeTributos200(const QString &xml) {
+  QString t = xml;
+  for (int i = 0, de = 0; i < 2; ++i) {
+    de = t.indexOf(QStringLiteral("<imposto>"), de) + 9;
+    t.insert(de, QStringLiteral("<vTotTrib>%1</vTotTrib>").arg(i ? QStringLiteral("15.30") : QStringLiteral("0.01")));
+  }
+  return t.replace(QStringLiteral("</vNF>"), QStringLiteral("</vNF><vTotTrib>15.31</vTotTrib>"));
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -960,6 +971,8 @@ const Avulso kAvulsos[] = {
      4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, QrCode310, "QR code"},
     {"fixtures/nfe200/simples-nacional.xml", tv200, "31120311222333000181550020000000871123456785", 87,
      1684.46, 4, "11222333000181", "17155730000164", 2, 2, SemFreteComVolume200, "sem frete, com volume"},
+    {"fixtures/nfe200/tributos-itens.xml", tv200, "35130211222333000181550010000033014112233446", 3301, 3665.00,
+     8, "11222333000181", "12345678909", 0, 2, TotalDeTributos200, "total aproximado de tributos"},
     // Character data in pieces, in each layout.
     {"fixtures/nfe200/tributos-itens.xml", tv200, "35130211222333000181550010000033014112233446", 3301, 3665.00,
      8, "11222333000181", "12345678909", 0, 2, CaracteresEmPedacos, "texto em pedaços"},
