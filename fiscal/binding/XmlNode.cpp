@@ -54,6 +54,16 @@ QString Qualified(const xmlNode *node) {
                                     Qualified(parent)));
 }
 
+// Only character data (text, CDATA sections) and comments or processing instructions, no
+// child element.
+bool SoCaracteres(const xmlNode *element) {
+  for (const xmlNode *n = element->children; n; n = n->next)
+    if (n->type != XML_TEXT_NODE && n->type != XML_CDATA_SECTION_NODE && n->type != XML_COMMENT_NODE &&
+        n->type != XML_PI_NODE)
+      return false;
+  return true;
+}
+
 }  // namespace
 
 xmlNode *NewElement(xmlNode *parent, const char *tag, const char *ns, bool prefixed) {
@@ -96,6 +106,16 @@ QString Node::TextOf(xmlNode *element) {
   }
   if (!child->next && (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE))
     return Str(child->content);
+  // Character data in pieces, as emitters write it ("PEDIDO 12 <![CDATA[A & B]]>", a comment
+  // between words): the text is its text and CDATA pieces joined, comments left out. Failing
+  // there made the whole of a valid document unreadable. Child elements still fail.
+  if (SoCaracteres(element)) {
+    QString texto;
+    for (xmlNode *n = child; n; n = n->next)
+      if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE)
+        texto += Str(n->content);
+    return texto;
+  }
   throw runtime::Exception(
       QStringLiteral("Element \"%1\" does not contain a single text node").arg(Qualified(element)));
 }
@@ -108,6 +128,13 @@ void Node::SetTextOf(xmlNode *element, const QString &value) {
   } else if (!child->next &&
              (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE)) {
     xmlNodeSetContentLen(child, BAD_CAST utf8.constData(), utf8.size());
+  } else if (SoCaracteres(element)) {
+    // Character data in pieces (see TextOf) is replaced whole by the one text written.
+    while (xmlNode *n = element->children) {
+      xmlUnlinkNode(n);
+      xmlFreeNode(n);
+    }
+    xmlAddChild(element, xmlNewDocTextLen(element->doc, BAD_CAST utf8.constData(), utf8.size()));
   } else {
     throw runtime::Exception(QStringLiteral("Element \"%1\" does not contain a single text node")
                                  .arg(Qualified(element)));

@@ -243,6 +243,9 @@ void Escritor::GeraItens() {
     erro += escritor400::ErrosDI(p, static_cast<int>(i), true);
 
     IXMLImposto imp = det.imposto();
+    // The approximate total of taxes (from PL_006r on), when the item has one: a document read
+    // keeps its issuer's; an invoice built here fills none.
+    if (EmCentavos(p.Imposto.vTotTrib)) imp.SetvTotTrib(V2(p.Imposto.vTotTrib));
     const bool servico = GeraICMS(imp, p, static_cast<int>(i));
     // The layout's service branch has room for neither IPI nor II.
     escritor400::IPIeII([&imp] { return imp; }, p.Imposto, p.CFOP.startsWith(u'3'),
@@ -491,7 +494,15 @@ void Escritor::GeraTransp() {
   // error rather than a success nobody can send.
   if (f.modFrete == pcProprioRemetente || f.modFrete == pcProprioDestinataio)
     erro += QStringLiteral("\n\rmodFrete %1 sem código neste leiaute").arg(modFrete);
-  if (f.modFrete == pcSemFrete) return;
+  if (f.modFrete == pcSemFrete) {
+    // Without freight no carrier nor vehicle is named, but the goods keep their volumes (a buyer
+    // who fetches them): a document read with its volumes lost them on the way back.
+    if (f.qVol > 0 || !f.esp.isEmpty() || !f.marca.isEmpty() || !f.nVol.isEmpty() || f.pesoL > 0 ||
+        f.pesoB > 0 || !f.Lacres.isEmpty() || !f.OutrosVolumes.empty())
+      escritor400::Volume(transp.vol().Add(), f);
+    for (const TVolume &v : f.OutrosVolumes) escritor400::Volume(transp.vol().Add(), v);
+    return;
+  }
   escritor400::Transportador(transp, f);
 }
 

@@ -49,6 +49,9 @@ TDocumentoLido Lido(fiscal::xml::DocumentPtr Doc) {
   return d;
 }
 
+// Bytes that decode as UTF-8 and encode back unchanged: no sequence of them was invalid.
+bool Utf8Valido(const QByteArray &Bytes) { return QString::fromUtf8(Bytes).toUtf8() == Bytes; }
+
 // A document that declares an encoding other than UTF-8 (ISO-8859-1, windows-1252) is decoded by
 // it: read as UTF-8, each of its accented letters would be lost to a replacement character in what
 // is read and stored. Any other document, and one whose declared encoding is not known here, is
@@ -60,7 +63,10 @@ TDocumentoLido Carrega(const QString &DocZip, qint64 Limite) {
   const QRegularExpressionMatch m = declaracao.match(QString::fromLatin1(bytes.left(200)));
   if (m.hasMatch()) {
     const QString codificacao = m.captured(1).toLower();
-    if (codificacao != u"utf-8" && codificacao != u"utf8") {
+    // Bytes that are UTF-8 are read as such whatever the declaration says (one left from an
+    // emitter's template): by it, each accented letter would turn into two characters. Text in a
+    // one-byte encoding is practically never valid UTF-8 once it has a letter past ASCII.
+    if (codificacao != u"utf-8" && codificacao != u"utf8" && !Utf8Valido(bytes)) {
       fiscal::xml::DocumentPtr doc;
       try {
         doc = fiscal::xml::LoadXMLBytes(bytes);

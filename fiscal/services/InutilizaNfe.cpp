@@ -11,6 +11,9 @@ const auto &E = ConectorNFe::ElementoXML;
 
 const QString kNamespace = QStringLiteral("http://www.portalfiscal.inf.br/nfe");
 
+// The authority's status of a range invalidated ("Inutilizacao de numero homologado").
+const QString kInutilizado = QStringLiteral("102");
+
 QString Digitos(qint64 v, int n) { return QString::number(v).rightJustified(n, u'0'); }
 
 // The range numbers are floats: written with the formats "0" and "000000000", which round a
@@ -48,7 +51,10 @@ bool TInutilizaNfe::Executa() {
   FProtocolo = Elemento(QStringLiteral("NfeProtocolo"));
   FDtHrRecebimento = DataHoraProcessamento();
   LeRetorno();
-  return Sucesso();
+  // True only when the range was invalidated: the authority's status 102. A refusal (241, 563 ...)
+  // or a connector answer without the authority's status keeps its status and reason for the
+  // caller, but the numbers are still free and the caller must not record them as invalidated.
+  return Status() == kInutilizado;
 }
 
 }  // namespace uNfeDMSServer

@@ -24,6 +24,7 @@ class TInutilizaNfe : public TNfeObjeto {
   const QString &Protocolo() const { return FProtocolo; }
   TDateTime DtHrRecebimento() const { return FDtHrRecebimento; }
 
+  // True when the authority invalidated the range (status 102); Status and Motivo say why not.
   bool Executa();
   // The infInut that Executa sends.
   QString MontaXmlInutilizacao() const;

@@ -160,9 +160,9 @@ bool TotTribZeroNoTotal(const Folhas_ &e) {
 
 // What the chain writes differently or not at all on purpose.
 const Regra kRegras[] = {
-    {"3.10 4.00", "^det#/imposto/vTotTrib$", "total aproximado de tributos zero não é escrito", nullptr, false,
+    {"2.00 3.10 4.00", "^det#/imposto/vTotTrib$", "total aproximado de tributos zero não é escrito", nullptr, false,
      TotTribZeroNoItem},
-    {"3.10 4.00", "^total/ICMSTot/vTotTrib$", "total aproximado de tributos zero não é escrito", TotTribZeroNoTotal},
+    {"2.00 3.10 4.00", "^total/ICMSTot/vTotTrib$", "total aproximado de tributos zero não é escrito", TotTribZeroNoTotal},
     {"2.00 3.10 4.00", "^@Id$|^ide/cDV$", "chave e dígito refeitos pelo escritor"},
     {"3.10 4.00", "^ide/tpImp$", "valor imposto pelo escritor"},
     {"2.00 3.10 4.00", "^dest/xNome$", "nome fixo do destinatário em homologação", DestinatarioDeHomologacao},

@@ -431,3 +431,23 @@ TEST(DistribuicaoDFe, DocumentInTheEncodingItDeclaresKeepsItsAccents) {
   ASSERT_EQ(g.Linhas.size(), 1u) << g.Recusados.join('\n').toStdString();
   EXPECT_EQ(g.Linhas[0].RazaoSocial, QStringLiteral("FORNECEDOR SÃO JOSÉ"));
 }
+
+// A document that declares a one-byte encoding but whose bytes are UTF-8 (an emitter's
+// declaration left from a template) keeps its accents: its letters of two bytes each would
+// otherwise be read as two characters. Bytes that are no UTF-8 are read by the declaration.
+TEST(DistribuicaoDFe, DocumentDeclaredLatin1ButWrittenInUtf8KeepsItsAccents) {
+  const QString nome = QStringLiteral("TRANSPORTES SÃO JOSÉ LTDA");
+  for (const char *declarada : {"ISO-8859-1", "windows-1252"}) {
+    QString cte = Cte();
+    cte.replace(QStringLiteral("encoding=\"UTF-8\""), QStringLiteral("encoding=\"%1\"").arg(QLatin1String(declarada)));
+    cte.replace(QStringLiteral("TRANSPORTES EXEMPLO LTDA"), nome);
+    const QString marca = QStringLiteral("X");
+    const QString resposta =
+        RespostaCTe({{"7", "procCTe_v3.00.xsd", marca}}).replace(Gzip64(marca), testsupport::Gzip64Bytes(cte.toUtf8()));
+    Gravados g;
+    ProcessaRetornoCTe(resposta, Filtro(kTomador), g);
+    ASSERT_EQ(g.Linhas.size(), 1u) << declarada << ": " << g.Recusados.join('\n').toStdString();
+    EXPECT_EQ(g.Linhas[0].RazaoSocial, nome) << declarada;
+    EXPECT_TRUE(g.Linhas[0].Xml.contains(nome)) << declarada;
+  }
+}

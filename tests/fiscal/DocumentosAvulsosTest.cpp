@@ -736,6 +736,41 @@ QString QrCode310(const QString &xml) {
              "&amp;cHashQRCode=0123456789ABCDEF0123456789ABCDEF01234567</qrCode></infNFeSupl>"}});
 }
 
+// The issuer's district and the complementary information in pieces, as some emitters write
+// them: text beside a comment and a CDATA section holding an "&".
+QString CaracteresEmPedacos(const QString &xml) {
+  static const QRegularExpression bairro(QStringLiteral("<xBairro>(\\S+) ([^<]+)</xBairro>"));
+  static const QRegularExpression complemento(QStringLiteral("<infCpl>(\\S+) ([^<]+)</infCpl>"));
+  QString t = xml;
+  const QRegularExpressionMatch b = bairro.match(t);
+  if (b.hasMatch())
+    t.replace(b.capturedStart(), b.capturedLength(),
+              QStringLiteral("<xBairro>%1 <!-- bairro --><![CDATA[%2]]></xBairro>").arg(b.captured(1), b.captured(2)));
+  const QRegularExpressionMatch c = complemento.match(t);
+  if (c.hasMatch())
+    t.replace(c.capturedStart(), c.capturedLength(),
+              QStringLiteral("<infCpl>%1 <![CDATA[%2]]></infCpl>").arg(c.captured(1), c.captured(2)));
+  return t;
+}
+
+// A sale without freight whose goods still have their volume (the buyer fetches them).
+QString SemFreteComVolume200(const QString &xml) {
+  static const QRegularExpression transportador(QStringLiteral("<modFrete>1</modFrete>\\s*<transporta>.*</veicTransp>"),
+                                                QRegularExpression::DotMatchesEverythingOption);
+  return QString(xml).replace(transportador, QStringLiteral("<modFrete>9</modFrete>"));
+}
+
+// The approximate total of taxes that 2.00 documents carry from PL_006r on, on two items and in
+// the totals.
+QString TotalDeTributos200(const QString &xml) {
+  QString t = xml;
+  for (int i = 0, de = 0; i < 2; ++i) {
+    de = t.indexOf(QStringLiteral("<imposto>"), de) + 9;
+    t.insert(de, QStringLiteral("<vTotTrib>%1</vTotTrib>").arg(i ? QStringLiteral("15.30") : QStringLiteral("0.01")));
+  }
+  return t.replace(QStringLiteral("</vNF>"), QStringLiteral("</vNF><vTotTrib>15.31</vTotTrib>"));
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -934,6 +969,17 @@ const Avulso kAvulsos[] = {
      "12345678000195", "98765432000198", 0, 0, PrevisaoDeEntregaSemFrete400, "previsão de entrega sem frete"},
     {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
      4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, QrCode310, "QR code"},
+    {"fixtures/nfe200/simples-nacional.xml", tv200, "31120311222333000181550020000000871123456785", 87,
+     1684.46, 4, "11222333000181", "17155730000164", 2, 2, SemFreteComVolume200, "sem frete, com volume"},
+    {"fixtures/nfe200/tributos-itens.xml", tv200, "35130211222333000181550010000033014112233446", 3301, 3665.00,
+     8, "11222333000181", "12345678909", 0, 2, TotalDeTributos200, "total aproximado de tributos"},
+    // Character data in pieces, in each layout.
+    {"fixtures/nfe200/tributos-itens.xml", tv200, "35130211222333000181550010000033014112233446", 3301, 3665.00,
+     8, "11222333000181", "12345678909", 0, 2, CaracteresEmPedacos, "texto em pedaços"},
+    {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
+     4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, CaracteresEmPedacos, "texto em pedaços"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, CaracteresEmPedacos, "texto em pedaços"},
 };
 
 QString Texto(const Avulso &a) {

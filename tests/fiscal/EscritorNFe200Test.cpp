@@ -316,12 +316,26 @@ TEST(EscritorNFe200, FechamentoTransporteCobrancaEInformacoes) {
     n.Frete.pesoB = 10.5;
   };
   Executa200({
-      {"sem frete: só a modalidade",
+      // Without freight the goods still have volumes (two of them here); no carrier nor vehicle.
+      {"sem frete: a modalidade e os volumes",
        [&](auto &n) {
          transportador(n);
          n.Frete.modFrete = pcSemFrete;
+         TVolume outro;
+         outro.qVol = 3;
+         outro.esp = QStringLiteral("FARDO");
+         n.Frete.OutrosVolumes.push_back(outro);
        },
-       {{"transp/modFrete", "9"}, {"transp/transporta", "∅"}, {"transp/veicTransp", "∅"}, {"transp/vol", "∅"}}},
+       {{"transp/modFrete", "9"},
+        {"transp/transporta", "∅"},
+        {"transp/veicTransp", "∅"},
+        {"vol/qVol", "2"},
+        {"vol/pesoB", "10.500"},
+        {"vol[2]/qVol", "3"},
+        {"vol[2]/esp", "FARDO"}}},
+      {"sem frete e sem volumes: só a modalidade",
+       [&](auto &n) { n.Frete.modFrete = pcSemFrete; },
+       {{"transp/modFrete", "9"}, {"transp/vol", "∅"}}},
       {"por terceiros: transportador, veículo e volume",
        [&](auto &n) {
          transportador(n);

@@ -118,6 +118,14 @@ xmlNode *Procura(xmlNode *n, const char *nome, const char *ns) {
   return nullptr;
 }
 
+// How many elements of that name lie under n (n included).
+int Conta(xmlNode *n, const char *nome, const char *ns) {
+  int total = E(n, nome, ns) ? 1 : 0;
+  for (xmlNode *c = n ? n->children : nullptr; c; c = c->next)
+    if (c->type == XML_ELEMENT_NODE) total += Conta(c, nome, ns);
+  return total;
+}
+
 QString Atributo(xmlNode *n, const char *nome) {
   if (!n) return QString();
   xmlChar *v = xmlGetNoNsProp(n, BAD_CAST nome);
@@ -165,6 +173,15 @@ bool Escolhe(const QString &Xml, EsquemaDoDocumento &Esc, QString &Erro) {
     Erro = cte ? QStringLiteral("o documento do CT-e não tem cteProc nem CTe com infCte")
                : QStringLiteral("o texto não contém NFe com infNFe no namespace da NF-e");
     return false;
+  }
+  // One document per text: of a lot (enviNFe) or any envelope with several, the first alone
+  // would be read, written and checked, and the rest reported as if they were not there.
+  if (!cte) {
+    const int notas = Conta(raiz, "NFe", kNsNFe);
+    if (notas > 1) {
+      Erro = QStringLiteral("o texto contém %1 NF-e; cada uma é tratada num arquivo próprio").arg(notas);
+      return false;
+    }
   }
   Esc.CTe = cte;
   Esc.Versao = Atributo(inf, "versao");

@@ -347,3 +347,33 @@ TEST(InutilizacaoNFe, RetornoMontaProcessado) {
   EXPECT_TRUE(i.XmlInutilizacao.contains(QStringLiteral("<inutNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" "
                                                         "versao=\"4.00\"></inutNFe>")));
 }
+
+// The Boolean says whether the range was invalidated: only the authority's 102 does it. A refusal
+// keeps its status, reason and the processed document for the caller, but answers False.
+TEST(InutilizacaoNFe, SoStatus102Inutiliza) {
+  ConectorInstalado conector;
+  const struct {
+    const char *status, *cStat, *motivo;
+    bool inutilizado;
+  } casos[] = {
+      {"0000", "102", "Inutilizacao de numero homologado", true},
+      {"0000", "241", "Rejeicao: Um numero da faixa ja foi utilizado", false},
+      {"0000", "563", "Rejeicao: Ja existe pedido de Inutilizacao com a mesma faixa", false},
+      {"0000", "", "", false},  // the connector went through, the authority said nothing
+      {"9000", "", "Erro", false},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.cStat);
+    conector->resposta =
+        Retorno({{"NfeStatus", c.status}, {"NfeMotivo", "Erro"}, {"NfeCStat", c.cStat}, {"NfeXMotivo", c.motivo},
+                 {"NfeXml", QStringLiteral("<![CDATA[<retInutNFe versao=\"4.00\"><infInut><cStat>%1</cStat>"
+                                           "</infInut></retInutNFe>]]>")
+                                .arg(QLatin1String(c.cStat))}});
+    TInutilizaNfe i;
+    EXPECT_EQ(i.Executa(), c.inutilizado);
+    EXPECT_EQ(i.Status(), *c.cStat ? QString::fromLatin1(c.cStat) : QString::fromLatin1(c.status));
+    EXPECT_TRUE(i.Motivo().startsWith(QLatin1String(c.motivo))) << i.Motivo().toStdString();
+    if (*c.cStat)
+      EXPECT_TRUE(i.XmlInutilizacao.contains(QStringLiteral("<cStat>%1</cStat>").arg(QLatin1String(c.cStat))));
+  }
+}

@@ -8,6 +8,8 @@
 #include "tests/fiscal/ComparaXml.h"
 #include "tests/fiscal/DespejaNota.h"
 #include "tests/fiscal/EscritaNFe400.h"
+#include "tests/fiscal/EsquemasNFe.h"
+#include "tests/fiscal/IdaEVolta.h"
 #include "tests/fiscal/PacoteEsquemas.h"
 
 using namespace escrita400;
@@ -266,4 +268,33 @@ TEST(FerramentasNFe, DiferencasPorConstrucaoDosLeiautesAnteriores) {
     EXPECT_EQ(r.Intencionais.isEmpty(), !c.intencional);
     EXPECT_EQ(r.Outras.isEmpty(), c.intencional);
   }
+}
+
+// A lot (enviNFe) with two invoices is refused by validate, read and roundtrip alike: taking the
+// first alone, they said "valid" and "nothing lost" while the second was never looked at. A lot
+// of one invoice is that invoice.
+TEST(FerramentasNFe, UmaNFePorTexto) {
+  const QString proc = despejo::LeFixture(QStringLiteral("fixtures/nfe310/autopecas-interestadual.xml"));
+  const qsizetype ini = proc.indexOf(QStringLiteral("<NFe>")), fim = proc.indexOf(QStringLiteral("</NFe>")) + 6;
+  ASSERT_GT(ini, 0);
+  const QString nfe = proc.mid(ini, fim - ini);
+  const QString outra = QString(nfe).replace(QStringLiteral("<nNF>4521</nNF>"), QStringLiteral("<nNF>4522</nNF>"));
+  const auto lote = [](const QString &notas) {
+    return QStringLiteral("<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"3.10\"><idLote>1</idLote>"
+                          "<indSinc>0</indSinc>%1</enviNFe>")
+        .arg(notas);
+  };
+  esquemas::EsquemaDoDocumento e;
+  QString erro;
+  EXPECT_FALSE(esquemas::Escolhe(lote(nfe + outra), e, erro));
+  EXPECT_EQ(erro, QStringLiteral("o texto contém 2 NF-e; cada uma é tratada num arquivo próprio"));
+  EXPECT_TRUE(e.Id.isEmpty());
+  TNotaFiscalEletronica nota;
+  EXPECT_FALSE(idaevolta::LeNFe(lote(nfe + outra), nota, erro));
+  EXPECT_EQ(idaevolta::Executa(lote(nfe + outra), Cert().PFXModerno, Cert().Senha).Erro,
+            QStringLiteral("o texto contém 2 NF-e; cada uma é tratada num arquivo próprio"));
+
+  ASSERT_TRUE(esquemas::Escolhe(lote(nfe), e, erro)) << erro.toStdString();
+  EXPECT_EQ(e.Arquivo, QStringLiteral("nfe_v3.10.xsd"));
+  EXPECT_TRUE(idaevolta::LeNFe(lote(nfe), nota, erro)) << erro.toStdString();
 }

@@ -218,8 +218,6 @@ TEST(Nfe200, DeclarationAgreesWithThePublishedSchema) {
   const std::vector<esquemas::Desvio> desvios = {
       {"IXMLProd", esquemas::Desvio::ForaDeOrdem, "nFCI xPed",
        "nFCI stands where the interface declared it, after the import declarations"},
-      {"IXMLImposto", esquemas::Desvio::Ausente, "vTotTrib", "the item's total of taxes is not bound"},
-      {"IXMLICMSTot", esquemas::Desvio::Ausente, "vTotTrib", "nor the document's"},
       {"IXMLCana", esquemas::Desvio::Unico, "deduc", "only the first deduction is reached"},
       {"IXMLTNFe", esquemas::Desvio::NoNamespaceDoPai, "Signature",
        "the signature is bound in the invoice namespace, not in XML-DSig's"},

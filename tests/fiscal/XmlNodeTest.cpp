@@ -154,7 +154,7 @@ TEST(XmlNode, TextListsAndListsBoundToTheirOwnElement) {
 TEST(XmlNode, TextIsOneTextOrCdataNodeAndNothingElse) {
   auto doc = LoadXMLText(
       "<NFe xmlns=\"urn:teste\"><infNFe><ide><cUF>3<b/>5</cUF><natOp><![CDATA[a<b]]></natOp>"
-      "</ide><emit><CNPJ><!-- x -->1</CNPJ><xNome/></emit></infNFe></NFe>");
+      "</ide><emit><xNome/></emit></infNFe></NFe>");
   IXMLInfNFe inf = Getnfe(doc).infNFe();
   EXPECT_EQ(inf.ide().natOp(), "a<b");
   inf.ide().SetnatOp("c&d");
@@ -165,8 +165,23 @@ TEST(XmlNode, TextIsOneTextOrCdataNodeAndNothingElse) {
   const QString markup = "Element \"cUF\" does not contain a single text node";
   EXPECT_EQ(ErrorOf([&] { inf.ide().cUF(); }), markup);
   EXPECT_EQ(ErrorOf([&] { inf.ide().SetcUF("35"); }), markup);
-  EXPECT_TRUE(ErrorOf([&] { inf.emit().CNPJ(); }).contains("\"CNPJ\""));
   EXPECT_EQ(Xml(inf), before);
+}
+
+// Character data in pieces, as emitters write it (text beside a CDATA section, a comment between
+// words), is the element's text joined, comments left out; failing there made a valid document
+// unreadable. Writing replaces the pieces with the one text.
+TEST(XmlNode, TextInPiecesIsJoined) {
+  auto doc = LoadXMLText(
+      "<NFe xmlns=\"urn:teste\"><infNFe><ide><natOp>VENDA <![CDATA[A & B <C>]]> FIM</natOp></ide>"
+      "<emit><CNPJ><!-- x -->1<!-- y -->2</CNPJ><xNome><?pi x?>NOME<![CDATA[]]></xNome></emit></infNFe></NFe>");
+  IXMLInfNFe inf = Getnfe(doc).infNFe();
+  EXPECT_EQ(inf.ide().natOp(), "VENDA A & B <C> FIM");
+  EXPECT_EQ(inf.emit().CNPJ(), "12");
+  EXPECT_EQ(inf.emit().xNome(), "NOME");
+  inf.emit().SetCNPJ("34");
+  EXPECT_EQ(inf.emit().CNPJ(), "34");
+  EXPECT_TRUE(Xml(inf).contains("<CNPJ>34</CNPJ>")) << Xml(inf).toStdString();
 }
 
 TEST(XmlNode, AttributesInAnyNamespaceAndCreatedEmpty) {

@@ -178,6 +178,28 @@ TEST_F(OperacoesNFe, InutilizacaoComAnoDeDoisDigitos) {
   EXPECT_TRUE(xml.startsWith(QStringLiteral("<?xml")));
 }
 
+// A refused invalidation answers False through both operations and hands the caller the
+// authority's status, reason and answer, so the numbers are not recorded as invalidated.
+TEST_F(OperacoesNFe, InutilizacaoRecusadaRetornaFalso) {
+  conector->resposta = Retorno({{"NfeStatus", "0000"}, {"NfeCStat", "241"},
+                                {"NfeXMotivo", "Rejeicao: Um numero da faixa ja foi utilizado"},
+                                {"NfeXml", "<retInutNFe versao=\"4.00\"><infInut><cStat>241</cStat></infInut></retInutNFe>"}});
+  apl.SetWsNfeInutilizacao(QStringLiteral("https://sp/inut"));
+  QString st, motivo, protocolo, xml;
+  EXPECT_FALSE(s.InutilizaNFE(2025, 55, 1, QStringLiteral("Falha"), 10, 20, st, motivo, protocolo, xml));
+  EXPECT_EQ(st, "241");
+  EXPECT_EQ(motivo, "Rejeicao: Um numero da faixa ja foi utilizado");
+  EXPECT_TRUE(xml.contains(QStringLiteral("<cStat>241</cStat>")));
+  st.clear();
+  motivo.clear();
+  EXPECT_FALSE(s.InutilizaNFEServer(2025, 55, 1, QStringLiteral("Falha de sistema"), 10, 20, 43, 2,
+                                    QStringLiteral("https://rs/inut"), QStringLiteral("NO"), QStringLiteral("https://rs"),
+                                    {}, QStringLiteral("serial"), QStringLiteral("/c.pfx"), QStringLiteral("senha"), st,
+                                    motivo, protocolo, xml));
+  EXPECT_EQ(st, "241");
+  EXPECT_EQ(motivo, "Rejeicao: Um numero da faixa ja foi utilizado");
+}
+
 // The invalidation with settings of its own takes the issuer's CNPJ from its argument, and the
 // context's when the argument is empty: never a CNPJ of zeros in the request and its Id.
 TEST_F(OperacoesNFe, InutilizacaoComConfiguracaoPropriaEOCnpj) {
