@@ -24,6 +24,14 @@ namespace MediaMovelPonderada {
 namespace {
 
 constexpr int kTamanhoHistorico = 400;  // EFD_MEDIA_MOVEL_PONDERADA.HISTORICO
+const QString kMarcaCorte = QStringLiteral("...");
+
+// The trail within the column: a longer one keeps its start and ends in a mark, so a reader
+// sees that movements of the day are missing from it (a plain cut looked like the whole day).
+QString CabeNoHistorico(const QString &Texto) {
+  if (Texto.size() <= kTamanhoHistorico) return Texto;
+  return Texto.left(kTamanhoHistorico - kMarcaCorte.size()) + kMarcaCorte;
+}
 
 // One working row: a part's end-of-day balance, averages and movement trail.
 struct TLinha {
@@ -31,7 +39,14 @@ struct TLinha {
   double IcmsOp = 0, IcmsSt = 0, FcpSt = 0, BaseSt = 0;
   double Quantidade = 0;  // the running stock balance
   QString Historico;
-  void Acrescenta(const QString &Texto) { Historico = (Historico + Texto).left(kTamanhoHistorico); }
+  bool HistoricoCortado = false;  // the trail is full: later movements are left out of it
+  void IniciaHistorico(const QString &Texto) {
+    Historico = CabeNoHistorico(Texto);
+    HistoricoCortado = Historico.size() != Texto.size();
+  }
+  void Acrescenta(const QString &Texto) {
+    if (!HistoricoCortado) IniciaHistorico(Historico + Texto);
+  }
 };
 using TChave = std::pair<int, int>;  // item, day (whole days since 30/12/1899)
 
@@ -287,8 +302,7 @@ struct TCalculoMedia {
     l.BaseSt = baseSt;
     l.FcpSt = fcpSt;
     l.Quantidade = m.QtdContabil;
-    l.Historico = (marcador + QStringLiteral(" (") + Texto(m.QtdContabil) + trilha + QLatin1Char(')'))
-                      .left(kTamanhoHistorico);
+    l.IniciaHistorico(marcador + QStringLiteral(" (") + Texto(m.QtdContabil) + trilha + QLatin1Char(')'));
     if (logs)
       logs->PorNota({empresa, revenda, runtime::DateToStr(dia), l.ItemPub, QString::number(m.Item),
                      Valor(m.QtdContabil), QStringLiteral("I"), Valor(l.Quantidade), Valor(l.IcmsOp),

@@ -126,19 +126,6 @@ bool AjustaDiferencasCabecalho(VerificadorDiferencas &V, const OpcoesAjuste &Opc
                       }))
       return false;
 
-    // Header amounts the first pass prorated by share: the items must add up to them to the cent.
-    if (!Cab.CONSIDERA_ICMS_ST_XML && Opcoes.UsarEsteVlrFreteRateio) {
-      AcertaCentavos(Itens, maior, Cab.VAL_FRETE, &RItemLista::Vlr_Frete);
-      AcertaCentavos(Itens, maior, Cab.VAL_SEGURO, &RItemLista::Vlr_Seguro);
-      AcertaCentavos(Itens, maior, Cab.VAL_EMBALAGEM, &RItemLista::Vlr_Embalagem);
-      AcertaCentavos(Itens, maior, Cab.VAL_ENCARGOS_FINANCEIROS, &RItemLista::Vlr_Encargos);
-    }
-    // The buyer-paid freight and its ICMS are prorated from the header on every road, whatever
-    // happens to the rest of the freight group: their cents are placed on every road too, or an
-    // invoice that takes the items' own freight lost them from the items and from the cost.
-    AcertaCentavos(Itens, maior, Cab.VAL_FRETE_PF, &RItemLista::Vlr_FretePF);
-    AcertaCentavos(Itens, maior, Cab.VAL_ICMS_FRETE_PF, &RItemLista::Vlr_ICMS_FretePF);
-
     if (Cab.RATEIO_PIS_COFINS_FPF_TUDO == u"S" && std::fabs(Cab.VAL_FRETE_PF) > 0.001) {
       const double diferenca = Cab.VAL_FRETE_PF - Soma(Itens, &RItemLista::Base_PIS_FPF);
       if (std::fabs(diferenca) > 0.001) {
@@ -153,6 +140,24 @@ bool AjustaDiferencasCabecalho(VerificadorDiferencas &V, const OpcoesAjuste &Opc
         }
       }
     }
+  }
+  // Header amounts the first pass prorated by share: the items must add up to them to the cent,
+  // whether or not differences are adjusted. The cents are the split's own, not a difference
+  // between what was informed and what was computed: left out, the items (and their cost) fell a
+  // cent short of the header's 10.00 of freight over three equal items.
+  if (!Opcoes.SomenteValoresXML && !Itens.empty()) {
+    RItemLista &maior = Itens[IndiceMaiorItem(Itens, &RItemLista::Pct_Item)];
+    if (!Cab.CONSIDERA_ICMS_ST_XML && Opcoes.UsarEsteVlrFreteRateio) {
+      AcertaCentavos(Itens, maior, Cab.VAL_FRETE, &RItemLista::Vlr_Frete);
+      AcertaCentavos(Itens, maior, Cab.VAL_SEGURO, &RItemLista::Vlr_Seguro);
+      AcertaCentavos(Itens, maior, Cab.VAL_EMBALAGEM, &RItemLista::Vlr_Embalagem);
+      AcertaCentavos(Itens, maior, Cab.VAL_ENCARGOS_FINANCEIROS, &RItemLista::Vlr_Encargos);
+    }
+    // The buyer-paid freight and its ICMS are prorated from the header on every road, whatever
+    // happens to the rest of the freight group: their cents are placed on every road too, or an
+    // invoice that takes the items' own freight lost them from the items and from the cost.
+    AcertaCentavos(Itens, maior, Cab.VAL_FRETE_PF, &RItemLista::Vlr_FretePF);
+    AcertaCentavos(Itens, maior, Cab.VAL_ICMS_FRETE_PF, &RItemLista::Vlr_ICMS_FretePF);
   }
   DescontoCabecalho = ZynUtils::ArredondaSimples(-2, EmReais(Totais.DescontoCentavos));
   return true;

@@ -449,22 +449,19 @@ bool TomaParteDoRetido(const ContextoImpostos &C, const RItemLista &it) {
 }
 
 // The share of a header amount that item i takes, by value, of the amount spread over Todo: the
-// last of the items that share takes what the earlier ones left of the shares of them all, so the
-// shares add up to the header's amount to the cent (Repartido keeps what was handed out). The sum
-// may count items that do not share (every item, under a setting): their part is not handed out.
+// last of the items that share takes what the earlier ones left of the header's amount, so the
+// shares add up to it to the cent and nothing of it is lost (Repartido keeps what was handed out),
+// as the header's retained value is handed out. The header's figure is rewritten from the items'
+// sums: a part left with an item that does not share came back lowered by it.
 template <typename Partilha>
 double ParteComResto(const ListaItens &Itens, std::size_t i, double Todo, double Cabecalho, double &Repartido,
                      Partilha partilha) {
+  if (Todo == 0) return 0;  // nothing to prorate by: no share
   const bool ultimo = std::none_of(Itens.begin() + std::ptrdiff_t(i) + 1, Itens.end(), partilha);
-  if (!ultimo) {
-    const double parte = Par(Parte(Itens[i].Vlr_Total, Todo) * Cabecalho);
-    Repartido += parte;
-    return parte;
-  }
-  double partilhado = 0;
-  for (std::size_t k = 0; k <= i; ++k)
-    if (partilha(Itens[k])) partilhado += Itens[k].Vlr_Total;
-  return Par(Par(Parte(partilhado, Todo) * Cabecalho) - Repartido);
+  if (ultimo) return Par(Cabecalho - Repartido);
+  const double parte = Par(Parte(Itens[i].Vlr_Total, Todo) * Cabecalho);
+  Repartido += parte;
+  return parte;
 }
 
 }  // namespace
@@ -524,14 +521,20 @@ void BlocoICMSRetido(const ContextoImpostos &C, const ConsultasImpostos &Q, List
   if (!C.SomenteValoresXML && C.UsarEstesVlrsICMSRetRecol && aRecolherSemXML && C.BASE_ICMSRET_ARECOLHER > 0 &&
       C.VALOR_ICMSRET_ARECOLHER > 0) {
     // The header's to-collect values are rewritten from the items' sum: 100.00 over three
-    // equal items came back as 99.99.
+    // equal items came back as 99.99. Under this setting the first pass sums every item, yet
+    // only the items that collect take a share: the shares are taken of those items' value, so
+    // the header's figures are handed out whole (100.00 over an item that collects and another of
+    // the same value gave 50.00, and the header was rewritten as 50.00).
     const auto partilha = [](const RItemLista &o) {
       return o.TemICMSRetARecolher && o.Vlr_Base_ICMS_RT_IMPORTADO_NFE == 0;
     };
-    it.vlr_base_ICMSRET_ARecol = ParteComResto(Itens, i, C.SomaItensSTARecolher, C.BASE_ICMSRET_ARECOLHER,
-                                               T.BaseARecolherRepartida, partilha);
-    it.vlr_ICMSRET_ARecol = ParteComResto(Itens, i, C.SomaItensSTARecolher, C.VALOR_ICMSRET_ARECOLHER,
-                                          T.ValorARecolherRepartido, partilha);
+    double somaPartilha = 0;
+    for (const RItemLista &o : Itens)
+      if (partilha(o)) somaPartilha += o.Vlr_Total;
+    it.vlr_base_ICMSRET_ARecol =
+        ParteComResto(Itens, i, somaPartilha, C.BASE_ICMSRET_ARECOLHER, T.BaseARecolherRepartida, partilha);
+    it.vlr_ICMSRET_ARecol =
+        ParteComResto(Itens, i, somaPartilha, C.VALOR_ICMSRET_ARECOLHER, T.ValorARecolherRepartido, partilha);
     it.Vlr_Base_ICMS_RT = it.Vlr_ICMS_RT = 0;
   } else if (!C.SomenteValoresXML && it.Vlr_Base_ICMS_RT > 0 && (aRecolherSemXML || C.UsarEstesVlrsICMSRetRecol)) {
     if (!it.CalculaSTCargaTrib && !C.UsarEstesVlrsICMSRetRecol) {

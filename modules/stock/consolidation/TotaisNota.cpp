@@ -79,14 +79,32 @@ bool VerificaTotais(VerificadorDiferencas &V, const OpcoesTotais &Op, const Soma
 TotaisLista SegundaPassagemLista(const OpcoesTotais &Op, const CabecalhoTotais &Cab, double DescontoCabecalho,
                                  ListaItens &Itens) {
   TotaisLista t;
-  for (RItemLista &i : Itens) {
+  // The header discount prorated over the items without their own: the last of them takes what
+  // the earlier shares left of the part of those items, so the shares add up to the header's
+  // figure. Each share rounded on its own turned 10.00 over three equal items into 9.99, the
+  // header was rewritten with it, and a blocking setting refused the invoice over the cent the
+  // split itself had lost.
+  const bool porPercentual = Op.Tipo_Desconto == 1 || (Op.Tipo_Desconto >= 0 && DescontoCabecalho == 0);
+  std::size_t ultimoRateado = Itens.size();
+  for (std::size_t k = 0; k < Itens.size(); ++k)
+    if (Itens[k].Vlr_Desc == 0) ultimoRateado = k;
+  double totalRateado = 0, descontoRateado = 0;
+  for (std::size_t k = 0; k < Itens.size(); ++k) {
+    RItemLista &i = Itens[k];
     if (i.Vlr_Desc == 0) {
-      if (Op.Tipo_Desconto == 1 || (Op.Tipo_Desconto >= 0 && DescontoCabecalho == 0)) {
+      if (porPercentual) {
         const double total = ZynUtils::ArredondaParaPar(-2, i.Vlr_Total);
         const double desconto = ZynUtils::Arredonda(-2, i.PctDesc / 100 * total);
         i.Vlr_Desc = Arred2(ZynUtils::ArredondaParaPar(-2, desconto));
       } else {
-        i.Vlr_Desc = Arred2(Proporcao(DescontoCabecalho, i.Vlr_Total, Cab.TOT_MERCADORIA));
+        totalRateado += i.Vlr_Total;
+        if (k == ultimoRateado) {
+          i.Vlr_Desc =
+              Arred2(Arred2(Proporcao(DescontoCabecalho, totalRateado, Cab.TOT_MERCADORIA)) - descontoRateado);
+        } else {
+          i.Vlr_Desc = Arred2(Proporcao(DescontoCabecalho, i.Vlr_Total, Cab.TOT_MERCADORIA));
+          descontoRateado += i.Vlr_Desc;
+        }
       }
     }
     i.Vlr_Desc = Arred2(i.Vlr_Desc);

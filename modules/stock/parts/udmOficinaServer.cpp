@@ -124,16 +124,27 @@ bool TdmOficinaServer::TransacionaNotaRemessaRetorno(data::Connection &PConexao,
                              {QStringLiteral("QTD"), item.value(1).isNull() ? QVariant(0.0) : item.value(1)}};
     const QString ondeItem =
         QStringLiteral(" where EMPRESA = :EMPRESA and REVENDA = :REVENDA and ITEM_ESTOQUE = :ITEM");
-    if (cancela || remove)
+    // The counter the quantity leaves is clamped as the stock posting clamps its counters (what
+    // falls below a hundredth is nothing): more coming back than the part had out, or a send
+    // cancelled after its allocation was released, drove it below zero.
+    const auto zeraResto = [&](const char *Coluna) {
+      r.Grava(QStringLiteral("update PEC_ITEM_REVENDA set %1 = 0").arg(QLatin1String(Coluna)) + ondeItem +
+                  QStringLiteral(" and %1 < 0.01").arg(QLatin1String(Coluna)),
+              doItem);
+    };
+    if (cancela || remove) {
       r.Grava(QStringLiteral("update PEC_ITEM_REVENDA set QTD_TERCEIROS = QTD_TERCEIROS + :QTD, "
                              "QTD_ALOCADA = QTD_ALOCADA - :QTD") +
                   ondeItem,
               doItem);
-    else if (retorno)
+      zeraResto("QTD_ALOCADA");
+    } else if (retorno) {
       r.Grava(QStringLiteral("update PEC_ITEM_REVENDA set QTD_TERCEIROS = QTD_TERCEIROS - :QTD, "
                              "QTD_ALOCADA = QTD_ALOCADA + :QTD") +
                   ondeItem,
               doItem);
+      zeraResto("QTD_TERCEIROS");
+    }
     custo += item.value(2).toDouble();
     custoSemRetido += item.value(3).toDouble();
     if (envio || retorno) {

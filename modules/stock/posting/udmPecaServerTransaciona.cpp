@@ -397,7 +397,10 @@ void TdmPecaServer::GravaRegistrosCapa(TPostagem &P) {
   }
   const TLinha origem = Consulta(C, sqlTrNF02_, QStringLiteral("select ORIGEM from CAC_CONTATO") + doContato);
   if (!origem.empty()) P.OrigemContato = origem.begin()->second.toString();
-  if (P.SubtipoLetra == u'D') {
+  // A return that refers to no sale (no original operation) has no sellers to take: the sellers'
+  // statement would match every invoice of the dealership whose operation number is 0 and give
+  // the return their sellers in place of its own.
+  if (P.SubtipoLetra == u'D' && fatOriginal != 0) {
     Executa(C, sqlTrNF02_, QStringLiteral("delete from FAT_NOTAS_VENDEDOR where ") + P.Chave());
     // One row per seller, the key of the return's rows: a seller who stands under two kinds on the
     // sale's invoices keeps one of them.

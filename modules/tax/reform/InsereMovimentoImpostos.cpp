@@ -7,6 +7,8 @@
 
 #include <QScopeGuard>
 #include <QStringList>
+#include <cmath>
+#include <map>
 #include <memory>
 
 #include "common/zynutils/SqlBuilders.h"
@@ -131,6 +133,14 @@ bool ValidaCst400(int iPfCst, const QString &sPfOrigem, bool bPfEhNFEletronicaSe
 bool CopiaImpostosNotaReferenciada(const TContextoUnidade &Ctx, const QString &sPfChave, const QString &sPfCodigoItem,
                                    double dPfQuantidade, const QString &sPfOrigem, int iPfEmpresaOrig,
                                    int iPfRevendaOrig, TResponse_GeraMovimentoImpostos &r) {
+  return CopiaImpostosNotaReferenciada(Ctx, sPfChave, sPfCodigoItem, dPfQuantidade, sPfOrigem, iPfEmpresaOrig,
+                                       iPfRevendaOrig, r, nullptr);
+}
+
+bool CopiaImpostosNotaReferenciada(const TContextoUnidade &Ctx, const QString &sPfChave, const QString &sPfCodigoItem,
+                                   double dPfQuantidade, const QString &sPfOrigem, int iPfEmpresaOrig,
+                                   int iPfRevendaOrig, TResponse_GeraMovimentoImpostos &r,
+                                   const TNotaDevolucao *Devolucao) {
   TConsultaUnidade sdsAux2(Ctx, QStringLiteral("sdsAux2"));
   if (sPfChave.isEmpty()) return false;
   bool numerico = false;
@@ -214,10 +224,61 @@ bool CopiaImpostosNotaReferenciada(const TContextoUnidade &Ctx, const QString &s
   };
   const double qtdRef = soma("QTD_NA_REFERENCIADA");
   const double fator = qtdRef != 0 ? dPfQuantidade / qtdRef : 1.0;
+
+  // The earlier returns of the item (other return invoices of the same key that were not
+  // cancelled), with the amounts they stored. The return that completes the referenced quantity
+  // takes what they left, not its own proportion: returns of 1, 1 and 1 of 3 units taxed 10.00
+  // each took 3.33, so the item came back as 9.99 in total.
+  double qtdAnterior = 0;
+  std::map<QString, double> anteriores;
+  if (Devolucao && todasAsLinhas && qtdRef > 0) {
+    const QString sqlAnteriores =
+        QStringLiteral("SELECT   ") + quantidade +
+        QStringLiteral(" QTD_DEVOLVIDA, IMP.* from FAT_MOVIMENTO_CAPA FMC") + linha +
+        QStringLiteral(" inner join FAT_MOVIMENTO_IMPOSTOS IMP on IMP.EMPRESA = FMC.EMPRESA and IMP.REVENDA = "
+                       "FMC.REVENDA and IMP.NUMERO_NOTA_FISCAL = FMC.NUMERO_NOTA_FISCAL and IMP.SERIE_NOTA_FISCAL = "
+                       "FMC.SERIE_NOTA_FISCAL and IMP.TIPO_TRANSACAO = FMC.TIPO_TRANSACAO and IMP.CONTADOR = "
+                       "FMC.CONTADOR and IMP.%1 = %2.ORDEM and IMP.SUBTIPO_TRANSACAO = 'D' WHERE "
+                       "FMC.NFE_REFERENCIAL_CHAVE_ACESSO = :CHAVE and FMC.EMPRESA = :EMPRESA and FMC.REVENDA = "
+                       ":REVENDA and coalesce(FMC.STATUS, '') <> 'C' and not (FMC.NUMERO_NOTA_FISCAL = :NUMERO and "
+                       "FMC.SERIE_NOTA_FISCAL = :SERIE and FMC.TIPO_TRANSACAO = :TIPO and FMC.CONTADOR = :CONTADOR)")
+            .arg(QLatin1String(ordemImp), apelido);
+    QList<UConsultaValor::TParam> pa{{"CHAVE", sPfChave},
+                                     {"EMPRESA", Devolucao->Empresa},
+                                     {"REVENDA", Devolucao->Revenda},
+                                     {"NUMERO", Devolucao->Numero},
+                                     {"SERIE", Devolucao->Serie},
+                                     {"TIPO", Devolucao->TipoTransacao},
+                                     {"CONTADOR", Devolucao->Contador}};
+    if (porNumero) pa.append({"CODIGO_NUMERO", QVariant(numerico ? codigo : 0), data::FieldType::LargeInt});
+    if (porDescricao) pa.append({"CODIGO", sPfCodigoItem});
+    TConsultaUnidade sdsAnteriores(Ctx, QStringLiteral("sdsAux"));
+    TSQLDataSet &da = sdsAnteriores;
+    const auto fechaAnteriores = qScopeGuard([&da] { da.Close(); });
+    data::ClientDataSet &a = UConsultaUnidade::Abre(da, sqlAnteriores, {pa.constData(), pa.constData() + pa.size()});
+    for (a.First(); !a.Eof(); a.Next()) {
+      qtdAnterior += Numero(a, "QTD_DEVOLVIDA");
+      for (const char *c : {"VAL_VITEM_REF_TRIB", "BASE_CBSIBS", "VAL_IBS_MUNICIPAL", "VAL_IBS_ESTADUAL", "VAL_CBS",
+                            "VAL_IBS_ISENTO", "VAL_CBS_ISENTO", "VDIFCBS", "VDIFIBSUF", "VDIFIBSMUN", "BASE_IS", "VAL_IS",
+                            "VAL_TRIBIBSUF_REG", "VAL_TRIBIBSMUN_REG", "VAL_TRIBCBS_REG", "VAL_TRIBIBSUF_GOV",
+                            "VAL_TRIBIBSMUN_GOV", "VAL_TRIBCBS_GOV", "BASE_CRED_PRESUMIDO", "VALOR_CRED_PRES_IBS",
+                            "VALOR_CRED_PRES_CBS"})
+        anteriores[QLatin1String(c)] += Numero(a, c);
+    }
+  }
+  // Only a return that completes the quantity exactly takes the rest: one beyond it would give
+  // back less than its share (or a negative amount), and stays with its proportion.
+  const bool completa = qtdAnterior > 0 && std::abs(qtdAnterior + dPfQuantidade - qtdRef) < 1e-6;
   // Every amount of the referenced line goes in the proportion of the quantity, rates as they
   // are: a return of two of five units carrying the whole line's IS, regular, government,
   // presumed-credit and reference amounts gave back taxes on units that stayed sold.
-  const auto valor = [&](const char *c) { return soma(c) * fator; };
+  const auto valor = [&](const char *c) {
+    if (completa) {
+      const auto a = anteriores.find(QLatin1String(c));
+      if (a != anteriores.end()) return soma(c) - a->second;
+    }
+    return soma(c) * fator;
+  };
   r.VItemRefTrib = valor("VAL_VITEM_REF_TRIB");
   if (!nulo("CST_CBSIBS")) {
     r.CstCbsIbs = inteiro("CST_CBSIBS");
@@ -497,6 +558,12 @@ bool InsereMovimentoImpostos(const TContextoUnidade &Ctx, const TServicos &Servi
 
     try {
       TResponse_GeraMovimentoImpostos r;
+      // A return's earlier partial returns of the item are read; a transfer or an adjustment
+      // copies its own proportion.
+      const TNotaDevolucao devolucaoDoItem{Inteiro(d, "EMPRESA"),          Inteiro(d, "REVENDA"),
+                                           Numero(d, "NUMERO_NOTA_FISCAL"), Texto(d, "SERIE_NOTA_FISCAL"),
+                                           Texto(d, "TIPO_TRANSACAO"),      Inteiro(d, "CONTADOR")};
+      const TNotaDevolucao *devolucao = subtipo == u"D" && !transferenciaEntrada ? &devolucaoDoItem : nullptr;
       if (!referenciada) {
         QString erro;
         if (!r.FromJson(resposta, &erro))
@@ -505,8 +572,9 @@ bool InsereMovimentoImpostos(const TContextoUnidade &Ctx, const TServicos &Servi
           r.ValorIs = primeiroIs;
           r.BaseIs = primeiraBase;
         }
-      } else if (!CopiaImpostosNotaReferenciada(Ctx, chave, Texto(d, "CODIGO_ITEM"), Numero(d, "QUANTIDADE"), origem,
-                                                empresaOrig, revendaOrig, r)) {
+      } else if (!CopiaImpostosNotaReferenciada(
+                     Ctx, chave, Texto(d, "CODIGO_ITEM"), Numero(d, "QUANTIDADE"), origem, empresaOrig, revendaOrig,
+                     r, devolucao)) {
         // A returned or transferred item must carry the taxes of the invoice it came with.
         P.sPfMensagem =
             QStringLiteral("Nota fiscal referenciada sem impostos para o item [%1].").arg(Texto(d, "CODIGO_ITEM"));

@@ -56,6 +56,19 @@ bool CopiaImpostosNotaReferenciada(const TContextoUnidade &Ctx, const QString &s
                                    double dPfQuantidade, const QString &sPfOrigem, int iPfEmpresaOrig,
                                    int iPfRevendaOrig, TResponse_GeraMovimentoImpostos &r);
 
+// The return invoice that copies the taxes: its earlier partial returns of the same referenced
+// item are read so that the return that completes the item's quantity takes what they left.
+struct TNotaDevolucao {
+  int Empresa = 0, Revenda = 0;
+  double Numero = 0;
+  QString Serie, TipoTransacao;
+  int Contador = 0;
+};
+bool CopiaImpostosNotaReferenciada(const TContextoUnidade &Ctx, const QString &sPfChave, const QString &sPfCodigoItem,
+                                   double dPfQuantidade, const QString &sPfOrigem, int iPfEmpresaOrig,
+                                   int iPfRevendaOrig, TResponse_GeraMovimentoImpostos &r,
+                                   const TNotaDevolucao *Devolucao);
+
 void GravaMovimentoImpostos(const TContextoUnidade &Ctx, const CapaMovimentoImpostos::TProximoNumero &ProximoNumero,
                             const data::ClientDataSet &d, const TResponse_GeraMovimentoImpostos &r,
                             const QString &sPfOrigem, double dPfValorReferencia, QString &sPfSQLInsert);

@@ -289,6 +289,39 @@ TEST(AjusteDiferencas, BuyerPaidFreightAddsUpToTheHeaderOnEveryRoad) {
   }
 }
 
+// The cents of the header's freight group and buyer-paid freight split over the items are the
+// split's own: they reach the items whether or not differences are adjusted (10.00 over three
+// equal shares: the first of equals takes 334), but not in the XML-values-only mode, where
+// nothing of the header is placed.
+TEST(AjusteDiferencas, ProratedFreightCentsPlacedWithoutAdjustingDifferences) {
+  for (const bool somenteXML : {false, true}) {
+    SCOPED_TRACE(somenteXML);
+    ListaItens itens(3);
+    for (RItemLista &i : itens) {
+      i.Pct_Item = 1.0 / 3;
+      i.Vlr_Frete = i.Vlr_FretePF = 333;
+    }
+    testsupport::MensagensCallback cb;
+    bool erro = false;
+    VerificadorDiferencas v({0.05, "S", "I"}, &cb, erro);
+    CabecalhoDiferencas cab;
+    cab.VAL_FRETE = cab.VAL_FRETE_PF = 10.00;
+    cab.VALDESCONTO = 0.50;  // no check runs: nothing of it is placed, nothing stops
+    TotaisLista totais;
+    OpcoesAjuste op;
+    op.UsarEsteVlrFreteRateio = true;
+    op.SomenteValoresXML = somenteXML;
+    double desconto = 0;
+    EXPECT_TRUE(AjustaDiferencasCabecalho(v, op, cab, totais, itens, desconto));
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_Frete, somenteXML ? 333 : 334);
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_FretePF, somenteXML ? 333 : 334);
+    EXPECT_DOUBLE_EQ(itens[1].Vlr_Frete + itens[2].Vlr_Frete, 666);
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_Desc, 0);
+    EXPECT_TRUE(cb.textos.isEmpty());
+    EXPECT_FALSE(erro);
+  }
+}
+
 TEST(AjusteDiferencas, BuyerPaidFreightPisCofinsAndRelievedIcms) {
   ListaItens itens(2);
   itens[0].Pct_Item = 40;

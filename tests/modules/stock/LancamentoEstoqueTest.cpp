@@ -1493,6 +1493,21 @@ TEST_F(Lancamento, FichaDoVeiculoBoutiqueEVendedoresDaDevolucao) {
                 .arg(QLatin1String(v)));
   ASSERT_EQ(Posta(400, "E04", "N"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(Le(vendedores).toString(), "3,4,5");
+
+  // A return that refers to no sale keeps the sellers it was written with and takes none of the
+  // invoices whose operation number is 0.
+  Nota(403, "S01", 1, 10, 10, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set FATOPERACAO = 0, TOT_MERCADORIA = 10 where NUMERO_NOTA_FISCAL = 403"));
+  Nota(404, "E04", 1, 10, 10, 0);
+  for (const char *nv : {"403, 'S01', 1, 8", "404, 'E04', 1, 7"})
+    Executa(QStringLiteral("insert into FAT_NOTAS_VENDEDOR (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR, VENDEDOR, TIPO_VENDEDOR) values (1, 2, %1, 'V')")
+                .arg(QString::fromLatin1(nv).replace(QStringLiteral(", '"), QStringLiteral(", 'U', '"))));
+  ASSERT_EQ(Posta(404, "E04", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select list(VENDEDOR, ',') from (select VENDEDOR from FAT_NOTAS_VENDEDOR where "
+                              "NUMERO_NOTA_FISCAL = 404 order by VENDEDOR)"))
+                .toString(),
+            "7");
 }
 
 TEST_F(Lancamento, RetornoNuncaChamado) {

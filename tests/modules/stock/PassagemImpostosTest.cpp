@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "modules/stock/consolidation/PassagemImpostos.h"
 #include "modules/stock/consolidation/RessarcimentoST.h"
@@ -351,6 +353,23 @@ TEST(PassagemImpostos, HeaderRetainedICMSSpreadWithTheRemainderOnTheLastItem) {
       if (primeiroSemST) EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS_RT, 0);
       if (ultimoSemST) EXPECT_DOUBLE_EQ(itens.back().Vlr_ICMS_RT, 0);
     }
+  // An item the first pass sums (substitution to collect with the supplier's ST base) but that
+  // takes no share without the import switch: the base goes out whole, as the value does
+  // (45.90 over 100.00 that shares and 100.00 that does not: 45.90 of both to the first).
+  {
+    ContextoImpostos C;
+    C.PAjustarDiferencas = C.UsarEstesVlrsICMSRet = true;
+    C.VAL_ICMS_RETIDO = C.VAL_BASE_ICM_RETIDO = 45.90;
+    C.SomaItensST = 200;
+    ListaItens itens{Tributado(100, 12), Tributado(100, 12)};
+    for (RItemLista &i : itens) i.ICMSRet_por_Subst = true;
+    itens[1].TemICMSRetARecolher = true;
+    itens[1].Vlr_Base_ICMS_RT_IMPORTADO_NFE = 80;
+    TotaisImpostos t = IniciaTotais(C);
+    for (std::size_t i = 0; i < itens.size(); ++i) BlocoICMSRetido(C, {}, itens, i, t);
+    EXPECT_NEAR(itens[0].Vlr_ICMS_RT, 45.90, 1e-9);
+    EXPECT_NEAR(itens[0].Vlr_Base_ICMS_RT, 45.90, 1e-9);
+  }
   // A printed invoice without substitution goods to prorate by: no share, no division by zero.
   ContextoImpostos C;
   C.PAjustarDiferencas = C.UsarEstesVlrsICMSRet = true;
@@ -714,24 +733,55 @@ TEST(PassagemImpostos, RetainedICMSBaseBySettingsAndSTToCollectWithBuyerPaidFrei
     EXPECT_EQ(itens[k].Vlr_Base_ICMS_RT + itens[k].Vlr_ICMS_RT, 0);
   }
 
-  // The shares taken of every item (the setting) while the last item does not share: the last
-  // that shares takes its cent, and the part of the item that does not share is not handed out
-  // (100.00 over 100 + 100 + 100 of 450: 22.22, 22.22 and 22.23, the 66.67 of their 300).
-  itens.push_back(Item());
-  itens.back().Vlr_Total = 150;
-  C.SomaItensSTARecolher = 450;
-  t = IniciaTotais(C);
-  for (std::size_t i = 0; i < itens.size(); ++i) BlocoICMSRetido(C, {}, itens, i, t);
-  EXPECT_NEAR(itens[0].vlr_ICMSRET_ARecol, 22.22, 1e-9);
-  EXPECT_NEAR(itens[1].vlr_ICMSRET_ARecol, 22.22, 1e-9);
-  EXPECT_NEAR(itens[2].vlr_ICMSRET_ARecol, 22.23, 1e-9);
-  EXPECT_NEAR(itens[2].vlr_base_ICMSRET_ARecol, 10.20, 1e-9);  // 30.60 of 45.90, 10.20 apiece
-  EXPECT_EQ(itens[3].vlr_ICMSRET_ARecol + itens[3].vlr_base_ICMSRET_ARecol, 0);
+  // The header's to-collect figures are the supplier's whole: under the setting the first pass
+  // sums every item, yet only the items that collect share them, so the shares are taken of those
+  // items alone and the last of them takes what the others left. Items that do not collect stand
+  // first, between and last; the header kept whole is what the items' sums rewrite it with.
+  struct ARecolher {
+    std::vector<std::pair<double, bool>> itens;  // value, collects
+    double base, valor;
+    std::vector<double> bases, valores;  // of the items that collect, in order
+  };
+  const std::vector<ARecolher> aRecolher = {
+      {{{100, true}, {100, false}}, 100, 100, {100}, {100}},
+      {{{100, true}, {100, true}, {100, true}, {150, false}}, 45.90, 100, {15.30, 15.30, 15.30}, {33.33, 33.33, 33.34}},
+      {{{100, false}, {100, true}, {50, false}, {200, true}}, 100, 45.90, {33.33, 66.67}, {15.30, 30.60}},
+  };
+  for (const ARecolher &c : aRecolher) {
+    itens.clear();
+    C.SomaItensSTARecolher = 0;
+    for (const auto &[valor, recolhe] : c.itens) {
+      itens.push_back(Item());
+      itens.back().Vlr_Total = valor;
+      itens.back().TemICMSRetARecolher = recolhe;
+      C.SomaItensSTARecolher += valor;  // every item, as the first pass sums them under the setting
+    }
+    C.BASE_ICMSRET_ARECOLHER = c.base;
+    C.VALOR_ICMSRET_ARECOLHER = c.valor;
+    t = IniciaTotais(C);
+    for (std::size_t i = 0; i < itens.size(); ++i) BlocoICMSRetido(C, {}, itens, i, t);
+    std::vector<double> bases, valores;
+    double somaBase = 0, somaValor = 0;
+    for (const RItemLista &it : itens) {
+      somaBase += it.vlr_base_ICMSRET_ARecol;
+      somaValor += it.vlr_ICMSRET_ARecol;
+      if (it.TemICMSRetARecolher) {
+        bases.push_back(it.vlr_base_ICMSRET_ARecol);
+        valores.push_back(it.vlr_ICMSRET_ARecol);
+      } else {
+        EXPECT_EQ(it.vlr_base_ICMSRET_ARecol + it.vlr_ICMSRET_ARecol, 0);
+      }
+    }
+    ASSERT_EQ(bases.size(), c.bases.size());
+    for (std::size_t k = 0; k < bases.size(); ++k) {
+      EXPECT_NEAR(bases[k], c.bases[k], 1e-9) << c.itens.size() << " " << k;
+      EXPECT_NEAR(valores[k], c.valores[k], 1e-9) << c.itens.size() << " " << k;
+    }
+    EXPECT_NEAR(somaBase, c.base, 1e-9);
+    EXPECT_NEAR(somaValor, c.valor, 1e-9);
+  }
 }
 
-// The ICMS base the pass settles: 60 % of the net 90.00, the IPI inside by the header, the
-// Minas Gerais import rule, the unreduced base of a reduced-base invoice, and the items whose base
-// is left as the earlier blocks gave it.
 TEST(PassagemImpostos, ICMSBaseSettledBySettings) {
   struct Caso {
     const char *nome;

@@ -211,6 +211,26 @@ TEST_F(RemessaRetorno, FalhaDeUmaEscritaDaFalsoEOsDemaisPassosSeguem) {
   EXPECT_EQ(Solicitacoes(), "9 3");
 }
 
+// The counter a quantity leaves stops at zero, as the stock posting's counters do: a return of
+// 2 units of a part with 1 held by third parties, and a cancellation taking 2.5 and 2 units off
+// allocations of 0.5 and 1 (a part with no counter keeps none).
+TEST_F(RemessaRetorno, QuantidadeQueSaiNaoFicaNegativa) {
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_TERCEIROS = 1 where ITEM_ESTOQUE = 10"));
+  EXPECT_TRUE(Posta("D"));
+  EXPECT_EQ(Quantidades(), "10:0.000/3.000#8 11:1.500/3.000#1");
+
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_ALOCADA = 1 where ITEM_ESTOQUE = 10"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_ALOCADA = 0.5 where ITEM_ESTOQUE = 11"));
+  EXPECT_TRUE(Posta("C"));
+  EXPECT_EQ(Quantidades(), "10:2.000/0.000#8 11:4.000/0.000#1");
+
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_ALOCADA = null where ITEM_ESTOQUE = 11"));
+  EXPECT_TRUE(Posta("E"));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select coalesce(QTD_ALOCADA, -1) || '' from PEC_ITEM_REVENDA order by "
+                                          "ITEM_ESTOQUE")),
+            QStringList({"0.000", "-1.000"}));
+}
+
 // A part with no dealership row has no movement order to stamp: the line keeps the one it had,
 // the answer turns false, and the other items and steps still post.
 TEST_F(RemessaRetorno, PecaSemLinhaNaRevendaNaoApagaAOrdemDaNotaEDaFalso) {

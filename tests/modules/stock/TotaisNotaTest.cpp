@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "modules/stock/consolidation/TotaisNota.h"
 #include "tests/support/MensagensCallback.h"
 
@@ -105,6 +107,37 @@ TEST(TotaisNota, SecondPassPutsDiscountsAndFreightInCents) {
     EXPECT_DOUBLE_EQ(t.Desconto, c.esperadoDesconto / 100) << c.nome;
     EXPECT_DOUBLE_EQ(itens[0].Vlr_Frete, c.esperadoFrete) << c.nome;
     EXPECT_DOUBLE_EQ(itens[0].Vlr_FSE, c.esperadoFrete / 2) << c.nome;
+  }
+}
+
+// The header discount prorated over the items adds up to it: the last item without a discount
+// of its own takes what the earlier shares left (10.00 over three equal items: 3.33, 3.33, 3.34;
+// beside an item with its own discount, the two without take 6.67 of it, their two thirds).
+TEST(TotaisNota, HeaderDiscountProratedWithTheRemainderOnTheLastItem) {
+  struct Caso {
+    std::vector<double> proprios;  // the items' own discounts (0: prorated)
+    std::vector<double> esperados;  // cents
+  } casos[] = {
+      {{0, 0, 0}, {333, 333, 334}},
+      {{5, 0, 0}, {500, 333, 334}},
+      {{0, 0, 5}, {333, 334, 500}},
+  };
+  for (const Caso &c : casos) {
+    ListaItens itens;
+    for (double d : c.proprios) {
+      RItemLista i;
+      i.Vlr_Total = 100;
+      i.Vlr_Desc = d;
+      itens.push_back(i);
+    }
+    OpcoesTotais op;
+    CabecalhoTotais cab;
+    cab.TOT_MERCADORIA = 300;
+    const TotaisLista t = SegundaPassagemLista(op, cab, 10, itens);
+    for (std::size_t k = 0; k < itens.size(); ++k) EXPECT_DOUBLE_EQ(itens[k].Vlr_Desc, c.esperados[k]) << k;
+    double soma = 0;
+    for (double e : c.esperados) soma += e;
+    EXPECT_DOUBLE_EQ(t.DescontoCentavos, soma);
   }
 }
 

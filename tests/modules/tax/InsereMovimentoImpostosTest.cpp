@@ -444,6 +444,36 @@ TEST_F(MovimentoImpostosNota, DevolucaoDeItemEmDuasLinhasDaReferenciadaDevolveOT
             QStringLiteral("217.7|1.96|0.22"));
 }
 
+// A line of 3 units returned one by one: the return that completes the line takes what the
+// earlier ones left (10.00 of base and 1.00 of CBS in thirds: 3.33, 3.33, 3.34 and 0.33, 0.33,
+// 0.34), so the returns give back what was taxed. A cancelled return does not count, and a return
+// beyond the line's quantity keeps its proportion.
+TEST_F(MovimentoImpostosNota, UltimaDevolucaoParcialTomaORestoDaLinha) {
+  Nota(500, "S01", 500, ", 'K500', null, null");
+  Peca(500, "S01", 1, 44, 3, 10, 0);
+  Executa(QStringLiteral(
+      "insert into FAT_MOVIMENTO_IMPOSTOS (ID_MOV_IMP, EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+      "TIPO_TRANSACAO, CONTADOR, ORIGEM_DA_TABELA_IMPOSTOS, ORDEM_ITEM, CST_CBSIBS, ALIQ_CBS, BASE_CBSIBS, VAL_CBS, "
+      "VAL_IBS_ESTADUAL, VAL_VITEM_REF_TRIB) values (9500, 1, 2, 500, '1', 'S01', 1, 'P', 1, '0', 0.9, 10, 1, 45.90, "
+      "10)"));
+  const auto devolve = [this](int numero) {
+    Nota(numero, "E05", 500, ", null, 'K500', null");
+    Peca(numero, "E05", 1, 44, 1, 3.33, 0);
+    const Resultado r = Insere(numero, "E05");
+    EXPECT_TRUE(r.ok) << numero << r.mensagem.toStdString() << r.excecao.toStdString();
+    return Impostos(numero, "BASE_CBSIBS, VAL_CBS, VAL_IBS_ESTADUAL, VAL_VITEM_REF_TRIB");
+  };
+  EXPECT_EQ(devolve(501), QStringLiteral("3.33|0.33|15.3|3.33"));
+  EXPECT_EQ(devolve(502), QStringLiteral("3.33|0.33|15.3|3.33"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set STATUS = 'C' where NUMERO_NOTA_FISCAL = 502"));
+  EXPECT_EQ(devolve(503), QStringLiteral("3.33|0.33|15.3|3.33"));
+  EXPECT_EQ(devolve(504), QStringLiteral("3.34|0.34|15.3|3.34"));
+  EXPECT_EQ(Linha(QStringLiteral("select sum(BASE_CBSIBS), sum(VAL_CBS) from FAT_MOVIMENTO_IMPOSTOS where "
+                                 "NUMERO_NOTA_FISCAL in (501, 503, 504)")),
+            QStringLiteral("10|1"));
+  EXPECT_EQ(devolve(505), QStringLiteral("3.33|0.33|15.3|3.33"));
+}
+
 TEST_F(MovimentoImpostosNota, RetaguardaAtualizaGovernoComZeros) {
   Nota(100, "S01", 500, ", null, null, 'F'");
   Peca(100, "S01", 1, 44, 1, 100, 18);

@@ -174,6 +174,19 @@ TEST_F(MediaMovel, ReplayDoMesComAjustesSaidasEDiasInteiros) {
   EXPECT_EQ(Linhas(), antes);
 }
 
+// A day whose trail outgrows the column keeps its first movements and ends in a mark, so the
+// stored text says it is not the whole day; the day's figures still count every movement.
+TEST_F(MediaMovel, HistoricoLongoDoDiaTerminaComMarca) {
+  for (int n = 1; n <= 40; ++n) Nota(100 + n, "E01", "2026-03-05", 10, 1, 1);
+  Calcula(10, marco, marco);
+  const QString historico =
+      Le(QStringLiteral("select HISTORICO from EFD_MEDIA_MOVEL_PONDERADA where DTA_OPERACAO = '2026-03-05'")).toString();
+  EXPECT_EQ(historico.size(), 400);
+  EXPECT_TRUE(historico.startsWith(QStringLiteral(" 101(E01 +1 Sld:1) 102(E01 +1 Sld:2)"))) << qPrintable(historico);
+  EXPECT_TRUE(historico.endsWith(QStringLiteral("..."))) << qPrintable(historico);
+  EXPECT_EQ(Linhas(), QStringList({"10 5/3: 1.00 0.00 0.00 0.00"}));
+}
+
 TEST_F(MediaMovel, SaidaAlemDoSaldoODeixaEmZero) {
   // No opening: the first sale finds no stock and leaves the balance at 0, as the posting leaves
   // the part (its day holds nothing worth storing). The 3 units bought next are the whole stock, at
