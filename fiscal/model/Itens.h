@@ -288,6 +288,14 @@ class TIcms {
   // ICMS60, ICMSST or ICMSSN500, which are then written back whoever the buyer is; an invoice
   // built here writes them to a final consumer only.
   bool EfetivoLido = false;
+  // Set by the reading: the group had the fund of the operation (vFCP, with vBCFCP and pFCP
+  // where the group has them), and an ICMS51 its deferred fund (pFCPDif, vFCPDif) and its
+  // effective fund (vFCPEfet). Each is written back as read, a fund of zero too and whoever the
+  // buyer is; an invoice built here writes the fund when there is one and the FCP test holds,
+  // and in ICMS51 the deferred and effective fund inside it when there is a deferral.
+  bool FCPLido = false;
+  bool FCPDiferidoLido = false;
+  bool FCPEfetivoLido = false;
   // Single-phase ICMS of fuels (CST 02, 15, 53 and 61): quantities and ad rem rates (money per
   // unit) beside the values. Own tax, the tax withheld for later stages and its rate's
   // reduction, the tax withheld earlier, and the deferred part of a CST 53 (with pDif above).

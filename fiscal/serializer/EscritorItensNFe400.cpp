@@ -55,9 +55,11 @@ DestinoST DestinoDaST(const TImposto &t) {
 }
 
 // The element runs the ICMS groups share (a group type has the members the run writes).
+// The fund goes when there is one and the FCP test holds, or as a document read had it.
+bool HaFCP(const TIcms &c, bool fcp) { return (c.vFCP > 0 && fcp) || c.FCPLido; }
 template <class G>
 void RunFCP(const G &g, const TIcms &c, bool fcp) {
-  if (c.vFCP > 0 && fcp) {
+  if (HaFCP(c, fcp)) {
     g.SetvBCFCP(V2(c.vBCFCP));
     g.SetpFCP(Taxa(c.pFCP));
     g.SetvFCP(V2(c.vFCP));
@@ -317,7 +319,7 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     IXMLICMS00 g = icms().ICMS00();
     Cabecalho(g, c);
     Operacao<false>(g, c);
-    if (c.vFCP > 0 && fcp) {
+    if (HaFCP(c, fcp)) {
       g.SetpFCP(Taxa(c.pFCP));
       g.SetvFCP(V2(c.vFCP));
     }
@@ -419,13 +421,14 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     if (c.pDif > 0) g.SetpDif(Taxa(c.pDif));
     if (c.vICMSDif > 0) g.SetvICMSDif(V2(c.vICMSDif));
     g.SetvICMS(V2(c.vICMS));
-    if (c.vFCP > 0 && fcp) {
-      RunFCP(g, c, fcp);
-      if (c.pFCPDif > 0) {
-        g.SetpFCPDif(Taxa(c.pFCPDif));
-        g.SetvFCPDif(V2(c.vFCPDif));
-        g.SetvFCPEfet(V2(c.vFCPEfet));
-      }
+    // The fund and its deferral are two runs of the schema, each optional: a document read
+    // gives back each as it had it (a fund of zero beside a deferred one, a deferral without
+    // the effective fund); an invoice built here writes the deferral inside its fund.
+    RunFCP(g, c, fcp);
+    if ((c.vFCP > 0 && fcp && c.pFCPDif > 0) || c.FCPDiferidoLido) {
+      g.SetpFCPDif(Taxa(c.pFCPDif));
+      g.SetvFCPDif(V2(c.vFCPDif));
+      if (!c.FCPDiferidoLido || c.FCPEfetivoLido) g.SetvFCPEfet(V2(c.vFCPEfet));
     }
   } else if (cst == u"60") {
     IXMLICMS60 g = icms().ICMS60();

@@ -400,9 +400,12 @@ void Escritor::GeraTotais() {
   if (NaoZero(t.vICMSUFDest)) tot.SetvICMSUFDest(V2(t.vICMSUFDest));
   if (NaoZero(t.vICMSUFRemet)) tot.SetvICMSUFRemet(V2(t.vICMSUFRemet));
   // vFCPUFDest is the destination state's share of an interstate sale to a final
-  // non-contributor; in any other sale the fund goes in vFCP.
+  // non-contributor; in any other sale the fund goes in vFCP. A document read whose items carried
+  // their fund in ICMS has them written back there, and its total with them.
   if (inf.ide().idDest() == u"2" && inf.ide().indFinal() == u"1" && IndIEDestEscrito() == u"9") {
-    tot.SetvFCP(QStringLiteral("0.00"));
+    const bool fundoLido = std::any_of(n.Produtos.begin(), n.Produtos.end(),
+                                       [](const auto &p) { return p->Imposto.ICMS.FCPLido; });
+    tot.SetvFCP(fundoLido ? V2(t.vFCP) : QStringLiteral("0.00"));
   } else {
     tot.SetvFCP(V2(t.vFCP));
     // Unless the items' own ICMSUFDest carry it (a sale to an exempt buyer of another state):

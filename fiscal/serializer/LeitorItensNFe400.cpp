@@ -76,6 +76,15 @@ void Efetivo(const G &g, TIcms &m) {
                   Preenchido(g.vICMSEfet());
 }
 
+// The fund of the operation, marked as read when the group has it (ICMS00 has no base of its own).
+template <class G>
+void FCP(const G &g, TIcms &m) {
+  if constexpr (requires { g.vBCFCP(); }) DEC(vBCFCP);
+  DEC(pFCP);
+  DEC(vFCP);
+  m.FCPLido = Preenchido(g.vFCP());
+}
+
 // Every group is visited in a fixed order and read when its code is not blank, so in a document
 // that holds (against the layout) two groups the later one's values win.
 void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
@@ -89,17 +98,14 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     DEC(vBC);
     DEC(pICMS);
     DEC(vICMS);
-    DEC(pFCP);
-    DEC(vFCP);
+    FCP(g, m);
   }
   if (const IXMLICMS10 g = Icms.ICMS10(); CodigoICMS(g, m)) {
     m.ForaDaPartilhaLido = true;
     Proprio(g, m);
     m.modBCST = ModBCST(g.modBCST());
     SubstituicaoTributaria(g, m);
-    DEC(vBCFCP);
-    DEC(pFCP);
-    DEC(vFCP);
+    FCP(g, m);
     DesoneracaoST(g, m);
   }
   if (const IXMLICMSPart g = Icms.ICMSPart(); CodigoICMS(g, m)) {
@@ -112,9 +118,7 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
   }
   if (const IXMLICMS20 g = Icms.ICMS20(); CodigoICMS(g, m)) {
     Proprio(g, m);
-    DEC(vBCFCP);
-    DEC(pFCP);
-    DEC(vFCP);
+    FCP(g, m);
     Desoneracao(g, m);
   }
   if (const IXMLICMS30 g = Icms.ICMS30(); CodigoICMS(g, m)) {
@@ -131,12 +135,12 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     DEC(vICMSOp);
     DEC(pDif);
     DEC(vICMSDif);
-    DEC(vBCFCP);
-    DEC(pFCP);
-    DEC(vFCP);
+    FCP(g, m);
     DEC(pFCPDif);
     DEC(vFCPDif);
     DEC(vFCPEfet);
+    m.FCPDiferidoLido = Preenchido(g.vFCPDif());
+    m.FCPEfetivoLido = Preenchido(g.vFCPEfet());
   }
   if (const IXMLICMS60 g = Icms.ICMS60(); CodigoICMS(g, m)) {
     DEC(vBCSTRet);
@@ -150,9 +154,7 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
   }
   if (const IXMLICMS70 g = Icms.ICMS70(); CodigoICMS(g, m)) {
     Proprio(g, m);
-    DEC(vBCFCP);
-    DEC(pFCP);
-    DEC(vFCP);
+    FCP(g, m);
     m.modBCST = ModBCST7090(g.modBCST());
     SubstituicaoTributaria(g, m);
     Desoneracao(g, m);
@@ -161,9 +163,7 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
   if (const IXMLICMS90 g = Icms.ICMS90(); CodigoICMS(g, m)) {
     m.ForaDaPartilhaLido = true;
     Proprio(g, m);
-    DEC(vBCFCP);
-    DEC(pFCP);
-    DEC(vFCP);
+    FCP(g, m);
     m.modBCST = ModBCST7090(g.modBCST());
     SubstituicaoTributaria(g, m);
     Desoneracao(g, m);

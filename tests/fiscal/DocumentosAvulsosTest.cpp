@@ -626,6 +626,27 @@ QString DesoneracaoZero310(const QString &xml) {
                           "<vICMS>35.67</vICMS><vICMSDeson>0.00</vICMSDeson><motDesICMS>9</motDesICMS></ICMS20>"}});
 }
 
+// ICMS51 with its fund deferred whole: the fund of zero beside the deferred one and the
+// effective fund of zero; and the deferral alone, without the fund or the effective fund.
+QString FundoDiferidoNoICMS51(const QString &xml) {
+  return Substitui(xml, {{"<vFCP>0.92</vFCP><pFCPDif>33.3300</pFCPDif><vFCPDif>0.31</vFCPDif><vFCPEfet>0.61</vFCPEfet>",
+                          "<vFCP>0.00</vFCP><pFCPDif>100.0000</pFCPDif><vFCPDif>0.92</vFCPDif><vFCPEfet>0.00</vFCPEfet>"},
+                         {"<vFCP>3.52</vFCP>", "<vFCP>2.60</vFCP>"}});
+}
+QString SoODiferimentoDoFundoNoICMS51(const QString &xml) {
+  return Substitui(xml, {{"<vBCFCP>45.90</vBCFCP><pFCP>2.0000</pFCP><vFCP>0.92</vFCP><pFCPDif>33.3300</pFCPDif>"
+                          "<vFCPDif>0.31</vFCPDif><vFCPEfet>0.61</vFCPEfet>",
+                          "<pFCPDif>100.0000</pFCPDif><vFCPDif>0.92</vFCPDif>"},
+                         {"<vFCP>3.52</vFCP>", "<vFCP>2.60</vFCP>"}});
+}
+
+// Sold to a final consumer of another state outside ICMS, the fund of the first item in its
+// ICMS00 as its issuer wrote it, and in the total.
+QString FundoNoICMSANaoContribuinteDeFora400(const QString &xml) {
+  return Substitui(xml, {{"<indFinal>0</indFinal>", "<indFinal>1</indFinal>"},
+                         {"<indIEDest>1</indIEDest><IE>0623079040081</IE>", "<indIEDest>9</indIEDest>"}});
+}
+
 // A vehicle sold to another state in 2.00 with its ICMS shared (ICMSPart of CST 90, the state of
 // the delivering dealer) and with an order of purchase (compra).
 QString VeiculoComPartilhaECompra200(const QString &xml) {
@@ -754,6 +775,9 @@ const Avulso kAvulsos[] = {
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, DesoneracaoZero400, "desoneração zero no ICMS20"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, FundoNoICMSANaoContribuinteDeFora400,
+     "fundo no ICMS a não contribuinte de fora"},
     {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
      4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, DesoneracaoZero310, "desoneração zero no ICMS20"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
@@ -901,6 +925,10 @@ const Avulso kAvulsos[] = {
      "12345678000195", "98765432000198", 0, 0},
     {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
      "12345678000195", "98765432000198", 0, 0, IPIPorUnidade400, "IPI por unidade"},
+    {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
+     "12345678000195", "98765432000198", 0, 0, FundoDiferidoNoICMS51, "fundo zero e diferido no ICMS51"},
+    {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
+     "12345678000195", "98765432000198", 0, 0, SoODiferimentoDoFundoNoICMS51, "só o fundo diferido no ICMS51"},
     // A fuel distributor's sale under the single-phase ICMS: own tax (CST 02), own and withheld
     // with the rate's reduction (15), a third deferred (53), withheld earlier (61), and the
     // totals of each kind.

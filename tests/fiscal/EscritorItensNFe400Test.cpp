@@ -319,6 +319,67 @@ TEST(EscritorItensNFe400, ICMSDoRegimeNormal) {
              Icms(n).indDeduzDeson = QStringLiteral("1");
            },
            {{"ICMS90/vICMSDeson", "3.00"}, {"ICMS90/motDesICMS", "9"}, {"ICMS90/indDeduzDeson", "1"}}},
+          // The fund runs as a document read had them: a fund of zero beside a fund deferred
+          // whole, a deferral without the fund or the effective fund, a fund to a buyer whose
+          // fund the invoices built here send to ICMSUFDest. Built here, a fund of zero has no
+          // run and carries no deferral.
+          {"CST 51 lido com fundo zero e diferido por inteiro",
+           [](auto &n) {
+             Cst(n, "51");
+             Icms(n).vBC = 45.9;
+             Icms(n).vBCFCP = 45.9;
+             Icms(n).pFCP = 2;
+             Icms(n).pFCPDif = 100;
+             Icms(n).vFCPDif = 0.92;
+             Icms(n).FCPLido = Icms(n).FCPDiferidoLido = Icms(n).FCPEfetivoLido = true;
+           },
+           {{"ICMS51/vBCFCP", "45.90"}, {"ICMS51/pFCP", "2.00"}, {"ICMS51/vFCP", "0.00"},
+            {"ICMS51/pFCPDif", "100.00"}, {"ICMS51/vFCPDif", "0.92"}, {"ICMS51/vFCPEfet", "0.00"}}},
+          {"CST 51 lido só com o fundo diferido",
+           [](auto &n) {
+             Cst(n, "51");
+             Icms(n).vBC = 45.9;
+             Icms(n).pFCPDif = 100;
+             Icms(n).vFCPDif = 0.92;
+             Icms(n).FCPDiferidoLido = true;
+           },
+           {{"ICMS51/vBCFCP", kNada}, {"ICMS51/vFCP", kNada}, {"ICMS51/pFCPDif", "100.00"},
+            {"ICMS51/vFCPDif", "0.92"}, {"ICMS51/vFCPEfet", kNada}}},
+          {"CST 51 lido com fundo, venda a não contribuinte de fora",
+           [](auto &n) {
+             Cst(n, "51");
+             Icms(n).vBCFCP = 100;
+             Icms(n).pFCP = 2;
+             Icms(n).vFCP = 2;
+             Icms(n).FCPLido = true;
+             NaoContribuinteDeFora(n);
+           },
+           {{"ICMS51/vFCP", "2.00"}, {"ICMS51/pFCPDif", kNada}}},
+          {"CST 51 montada com fundo zero e diferimento",
+           [](auto &n) {
+             Cst(n, "51");
+             Icms(n).vBCFCP = 100;
+             Icms(n).pFCPDif = 100;
+             Icms(n).vFCPDif = 2;
+           },
+           {{"ICMS51/vBCFCP", kNada}, {"ICMS51/pFCPDif", kNada}, {"ICMS51/vFCPEfet", kNada}}},
+          {"CST 20 lido com fundo zero",
+           [](auto &n) {
+             Cst(n, "20");
+             Valores(Icms(n));
+             Icms(n).vBCFCP = 0.1;
+             Icms(n).pFCP = 2;
+             Icms(n).FCPLido = true;
+           },
+           {{"ICMS20/vBCFCP", "0.10"}, {"ICMS20/pFCP", "2.00"}, {"ICMS20/vFCP", "0.00"}}},
+          {"CST 00 lido com fundo zero",
+           [](auto &n) {
+             Cst(n, "00");
+             Valores(Icms(n));
+             Icms(n).pFCP = 2;
+             Icms(n).FCPLido = true;
+           },
+           {{"ICMS00/pFCP", "2.00"}, {"ICMS00/vFCP", "0.00"}}},
           {"nota de crédito da reforma",
            [](auto &n) {
              Cst(n, "00");
