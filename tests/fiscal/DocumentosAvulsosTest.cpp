@@ -647,6 +647,15 @@ QString FundoNoICMSANaoContribuinteDeFora400(const QString &xml) {
                          {"<indIEDest>1</indIEDest><IE>0623079040081</IE>", "<indIEDest>9</indIEDest>"}});
 }
 
+// Ten payment lines of this program's numbered names, all the obsCont the layout takes.
+QString DezLinhasDePagamento400(const QString &xml) {
+  QString linhas;
+  for (int i = 1; i <= 10; ++i)
+    linhas += QStringLiteral("<obsCont xCampo=\"PAG%1\"><xTexto>PARCELA %1</xTexto></obsCont>").arg(i);
+  const QByteArray troca = linhas.toUtf8();
+  return Substitui(xml, {{"<obsCont xCampo=\"VENDEDOR\"><xTexto>CARLOS</xTexto></obsCont>", troca.constData()}});
+}
+
 // A vehicle sold to another state in 2.00 with its ICMS shared (ICMSPart of CST 90, the state of
 // the delivering dealer) and with an order of purchase (compra).
 QString VeiculoComPartilhaECompra200(const QString &xml) {
@@ -775,6 +784,8 @@ const Avulso kAvulsos[] = {
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, DesoneracaoZero400, "desoneração zero no ICMS20"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, DezLinhasDePagamento400, "dez linhas de pagamento"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, FundoNoICMSANaoContribuinteDeFora400,
      "fundo no ICMS a não contribuinte de fora"},
