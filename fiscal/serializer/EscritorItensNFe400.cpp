@@ -394,7 +394,7 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     Cabecalho(g, c);
     g.SetvBCSTRet(V2(c.vBCSTRet));
     g.SetpST(Taxa(c.pST));
-    if (c.vICMSSubstituto > 0 || c.vICMSEfet > 0)
+    if ((c.vICMSSubstituto > 0 || c.vICMSEfet > 0) && !c.SemSubstitutoLido)
       g.SetvICMSSubstituto(V2(c.vICMSSubstituto > 0 ? c.vICMSSubstituto : c.vICMSEfet));
     g.SetvICMSSTRet(V2(c.vICMSSTRet));
     if (c.vFCP > 0 && fcp) {
@@ -412,15 +412,19 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
   } else if (cst == u"51") {
     IXMLICMS51 g = icms().ICMS51();
     Cabecalho(g, c);
-    g.SetmodBC(CodigoModBC(c.modBC));
-    g.SetpRedBC(Taxa(c.pRedBC));
+    // A document read without the group's own tax (a deferral given by its code alone) gets
+    // none; an invoice built here always has its modality, reduction and tax due.
+    if (!c.SemOperacaoLida) {
+      g.SetmodBC(CodigoModBC(c.modBC));
+      g.SetpRedBC(Taxa(c.pRedBC));
+    }
     if (!p.CodBenefFiscalRBC.isEmpty()) g.SetcBenefRBC(p.CodBenefFiscalRBC);
     if (c.vBC > 0) g.SetvBC(V2(c.vBC));
     if (c.pICMS > 0) g.SetpICMS(Taxa(c.pICMS));
     if (c.vICMSOp > 0) g.SetvICMSOp(V2(c.vICMSOp));
     if (c.pDif > 0) g.SetpDif(Taxa(c.pDif));
     if (c.vICMSDif > 0) g.SetvICMSDif(V2(c.vICMSDif));
-    g.SetvICMS(V2(c.vICMS));
+    if (!c.SemOperacaoLida) g.SetvICMS(V2(c.vICMS));
     // The fund and its deferral are two runs of the schema, each optional: a document read
     // gives back each as it had it (a fund of zero beside a deferred one, a deferral without
     // the effective fund); an invoice built here writes the deferral inside its fund.
@@ -434,10 +438,10 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     IXMLICMS60 g = icms().ICMS60();
     Cabecalho(g, c);
     const bool efetivo = c.vICMSEfet > 0 && n.Identificacao.indFinal == u"1";
-    if (!efetivo) {
+    if (!efetivo && !c.SemRetidoLido) {
       g.SetvBCSTRet(V2(c.vBCSTRet));
       g.SetpST(Taxa(c.pST));
-      g.SetvICMSSubstituto(V2(c.vICMSSubstituto > 0 ? c.vICMSSubstituto : c.vICMSEfet));
+      if (!c.SemSubstitutoLido) g.SetvICMSSubstituto(V2(c.vICMSSubstituto > 0 ? c.vICMSSubstituto : c.vICMSEfet));
       g.SetvICMSSTRet(V2(c.vICMSSTRet));
     }
     if (c.vFCPSTRet > 0 && fcp) {
@@ -464,10 +468,15 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
   } else if (cst == u"90") {
     IXMLICMS90 g = icms().ICMS90();
     Cabecalho(g, c);
-    OperacaoReducaoOpcional(g, c);
-    RunFCP(g, c, fcp);
-    RunST(g, c);
-    RunFCPST(g, c);
+    // Each run as a document read had it: its own tax or the ST left out are not made up.
+    if (!c.SemOperacaoLida) {
+      OperacaoReducaoOpcional(g, c);
+      RunFCP(g, c, fcp);
+    }
+    if (!c.SemSTLida) {
+      RunST(g, c);
+      RunFCPST(g, c);
+    }
     // The relief of a CST 90 item has its place in the group; left out, it was lost.
     RunDesoneracaoComDeducao(g, c);
     RunDesoneracaoST(g, c);
@@ -510,10 +519,12 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
   } else if (csosn == u"500") {
     IXMLICMSSN500 g = icms().ICMSSN500();
     cabecalho(g);
-    g.SetvBCSTRet(V2(c.vBCSTRet));
-    g.SetpST(Taxa(c.pST));
-    g.SetvICMSSubstituto(V2(c.vICMSSubstituto != 0 ? c.vICMSSubstituto : c.vICMSEfet));
-    g.SetvICMSSTRet(V2(c.vICMSSTRet));
+    if (!c.SemRetidoLido) {
+      g.SetvBCSTRet(V2(c.vBCSTRet));
+      g.SetpST(Taxa(c.pST));
+      if (!c.SemSubstitutoLido) g.SetvICMSSubstituto(V2(c.vICMSSubstituto != 0 ? c.vICMSSubstituto : c.vICMSEfet));
+      g.SetvICMSSTRet(V2(c.vICMSSTRet));
+    }
     if (c.vFCPSTRet > 0 && DeveGerarFCP()) {
       g.SetvBCFCPSTRet(V2(c.vBCFCPSTRet));
       g.SetpFCPSTRet(Taxa(c.pFCPSTRet));
@@ -541,14 +552,20 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
       if (c.vBCST > 0) {
         st();
         RunFCPST(g, c);
+        if (!c.SemCreditoLido) CreditoSimples(g, c);
+      } else if (c.CreditoLido) {
+        // The credit of a document read without ST: left out, it was lost.
         CreditoSimples(g, c);
       }
     } else {
-      st();
       // Without a base of its own the poverty fund of the substitution is still written: left
-      // out, an amount the item carries would be lost.
-      RunFCPST(g, c);
-      CreditoSimples(g, c);
+      // out, an amount the item carries would be lost. A document read without the ST or the
+      // credit gets neither made up.
+      if (!c.SemSTLida) {
+        st();
+        RunFCPST(g, c);
+      }
+      if (!c.SemCreditoLido) CreditoSimples(g, c);
     }
   } else {
     SemGrupoICMS(i, csosn);

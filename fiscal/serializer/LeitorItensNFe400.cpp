@@ -85,6 +85,23 @@ void FCP(const G &g, TIcms &m) {
   m.FCPLido = Preenchido(g.vFCP());
 }
 
+// Whether the group has any element of a run the schema lets it leave out.
+template <class G>
+bool TemOperacao(const G &g) {
+  return Preenchido(g.modBC()) || Preenchido(g.pRedBC()) || Preenchido(g.vBC()) || Preenchido(g.pICMS()) ||
+         Preenchido(g.vICMS());
+}
+template <class G>
+bool TemST(const G &g) {
+  return Preenchido(g.modBCST()) || Preenchido(g.pMVAST()) || Preenchido(g.pRedBCST()) || Preenchido(g.vBCST()) ||
+         Preenchido(g.pICMSST()) || Preenchido(g.vICMSST());
+}
+template <class G>
+bool TemRetido(const G &g) {
+  return Preenchido(g.vBCSTRet()) || Preenchido(g.pST()) || Preenchido(g.vICMSSubstituto()) ||
+         Preenchido(g.vICMSSTRet());
+}
+
 // Every group is visited in a fixed order and read when its code is not blank, so in a document
 // that holds (against the layout) two groups the later one's values win.
 void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
@@ -141,8 +158,11 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     DEC(vFCPEfet);
     m.FCPDiferidoLido = Preenchido(g.vFCPDif());
     m.FCPEfetivoLido = Preenchido(g.vFCPEfet());
+    m.SemOperacaoLida = !TemOperacao(g);
   }
   if (const IXMLICMS60 g = Icms.ICMS60(); CodigoICMS(g, m)) {
+    m.SemRetidoLido = !TemRetido(g);
+    m.SemSubstitutoLido = !m.SemRetidoLido && !Preenchido(g.vICMSSubstituto());
     DEC(vBCSTRet);
     DEC(pST);
     DEC(vICMSSTRet);
@@ -162,6 +182,8 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
   }
   if (const IXMLICMS90 g = Icms.ICMS90(); CodigoICMS(g, m)) {
     m.ForaDaPartilhaLido = true;
+    m.SemOperacaoLida = !TemOperacao(g);
+    m.SemSTLida = !TemST(g);
     Proprio(g, m);
     FCP(g, m);
     m.modBCST = ModBCST7090(g.modBCST());
@@ -187,6 +209,8 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     FCPSimples(g, m);
   }
   if (const IXMLICMSSN500 g = Icms.ICMSSN500(); CodigoICMS(g, m)) {
+    m.SemRetidoLido = !TemRetido(g);
+    m.SemSubstitutoLido = !m.SemRetidoLido && !Preenchido(g.vICMSSubstituto());
     // All that the writer writes back: the retained values, their FCP and the effective ones.
     DEC(vBCSTRet);
     DEC(pST);
@@ -198,6 +222,9 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     Efetivo(g, m);
   }
   if (const IXMLICMSSN900 g = Icms.ICMSSN900(); CodigoICMS(g, m)) {
+    m.SemSTLida = !TemST(g);
+    m.CreditoLido = Preenchido(g.pCredSN()) || Preenchido(g.vCredICMSSN());
+    m.SemCreditoLido = !m.CreditoLido;
     DEC(vBC);
     DEC(pRedBC);
     DEC(pICMS);
@@ -238,6 +265,7 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     DEC(vBCSTRet);
     DEC(pST);
     DEC(vICMSSubstituto);
+    m.SemSubstitutoLido = !Preenchido(g.vICMSSubstituto());
     DEC(vICMSSTRet);
     // The writer takes the retained fund from the item's own FCP.
     m.vBCFCP = LeDecimal(g.vBCFCPSTRet());
