@@ -1120,6 +1120,31 @@ TEST(DocumentosAvulsos, GruposDeICMSSemPartesOpcionaisVoltamSemElas) {
   }
 }
 
+// A recipient without a postal code, in Brazil or abroad, is written back without one: no
+// "00000000" is made up for it. The issuer's, which the schema requires, is always written.
+TEST(DocumentosAvulsos, DestinatarioSemCEPVoltaSemEle) {
+  const QString base = despejo::LeFixture(QStringLiteral("fixtures/nfe400/autopecas-interestadual.xml"));
+  const QString semCEP = Substitui(base, {{"<UF>MG</UF><CEP>30120010</CEP>", "<UF>MG</UF>"}});
+  const QString exterior =
+      Substitui(base, {{"<dest><CNPJ>17155730000164</CNPJ>", "<dest><idEstrangeiro>AB-123</idEstrangeiro>"},
+                       {"<cMun>3106200</cMun><xMun>BELO HORIZONTE</xMun><UF>MG</UF><CEP>30120010</CEP><cPais>1058</cPais>"
+                        "<xPais>BRASIL</xPais>",
+                        "<cMun>9999999</cMun><xMun>EXTERIOR</xMun><UF>EX</UF><cPais>1600</cPais><xPais>CHINA</xPais>"},
+                       {"<indIEDest>1</indIEDest><IE>0623079040081</IE>", "<indIEDest>9</indIEDest>"}});
+  for (const QString &xml : {semCEP, exterior}) {
+    TNotaFiscalEletronica nota;
+    QString erro;
+    ASSERT_TRUE(idaevolta::LeNFe(xml, nota, erro)) << erro.toStdString();
+    idaevolta::Completa(nota, xml);
+    QString escrito;
+    ASSERT_TRUE(uNFeSerializer::TNFeSerializer().NotaToXML(nota, escrito, erro)) << erro.toStdString();
+    const escrita400::Xp xp(escrito);
+    EXPECT_EQ(xp.Conta("dest/enderDest/CEP"), 0);
+    EXPECT_EQ(xp("emit/enderEmit/CEP"), u"13070000");
+    EXPECT_EQ(escrita400::AssinaEValida(escrito), QString());
+  }
+}
+
 // The scale of production as each item read had it, with the maker named where it was not made in
 // relevant scale, and the tax benefit code: an item without indEscala gets none, instead of the
 // "S" the writer gives the invoices built here.
