@@ -380,6 +380,31 @@ TEST(EscritorItensNFe400, ICMSDoRegimeNormal) {
              Icms(n).FCPLido = true;
            },
            {{"ICMS00/pFCP", "2.00"}, {"ICMS00/vFCP", "0.00"}}},
+          // The runs a document read left out stay out, unless the model has since been given
+          // values for them.
+          {"CST 90 lido só com o código",
+           [](auto &n) {
+             Cst(n, "90");
+             Icms(n).SemOperacaoLida = Icms(n).SemSTLida = true;
+           },
+           {{"ICMS90/CST", "90"}, {"ICMS90/modBC", kNada}, {"ICMS90/vICMS", kNada}, {"ICMS90/modBCST", kNada},
+            {"ICMS90/vBCST", kNada}}},
+          {"CST 90 lido sem ST, com a ST dada depois",
+           [](auto &n) {
+             Cst(n, "90");
+             Valores(Icms(n));
+             Icms(n).SemSTLida = true;
+           },
+           {{"ICMS90/vBC", "100.00"}, {"ICMS90/modBCST", "4"}, {"ICMS90/vBCST", "250.00"}}},
+          {"CST 60 lido sem o ICMS do substituto",
+           [](auto &n) {
+             Cst(n, "60");
+             Icms(n).vBCSTRet = 50;
+             Icms(n).vICMSSTRet = 9;
+             Icms(n).vICMSEfet = 5;
+             Icms(n).EfetivoLido = Icms(n).SemSubstitutoLido = true;
+           },
+           {{"ICMS60/vBCSTRet", "50.00"}, {"ICMS60/vICMSSubstituto", kNada}, {"ICMS60/vICMSEfet", "5.00"}}},
           {"nota de crédito da reforma",
            [](auto &n) {
              Cst(n, "00");
@@ -656,6 +681,25 @@ TEST(EscritorItensNFe400, ICMSDoSimplesNacional) {
             {"ICMSSN900/pFCPST", "4.00"},
             {"ICMSSN900/vFCPST", "2.00"},
             {"ICMSSN900/vCredICMSSN", "0.00"}}},
+          // As a document read had them: only the code; its own tax and the credit without ST.
+          {"900 lido só com o código",
+           [](auto &n) {
+             Simples(n, "900");
+             Icms(n).SemSTLida = Icms(n).SemCreditoLido = true;
+           },
+           {{"ICMSSN900/CSOSN", "900"}, {"ICMSSN900/modBCST", kNada}, {"ICMSSN900/pCredSN", kNada}}},
+          {"900 lido com crédito sem ST",
+           [](auto &n) {
+             Simples(n, "900");
+             Icms(n).vBC = 100;
+             Icms(n).pICMS = 12;
+             Icms(n).vICMS = 12;
+             Icms(n).pCredSN = 1.25;
+             Icms(n).vCredICMSSN = 1.25;
+             Icms(n).SemSTLida = Icms(n).CreditoLido = true;
+           },
+           {{"ICMSSN900/vICMS", "12.00"}, {"ICMSSN900/modBCST", kNada}, {"ICMSSN900/pCredSN", "1.25"},
+            {"ICMSSN900/vCredICMSSN", "1.25"}}},
       },
       true);
 }
