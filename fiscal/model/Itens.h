@@ -288,6 +288,28 @@ class TIcms {
   // ICMS60, ICMSST or ICMSSN500, which are then written back whoever the buyer is; an invoice
   // built here writes them to a final consumer only.
   bool EfetivoLido = false;
+  // Set by the reading: the group had the fund of the operation (vFCP, with vBCFCP and pFCP
+  // where the group has them), and an ICMS51 its deferred fund (pFCPDif, vFCPDif) and its
+  // effective fund (vFCPEfet). Each is written back as read, a fund of zero too and whoever the
+  // buyer is; an invoice built here writes the fund when there is one and the FCP test holds,
+  // and in ICMS51 the deferred and effective fund inside it when there is a deferral.
+  bool FCPLido = false;
+  bool FCPDiferidoLido = false;
+  bool FCPEfetivoLido = false;
+  // Set by the reading: the runs of the group that the document left out where the schema lets
+  // it (ICMS51 without its own tax, ICMS90 without its own tax or without ST, ICMS60 and
+  // ICMSSN500 without the ST withheld earlier, ICMSSN900 without ST or without the credit). They
+  // are written back left out, instead of made up of zeros and a modality the issuer never gave;
+  // an invoice built here writes them by its rules.
+  bool SemOperacaoLida = false;
+  bool SemSTLida = false;
+  bool SemRetidoLido = false;
+  bool SemCreditoLido = false;
+  bool CreditoLido = false;  // an ICMSSN900 read with its credit, with or without ST
+  // Set by the reading: an ICMS60, ICMSST or ICMSSN500 with the ST withheld earlier but without
+  // the substitute's own ICMS (vICMSSubstituto, optional there): written back without it, instead
+  // of with the effective ICMS in its place as the invoices built here have it.
+  bool SemSubstitutoLido = false;
   // Single-phase ICMS of fuels (CST 02, 15, 53 and 61): quantities and ad rem rates (money per
   // unit) beside the values. Own tax, the tax withheld for later stages and its rate's
   // reduction, the tax withheld earlier, and the deferred part of a CST 53 (with pDif above).

@@ -55,9 +55,18 @@ DestinoST DestinoDaST(const TImposto &t) {
 }
 
 // The element runs the ICMS groups share (a group type has the members the run writes).
+// The fund goes when there is one and the FCP test holds, or as a document read had it.
+bool HaFCP(const TIcms &c, bool fcp) { return (c.vFCP > 0 && fcp) || c.FCPLido; }
+// The runs a document read left out stay out unless the model has since been given values for
+// them: a caller that fills in the ST of an item read without it gets it written.
+bool EscreveOperacao(const TIcms &c) { return !c.SemOperacaoLida || Difere(c.vBC) || Difere(c.vICMS); }
+bool EscreveST(const TIcms &c) { return !c.SemSTLida || Difere(c.vBCST) || Difere(c.vICMSST); }
+bool EscreveRetido(const TIcms &c) { return !c.SemRetidoLido || Difere(c.vBCSTRet) || Difere(c.vICMSSTRet); }
+bool EscreveSubstituto(const TIcms &c) { return !c.SemSubstitutoLido || Difere(c.vICMSSubstituto); }
+bool EscreveCredito(const TIcms &c) { return !c.SemCreditoLido || Difere(c.vCredICMSSN); }
 template <class G>
 void RunFCP(const G &g, const TIcms &c, bool fcp) {
-  if (c.vFCP > 0 && fcp) {
+  if (HaFCP(c, fcp)) {
     g.SetvBCFCP(V2(c.vBCFCP));
     g.SetpFCP(Taxa(c.pFCP));
     g.SetvFCP(V2(c.vFCP));
@@ -317,7 +326,7 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     IXMLICMS00 g = icms().ICMS00();
     Cabecalho(g, c);
     Operacao<false>(g, c);
-    if (c.vFCP > 0 && fcp) {
+    if (HaFCP(c, fcp)) {
       g.SetpFCP(Taxa(c.pFCP));
       g.SetvFCP(V2(c.vFCP));
     }
@@ -392,7 +401,7 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     Cabecalho(g, c);
     g.SetvBCSTRet(V2(c.vBCSTRet));
     g.SetpST(Taxa(c.pST));
-    if (c.vICMSSubstituto > 0 || c.vICMSEfet > 0)
+    if ((c.vICMSSubstituto > 0 || c.vICMSEfet > 0) && EscreveSubstituto(c))
       g.SetvICMSSubstituto(V2(c.vICMSSubstituto > 0 ? c.vICMSSubstituto : c.vICMSEfet));
     g.SetvICMSSTRet(V2(c.vICMSSTRet));
     if (c.vFCP > 0 && fcp) {
@@ -410,31 +419,36 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
   } else if (cst == u"51") {
     IXMLICMS51 g = icms().ICMS51();
     Cabecalho(g, c);
-    g.SetmodBC(CodigoModBC(c.modBC));
-    g.SetpRedBC(Taxa(c.pRedBC));
+    // A document read without the group's own tax (a deferral given by its code alone) gets
+    // none; an invoice built here always has its modality, reduction and tax due.
+    if (EscreveOperacao(c)) {
+      g.SetmodBC(CodigoModBC(c.modBC));
+      g.SetpRedBC(Taxa(c.pRedBC));
+    }
     if (!p.CodBenefFiscalRBC.isEmpty()) g.SetcBenefRBC(p.CodBenefFiscalRBC);
     if (c.vBC > 0) g.SetvBC(V2(c.vBC));
     if (c.pICMS > 0) g.SetpICMS(Taxa(c.pICMS));
     if (c.vICMSOp > 0) g.SetvICMSOp(V2(c.vICMSOp));
     if (c.pDif > 0) g.SetpDif(Taxa(c.pDif));
     if (c.vICMSDif > 0) g.SetvICMSDif(V2(c.vICMSDif));
-    g.SetvICMS(V2(c.vICMS));
-    if (c.vFCP > 0 && fcp) {
-      RunFCP(g, c, fcp);
-      if (c.pFCPDif > 0) {
-        g.SetpFCPDif(Taxa(c.pFCPDif));
-        g.SetvFCPDif(V2(c.vFCPDif));
-        g.SetvFCPEfet(V2(c.vFCPEfet));
-      }
+    if (EscreveOperacao(c)) g.SetvICMS(V2(c.vICMS));
+    // The fund and its deferral are two runs of the schema, each optional: a document read
+    // gives back each as it had it (a fund of zero beside a deferred one, a deferral without
+    // the effective fund); an invoice built here writes the deferral inside its fund.
+    RunFCP(g, c, fcp);
+    if ((c.vFCP > 0 && fcp && c.pFCPDif > 0) || c.FCPDiferidoLido) {
+      g.SetpFCPDif(Taxa(c.pFCPDif));
+      g.SetvFCPDif(V2(c.vFCPDif));
+      if (!c.FCPDiferidoLido || c.FCPEfetivoLido) g.SetvFCPEfet(V2(c.vFCPEfet));
     }
   } else if (cst == u"60") {
     IXMLICMS60 g = icms().ICMS60();
     Cabecalho(g, c);
     const bool efetivo = c.vICMSEfet > 0 && n.Identificacao.indFinal == u"1";
-    if (!efetivo) {
+    if (!efetivo && EscreveRetido(c)) {
       g.SetvBCSTRet(V2(c.vBCSTRet));
       g.SetpST(Taxa(c.pST));
-      g.SetvICMSSubstituto(V2(c.vICMSSubstituto > 0 ? c.vICMSSubstituto : c.vICMSEfet));
+      if (EscreveSubstituto(c)) g.SetvICMSSubstituto(V2(c.vICMSSubstituto > 0 ? c.vICMSSubstituto : c.vICMSEfet));
       g.SetvICMSSTRet(V2(c.vICMSSTRet));
     }
     if (c.vFCPSTRet > 0 && fcp) {
@@ -461,10 +475,15 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
   } else if (cst == u"90") {
     IXMLICMS90 g = icms().ICMS90();
     Cabecalho(g, c);
-    OperacaoReducaoOpcional(g, c);
-    RunFCP(g, c, fcp);
-    RunST(g, c);
-    RunFCPST(g, c);
+    // Each run as a document read had it: its own tax or the ST left out are not made up.
+    if (EscreveOperacao(c)) {
+      OperacaoReducaoOpcional(g, c);
+      RunFCP(g, c, fcp);
+    }
+    if (EscreveST(c)) {
+      RunST(g, c);
+      RunFCPST(g, c);
+    }
     // The relief of a CST 90 item has its place in the group; left out, it was lost.
     RunDesoneracaoComDeducao(g, c);
     RunDesoneracaoST(g, c);
@@ -507,10 +526,12 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
   } else if (csosn == u"500") {
     IXMLICMSSN500 g = icms().ICMSSN500();
     cabecalho(g);
-    g.SetvBCSTRet(V2(c.vBCSTRet));
-    g.SetpST(Taxa(c.pST));
-    g.SetvICMSSubstituto(V2(c.vICMSSubstituto != 0 ? c.vICMSSubstituto : c.vICMSEfet));
-    g.SetvICMSSTRet(V2(c.vICMSSTRet));
+    if (EscreveRetido(c)) {
+      g.SetvBCSTRet(V2(c.vBCSTRet));
+      g.SetpST(Taxa(c.pST));
+      if (EscreveSubstituto(c)) g.SetvICMSSubstituto(V2(c.vICMSSubstituto != 0 ? c.vICMSSubstituto : c.vICMSEfet));
+      g.SetvICMSSTRet(V2(c.vICMSSTRet));
+    }
     if (c.vFCPSTRet > 0 && DeveGerarFCP()) {
       g.SetvBCFCPSTRet(V2(c.vBCFCPSTRet));
       g.SetpFCPSTRet(Taxa(c.pFCPSTRet));
@@ -538,14 +559,20 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
       if (c.vBCST > 0) {
         st();
         RunFCPST(g, c);
+        if (EscreveCredito(c)) CreditoSimples(g, c);
+      } else if (c.CreditoLido || (c.SemCreditoLido && Difere(c.vCredICMSSN))) {
+        // The credit of a document read without ST: left out, it was lost.
         CreditoSimples(g, c);
       }
     } else {
-      st();
       // Without a base of its own the poverty fund of the substitution is still written: left
-      // out, an amount the item carries would be lost.
-      RunFCPST(g, c);
-      CreditoSimples(g, c);
+      // out, an amount the item carries would be lost. A document read without the ST or the
+      // credit gets neither made up.
+      if (EscreveST(c)) {
+        st();
+        RunFCPST(g, c);
+      }
+      if (EscreveCredito(c)) CreditoSimples(g, c);
     }
   } else {
     SemGrupoICMS(i, csosn);

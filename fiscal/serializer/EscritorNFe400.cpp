@@ -350,7 +350,8 @@ void Escritor::GeraDestinatario() {
   else if (!d.xNome().isEmpty())
     dest.SetxNome(d.xNome());
   if (modelo == u"55" || (EhNFCe(modelo) && !TTX(d.enderDest.xLgr()).isEmpty()))
-    Endereco(dest.enderDest(), d.enderDest);
+    // A recipient without a postal code (one abroad, or as a document read had it) gets none.
+    Endereco(dest.enderDest(), d.enderDest, true);
 
   dest.SetindIEDest(IndicadorIEDest(d, modelo, ex, n.Identificacao.indFinal));
 
@@ -400,9 +401,12 @@ void Escritor::GeraTotais() {
   if (NaoZero(t.vICMSUFDest)) tot.SetvICMSUFDest(V2(t.vICMSUFDest));
   if (NaoZero(t.vICMSUFRemet)) tot.SetvICMSUFRemet(V2(t.vICMSUFRemet));
   // vFCPUFDest is the destination state's share of an interstate sale to a final
-  // non-contributor; in any other sale the fund goes in vFCP.
+  // non-contributor; in any other sale the fund goes in vFCP. A document read whose items carried
+  // their fund in ICMS has them written back there, and its total with them.
   if (inf.ide().idDest() == u"2" && inf.ide().indFinal() == u"1" && IndIEDestEscrito() == u"9") {
-    tot.SetvFCP(QStringLiteral("0.00"));
+    const bool fundoLido = std::any_of(n.Produtos.begin(), n.Produtos.end(),
+                                       [](const auto &p) { return p->Imposto.ICMS.FCPLido; });
+    tot.SetvFCP(fundoLido ? V2(t.vFCP) : QStringLiteral("0.00"));
   } else {
     tot.SetvFCP(V2(t.vFCP));
     // Unless the items' own ICMSUFDest carry it (a sale to an exempt buyer of another state):
@@ -698,9 +702,12 @@ void Escritor::GeraInfAdic() {
       const bool comOpcoes = std::any_of(n.ObsCont.begin(), n.ObsCont.end(),
                                          [](const auto &o) { return !EhLinhaDePagamento(o->xCampo); });
       const int maximo = LinhasDePagamento(comOpcoes, !n.RegDpec.isEmpty());
+      // The nine lines are the program's own rule; the numbered lines of a document read take
+      // every place the options and the registration leave (its tenth line was lost).
+      const int lugares = 10 - int(comOpcoes) - int(!n.RegDpec.isEmpty());
       for (const auto &o : n.ObsCont) {
         if (EhLinhaDePagamento(o->xCampo)) {
-          if (pags < maximo) {
+          if (pags < (o->xCampo == u"PAG" ? maximo : lugares)) {
             IXMLObsCont obs = adic.obsCont().Add();
             obs.SetxCampo(QStringLiteral("PAG") + Int(++pags));
             obs.SetxTexto(TTX(o->xTexto));

@@ -151,9 +151,11 @@ extern const QString kJustificativaContingencia;
 QString CorrigeTexto(QString Texto, const QString &tpEmis, const QString &dhCont);
 
 // The groups both writers build the same way over their own layout's binding types.
-// enderEmit and enderDest share their rows.
+// enderEmit and enderDest share their rows. CEPOpcional: the group may go without a postal code
+// (enderDest of 4.00), and one of zero, which no place has, is left out instead of written as
+// "00000000".
 template <class E>
-void Endereco(const E &e, const TEndereco &end) {
+void Endereco(const E &e, const TEndereco &end, bool CEPOpcional = false) {
   e.SetxLgr(TTX(end.xLgr()));
   e.Setnro(end.nro());
   if (!TTX(end.xCpl()).isEmpty()) e.SetxCpl(TTX(end.xCpl()));
@@ -161,7 +163,7 @@ void Endereco(const E &e, const TEndereco &end) {
   e.SetcMun(Int(end.cMun));
   e.SetxMun(TTX(end.xMun()));
   e.SetUF(end.UF());
-  e.SetCEP(Num("00000000", end.CEP));
+  if (end.CEP != 0 || !CEPOpcional) e.SetCEP(Num("00000000", end.CEP));
   // Country and phone are optional in the schema, and a zero code or an empty text is refused.
   if (end.cPais != 0) e.SetcPais(Int(end.cPais));
   if (!end.xPais().isEmpty()) e.SetxPais(end.xPais());

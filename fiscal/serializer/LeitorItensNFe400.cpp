@@ -76,6 +76,32 @@ void Efetivo(const G &g, TIcms &m) {
                   Preenchido(g.vICMSEfet());
 }
 
+// The fund of the operation, marked as read when the group has it (ICMS00 has no base of its own).
+template <class G>
+void FCP(const G &g, TIcms &m) {
+  if constexpr (requires { g.vBCFCP(); }) DEC(vBCFCP);
+  DEC(pFCP);
+  DEC(vFCP);
+  m.FCPLido = Preenchido(g.vFCP());
+}
+
+// Whether the group has any element of a run the schema lets it leave out.
+template <class G>
+bool TemOperacao(const G &g) {
+  return Preenchido(g.modBC()) || Preenchido(g.pRedBC()) || Preenchido(g.vBC()) || Preenchido(g.pICMS()) ||
+         Preenchido(g.vICMS());
+}
+template <class G>
+bool TemST(const G &g) {
+  return Preenchido(g.modBCST()) || Preenchido(g.pMVAST()) || Preenchido(g.pRedBCST()) || Preenchido(g.vBCST()) ||
+         Preenchido(g.pICMSST()) || Preenchido(g.vICMSST());
+}
+template <class G>
+bool TemRetido(const G &g) {
+  return Preenchido(g.vBCSTRet()) || Preenchido(g.pST()) || Preenchido(g.vICMSSubstituto()) ||
+         Preenchido(g.vICMSSTRet());
+}
+
 // Every group is visited in a fixed order and read when its code is not blank, so in a document
 // that holds (against the layout) two groups the later one's values win.
 void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
@@ -89,17 +115,14 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     DEC(vBC);
     DEC(pICMS);
     DEC(vICMS);
-    DEC(pFCP);
-    DEC(vFCP);
+    FCP(g, m);
   }
   if (const IXMLICMS10 g = Icms.ICMS10(); CodigoICMS(g, m)) {
     m.ForaDaPartilhaLido = true;
     Proprio(g, m);
     m.modBCST = ModBCST(g.modBCST());
     SubstituicaoTributaria(g, m);
-    DEC(vBCFCP);
-    DEC(pFCP);
-    DEC(vFCP);
+    FCP(g, m);
     DesoneracaoST(g, m);
   }
   if (const IXMLICMSPart g = Icms.ICMSPart(); CodigoICMS(g, m)) {
@@ -112,9 +135,7 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
   }
   if (const IXMLICMS20 g = Icms.ICMS20(); CodigoICMS(g, m)) {
     Proprio(g, m);
-    DEC(vBCFCP);
-    DEC(pFCP);
-    DEC(vFCP);
+    FCP(g, m);
     Desoneracao(g, m);
   }
   if (const IXMLICMS30 g = Icms.ICMS30(); CodigoICMS(g, m)) {
@@ -131,14 +152,17 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     DEC(vICMSOp);
     DEC(pDif);
     DEC(vICMSDif);
-    DEC(vBCFCP);
-    DEC(pFCP);
-    DEC(vFCP);
+    FCP(g, m);
     DEC(pFCPDif);
     DEC(vFCPDif);
     DEC(vFCPEfet);
+    m.FCPDiferidoLido = Preenchido(g.vFCPDif());
+    m.FCPEfetivoLido = Preenchido(g.vFCPEfet());
+    m.SemOperacaoLida = !TemOperacao(g);
   }
   if (const IXMLICMS60 g = Icms.ICMS60(); CodigoICMS(g, m)) {
+    m.SemRetidoLido = !TemRetido(g);
+    m.SemSubstitutoLido = !m.SemRetidoLido && !Preenchido(g.vICMSSubstituto());
     DEC(vBCSTRet);
     DEC(pST);
     DEC(vICMSSTRet);
@@ -150,9 +174,7 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
   }
   if (const IXMLICMS70 g = Icms.ICMS70(); CodigoICMS(g, m)) {
     Proprio(g, m);
-    DEC(vBCFCP);
-    DEC(pFCP);
-    DEC(vFCP);
+    FCP(g, m);
     m.modBCST = ModBCST7090(g.modBCST());
     SubstituicaoTributaria(g, m);
     Desoneracao(g, m);
@@ -160,10 +182,10 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
   }
   if (const IXMLICMS90 g = Icms.ICMS90(); CodigoICMS(g, m)) {
     m.ForaDaPartilhaLido = true;
+    m.SemOperacaoLida = !TemOperacao(g);
+    m.SemSTLida = !TemST(g);
     Proprio(g, m);
-    DEC(vBCFCP);
-    DEC(pFCP);
-    DEC(vFCP);
+    FCP(g, m);
     m.modBCST = ModBCST7090(g.modBCST());
     SubstituicaoTributaria(g, m);
     Desoneracao(g, m);
@@ -187,6 +209,8 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     FCPSimples(g, m);
   }
   if (const IXMLICMSSN500 g = Icms.ICMSSN500(); CodigoICMS(g, m)) {
+    m.SemRetidoLido = !TemRetido(g);
+    m.SemSubstitutoLido = !m.SemRetidoLido && !Preenchido(g.vICMSSubstituto());
     // All that the writer writes back: the retained values, their FCP and the effective ones.
     DEC(vBCSTRet);
     DEC(pST);
@@ -198,6 +222,9 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     Efetivo(g, m);
   }
   if (const IXMLICMSSN900 g = Icms.ICMSSN900(); CodigoICMS(g, m)) {
+    m.SemSTLida = !TemST(g);
+    m.CreditoLido = Preenchido(g.pCredSN()) || Preenchido(g.vCredICMSSN());
+    m.SemCreditoLido = !m.CreditoLido;
     DEC(vBC);
     DEC(pRedBC);
     DEC(pICMS);
@@ -238,6 +265,7 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     DEC(vBCSTRet);
     DEC(pST);
     DEC(vICMSSubstituto);
+    m.SemSubstitutoLido = !Preenchido(g.vICMSSubstituto());
     DEC(vICMSSTRet);
     // The writer takes the retained fund from the item's own FCP.
     m.vBCFCP = LeDecimal(g.vBCFCPSTRet());

@@ -626,6 +626,82 @@ QString DesoneracaoZero310(const QString &xml) {
                           "<vICMS>35.67</vICMS><vICMSDeson>0.00</vICMSDeson><motDesICMS>9</motDesICMS></ICMS20>"}});
 }
 
+// ICMS51 with its fund deferred whole: the fund of zero beside the deferred one and the
+// effective fund of zero; and the deferral alone, without the fund or the effective fund.
+QString FundoDiferidoNoICMS51(const QString &xml) {
+  return Substitui(xml, {{"<vFCP>0.92</vFCP><pFCPDif>33.3300</pFCPDif><vFCPDif>0.31</vFCPDif><vFCPEfet>0.61</vFCPEfet>",
+                          "<vFCP>0.00</vFCP><pFCPDif>100.0000</pFCPDif><vFCPDif>0.92</vFCPDif><vFCPEfet>0.00</vFCPEfet>"},
+                         {"<vFCP>3.52</vFCP>", "<vFCP>2.60</vFCP>"}});
+}
+QString SoODiferimentoDoFundoNoICMS51(const QString &xml) {
+  return Substitui(xml, {{"<vBCFCP>45.90</vBCFCP><pFCP>2.0000</pFCP><vFCP>0.92</vFCP><pFCPDif>33.3300</pFCPDif>"
+                          "<vFCPDif>0.31</vFCPDif><vFCPEfet>0.61</vFCPEfet>",
+                          "<pFCPDif>100.0000</pFCPDif><vFCPDif>0.92</vFCPDif>"},
+                         {"<vFCP>3.52</vFCP>", "<vFCP>2.60</vFCP>"}});
+}
+
+// Sold to a final consumer of another state outside ICMS, the fund of the first item in its
+// ICMS00 as its issuer wrote it, and in the total.
+QString FundoNoICMSANaoContribuinteDeFora400(const QString &xml) {
+  return Substitui(xml, {{"<indFinal>0</indFinal>", "<indFinal>1</indFinal>"},
+                         {"<indIEDest>1</indIEDest><IE>0623079040081</IE>", "<indIEDest>9</indIEDest>"}});
+}
+
+// Ten payment lines of this program's numbered names, all the obsCont the layout takes.
+QString DezLinhasDePagamento400(const QString &xml) {
+  QString linhas;
+  for (int i = 1; i <= 10; ++i)
+    linhas += QStringLiteral("<obsCont xCampo=\"PAG%1\"><xTexto>PARCELA %1</xTexto></obsCont>").arg(i);
+  const QByteArray troca = linhas.toUtf8();
+  return Substitui(xml, {{"<obsCont xCampo=\"VENDEDOR\"><xTexto>CARLOS</xTexto></obsCont>", troca.constData()}});
+}
+
+// The ICMS groups with the runs the schema lets them leave out, as many issuers write them: a
+// deferral given by its code alone (ICMS51), an ST withheld earlier without its values (ICMS60),
+// an ICMS90 with its own tax and fund and no ST.
+QString GruposSemPartesOpcionais400(const QString &xml) {
+  return Substitui(
+      xml, {{"<ICMS51><orig>0</orig><CST>51</CST><modBC>3</modBC><pRedBC>0.0000</pRedBC><cBenefRBC>SP850001</cBenefRBC>"
+             "<vBC>45.90</vBC><pICMS>18.0000</pICMS><vICMSOp>8.26</vICMSOp><pDif>33.3300</pDif><vICMSDif>2.75</vICMSDif>"
+             "<vICMS>5.51</vICMS><vBCFCP>45.90</vBCFCP><pFCP>2.0000</pFCP><vFCP>0.92</vFCP><pFCPDif>33.3300</pFCPDif>"
+             "<vFCPDif>0.31</vFCPDif><vFCPEfet>0.61</vFCPEfet></ICMS51>",
+             "<ICMS51><orig>0</orig><CST>51</CST></ICMS51>"},
+            {"<vBCSTRet>45.90</vBCSTRet><pST>20.0000</pST><vICMSSubstituto>8.26</vICMSSubstituto><vICMSSTRet>0.92</vICMSSTRet>"
+             "<vBCFCPSTRet>",
+             "<vBCFCPSTRet>"},
+            {"<vFCP>0.46</vFCP><modBCST>5</modBCST><vBCST>60.00</vBCST><pICMSST>18.0000</pICMSST><vICMSST>5.29</vICMSST>",
+             "<vFCP>0.46</vFCP>"}});
+}
+// An ICMS60 with the ST withheld earlier and the effective values, without the substitute's own
+// ICMS (optional there).
+QString SemICMSDoSubstituto400(const QString &xml) {
+  return Substitui(xml, {{"<vICMSSubstituto>8.26</vICMSSubstituto><vICMSSTRet>0.92</vICMSSTRet>",
+                          "<vICMSSTRet>0.92</vICMSSTRet>"},
+                         {"<vFCPSTRet>0.92</vFCPSTRet></ICMS60>",
+                          "<vFCPSTRet>0.92</vFCPSTRet><pRedBCEfet>0.0000</pRedBCEfet><vBCEfet>45.90</vBCEfet>"
+                          "<pICMSEfet>18.0000</pICMSEfet><vICMSEfet>8.26</vICMSEfet></ICMS60>"}});
+}
+// An ICMS90 of its code alone.
+QString ICMS90SoComOCodigo400(const QString &xml) {
+  return Substitui(xml, {{"<modBC>0</modBC><vBC>45.90</vBC><pRedBC>10.0000</pRedBC><pICMS>12.0000</pICMS><vICMS>5.51</vICMS>"
+                          "<vBCFCP>45.90</vBCFCP><pFCP>1.0000</pFCP><vFCP>0.46</vFCP><modBCST>5</modBCST><vBCST>60.00</vBCST>"
+                          "<pICMSST>18.0000</pICMSST><vICMSST>5.29</vICMSST><vICMSDeson>1.00</vICMSDeson>"
+                          "<motDesICMS>9</motDesICMS><indDeduzDeson>1</indDeduzDeson></ICMS90>",
+                          "</ICMS90>"}});
+}
+// The simple national's ICMSSN500 of its code alone, and an ICMSSN900 with its own tax and the
+// credit but no ST.
+QString SimplesSemPartesOpcionais400(const QString &xml) {
+  return Substitui(
+      xml, {{"<CSOSN>500</CSOSN><vBCSTRet>90.00</vBCSTRet><pST>17.0000</pST><vICMSSubstituto>12.00</vICMSSubstituto>"
+             "<vICMSSTRet>15.30</vICMSSTRet>",
+             "<CSOSN>500</CSOSN>"},
+            {"<vICMS>16.20</vICMS><modBCST>5</modBCST><pMVAST>40.0000</pMVAST><pRedBCST>5.0000</pRedBCST>"
+             "<vBCST>133.00</vBCST><pICMSST>18.0000</pICMSST><vICMSST>7.74</vICMSST><vBCFCPST>133.00</vBCFCPST>"
+             "<pFCPST>1.0000</pFCPST><vFCPST>1.33</vFCPST><pCredSN>",
+             "<vICMS>16.20</vICMS><pCredSN>"}});
+}
+
 // A vehicle sold to another state in 2.00 with its ICMS shared (ICMSPart of CST 90, the state of
 // the delivering dealer) and with an order of purchase (compra).
 QString VeiculoComPartilhaECompra200(const QString &xml) {
@@ -789,6 +865,11 @@ const Avulso kAvulsos[] = {
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, DesoneracaoZero400, "desoneração zero no ICMS20"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, DezLinhasDePagamento400, "dez linhas de pagamento"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, FundoNoICMSANaoContribuinteDeFora400,
+     "fundo no ICMS a não contribuinte de fora"},
     {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
      4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, DesoneracaoZero310, "desoneração zero no ICMS20"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
@@ -936,6 +1017,18 @@ const Avulso kAvulsos[] = {
      "12345678000195", "98765432000198", 0, 0},
     {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
      "12345678000195", "98765432000198", 0, 0, IPIPorUnidade400, "IPI por unidade"},
+    {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
+     "12345678000195", "98765432000198", 0, 0, GruposSemPartesOpcionais400, "grupos de ICMS sem partes opcionais"},
+    {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
+     "12345678000195", "98765432000198", 0, 0, ICMS90SoComOCodigo400, "ICMS90 só com o código"},
+    {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
+     "12345678000195", "98765432000198", 0, 0, SemICMSDoSubstituto400, "ICMS60 sem o ICMS do substituto"},
+    {"fixtures/itens-icms-sn.xml", tv400, "35250612345678000195550010000020051000020050", 2005, 0, 9,
+     "12345678000195", "98765432000198", 0, 0, SimplesSemPartesOpcionais400, "grupos do simples sem partes opcionais"},
+    {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
+     "12345678000195", "98765432000198", 0, 0, FundoDiferidoNoICMS51, "fundo zero e diferido no ICMS51"},
+    {"fixtures/nfe400/tributos-itens.xml", tv400, "35250612345678000195550010000020011000020019", 2001, 548.79, 10,
+     "12345678000195", "98765432000198", 0, 0, SoODiferimentoDoFundoNoICMS51, "só o fundo diferido no ICMS51"},
     // A fuel distributor's sale under the single-phase ICMS: own tax (CST 02), own and withheld
     // with the rate's reduction (15), a third deferred (53), withheld earlier (61), and the
     // totals of each kind.
@@ -1042,6 +1135,59 @@ TEST(DocumentosAvulsos, IdaEVoltaPeloCaminhoDoNfe) {
     // What the chain drops on purpose is told apart, never lost from sight (a 2.00 or 3.10
     // document may now come back whole).
     if (e.Versao == u"4.00") EXPECT_FALSE(v.Xml.Intencionais.isEmpty());
+  }
+}
+
+// An ICMS group read without the runs or elements the schema lets it leave out is written back
+// without them: no run of zeros, no modality its issuer never gave, and no substitute's ICMS taken
+// from the effective one comes back in their place.
+TEST(DocumentosAvulsos, GruposDeICMSSemPartesOpcionaisVoltamSemElas) {
+  const auto &cert = escrita400::Cert();
+  ASSERT_EQ(cert.Erro, QString());
+  const std::pair<const char *, QString (*)(const QString &)> casos[] = {
+      {"fixtures/nfe400/tributos-itens.xml", GruposSemPartesOpcionais400},
+      {"fixtures/nfe400/tributos-itens.xml", ICMS90SoComOCodigo400},
+      {"fixtures/nfe400/tributos-itens.xml", SemICMSDoSubstituto400},
+      {"fixtures/itens-icms-sn.xml", SimplesSemPartesOpcionais400},
+  };
+  for (const auto &[arquivo, ajuste] : casos) {
+    SCOPED_TRACE(arquivo);
+    const QString xml = ajuste(despejo::LeFixture(QString::fromLatin1(arquivo)));
+    QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
+    const idaevolta::Volta v = idaevolta::Executa(xml, cert.PFXModerno, cert.Senha, pasta);
+    ASSERT_EQ(v.Erro, QString());
+    EXPECT_EQ(v.ErrosDeEsquema, QStringList());
+    QStringList acrescentados, perdidos;
+    for (const comparaxml::Diferenca &d : v.Xml.Acrescentados)
+      if (d.Caminho.contains(QLatin1String("/ICMS/"))) acrescentados << d.Texto();
+    for (const comparaxml::Diferenca &d : v.Xml.Outras) perdidos << d.Texto();
+    EXPECT_EQ(acrescentados, QStringList());
+    EXPECT_EQ(perdidos, QStringList());
+  }
+}
+
+// A recipient without a postal code, in Brazil or abroad, is written back without one: no
+// "00000000" is made up for it. The issuer's, which the schema requires, is always written.
+TEST(DocumentosAvulsos, DestinatarioSemCEPVoltaSemEle) {
+  const QString base = despejo::LeFixture(QStringLiteral("fixtures/nfe400/autopecas-interestadual.xml"));
+  const QString semCEP = Substitui(base, {{"<UF>MG</UF><CEP>30120010</CEP>", "<UF>MG</UF>"}});
+  const QString exterior =
+      Substitui(base, {{"<dest><CNPJ>17155730000164</CNPJ>", "<dest><idEstrangeiro>AB-123</idEstrangeiro>"},
+                       {"<cMun>3106200</cMun><xMun>BELO HORIZONTE</xMun><UF>MG</UF><CEP>30120010</CEP><cPais>1058</cPais>"
+                        "<xPais>BRASIL</xPais>",
+                        "<cMun>9999999</cMun><xMun>EXTERIOR</xMun><UF>EX</UF><cPais>1600</cPais><xPais>CHINA</xPais>"},
+                       {"<indIEDest>1</indIEDest><IE>0623079040081</IE>", "<indIEDest>9</indIEDest>"}});
+  for (const QString &xml : {semCEP, exterior}) {
+    TNotaFiscalEletronica nota;
+    QString erro;
+    ASSERT_TRUE(idaevolta::LeNFe(xml, nota, erro)) << erro.toStdString();
+    idaevolta::Completa(nota, xml);
+    QString escrito;
+    ASSERT_TRUE(uNFeSerializer::TNFeSerializer().NotaToXML(nota, escrito, erro)) << erro.toStdString();
+    const escrita400::Xp xp(escrito);
+    EXPECT_EQ(xp.Conta("dest/enderDest/CEP"), 0);
+    EXPECT_EQ(xp("emit/enderEmit/CEP"), u"13070000");
+    EXPECT_EQ(escrita400::AssinaEValida(escrito), QString());
   }
 }
 

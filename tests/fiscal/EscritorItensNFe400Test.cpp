@@ -319,6 +319,92 @@ TEST(EscritorItensNFe400, ICMSDoRegimeNormal) {
              Icms(n).indDeduzDeson = QStringLiteral("1");
            },
            {{"ICMS90/vICMSDeson", "3.00"}, {"ICMS90/motDesICMS", "9"}, {"ICMS90/indDeduzDeson", "1"}}},
+          // The fund runs as a document read had them: a fund of zero beside a fund deferred
+          // whole, a deferral without the fund or the effective fund, a fund to a buyer whose
+          // fund the invoices built here send to ICMSUFDest. Built here, a fund of zero has no
+          // run and carries no deferral.
+          {"CST 51 lido com fundo zero e diferido por inteiro",
+           [](auto &n) {
+             Cst(n, "51");
+             Icms(n).vBC = 45.9;
+             Icms(n).vBCFCP = 45.9;
+             Icms(n).pFCP = 2;
+             Icms(n).pFCPDif = 100;
+             Icms(n).vFCPDif = 0.92;
+             Icms(n).FCPLido = Icms(n).FCPDiferidoLido = Icms(n).FCPEfetivoLido = true;
+           },
+           {{"ICMS51/vBCFCP", "45.90"}, {"ICMS51/pFCP", "2.00"}, {"ICMS51/vFCP", "0.00"},
+            {"ICMS51/pFCPDif", "100.00"}, {"ICMS51/vFCPDif", "0.92"}, {"ICMS51/vFCPEfet", "0.00"}}},
+          {"CST 51 lido só com o fundo diferido",
+           [](auto &n) {
+             Cst(n, "51");
+             Icms(n).vBC = 45.9;
+             Icms(n).pFCPDif = 100;
+             Icms(n).vFCPDif = 0.92;
+             Icms(n).FCPDiferidoLido = true;
+           },
+           {{"ICMS51/vBCFCP", kNada}, {"ICMS51/vFCP", kNada}, {"ICMS51/pFCPDif", "100.00"},
+            {"ICMS51/vFCPDif", "0.92"}, {"ICMS51/vFCPEfet", kNada}}},
+          {"CST 51 lido com fundo, venda a não contribuinte de fora",
+           [](auto &n) {
+             Cst(n, "51");
+             Icms(n).vBCFCP = 100;
+             Icms(n).pFCP = 2;
+             Icms(n).vFCP = 2;
+             Icms(n).FCPLido = true;
+             NaoContribuinteDeFora(n);
+           },
+           {{"ICMS51/vFCP", "2.00"}, {"ICMS51/pFCPDif", kNada}}},
+          {"CST 51 montada com fundo zero e diferimento",
+           [](auto &n) {
+             Cst(n, "51");
+             Icms(n).vBCFCP = 100;
+             Icms(n).pFCPDif = 100;
+             Icms(n).vFCPDif = 2;
+           },
+           {{"ICMS51/vBCFCP", kNada}, {"ICMS51/pFCPDif", kNada}, {"ICMS51/vFCPEfet", kNada}}},
+          {"CST 20 lido com fundo zero",
+           [](auto &n) {
+             Cst(n, "20");
+             Valores(Icms(n));
+             Icms(n).vBCFCP = 0.1;
+             Icms(n).pFCP = 2;
+             Icms(n).FCPLido = true;
+           },
+           {{"ICMS20/vBCFCP", "0.10"}, {"ICMS20/pFCP", "2.00"}, {"ICMS20/vFCP", "0.00"}}},
+          {"CST 00 lido com fundo zero",
+           [](auto &n) {
+             Cst(n, "00");
+             Valores(Icms(n));
+             Icms(n).pFCP = 2;
+             Icms(n).FCPLido = true;
+           },
+           {{"ICMS00/pFCP", "2.00"}, {"ICMS00/vFCP", "0.00"}}},
+          // The runs a document read left out stay out, unless the model has since been given
+          // values for them.
+          {"CST 90 lido só com o código",
+           [](auto &n) {
+             Cst(n, "90");
+             Icms(n).SemOperacaoLida = Icms(n).SemSTLida = true;
+           },
+           {{"ICMS90/CST", "90"}, {"ICMS90/modBC", kNada}, {"ICMS90/vICMS", kNada}, {"ICMS90/modBCST", kNada},
+            {"ICMS90/vBCST", kNada}}},
+          {"CST 90 lido sem ST, com a ST dada depois",
+           [](auto &n) {
+             Cst(n, "90");
+             Valores(Icms(n));
+             Icms(n).SemSTLida = true;
+           },
+           {{"ICMS90/vBC", "100.00"}, {"ICMS90/modBCST", "4"}, {"ICMS90/vBCST", "250.00"}}},
+          {"CST 60 lido sem o ICMS do substituto",
+           [](auto &n) {
+             Cst(n, "60");
+             Icms(n).vBCSTRet = 50;
+             Icms(n).vICMSSTRet = 9;
+             Icms(n).vICMSEfet = 5;
+             Icms(n).EfetivoLido = Icms(n).SemSubstitutoLido = true;
+           },
+           {{"ICMS60/vBCSTRet", "50.00"}, {"ICMS60/vICMSSubstituto", kNada}, {"ICMS60/vICMSEfet", "5.00"}}},
           {"nota de crédito da reforma",
            [](auto &n) {
              Cst(n, "00");
@@ -595,6 +681,25 @@ TEST(EscritorItensNFe400, ICMSDoSimplesNacional) {
             {"ICMSSN900/pFCPST", "4.00"},
             {"ICMSSN900/vFCPST", "2.00"},
             {"ICMSSN900/vCredICMSSN", "0.00"}}},
+          // As a document read had them: only the code; its own tax and the credit without ST.
+          {"900 lido só com o código",
+           [](auto &n) {
+             Simples(n, "900");
+             Icms(n).SemSTLida = Icms(n).SemCreditoLido = true;
+           },
+           {{"ICMSSN900/CSOSN", "900"}, {"ICMSSN900/modBCST", kNada}, {"ICMSSN900/pCredSN", kNada}}},
+          {"900 lido com crédito sem ST",
+           [](auto &n) {
+             Simples(n, "900");
+             Icms(n).vBC = 100;
+             Icms(n).pICMS = 12;
+             Icms(n).vICMS = 12;
+             Icms(n).pCredSN = 1.25;
+             Icms(n).vCredICMSSN = 1.25;
+             Icms(n).SemSTLida = Icms(n).CreditoLido = true;
+           },
+           {{"ICMSSN900/vICMS", "12.00"}, {"ICMSSN900/modBCST", kNada}, {"ICMSSN900/pCredSN", "1.25"},
+            {"ICMSSN900/vCredICMSSN", "1.25"}}},
       },
       true);
 }
