@@ -93,8 +93,12 @@ QString CustoPassado(const QString &Data, bool Despesas) {
       "coalesce((select sum(NF.VAL_FRETE) from VEI_NOTA_FRETE NF where NF.EMPRESA = VV.EMPRESA and NF.REVENDA = "
       "VV.REVENDA_ORIGEM and NF.VEICULO = VV.VEICULO and NF.DTA_NOTA_FRETE") + ate + QStringLiteral("), 0)");
   const QString semDespesas = QStringLiteral("case when MV.VAL_CUSTO = 0 then MV.VAL_TOTAL else MV.VAL_CUSTO end");
+  // The expenses come on top of the movement's cost as the position without them takes it: a
+  // movement without a cost counts by its total on both roads, or the vehicle would be worth only
+  // its expenses once they are asked for.
   const QString comDespesas =
-      QStringLiteral("MV.VAL_CUSTO + coalesce((select sum(case when DE.SINAL = '-' then DP.VAL_DESPESA when DE.SINAL "
+      u'(' + semDespesas +
+      QStringLiteral(") + coalesce((select sum(case when DE.SINAL = '-' then DP.VAL_DESPESA when DE.SINAL "
                      "= '+' then -DP.VAL_DESPESA else 0 end) from VEI_DESPESA_VEICULO DP join VEI_DESPESA DE on "
                      "DE.EMPRESA = DP.EMPRESA and DE.DESPESA = DP.DESPESA where DP.EMPRESA = VV.EMPRESA and "
                      "DP.VEICULO = VV.VEICULO and DP.COMPOE_CUSTO_CONTABIL = 'S' and DP.DTA_DESPESA_VEICULO") +

@@ -45,7 +45,9 @@ bool TdmGeralServer::ConsultarAnaliseCreditoDeps(int piEmpresa, int piRevenda, i
     sPfRetorno = RequisicaoJSON(ContextoAplicacao().APIQuorDMS() + QStringLiteral("/IntegracaoDeps/ConsultarAnaliseCreditoDeps"),
                                 QStringLiteral("POST"), pedido.ToJsonTexto(), false, true);
     sPfRetorno = sPfRetorno.toUpper().replace(u'|', u'\r').toUpper().remove(u'"');
-    return sPfRetorno.contains(QStringLiteral("OK CLIENTE"), Qt::CaseInsensitive);
+    // The web API approves with the answer OK CLIENTE and nothing else; an answer that only holds
+    // those words ("NAO OK CLIENTE", "OK CLIENTE BLOQUEADO") is no approval.
+    return sPfRetorno.trimmed() == u"OK CLIENTE";
   } catch (const std::exception &e) {
     sPfRetorno += u' ' + QString::fromUtf8(e.what());
     return false;

@@ -332,7 +332,7 @@ void TdmGeral::ValidaClienteBloqueadoParaDescontoAviso(int Cliente) {
               dialogs::Kind::Warning, dialogs::Button::Ok);
 }
 
-bool TdmGeral::AutorizacaoLiberada(int pEmpresa, int pRevenda, int pAprovacao, int, double pValor) {
+bool TdmGeral::AutorizacaoLiberada(int pEmpresa, int pRevenda, int pAprovacao, int pCondicao, double pValor) {
   std::unique_ptr<data::ClientDataSet> cds;
   Conexao().RetornaDataset(cds, QStringLiteral("select GA.VAL_APROVADO, GA.CONDICAO, FCP.DES_CONDICAO from "
                                                "GER_APROVACAO GA left join FAT_CONDICAO_PAGAMENTO FCP on FCP.EMPRESA = "
@@ -348,8 +348,18 @@ bool TdmGeral::AutorizacaoLiberada(int pEmpresa, int pRevenda, int pAprovacao, i
     const data::Field &val = cds->FieldByName(QStringLiteral("VAL_APROVADO"));
     aprovado = val.AsFloat();
     textoAprovado = val.AsString();
-    condicao = cds->FieldByName(QStringLiteral("CONDICAO")).AsString() + QStringLiteral(" - ") +
+    const data::Field &condicaoAprovada = cds->FieldByName(QStringLiteral("CONDICAO"));
+    condicao = condicaoAprovada.AsString() + QStringLiteral(" - ") +
                cds->FieldByName(QStringLiteral("DES_CONDICAO")).AsString();
+    // An approval given for a payment condition releases that condition only: the value approved
+    // for thirty days says nothing of the same value in ten instalments. An approval that names no
+    // condition holds for any; a condition of -1 asks about none, as in the status lookup.
+    if (pCondicao >= 0 && !condicaoAprovada.IsNull() && condicaoAprovada.AsInteger() != pCondicao) {
+      dialogs::Current().Warning(QStringLiteral("A aprovação foi dada para a condição [%1], não para a condição "
+                                                "selecionada [%2].")
+                                     .arg(condicao, QString::number(pCondicao)));
+      return false;
+    }
   }
   // The approved amount is kept to the column's four decimals, so the value is compared at that
   // precision: a third of 100.00 approved as 33.3333 is not refused for the fraction it never kept.

@@ -288,6 +288,34 @@ TEST_F(Construtores, DiaDoInventarioAteSeuUltimoSegundo) {
   }
 }
 
+// A last movement without a cost counts by its total whether or not the expenses are asked for;
+// the expenses then come on top. V5's remittance carries no cost; V2 keeps its own with or
+// without an expense (an expense of sign "-" adds to the cost).
+TEST_F(Construtores, MovimentoSemCustoValeSeuTotalComOuSemDespesas) {
+  Frota();
+  ExecutaVarios({
+      QStringLiteral("update FAT_MOVIMENTO_VEICULO set VAL_CUSTO = 0 where NUMERO_NOTA_FISCAL = 505"),
+      QStringLiteral("update VEI_VEICULO set VAL_CUSTO_CONTABIL = 530.6 where VEICULO = 5"),
+      QStringLiteral("insert into VEI_DESPESA (EMPRESA, DESPESA, SINAL) values (1, 1, '-')"),
+      QStringLiteral("insert into VEI_FORMULA_LINHA (EMPRESA, FORMULA, LINHA_FORMULA, CUSTO_CONTABIL, INCIDENCIA, "
+                     "STATUS) values (1, 1, 1, '+', 'O', 'A')"),
+      QStringLiteral("insert into VEI_VEICULO_CUSTEIO (EMPRESA, VEICULO, FORMULA, LINHA_FORMULA) values (1, 5, 1, 1)"),
+      QStringLiteral("insert into VEI_VEICULO_CUSTEIO (EMPRESA, VEICULO, FORMULA, LINHA_FORMULA) values (1, 2, 1, 1)"),
+  });
+  Executa(QStringLiteral("insert into VEI_DESPESA_VEICULO (EMPRESA, VEICULO, DESPESA, CONTADOR, DTA_DESPESA_VEICULO, "
+                         "VAL_DESPESA, COMPOE_CUSTO_CONTABIL) values (1, 5, 1, 1, '2025-02-10', 15.30, 'S')"));
+  Executa(QStringLiteral("insert into VEI_DESPESA_VEICULO (EMPRESA, VEICULO, DESPESA, CONTADOR, DTA_DESPESA_VEICULO, "
+                         "VAL_DESPESA, COMPOE_CUSTO_CONTABIL) values (1, 2, 1, 1, '2025-02-10', 15.30, 'S')"));
+  const auto posicao = [&](bool Despesas) {
+    return Linhas(f->MontaSQL(1, 2, 0, 2, false, false, true, D(2025, 2, 28), QString(), QString(), QString(), QString(),
+                              true, false, Despesas, QString(), QString(), "2,5", false, QString(), false, false,
+                              QString(), QString()),
+                  {"VEICULO", "VAL_CUSTO_CONTABIL"});
+  };
+  EXPECT_EQ(posicao(false), QStringLiteral("5|500\n2|1850"));
+  EXPECT_EQ(posicao(true), QStringLiteral("5|515,3\n2|1865,3"));
+}
+
 // Every road of the two-brand choice on a fleet that holds the brands it names: the Ka family made
 // PEUG, then the Gol family CITR as well. "..._OUTROS" keeps every brand but the other one; an
 // unknown choice, or the choice without the two-brand switch, keeps all.

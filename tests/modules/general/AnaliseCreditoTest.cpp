@@ -76,8 +76,12 @@ TEST_F(AnaliseCredito, RespostaNormalizadaAprovaComOkCliente) {
     bool aprovado;
     QString retorno;
   } casos[] = {
-      {"ok cliente aprovado", true, QStringLiteral("OK CLIENTE APROVADO")},
+      {"ok cliente", true, QStringLiteral("OK CLIENTE")},
       {R"("Ok Cliente")", true, QStringLiteral("OK CLIENTE")},
+      {" \"OK CLIENTE\"\r\n", true, QStringLiteral(" OK CLIENTE\r\n")},
+      // Answers that only hold the words are no approval.
+      {"NAO OK CLIENTE", false, QStringLiteral("NAO OK CLIENTE")},
+      {"OK CLIENTE BLOQUEADO", false, QStringLiteral("OK CLIENTE BLOQUEADO")},
       {"OK|CLIENTE", false, QStringLiteral("OK\rCLIENTE")},
       {R"("recusado|sem renda")", false, QStringLiteral("RECUSADO\rSEM RENDA")},
   };
@@ -88,7 +92,7 @@ TEST_F(AnaliseCredito, RespostaNormalizadaAprovaComOkCliente) {
     EXPECT_EQ(retorno, c.retorno) << c.resposta;
   }
   const auto pedidos = Analises();
-  ASSERT_EQ(pedidos.size(), 4u);
+  ASSERT_EQ(pedidos.size(), 7u);
   EXPECT_EQ(pedidos[0].metodo, "POST");
   EXPECT_EQ(pedidos[0].corpo, R"({"Empresa":1,"Revenda":2,"Cliente":55,"LimiteRequisitado":"1.234,50"})");
   EXPECT_EQ(pedidos[0].cabecalho("coduser"), "7");

@@ -338,6 +338,8 @@ TEST_F(RegrasVenda, LimitesDoUsuarioEConsultasDeAprovacao) {
       "values (1, 2, 11, 91, 30, 4, 45.9, 12)",
       "insert into GER_APROVACAO (EMPRESA, REVENDA, APROVACAO, CONTATO, FUNCAO, CONDICAO, VAL_APROVADO, USUARIO_APROV) "
       "values (1, 2, 12, 92, 30, 4, 33.3333, 12)",
+      "insert into GER_APROVACAO (EMPRESA, REVENDA, APROVACAO, CONTATO, FUNCAO, VAL_APROVADO, USUARIO_APROV) "
+      "values (1, 2, 13, 93, 30, 100, 12)",
       "update or insert into VEI_PARAMETRO (EMPRESA, REVENDA, SN_UTILIZA_SERVICO_CONECTADO) values (1, 2, 'S')",
   });
   TdmGeral geral;
@@ -355,21 +357,36 @@ TEST_F(RegrasVenda, LimitesDoUsuarioEConsultasDeAprovacao) {
   // No approval row: the empty text does not convert, and the lookup fails instead of naming user 0.
   EXPECT_THROW(geral.BuscaUsuarioAprovacao(1, 2, 90, 30, 10), runtime::Exception);
 
-  EXPECT_TRUE(geral.AutorizacaoLiberada(1, 2, 9, 0, 150.5));
+  EXPECT_TRUE(geral.AutorizacaoLiberada(1, 2, 9, 4, 150.5));
   EXPECT_TRUE(roteiro.Shown().isEmpty());
   // Three instalments of 15.30 make 45.90, one binary digit above the stored 45.90: not more.
-  EXPECT_TRUE(geral.AutorizacaoLiberada(1, 2, 11, 0, 15.3 * 3));
+  EXPECT_TRUE(geral.AutorizacaoLiberada(1, 2, 11, 4, 15.3 * 3));
   EXPECT_TRUE(roteiro.Shown().isEmpty());
   // A third of 100.00 approved as the column keeps it, to four decimals: the same value asked for
   // again with its full fraction is not more; a ten-thousandth more is.
-  EXPECT_TRUE(geral.AutorizacaoLiberada(1, 2, 12, 0, 100.0 / 3));
+  EXPECT_TRUE(geral.AutorizacaoLiberada(1, 2, 12, 4, 100.0 / 3));
   EXPECT_TRUE(roteiro.Shown().isEmpty());
-  EXPECT_FALSE(geral.AutorizacaoLiberada(1, 2, 12, 0, 33.3334));
+  EXPECT_FALSE(geral.AutorizacaoLiberada(1, 2, 12, 4, 33.3334));
   ASSERT_EQ(roteiro.Shown().size(), 1);
-  EXPECT_FALSE(geral.AutorizacaoLiberada(1, 2, 9, 0, 150.51));
+  EXPECT_FALSE(geral.AutorizacaoLiberada(1, 2, 9, 4, 150.51));
   ASSERT_EQ(roteiro.Shown().size(), 2);
   EXPECT_EQ(roteiro.Last().text, QStringLiteral("Valor selecionado [150,51] é maior que o último valor aprovado "
                                                 "[150,5] para a condição [4 - 30 dias]."));
+  // The value approved for one condition does not release another (condition 0 included), not
+  // even a smaller value; an approval that names no condition releases any, and -1 asks about none.
+  EXPECT_FALSE(geral.AutorizacaoLiberada(1, 2, 9, 5, 100));
+  ASSERT_EQ(roteiro.Shown().size(), 3);
+  EXPECT_EQ(roteiro.Last().text, QStringLiteral("A aprovação foi dada para a condição [4 - 30 dias], não para a "
+                                                "condição selecionada [5]."));
+  EXPECT_FALSE(geral.AutorizacaoLiberada(1, 2, 9, 0, 100));
+  ASSERT_EQ(roteiro.Shown().size(), 4);
+  EXPECT_TRUE(geral.AutorizacaoLiberada(1, 2, 9, -1, 150.5));
+  EXPECT_FALSE(geral.AutorizacaoLiberada(1, 2, 9, -1, 150.51));
+  ASSERT_EQ(roteiro.Shown().size(), 5);
+  EXPECT_TRUE(geral.AutorizacaoLiberada(1, 2, 13, 5, 100));
+  EXPECT_TRUE(geral.AutorizacaoLiberada(1, 2, 13, 4, 100));
+  EXPECT_FALSE(geral.AutorizacaoLiberada(1, 2, 13, 4, 100.01));
+  EXPECT_EQ(roteiro.Shown().size(), 6);
 
   apl.SetCNPJ(QStringLiteral("12.345.678/0001-90"));
   EXPECT_EQ(geral.RetornaCNPJAPlicacao(), QStringLiteral("12.345.678/0001-90"));

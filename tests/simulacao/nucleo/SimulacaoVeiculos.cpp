@@ -769,10 +769,10 @@ std::optional<Movimento> Frota::Ultimo(const Veiculo &v, const QDateTime &Antes)
 }
 
 // The cost of a vehicle on an inventory date by the position's rule, in ten-thousandths: the
-// vehicle's present cost when its last movement carries it; otherwise the movement's cost plus
-// the expenses composing the cost up to the date's last second (Antes: the next day's midnight;
-// when asked for and the vehicle has costing rows), or the movement's cost alone (its total when
-// it carries none); less its internal services.
+// vehicle's present cost when its last movement carries it; otherwise the movement's cost (its
+// total when it carries none) plus, when asked for and the vehicle has costing rows, the expenses
+// composing the cost up to the date's last second (Antes: the next day's midnight); less its
+// internal services.
 //
 // The rule takes the movement's cost as it stands. A customer's return carries the cost the sale
 // took out, its expenses up to the sale included: once a later expense moves the kept cost away
@@ -784,7 +784,7 @@ std::int64_t Frota::CustoPassado(const Veiculo &v, const Movimento &m, const QDa
   if (v.CustoContabil == m.Custo) {
     base = v.CustoContabil;
   } else if (Despesas) {
-    base = m.Custo;
+    base = m.Custo == 0 ? m.Total : m.Custo;
     if (v.Custeio)
       for (const simulacao::Despesa &d : v.Despesas) {
         if (!d.Compoe || d.Quando >= Antes) continue;
