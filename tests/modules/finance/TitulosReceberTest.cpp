@@ -190,16 +190,21 @@ TEST_F(TitulosFinanceiros, IssMaiorQueAPrimeiraParcela) {
   // Net 45.90, ISS 30.00, shares of 75.90 (25.30): 0.00, 25.30 - 4.70, and 45.90 - 20.60.
   Nota(116, 612);
   Condicao(116, 1, 24, 45.90, 30);
+  // Net 10.00, ISS 90.00, shares of 100.00 (33.33): neither of the first two can give it all up,
+  // and the last is what is left of the net.
+  Nota(117, 613);
+  Condicao(117, 1, 24, 10, 90);
   ASSERT_TRUE(Integra(115));
   ASSERT_TRUE(Integra(116));
+  ASSERT_TRUE(Integra(117));
   EXPECT_EQ(Coluna(QStringLiteral("select TITULO || '-' || DUPLICATA || '=' || VAL_TITULO from FIN_TITULO where TITULO "
-                                  "in (611, 612) order by TITULO, DUPLICATA")),
+                                  "in (611, 612, 613) order by TITULO, DUPLICATA")),
             (QStringList{"611-01=0.00", "611-02=4.00", "611-03=12.00", "611-04=12.00", "611-05=12.00", "611-06=12.00",
                          "611-07=12.00", "611-08=12.00", "611-09=12.00", "611-10=12.00", "612-01=0.00",
-                         "612-02=20.60", "612-03=25.30"}));
-  EXPECT_EQ(Coluna(QStringLiteral("select TITULO || '=' || sum(VAL_TITULO) from FIN_TITULO where TITULO in (611, 612) "
-                                  "group by TITULO order by TITULO")),
-            (QStringList{"611=100.00", "612=45.90"}));
+                         "612-02=20.60", "612-03=25.30", "613-01=0.00", "613-02=0.00", "613-03=10.00"}));
+  EXPECT_EQ(Coluna(QStringLiteral("select TITULO || '=' || sum(VAL_TITULO) from FIN_TITULO where TITULO in (611, 612, "
+                                  "613) group by TITULO order by TITULO")),
+            (QStringList{"611=100.00", "612=45.90", "613=10.00"}));
 }
 
 // Without the invoice number as title, every receivable of the operation shares the one "FATURA"
