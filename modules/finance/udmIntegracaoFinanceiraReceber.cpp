@@ -3,6 +3,7 @@
 // payable) to its proposal payment, the compensation of a trade-in, the settlement of aggregated
 // discounts and of a used-vehicle credit.
 #include <QScopeGuard>
+#include <algorithm>
 #include <cmath>
 
 #include "common/callback/EnviaCallback.h"
@@ -336,7 +337,16 @@ struct TTituloReceber {
       const double bruto = liquido + iss;
       Valor = Ultima ? liquido - M.ValorTotal
                      : ZynUtils::ArredondaSimples(-2, Dia("PERAMORTIZA").toDouble() * bruto / 100);
-      if (M.cdsCondicaoDias.RecNo() == 1 && M.cdsCondicaoDias.RecordCount() > 1) Valor -= iss;
+      // The retained ISS comes off the first instalment; what that instalment cannot give up
+      // (an ISS above its share) comes off the next ones in their order, so no title goes below
+      // zero and the titles still add up to the net. The last one takes what is left anyway.
+      if (M.cdsCondicaoDias.RecNo() == 1) M.IssADescontar = M.cdsCondicaoDias.RecordCount() > 1 ? iss : 0;
+      if (!Ultima && M.IssADescontar > 0) {
+        const double desconto = ZynUtils::ArredondaSimples(-2, std::min(M.IssADescontar, std::max(Valor, 0.0)));
+        Valor -= desconto;
+        M.IssADescontar = ZynUtils::ArredondaSimples(-2, M.IssADescontar - desconto);
+      }
+      if (Ultima) M.IssADescontar = 0;
     }
     Valor = ZynUtils::ArredondaSimples(-2, Valor);
   }

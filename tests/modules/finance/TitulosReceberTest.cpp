@@ -177,6 +177,36 @@ TEST_F(TitulosFinanceiros, ValoresEDuplicatas) {
             (QStringList{"01=1.00", "02=75.00"}));
 }
 
+// A retained ISS larger than the first instalment's share: the first title gives up what it holds
+// (down to 0.00), the next ones the rest in their order, and the titles still add up to the net.
+TEST_F(TitulosFinanceiros, IssMaiorQueAPrimeiraParcela) {
+  semente->Condicao(23, QStringLiteral("F"), {{30, 10}, {60, 10}, {90, 10}, {120, 10}, {150, 10},
+                                              {180, 10}, {210, 10}, {240, 10}, {270, 10}, {300, 10}});
+  semente->Condicao(24, QStringLiteral("F"), {{30, 33.33}, {60, 33.33}, {90, 33.34}});
+  Executa(QStringLiteral("update FIN_PARAMETRO set DESCONTA_ISS_1A_PARCELA = 'S'"));
+  // Net 100.00, ISS 20.00, ten of 12.00: 0.00, 12.00 - 8.00, then 12.00 each.
+  Nota(115, 611);
+  Condicao(115, 1, 23, 100, 20);
+  // Net 45.90, ISS 30.00, shares of 75.90 (25.30): 0.00, 25.30 - 4.70, and 45.90 - 20.60.
+  Nota(116, 612);
+  Condicao(116, 1, 24, 45.90, 30);
+  // Net 10.00, ISS 90.00, shares of 100.00 (33.33): neither of the first two can give it all up,
+  // and the last is what is left of the net.
+  Nota(117, 613);
+  Condicao(117, 1, 24, 10, 90);
+  ASSERT_TRUE(Integra(115));
+  ASSERT_TRUE(Integra(116));
+  ASSERT_TRUE(Integra(117));
+  EXPECT_EQ(Coluna(QStringLiteral("select TITULO || '-' || DUPLICATA || '=' || VAL_TITULO from FIN_TITULO where TITULO "
+                                  "in (611, 612, 613) order by TITULO, DUPLICATA")),
+            (QStringList{"611-01=0.00", "611-02=4.00", "611-03=12.00", "611-04=12.00", "611-05=12.00", "611-06=12.00",
+                         "611-07=12.00", "611-08=12.00", "611-09=12.00", "611-10=12.00", "612-01=0.00",
+                         "612-02=20.60", "612-03=25.30", "613-01=0.00", "613-02=0.00", "613-03=10.00"}));
+  EXPECT_EQ(Coluna(QStringLiteral("select TITULO || '=' || sum(VAL_TITULO) from FIN_TITULO where TITULO in (611, 612, "
+                                  "613) group by TITULO order by TITULO")),
+            (QStringList{"611=100.00", "612=45.90", "613=10.00"}));
+}
+
 // Without the invoice number as title, every receivable of the operation shares the one "FATURA"
 // number drawn for its first title; the next operation draws its own.
 TEST_F(TitulosFinanceiros, FaturaUnicaPorOperacao) {

@@ -838,7 +838,8 @@ std::int64_t Mes::TaxaBoleto(const Nota &n, const CondicaoNota &k) const {
 
 // Each receivable instalment as the integration works it out: the condition less the bank's fee
 // is the net; each instalment but the last its percentage of the net plus the withheld ISS (when
-// the dealership takes that ISS off the first instalment, which then gives it up), the last what
+// the dealership takes that ISS off the first instalment, which then gives it up, the next ones
+// what the first could not give up without going below zero), the last what
 // is left of the net. A title collected by bank slip names the collection bank and carries its
 // fee per slip when both the invoice's department and the customer are charged it; every title
 // carries the customer's way of collection ("S" when it has none).
@@ -864,13 +865,18 @@ void Mes::ConfereParcelas(const Nota &n) {
     // and the last instalment takes the cent back.
     QStringList lidos, esperados;
     bool certo = int(titulos.size()) == cond->Parcelas.size();
-    std::int64_t soma = 0;
+    std::int64_t soma = 0, aDescontar = 0;
     for (int i = 0; i < cond->Parcelas.size(); ++i) {
       const bool ultima = i + 1 == cond->Parcelas.size();
       const std::int64_t pct = std::llround(cond->Parcelas[i].second * 100);
       std::int64_t p = ultima ? liquido - soma : Proporcao(bruto, pct, 10000);
       const bool empate = !ultima && (2 * bruto * pct) % 20000 == 10000;
-      if (i == 0 && cond->Parcelas.size() > 1) p -= iss;
+      if (i == 0) aDescontar = cond->Parcelas.size() > 1 ? iss : 0;
+      if (!ultima) {
+        const std::int64_t d = std::min(aDescontar, std::max<std::int64_t>(p, 0));
+        p -= d;
+        aDescontar -= d;
+      }
       const std::int64_t lido = i < int(titulos.size()) ? Centavos(titulos[std::size_t(i)][1].toDouble()) : 0;
       if (lido != p && !(empate && lido == p - 1)) certo = false;
       soma += lido;
