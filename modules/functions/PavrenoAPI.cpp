@@ -98,8 +98,15 @@ Json TPavrenoAPI::ValorMembro(const data::ClientDataSet &Registro, const QString
 QString TPavrenoAPI::CPFRegistro(const data::ClientDataSet &Registro) {
   auto &ds = const_cast<data::ClientDataSet &>(Registro);
   static const QRegularExpression preenchido(QStringLiteral("[^0 ]+"));
+  // A CPF kept as a number lost its leading zeros: payroll takes the 11 digits.
+  static const QRegularExpression semZeros(QStringLiteral("^[1-9]\\d{0,9}$"));
   if (const data::Field *cpf = ds.FindField(QStringLiteral("CPF")))
-    if (preenchido.match(cpf->AsString()).hasMatch()) return cpf->AsString();
+    if (preenchido.match(cpf->AsString()).hasMatch()) {
+      const QString texto = cpf->AsString();
+      if (data::IsNumericType(cpf->DataType()) && semZeros.match(texto.trimmed()).hasMatch())
+        return texto.trimmed().rightJustified(11, u'0');
+      return texto;
+    }
   const data::Field *usuario = ds.FindField(QStringLiteral("USUARIO"));
   if (!usuario || usuario->AsString().trimmed().isEmpty()) return {};
   // The value goes into the statements below: a whole number of the column's range, nothing else.
@@ -115,7 +122,6 @@ QString TPavrenoAPI::CPFRegistro(const data::ClientDataSet &Registro) {
     r = con.ExecutaSQLString(QStringLiteral("select COALESCE(CPF, 0) from GER_USUARIO where USUARIO = ") + codigo);
   // Both columns keep the CPF as a number, which drops its leading zeros: payroll takes the
   // 11 digits. A CPF of 0 (none stored) goes as it always went.
-  static const QRegularExpression semZeros(QStringLiteral("^[1-9]\\d{0,9}$"));
   if (semZeros.match(r.trimmed()).hasMatch()) r = r.trimmed().rightJustified(11, u'0');
   return r;
 }
@@ -165,7 +171,13 @@ void TPavrenoAPI::TrataRespostaMovimento(const QString &Resposta) {
       lstErros << resposta;
     } else if (o.contains("naoImportados") && o["naoImportados"].is_array()) {
       for (const Json &item : o["naoImportados"]) {
-        if (!item.is_object()) continue;
+        // An item the payroll names otherwise than as an object was not imported all the same:
+        // passed over, a batch left out whole came back as imported.
+        if (!item.is_object()) {
+          const QString texto = ValorTexto(item);
+          lstErros << (texto.trimmed().isEmpty() ? TextoJSON(item) : texto);
+          continue;
+        }
         const Json cpf = item.contains("cpf") ? item["cpf"] : Json(nullptr);
         const Json msg = item.contains("menssagem") ? item["menssagem"] : Json(nullptr);
         lstErros << QStringLiteral("CPF ") + TextoJSON(cpf) + QStringLiteral(": ") + ValorTexto(msg);
@@ -174,7 +186,15 @@ void TPavrenoAPI::TrataRespostaMovimento(const QString &Resposta) {
     } else if (o.contains("errors") && o["errors"].is_object()) {
       static const QRegularExpression item(QStringLiteral("^[^\\.]+"));
       for (const auto &[chave, v] : o["errors"].items()) {
-        const QString msg = TextoJSON(v.is_array() && !v.empty() ? v.back() : v);
+        // Every message of a member goes, in its order: the last alone lost the others.
+        QString msg;
+        if (v.is_array() && !v.empty()) {
+          QStringList partes;
+          for (const Json &parte : v) partes << TextoJSON(parte);
+          msg = partes.join(QStringLiteral(", "));
+        } else {
+          msg = TextoJSON(v);
+        }
         const QString posicao = item.match(DeUtf8(chave)).captured(0);
         const auto cpf = dicCpChave.constFind(posicao);
         if (posicao.isEmpty() || cpf == dicCpChave.cend()) {

@@ -117,11 +117,14 @@ TEST_F(Pavreno, CadaFormaDeRespostaDaSuasLinhasDeErro) {
       {"naoImportados vazio", Corpo(R"({"naoImportados":[]})"), {}},
       {"resposta vazia", Corpo(""), {}},
       {"naoImportados", Corpo(R"({"naoImportados":[{"cpf":"123","menssagem":"Rubrica inexistente"},7]})"),
-       {QStringLiteral("CPF \"123\": Rubrica inexistente")}},
+       {QStringLiteral("CPF \"123\": Rubrica inexistente"), QStringLiteral("7")}},
+      // An item named otherwise than as an object was not imported either: no success.
+      {"naoImportados sem objeto", Corpo(R"({"naoImportados":["CPF 111 sem cadastro",null]})"),
+       {QStringLiteral("CPF 111 sem cadastro"), QStringLiteral("null")}},
       {"errors com e sem item do lote",
        Corpo(R"({"errors":{"itensMovimento[0].cpf":["CPF inválido"],"itensMovimento[9].valor":["fora"],)"
              R"("itensMovimento[0].valor":["antes","Valor inválido"],"geral":"sem item"}})"),
-       {QStringLiteral("CPF: 111: \"CPF inválido\", \"Valor inválido\""), QStringLiteral("\"fora\""),
+       {QStringLiteral("CPF: 111: \"CPF inválido\", \"antes\", \"Valor inválido\""), QStringLiteral("\"fora\""),
         QStringLiteral("\"sem item\"")}},
       {"error texto", Corpo(R"({"error":"Lote inexistente"})"), {QStringLiteral("Lote inexistente")}},
       {"error objeto", Corpo(R"({"error":{"codigo":5}})"), {QStringLiteral("{\"codigo\":5}")}},
@@ -288,6 +291,23 @@ TEST_F(Pavreno, CPFLidoComoNumeroVoltaAosOnzeDigitos) {
     m.AppendRecord({QString::fromLatin1(usuario)});
     EXPECT_EQ(TPavrenoAPI::CPFRegistro(m), QString::fromLatin1(cpf)) << usuario;
   }
+
+  // The movement's own CPF read from the same numeric columns goes with its 11 digits too; a text
+  // CPF goes as typed.
+  data::ClientDataSet n(QStringLiteral("cdsCPFNumero"));
+  n.FieldDefs().Add(QStringLiteral("USUARIO"), data::FieldType::String, 20);
+  n.FieldDefs().Add(QStringLiteral("CPF"), data::FieldType::LargeInt);
+  n.CreateDataSet();
+  const std::pair<qint64, const char *> numeros[] = {{1234567890LL, "01234567890"}, {98765432100LL, "98765432100"}};
+  for (const auto &[numero, cpf] : numeros) {
+    n.AppendRecord({QString(), QVariant(numero)});
+    EXPECT_EQ(TPavrenoAPI::CPFRegistro(n), QString::fromLatin1(cpf)) << numero;
+  }
+  data::ClientDataSet t(QStringLiteral("cdsCPFTexto"));
+  t.FieldDefs().Add(QStringLiteral("CPF"), data::FieldType::String, 14);
+  t.CreateDataSet();
+  t.AppendRecord({QStringLiteral("1234567890")});
+  EXPECT_EQ(TPavrenoAPI::CPFRegistro(t), QStringLiteral("1234567890"));
 }
 
 // Validation messages go to the line of their own item's CPF only: not to the line of a CPF that
