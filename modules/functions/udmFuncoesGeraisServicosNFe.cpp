@@ -33,8 +33,37 @@ QString Unicode(const QByteArray &Ansi) { return encoding::FromWindows1252(Ansi)
 // of the authority's answer ("Inutilização de número homologado") in code-page bytes under that
 // declaration made the caller's document no XML. A text with a letter past ASCII that opens with
 // a declaration naming an encoding names the code page instead; any other text goes as before.
-QByteArray Ansi(const QString &Texto) {
-  const QByteArray bytes = encoding::ToWindows1252(Texto);
+//
+// A document may hold a character the code page has not (a sign, a letter of another alphabet, an
+// emoji typed in a correction letter): written as "?", the authorised XML no longer said what was
+// signed. In a document such a character goes as a character reference, which an XML reader takes
+// for the same character; any other text keeps the "?" as before.
+QString ReferenciasForaDoCodigo(const QString &Texto) {
+  QString r;
+  r.reserve(Texto.size());
+  for (qsizetype i = 0; i < Texto.size(); ++i) {
+    const QChar c = Texto.at(i);
+    if (c.isHighSurrogate() && i + 1 < Texto.size() && Texto.at(i + 1).isLowSurrogate()) {
+      r += QStringLiteral("&#x") + QString::number(QChar::surrogateToUcs4(c, Texto.at(i + 1)), 16).toUpper() + u';';
+      ++i;
+      continue;
+    }
+    bool cabe = true;
+    encoding::ToWindows1252(QString(c), &cabe);
+    if (cabe)
+      r += c;
+    else
+      r += QStringLiteral("&#x") + QString::number(c.unicode(), 16).toUpper() + u';';
+  }
+  return r;
+}
+
+QByteArray Ansi(const QString &Original) {
+  bool cabe = true;
+  QByteArray bytes = encoding::ToWindows1252(Original, &cabe);
+  const bool documento = Original.trimmed().startsWith(u'<');
+  const QString Texto = !cabe && documento ? ReferenciasForaDoCodigo(Original) : Original;
+  if (!cabe && documento) bytes = encoding::ToWindows1252(Texto);
   if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
     return bytes;
   static const QRegularExpression declaracao(

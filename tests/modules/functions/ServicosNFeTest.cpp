@@ -241,6 +241,8 @@ TEST_F(ServicosNFe, InutilizacaoEm8BitsContinuaXml) {
       {"só ASCII", declaracao + corpo.arg(QStringLiteral("Inutilizacao de numero homologado")),
        (declaracao + corpo.arg(QStringLiteral("Inutilizacao de numero homologado"))).toLatin1()},
       {"sem declaração", QStringLiteral("<retEvento>Correção</retEvento>"), QByteArray("<retEvento>Corre\xe7\xe3o</retEvento>")},
+      // Characters the code page has not go as references an XML reader reads back as they were.
+      {"fora do código", declaracao + corpo.arg(QStringLiteral("Inutilização ≥ 2 Ω 😀")), {}},
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.caso);
@@ -253,12 +255,13 @@ TEST_F(ServicosNFe, InutilizacaoEm8BitsContinuaXml) {
       continue;
     }
     EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"windows-1252\"?>")) << bytes.left(60).toStdString();
-    EXPECT_TRUE(bytes.contains("Inutiliza\xe7\xe3o de n\xfamero"));  // still the code page
+    EXPECT_TRUE(bytes.contains("Inutiliza\xe7\xe3o"));  // still the code page
+    EXPECT_FALSE(bytes.contains('?' + QByteArray("</xMotivo>")));
     fiscal::xml::DocumentPtr doc;
     ASSERT_NO_THROW(doc = fiscal::xml::LoadXMLBytes(bytes));
     xmlChar *texto = xmlNodeGetContent(xmlDocGetRootElement(doc->Raw()));
-    EXPECT_EQ(QString::fromUtf8(reinterpret_cast<const char *>(texto)),
-              QStringLiteral("102Inutilização de número homologado"));
+    const QString razao = c.xml.section(QStringLiteral("<xMotivo>"), 1).section(QStringLiteral("</xMotivo>"), 0, 0);
+    EXPECT_EQ(QString::fromUtf8(reinterpret_cast<const char *>(texto)), QStringLiteral("102") + razao);
     xmlFree(texto);
   }
 }
