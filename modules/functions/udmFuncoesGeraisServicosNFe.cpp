@@ -58,7 +58,11 @@ QString ReferenciasForaDoCodigo(const QString &Texto) {
   return r;
 }
 
-QByteArray Ansi(const QString &Original) {
+QByteArray Ansi(const QString &Recebido) {
+  // A byte-order mark has no place in code-page bytes: before a document it became a "?" that made
+  // the document no XML.
+  const bool marca = Recebido.startsWith(QChar(0xFEFF)) && Recebido.mid(1).trimmed().startsWith(u'<');
+  const QString Original = marca ? Recebido.mid(1) : Recebido;
   bool cabe = true;
   QByteArray bytes = encoding::ToWindows1252(Original, &cabe);
   const bool documento = Original.trimmed().startsWith(u'<');

@@ -243,6 +243,7 @@ TEST_F(ServicosNFe, InutilizacaoEm8BitsContinuaXml) {
       {"sem declaração", QStringLiteral("<retEvento>Correção</retEvento>"), QByteArray("<retEvento>Corre\xe7\xe3o</retEvento>")},
       // Characters the code page has not go as references an XML reader reads back as they were.
       {"fora do código", declaracao + corpo.arg(QStringLiteral("Inutilização ≥ 2 Ω 😀")), {}},
+      {"marca de ordem", QChar(0xFEFF) + declaracao + corpo.arg(QStringLiteral("Inutilização homologada")), {}},
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.caso);
