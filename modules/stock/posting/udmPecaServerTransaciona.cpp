@@ -1508,6 +1508,14 @@ void TdmPecaServer::DevolvePendente(TPostagem &P, int item, const TDevolucao &D)
                                          .arg(item)
                                          .arg(D.Contador);
   const QString doItem = doApl + QStringLiteral(" and ITEM_ESTOQUE = %1").arg(item);
+  // The deletion removes the invoice's lines before the part's reserves would be counted again,
+  // so what is taken here stays: a counter that held less than what goes back (kept by hand, or
+  // moved since) stops at 0, as the other postings leave it. Below 0 the stock check that follows
+  // refused the deletion for a negative quantity of the part's own making.
+  auto zeraNegativa = [&](const QString &Coluna) {
+    Executa(C, aux, QStringLiteral("update PEC_ITEM_REVENDA set %1 = 0").arg(Coluna) + doItem +
+                        QStringLiteral(" and %1 < 0").arg(Coluna));
+  };
   // A part served in part gives back what it holds: the record of what it got follows.
   auto descontaEntregue = [&](const QString &Q) {
     if (D.PorEntrega || status != u"6") return;
@@ -1553,6 +1561,7 @@ void TdmPecaServer::DevolvePendente(TPostagem &P, int item, const TDevolucao &D)
     Executa(C, aux, reabre);
     descontaEntregue(q);
     Executa(C, aux, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_NEGOCIACAO = QTD_NEGOCIACAO - ") + q + doItem);
+    zeraNegativa(QStringLiteral("QTD_NEGOCIACAO"));
     return;
   }
 
@@ -1630,6 +1639,7 @@ void TdmPecaServer::DevolvePendente(TPostagem &P, int item, const TDevolucao &D)
   else
     Executa(C, aux, QStringLiteral("Delete from OFI_PECA_OS") + daLinhaOS);
   Executa(C, aux, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_ORCADA = QTD_ORCADA - ") + q + doItem);
+  zeraNegativa(QStringLiteral("QTD_ORCADA"));
   // A part whose deliveries are kept and that holds none waits again, also one served in part.
   Executa(C, aux,
           QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = %1").arg(guarda ? 6 : 3) +

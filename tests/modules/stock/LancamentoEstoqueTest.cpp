@@ -1403,6 +1403,50 @@ TEST_F(Lancamento, ExclusaoDevolveSoALinhaDoPendente) {
   EXPECT_EQ(Le(QStringLiteral("select STATUS_PROVIDENCIA from OFI_PECA_PENDENTE")).toString(), "3");
 }
 
+// The deletion takes the invoice's lines away before the part's reserves would be counted again,
+// so what it gives back is the counter's last word: a counter that already held less than the
+// pending part gives back (a counter sale's 2 against 1 negotiated, a request's 3 against 1
+// budgeted) stops at 0, as the other postings leave it. Below 0 the deletion was refused for a
+// negative quantity of the part.
+TEST_F(Lancamento, ExclusaoNaoDeixaNegociadaNemOrcadaNegativas) {
+  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, SITUACAO) values (1, 2, 60, 'A')"));
+  Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
+                         "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, 60, 10, 1, 4, 2, 'S')"));
+  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, SITUACAO_OS, SERVICO_EXTERNO) "
+                         "values (1, 2, 900, 80, 1, 1)"));
+  Executa(QStringLiteral("insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS) "
+                         "values (1, 2, 80, 1, 'E')"));
+  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO) values (1, 2, 80)"));
+  Executa(QStringLiteral("insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, "
+                         "ITEM_ESTOQUE, QUANTIDADE, QTD_ALOCADA, SITUACAO) values (1, 2, 80, 1, 1, 10, 5, 5, 2)"));
+  struct Caso {
+    const char *pendente;  // the pending part the invoice served
+    const char *antes;     // QTD_NEGOCIACAO, QTD_ORCADA before the deletion
+    const char *depois;
+  } casos[] = {
+      {"60, 1, '77', 0, 0, 1, 3, '6'", "1 9", "0 9"},
+      {"80, 2, '77', 900, 1, 1, 3, '7'", "9 1", "9 0"},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("delete from OFI_PECA_PENDENTE"));
+    Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
+                           "NRO_OS, NRO_SOLICITACAO, NRO_LANCAMENTO, QUANTIDADE, STATUS_PROVIDENCIA) values (1, 2, 10, %1)")
+                .arg(QString::fromLatin1(c.pendente)));
+    const QStringList antes = QString::fromLatin1(c.antes).split(QLatin1Char(' '));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20, QTD_NEGOCIACAO = %1, QTD_ORCADA = %2")
+                .arg(antes[0], antes[1]));
+    if (Le(QStringLiteral("select count(*) from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = 100")).toInt() == 0)
+      Nota(100, "E01", 5, 150, 140, 0);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = '77', REVENDA_PEDIDO = 2, CONFERENCIA = 'N'"));
+    ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_NEGOCIACAO, QTD_ORCADA")), QString::fromLatin1(c.depois)) << c.pendente;
+  }
+  // Both were given back: the counter line and the request.
+  EXPECT_EQ(Le(QStringLiteral("select cast(QTDE_COMPROMETIDA as integer) from PEC_PECA_BALCAO")).toInt(), 0);
+  EXPECT_EQ(Le(QStringLiteral("select SITUACAO || ' ' || cast(QTD_ALOCADA as integer) from OFI_PECA_SOLICITADA")).toString(), "4 2");
+}
+
 // A revision invoice billed to the maker for the attendances of two vehicles (their work orders
 // name its contact 90): each vehicle's sheet lists it once, under one of its work orders (AAA has
 // two); only the first row of all was written, and BBB's sheet never listed it. A deletion takes
