@@ -1361,7 +1361,7 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
   QString aux;
   // Two quantities closer than this are the same.
   auto maior = [](double a, double b) { return a - b > 0.002; };
-  // The orders and parts whose deliveries by this invoice were given back, all at their first line.
+  // The orders and parts given back already, all at their first line.
   std::set<std::tuple<int, int, QString>> entregues;
   for (const TLinha &linha : Itens) {
     auto v = [&](const char *c) {
@@ -1372,7 +1372,19 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
     const int item = v("ITEM_ESTOQUE").toInt();
     const int revendaPedido = v("REVENDA_PEDIDO").toInt();
     if (entregues.count({revendaPedido, item, v("PEDIDO").toString()})) continue;
-    double qtd = v("QUANTIDADE").toDouble();
+    // Every line of the invoice for this order and part: a part given back by the first line waits
+    // again, so the second line no longer found it and gave back nothing of its own units.
+    double qtd = 0;
+    for (const TLinha &outra : Itens) {
+      auto o = [&](const char *c) {
+        auto it = outra.find(QString::fromLatin1(c));
+        return it == outra.end() ? QVariant() : it->second;
+      };
+      if (!o("REVENDA_PEDIDO").isNull() && !o("PEDIDO").isNull() && o("CONFERENCIA").toString() == u"N" &&
+          o("ITEM_ESTOQUE").toInt() == item && o("REVENDA_PEDIDO").toInt() == revendaPedido &&
+          o("PEDIDO").toString() == v("PEDIDO").toString())
+        qtd += o("QUANTIDADE").toDouble();
+    }
     // A transfer delivered the order to the attendances of the dealership that received it (those
     // waiting on that order): those are the parts it gives back.
     const bool transferencia = P.SubtipoLetra == u'T';
@@ -1467,6 +1479,7 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
                                                 "OFI_PECA_PENDENTE.CONTATO and E.CONTADOR = "
                                                 "OFI_PECA_PENDENTE.CONTADOR)"));
     }
+    entregues.insert({revendaPedido, item, v("PEDIDO").toString()});
     TDevolucao d;
     if (!pp.empty()) {
       auto pv = [&](const char *c) { return pp.at(QString::fromLatin1(c)); };

@@ -1447,6 +1447,32 @@ TEST_F(Lancamento, ExclusaoNaoDeixaNegociadaNemOrcadaNegativas) {
   EXPECT_EQ(Le(QStringLiteral("select SITUACAO || ' ' || cast(QTD_ALOCADA as integer) from OFI_PECA_SOLICITADA")).toString(), "4 2");
 }
 
+// An entry of two lines of the part for the same order (3 and 3) served a counter sale of 6,
+// committed whole. Its deletion gives back both lines' units: the first line reopened the pending
+// part, and the second, no longer finding it, gave back nothing of its 3.
+TEST_F(Lancamento, ExclusaoDeDuasLinhasDoPedidoDevolveAsDuas) {
+  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, SITUACAO) values (1, 2, 60, 'A')"));
+  Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
+                         "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, 60, 10, 1, 6, 6, 'S')"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
+                         "NRO_OS, NRO_LANCAMENTO, QUANTIDADE, STATUS_PROVIDENCIA) values (1, 2, 10, 60, 1, '77', 0, 1, "
+                         "6, '7')"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20, QTD_NEGOCIACAO = 6"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 3"));
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, "
+                         "VAL_CUSTO_MEDIO_SEM_ICMSRET, VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, CONFERENCIA) values (1, 2, "
+                         "100, 'U', 'E01', 1, 2, 10, 3, 90, 84, 30, 4, 'N')"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = '77', REVENDA_PEDIDO = 2, CONFERENCIA = 'N'"));
+  ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select COMPROMETIDO || ' ' || cast(QTDE_COMPROMETIDA as integer) from PEC_PECA_BALCAO"))
+                .toString(),
+            "N 0");
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_NEGOCIACAO")), "0");
+  EXPECT_EQ(Le(QStringLiteral("select STATUS_PROVIDENCIA from OFI_PECA_PENDENTE")).toString(), "3");
+}
+
 // A revision invoice billed to the maker for the attendances of two vehicles (their work orders
 // name its contact 90): each vehicle's sheet lists it once, under one of its work orders (AAA has
 // two); only the first row of all was written, and BBB's sheet never listed it. A deletion takes
