@@ -1036,6 +1036,14 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
     soma(QStringLiteral("VAL_ICMS_RETIDO"), P.Sinal, daParte(Num(valST)), true);
     s += QStringLiteral("ORDEM_TRANSACAO = ORDEM_TRANSACAO + 1") + P.EstoqueItem();
     Executa(C, sqlTrNF03_, s, valores);
+    // The recount after the items leaves the budget of a warranty order without stock as it
+    // stands, so a budget lowered meanwhile stops at 0 when the units go back, as the part's
+    // other counters do: below 0 every later undo of the part was refused for it.
+    if (semEstoque && P.Sinal == u" - ")
+      Executa(C, sqlTrNF03_,
+              QStringLiteral("update PEC_ITEM_REVENDA set QTD_ORCADA = 0") + P.EstoqueItem() +
+                  QStringLiteral(" and QTD_ORCADA < 0"),
+              I.DoItem);
   }
 }
 

@@ -1222,6 +1222,23 @@ TEST_F(Lancamento, GarantiaSemEstoqueAlocaARequisicaoEFabricacao480) {
   EXPECT_EQ(Colunas(QStringLiteral("QTD_FABRICACAO")), "8");
 }
 
+// A warranty part without stock budgets what arrives and its cancellation takes it back, while
+// the recount of the part leaves the budget of such an order as it stands: a budget lowered
+// meanwhile (2 left of an entry of 5) stops at 0, as the part's other counters do. Below 0 every
+// later cancellation or deletion of the part was refused for a negative quantity.
+TEST_F(Lancamento, GarantiaSemEstoqueCanceladaNaoDeixaOrcadaNegativa) {
+  TdmGeral geral;  // numbers the work-order lines
+  Garantia(100, 0, "S");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CONFERENCIA = 'N'"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_ORCADA = 0"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, QTD_ORCADA")), "9 5");
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20, QTD_ORCADA = 2"));
+  ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, QTD_ORCADA")), "15 0");
+  EXPECT_EQ(Le(QStringLiteral("select SITUACAO || ' ' || cast(QTD_ALOCADA as integer) from OFI_PECA_SOLICITADA")).toString(), "4 0");
+}
+
 // The attendance of the warranty order also asks for the part on request 2 (line 1 too): the
 // arrival allocates only the request the order names, and undoing it gives back only that one,
 // with its own work-order line; request 2, allocated from stock meanwhile, keeps its 3 and its
