@@ -1576,6 +1576,10 @@ void TdmPecaServer::DevolvePendente(TPostagem &P, int item, const TDevolucao &D)
             QStringLiteral("Update PEC_PECA_BALCAO set COMPROMETIDO = '%1', QTDE_COMPROMETIDA = QTDE_COMPROMETIDA - ")
                     .arg(guarda ? QStringLiteral("S") : QStringLiteral("N")) +
                 q + daLinha);
+    // A line that committed less than the part gives back (served in part by hand, say) keeps
+    // nothing, not a debt the next commitment of the line would start from.
+    Executa(C, aux, QStringLiteral("Update PEC_PECA_BALCAO set QTDE_COMPROMETIDA = 0") + daLinha +
+                        QStringLiteral(" and QTDE_COMPROMETIDA < 0"));
     const double disponivel = TdmGeralPecasServer(ctx_).MovimentaItem(
         C, empresa, revenda, item, QStringLiteral("DISPONIVEL"), QStringLiteral("BALCAO"), 0, true);
     Executa(C, aux, QStringLiteral("Update PEC_PECA_BALCAO set QTDE_DISPONIVEL = ") + Num(disponivel) + daLinha);

@@ -1464,6 +1464,25 @@ TEST_F(Lancamento, ExclusaoNaoDeixaNegociadaNemOrcadaNegativas) {
   EXPECT_EQ(Le(QStringLiteral("select SITUACAO || ' ' || cast(QTD_ALOCADA as integer) from OFI_PECA_SOLICITADA")).toString(), "4 2");
 }
 
+// A counter line of 4 that holds 2 committed while its pending part, delivered whole, gives back
+// its 3: the line keeps nothing committed, not -1 that its next commitment would start from.
+TEST_F(Lancamento, ExclusaoNaoDeixaALinhaDoBalcaoComCompromissoNegativo) {
+  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, SITUACAO) values (1, 2, 60, 'A')"));
+  Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
+                         "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, 60, 10, 1, 4, 2, 'S')"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
+                         "NRO_OS, NRO_LANCAMENTO, QUANTIDADE, STATUS_PROVIDENCIA) values (1, 2, 10, 60, 1, '77', 0, 1, "
+                         "3, '7')"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20, QTD_NEGOCIACAO = 9"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = '77', REVENDA_PEDIDO = 2, CONFERENCIA = 'N'"));
+  ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select COMPROMETIDO || ' ' || cast(QTDE_COMPROMETIDA as integer) from PEC_PECA_BALCAO"))
+                .toString(),
+            "N 0");
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_NEGOCIACAO")), "6");
+}
+
 // An entry of two lines of the part for the same order (3 and 3) served a counter sale of 6,
 // committed whole. Its deletion gives back both lines' units: the first line reopened the pending
 // part, and the second, no longer finding it, gave back nothing of its 3.
