@@ -1654,6 +1654,16 @@ void TdmPecaServer::DevolvePendente(TPostagem &P, int item, const TDevolucao &D)
                       .arg(lancamento));
   // An allocation already given back leaves the work order and the pending part alone.
   if (liberadas == 0) return;
+  // As on a counter line: a request that held less than what goes back keeps no allocation, not
+  // a debt its next arrival would start from.
+  Executa(C, aux,
+          QStringLiteral("update OFI_PECA_SOLICITADA set QTD_ALOCADA = 0") + doApl +
+              QStringLiteral(" and CONTATO = %1 and ITEM_ESTOQUE = %2 and NRO_SOLICITACAO = %3 and "
+                             "NRO_LANCAMENTO = %4 and QTD_ALOCADA < 0")
+                  .arg(contato)
+                  .arg(item)
+                  .arg(solicitacao)
+                  .arg(lancamento));
   descontaEntregue(q);
   const QString daLinhaOS = doApl + QStringLiteral(" and CONTATO = %1 and NRO_SOLICITACAO = %2 and NRO_LANCAMENTO_SOL = %3")
                                         .arg(contato)

@@ -1466,7 +1466,7 @@ TEST_F(Lancamento, ExclusaoNaoDeixaNegociadaNemOrcadaNegativas) {
 
 // A counter line of 4 that holds 2 committed while its pending part, delivered whole, gives back
 // its 3: the line keeps nothing committed, not -1 that its next commitment would start from.
-TEST_F(Lancamento, ExclusaoNaoDeixaALinhaDoBalcaoComCompromissoNegativo) {
+TEST_F(Lancamento, ExclusaoNaoDeixaLinhaDoBalcaoNemRequisicaoNegativas) {
   Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
   Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, SITUACAO) values (1, 2, 60, 'A')"));
   Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
@@ -1481,6 +1481,25 @@ TEST_F(Lancamento, ExclusaoNaoDeixaALinhaDoBalcaoComCompromissoNegativo) {
                 .toString(),
             "N 0");
   EXPECT_EQ(Colunas(QStringLiteral("QTD_NEGOCIACAO")), "6");
+
+  // The same for a workshop request of 5 that holds 2 allocated: it keeps none, not -1.
+  Nota(100, "E01", 5, 150, 140, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = '77', REVENDA_PEDIDO = 2"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20, QTD_ORCADA = 9"));
+  Executa(QStringLiteral("delete from OFI_PECA_PENDENTE"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
+                         "NRO_OS, NRO_SOLICITACAO, NRO_LANCAMENTO, QUANTIDADE, STATUS_PROVIDENCIA) values (1, 2, 10, 80, "
+                         "2, '77', 900, 1, 1, 3, '7')"));
+  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, SITUACAO_OS, SERVICO_EXTERNO) "
+                         "values (1, 2, 900, 80, 1, 1)"));
+  Executa(QStringLiteral("insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS) "
+                         "values (1, 2, 80, 1, 'E')"));
+  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO) values (1, 2, 80)"));
+  Executa(QStringLiteral("insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, "
+                         "ITEM_ESTOQUE, QUANTIDADE, QTD_ALOCADA, SITUACAO) values (1, 2, 80, 1, 1, 10, 5, 2, 2)"));
+  ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select SITUACAO || ' ' || cast(QTD_ALOCADA as integer) from OFI_PECA_SOLICITADA")).toString(), "4 0");
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_ORCADA")), "6");
 }
 
 // An entry of two lines of the part for the same order (3 and 3) served a counter sale of 6,
