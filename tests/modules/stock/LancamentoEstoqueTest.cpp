@@ -2733,6 +2733,39 @@ class Pendentes : public Pedidos {
 // A counter attendance closed before its part arrived takes nothing: the part is concluded ('8')
 // with the quantity it asked for, and deleting the invoice reopens it waiting for that quantity,
 // not for the invoice's.
+// An entry whose line for order P1 commits the 4 units counter attendance 41 waits for, and whose
+// later line of another part is a conference one (which commits nothing from there on): the
+// arrival at the attendance takes the commitment off as it moves the units into the counter sale.
+// It was handed the setting as the conference line left it, so the 4 stayed committed beside the
+// 4 negotiated, twice reserved.
+TEST_F(Pendentes, LinhaDeConferenciaDepoisNaoDeixaOCompromissoDaChegada) {
+  apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
+  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, COMPROMETE_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("delete from OFI_PECA_PENDENTE where CONTATO <> 41"));
+  Executa(QStringLiteral("update CAC_CONTATO set ORIGEM = 'P', SITUACAO = 'A'"));
+  Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
+                         "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, 41, 10, 0, 4, 0, 'N')"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_COMPROMETIDA = 0, QTD_NEGOCIACAO = 0"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 4"));
+  Executa(QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB) values (1, 11, 'P-11')"));
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, "
+                         "VAL_ESTOQUE_SEM_ICMSRET, BASE_ICMS_RETIDO, VAL_ICMS_RETIDO, QTD_CONFERENCIA, QTD_COMPROMETIDA, "
+                         "QTD_NEGOCIACAO, QTD_BOUTIQUE, QTD_ALOCADA, QTD_ORCADA, QTD_LITIGIO, QTD_TERCEIROS, "
+                         "QTD_TRANSITO, QTD_PERTENCE_TERCEIROS, QTD_NEGOCIACAO_BOUTIQUE, ORDEM_TRANSACAO) values (1, 2, "
+                         "11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)"));
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, "
+                         "VAL_CUSTO_MEDIO_SEM_ICMSRET, VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, CONFERENCIA) values (1, 2, "
+                         "100, 'U', 'E01', 1, 2, 11, 1, 10, 10, 0, 0, 'S')"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Status(), "41:7");
+  EXPECT_EQ(Le(QStringLiteral("select COMPROMETIDO || ' ' || cast(QTDE_COMPROMETIDA as integer) from PEC_PECA_BALCAO"))
+                .toString(),
+            "S 4");
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_COMPROMETIDA, QTD_NEGOCIACAO")), "0 4");
+}
+
 TEST_F(Pendentes, BalcaoFechadoGuardaSuaQuantidade) {
   apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
   Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
