@@ -361,6 +361,18 @@ void TdmPecaServer::ChegadaPendentes(TPostagem &P, const std::vector<TLinha> &It
                     linhas + QStringLiteral(" and ORDEM = %1").arg(Valor(linha, "ORDEM").toInt()));
       }
     };
+    // The arrival takes off the commitment its lines made: a conference line later in the invoice
+    // turns the setting off for the lines after it, not for what the lines before it committed,
+    // which stayed committed beside what the attendances then took (reserved twice).
+    const bool comprometeu =
+        !P.ComprometePendente &&
+        !Consulta(P.Con, sqlTrNF03_,
+                  QStringLiteral("select ORDEM from FAT_MOVIMENTO_ITEM where ") + P.Chave() +
+                      QStringLiteral(" and ITEM_ESTOQUE = %1 and PEDIDO = %2 and REVENDA_PEDIDO = %3 and "
+                                     "QTD_COMPROMETIDA_SOMADA > 0")
+                          .arg(QString::number(item), Txt(pedido.toString()), QString::number(revendaPedido.toInt())))
+             .empty();
+    const bool compromete = P.ComprometePendente || comprometeu;
     // What each part takes is kept against this invoice, for its deletion to give back that.
     const QScopedValueRollback<const TPostagem *> nota(notaChegada_, &P);
     // A transfer brings the order to the dealership that receives it, whose attendances the
@@ -368,11 +380,11 @@ void TdmPecaServer::ChegadaPendentes(TPostagem &P, const std::vector<TLinha> &It
     // with the stock it brought. Read at the ordering dealership, the parts it had just received
     // never reached their attendances.
     if (P.SubtipoLetra == u'T')
-      AtualizaItemPendente(P.Empresa, P.Revenda, item, pedido.toString(), Valor(soma, "QTD").toDouble(),
-                           P.ComprometePendente, revendaPedido.toInt());
+      AtualizaItemPendente(P.Empresa, P.Revenda, item, pedido.toString(), Valor(soma, "QTD").toDouble(), compromete,
+                           revendaPedido.toInt());
     else
       AtualizaItemPendente(P.Empresa, revendaPedido.toInt(), item, pedido.toString(), Valor(soma, "QTD").toDouble(),
-                           P.ComprometePendente);
+                           compromete);
     descontaEntregue();
   }
 }

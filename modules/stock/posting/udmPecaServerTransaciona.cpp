@@ -1036,6 +1036,14 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
     soma(QStringLiteral("VAL_ICMS_RETIDO"), P.Sinal, daParte(Num(valST)), true);
     s += QStringLiteral("ORDEM_TRANSACAO = ORDEM_TRANSACAO + 1") + P.EstoqueItem();
     Executa(C, sqlTrNF03_, s, valores);
+    // The recount after the items leaves the budget of a warranty order without stock as it
+    // stands, so a budget lowered meanwhile stops at 0 when the units go back, as the part's
+    // other counters do: below 0 every later undo of the part was refused for it.
+    if (semEstoque && P.Sinal == u" - ")
+      Executa(C, sqlTrNF03_,
+              QStringLiteral("update PEC_ITEM_REVENDA set QTD_ORCADA = 0") + P.EstoqueItem() +
+                  QStringLiteral(" and QTD_ORCADA < 0"),
+              I.DoItem);
   }
 }
 
@@ -1361,7 +1369,7 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
   QString aux;
   // Two quantities closer than this are the same.
   auto maior = [](double a, double b) { return a - b > 0.002; };
-  // The orders and parts whose deliveries by this invoice were given back, all at their first line.
+  // The orders and parts given back already, all at their first line.
   std::set<std::tuple<int, int, QString>> entregues;
   for (const TLinha &linha : Itens) {
     auto v = [&](const char *c) {
@@ -1372,7 +1380,19 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
     const int item = v("ITEM_ESTOQUE").toInt();
     const int revendaPedido = v("REVENDA_PEDIDO").toInt();
     if (entregues.count({revendaPedido, item, v("PEDIDO").toString()})) continue;
-    double qtd = v("QUANTIDADE").toDouble();
+    // Every line of the invoice for this order and part: a part given back by the first line waits
+    // again, so the second line no longer found it and gave back nothing of its own units.
+    double qtd = 0;
+    for (const TLinha &outra : Itens) {
+      auto o = [&](const char *c) {
+        auto it = outra.find(QString::fromLatin1(c));
+        return it == outra.end() ? QVariant() : it->second;
+      };
+      if (!o("REVENDA_PEDIDO").isNull() && !o("PEDIDO").isNull() && o("CONFERENCIA").toString() == u"N" &&
+          o("ITEM_ESTOQUE").toInt() == item && o("REVENDA_PEDIDO").toInt() == revendaPedido &&
+          o("PEDIDO").toString() == v("PEDIDO").toString())
+        qtd += o("QUANTIDADE").toDouble();
+    }
     // A transfer delivered the order to the attendances of the dealership that received it (those
     // waiting on that order): those are the parts it gives back.
     const bool transferencia = P.SubtipoLetra == u'T';
@@ -1467,6 +1487,7 @@ void TdmPecaServer::DevolvePendentes(TPostagem &P, const std::vector<TLinha> &It
                                                 "OFI_PECA_PENDENTE.CONTATO and E.CONTADOR = "
                                                 "OFI_PECA_PENDENTE.CONTADOR)"));
     }
+    entregues.insert({revendaPedido, item, v("PEDIDO").toString()});
     TDevolucao d;
     if (!pp.empty()) {
       auto pv = [&](const char *c) { return pp.at(QString::fromLatin1(c)); };
@@ -1508,6 +1529,14 @@ void TdmPecaServer::DevolvePendente(TPostagem &P, int item, const TDevolucao &D)
                                          .arg(item)
                                          .arg(D.Contador);
   const QString doItem = doApl + QStringLiteral(" and ITEM_ESTOQUE = %1").arg(item);
+  // The deletion removes the invoice's lines before the part's reserves would be counted again,
+  // so what is taken here stays: a counter that held less than what goes back (kept by hand, or
+  // moved since) stops at 0, as the other postings leave it. Below 0 the stock check that follows
+  // refused the deletion for a negative quantity of the part's own making.
+  auto zeraNegativa = [&](const QString &Coluna) {
+    Executa(C, aux, QStringLiteral("update PEC_ITEM_REVENDA set %1 = 0").arg(Coluna) + doItem +
+                        QStringLiteral(" and %1 < 0").arg(Coluna));
+  };
   // A part served in part gives back what it holds: the record of what it got follows.
   auto descontaEntregue = [&](const QString &Q) {
     if (D.PorEntrega || status != u"6") return;
@@ -1547,12 +1576,17 @@ void TdmPecaServer::DevolvePendente(TPostagem &P, int item, const TDevolucao &D)
             QStringLiteral("Update PEC_PECA_BALCAO set COMPROMETIDO = '%1', QTDE_COMPROMETIDA = QTDE_COMPROMETIDA - ")
                     .arg(guarda ? QStringLiteral("S") : QStringLiteral("N")) +
                 q + daLinha);
+    // A line that committed less than the part gives back (served in part by hand, say) keeps
+    // nothing, not a debt the next commitment of the line would start from.
+    Executa(C, aux, QStringLiteral("Update PEC_PECA_BALCAO set QTDE_COMPROMETIDA = 0") + daLinha +
+                        QStringLiteral(" and QTDE_COMPROMETIDA < 0"));
     const double disponivel = TdmGeralPecasServer(ctx_).MovimentaItem(
         C, empresa, revenda, item, QStringLiteral("DISPONIVEL"), QStringLiteral("BALCAO"), 0, true);
     Executa(C, aux, QStringLiteral("Update PEC_PECA_BALCAO set QTDE_DISPONIVEL = ") + Num(disponivel) + daLinha);
     Executa(C, aux, reabre);
     descontaEntregue(q);
     Executa(C, aux, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_NEGOCIACAO = QTD_NEGOCIACAO - ") + q + doItem);
+    zeraNegativa(QStringLiteral("QTD_NEGOCIACAO"));
     return;
   }
 
@@ -1620,6 +1654,16 @@ void TdmPecaServer::DevolvePendente(TPostagem &P, int item, const TDevolucao &D)
                       .arg(lancamento));
   // An allocation already given back leaves the work order and the pending part alone.
   if (liberadas == 0) return;
+  // As on a counter line: a request that held less than what goes back keeps no allocation, not
+  // a debt its next arrival would start from.
+  Executa(C, aux,
+          QStringLiteral("update OFI_PECA_SOLICITADA set QTD_ALOCADA = 0") + doApl +
+              QStringLiteral(" and CONTATO = %1 and ITEM_ESTOQUE = %2 and NRO_SOLICITACAO = %3 and "
+                             "NRO_LANCAMENTO = %4 and QTD_ALOCADA < 0")
+                  .arg(contato)
+                  .arg(item)
+                  .arg(solicitacao)
+                  .arg(lancamento));
   descontaEntregue(q);
   const QString daLinhaOS = doApl + QStringLiteral(" and CONTATO = %1 and NRO_SOLICITACAO = %2 and NRO_LANCAMENTO_SOL = %3")
                                         .arg(contato)
@@ -1630,6 +1674,7 @@ void TdmPecaServer::DevolvePendente(TPostagem &P, int item, const TDevolucao &D)
   else
     Executa(C, aux, QStringLiteral("Delete from OFI_PECA_OS") + daLinhaOS);
   Executa(C, aux, QStringLiteral("UPDATE PEC_ITEM_REVENDA SET QTD_ORCADA = QTD_ORCADA - ") + q + doItem);
+  zeraNegativa(QStringLiteral("QTD_ORCADA"));
   // A part whose deliveries are kept and that holds none waits again, also one served in part.
   Executa(C, aux,
           QStringLiteral("update OFI_PECA_PENDENTE set STATUS_PROVIDENCIA = %1").arg(guarda ? 6 : 3) +

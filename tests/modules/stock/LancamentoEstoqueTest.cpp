@@ -1222,6 +1222,23 @@ TEST_F(Lancamento, GarantiaSemEstoqueAlocaARequisicaoEFabricacao480) {
   EXPECT_EQ(Colunas(QStringLiteral("QTD_FABRICACAO")), "8");
 }
 
+// A warranty part without stock budgets what arrives and its cancellation takes it back, while
+// the recount of the part leaves the budget of such an order as it stands: a budget lowered
+// meanwhile (2 left of an entry of 5) stops at 0, as the part's other counters do. Below 0 every
+// later cancellation or deletion of the part was refused for a negative quantity.
+TEST_F(Lancamento, GarantiaSemEstoqueCanceladaNaoDeixaOrcadaNegativa) {
+  TdmGeral geral;  // numbers the work-order lines
+  Garantia(100, 0, "S");
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CONFERENCIA = 'N'"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_ORCADA = 0"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, QTD_ORCADA")), "9 5");
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20, QTD_ORCADA = 2"));
+  ASSERT_EQ(Posta(100, "E01", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, QTD_ORCADA")), "15 0");
+  EXPECT_EQ(Le(QStringLiteral("select SITUACAO || ' ' || cast(QTD_ALOCADA as integer) from OFI_PECA_SOLICITADA")).toString(), "4 0");
+}
+
 // The attendance of the warranty order also asks for the part on request 2 (line 1 too): the
 // arrival allocates only the request the order names, and undoing it gives back only that one,
 // with its own work-order line; request 2, allocated from stock meanwhile, keeps its 3 and its
@@ -1400,6 +1417,114 @@ TEST_F(Lancamento, ExclusaoDevolveSoALinhaDoPendente) {
             "1:4 2, 2:2 4");
   EXPECT_EQ(Le(QStringLiteral("select list(NRO_SOLICITACAO) from OFI_PECA_OS")).toString(), "2");
   EXPECT_EQ(Colunas(QStringLiteral("QTD_ORCADA")), "6");
+  EXPECT_EQ(Le(QStringLiteral("select STATUS_PROVIDENCIA from OFI_PECA_PENDENTE")).toString(), "3");
+}
+
+// The deletion takes the invoice's lines away before the part's reserves would be counted again,
+// so what it gives back is the counter's last word: a counter that already held less than the
+// pending part gives back (a counter sale's 2 against 1 negotiated, a request's 3 against 1
+// budgeted) stops at 0, as the other postings leave it. Below 0 the deletion was refused for a
+// negative quantity of the part.
+TEST_F(Lancamento, ExclusaoNaoDeixaNegociadaNemOrcadaNegativas) {
+  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, SITUACAO) values (1, 2, 60, 'A')"));
+  Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
+                         "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, 60, 10, 1, 4, 2, 'S')"));
+  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, SITUACAO_OS, SERVICO_EXTERNO) "
+                         "values (1, 2, 900, 80, 1, 1)"));
+  Executa(QStringLiteral("insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS) "
+                         "values (1, 2, 80, 1, 'E')"));
+  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO) values (1, 2, 80)"));
+  Executa(QStringLiteral("insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, "
+                         "ITEM_ESTOQUE, QUANTIDADE, QTD_ALOCADA, SITUACAO) values (1, 2, 80, 1, 1, 10, 5, 5, 2)"));
+  struct Caso {
+    const char *pendente;  // the pending part the invoice served
+    const char *antes;     // QTD_NEGOCIACAO, QTD_ORCADA before the deletion
+    const char *depois;
+  } casos[] = {
+      {"60, 1, '77', 0, 0, 1, 3, '6'", "1 9", "0 9"},
+      {"80, 2, '77', 900, 1, 1, 3, '7'", "9 1", "9 0"},
+  };
+  for (const Caso &c : casos) {
+    Executa(QStringLiteral("delete from OFI_PECA_PENDENTE"));
+    Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
+                           "NRO_OS, NRO_SOLICITACAO, NRO_LANCAMENTO, QUANTIDADE, STATUS_PROVIDENCIA) values (1, 2, 10, %1)")
+                .arg(QString::fromLatin1(c.pendente)));
+    const QStringList antes = QString::fromLatin1(c.antes).split(QLatin1Char(' '));
+    Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20, QTD_NEGOCIACAO = %1, QTD_ORCADA = %2")
+                .arg(antes[0], antes[1]));
+    if (Le(QStringLiteral("select count(*) from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = 100")).toInt() == 0)
+      Nota(100, "E01", 5, 150, 140, 0);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = '77', REVENDA_PEDIDO = 2, CONFERENCIA = 'N'"));
+    ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(Colunas(QStringLiteral("QTD_NEGOCIACAO, QTD_ORCADA")), QString::fromLatin1(c.depois)) << c.pendente;
+  }
+  // Both were given back: the counter line and the request.
+  EXPECT_EQ(Le(QStringLiteral("select cast(QTDE_COMPROMETIDA as integer) from PEC_PECA_BALCAO")).toInt(), 0);
+  EXPECT_EQ(Le(QStringLiteral("select SITUACAO || ' ' || cast(QTD_ALOCADA as integer) from OFI_PECA_SOLICITADA")).toString(), "4 2");
+}
+
+// A counter line of 4 that holds 2 committed while its pending part, delivered whole, gives back
+// its 3: the line keeps nothing committed, not -1 that its next commitment would start from.
+TEST_F(Lancamento, ExclusaoNaoDeixaLinhaDoBalcaoNemRequisicaoNegativas) {
+  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, SITUACAO) values (1, 2, 60, 'A')"));
+  Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
+                         "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, 60, 10, 1, 4, 2, 'S')"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
+                         "NRO_OS, NRO_LANCAMENTO, QUANTIDADE, STATUS_PROVIDENCIA) values (1, 2, 10, 60, 1, '77', 0, 1, "
+                         "3, '7')"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20, QTD_NEGOCIACAO = 9"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = '77', REVENDA_PEDIDO = 2, CONFERENCIA = 'N'"));
+  ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select COMPROMETIDO || ' ' || cast(QTDE_COMPROMETIDA as integer) from PEC_PECA_BALCAO"))
+                .toString(),
+            "N 0");
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_NEGOCIACAO")), "6");
+
+  // The same for a workshop request of 5 that holds 2 allocated: it keeps none, not -1.
+  Nota(100, "E01", 5, 150, 140, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = '77', REVENDA_PEDIDO = 2"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20, QTD_ORCADA = 9"));
+  Executa(QStringLiteral("delete from OFI_PECA_PENDENTE"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
+                         "NRO_OS, NRO_SOLICITACAO, NRO_LANCAMENTO, QUANTIDADE, STATUS_PROVIDENCIA) values (1, 2, 10, 80, "
+                         "2, '77', 900, 1, 1, 3, '7')"));
+  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, SITUACAO_OS, SERVICO_EXTERNO) "
+                         "values (1, 2, 900, 80, 1, 1)"));
+  Executa(QStringLiteral("insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS) "
+                         "values (1, 2, 80, 1, 'E')"));
+  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO) values (1, 2, 80)"));
+  Executa(QStringLiteral("insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, "
+                         "ITEM_ESTOQUE, QUANTIDADE, QTD_ALOCADA, SITUACAO) values (1, 2, 80, 1, 1, 10, 5, 2, 2)"));
+  ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select SITUACAO || ' ' || cast(QTD_ALOCADA as integer) from OFI_PECA_SOLICITADA")).toString(), "4 0");
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_ORCADA")), "6");
+}
+
+// An entry of two lines of the part for the same order (3 and 3) served a counter sale of 6,
+// committed whole. Its deletion gives back both lines' units: the first line reopened the pending
+// part, and the second, no longer finding it, gave back nothing of its 3.
+TEST_F(Lancamento, ExclusaoDeDuasLinhasDoPedidoDevolveAsDuas) {
+  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, SITUACAO) values (1, 2, 60, 'A')"));
+  Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
+                         "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, 60, 10, 1, 6, 6, 'S')"));
+  Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
+                         "NRO_OS, NRO_LANCAMENTO, QUANTIDADE, STATUS_PROVIDENCIA) values (1, 2, 10, 60, 1, '77', 0, 1, "
+                         "6, '7')"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_CONTABIL = 20, QTD_NEGOCIACAO = 6"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 3"));
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, "
+                         "VAL_CUSTO_MEDIO_SEM_ICMSRET, VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, CONFERENCIA) values (1, 2, "
+                         "100, 'U', 'E01', 1, 2, 10, 3, 90, 84, 30, 4, 'N')"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set PEDIDO = '77', REVENDA_PEDIDO = 2, CONFERENCIA = 'N'"));
+  ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Le(QStringLiteral("select COMPROMETIDO || ' ' || cast(QTDE_COMPROMETIDA as integer) from PEC_PECA_BALCAO"))
+                .toString(),
+            "N 0");
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_NEGOCIACAO")), "0");
   EXPECT_EQ(Le(QStringLiteral("select STATUS_PROVIDENCIA from OFI_PECA_PENDENTE")).toString(), "3");
 }
 
@@ -2608,6 +2733,39 @@ class Pendentes : public Pedidos {
 // A counter attendance closed before its part arrived takes nothing: the part is concluded ('8')
 // with the quantity it asked for, and deleting the invoice reopens it waiting for that quantity,
 // not for the invoice's.
+// An entry whose line for order P1 commits the 4 units counter attendance 41 waits for, and whose
+// later line of another part is a conference one (which commits nothing from there on): the
+// arrival at the attendance takes the commitment off as it moves the units into the counter sale.
+// It was handed the setting as the conference line left it, so the 4 stayed committed beside the
+// 4 negotiated, twice reserved.
+TEST_F(Pendentes, LinhaDeConferenciaDepoisNaoDeixaOCompromissoDaChegada) {
+  apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
+  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, COMPROMETE_ITEM_PENDENTE) values (1, 2, 'S')"));
+  Executa(QStringLiteral("delete from OFI_PECA_PENDENTE where CONTATO <> 41"));
+  Executa(QStringLiteral("update CAC_CONTATO set ORIGEM = 'P', SITUACAO = 'A'"));
+  Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
+                         "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, 41, 10, 0, 4, 0, 'N')"));
+  Executa(QStringLiteral("update PEC_ITEM_REVENDA set QTD_COMPROMETIDA = 0, QTD_NEGOCIACAO = 0"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set QUANTIDADE = 4"));
+  Executa(QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB) values (1, 11, 'P-11')"));
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, "
+                         "VAL_ESTOQUE_SEM_ICMSRET, BASE_ICMS_RETIDO, VAL_ICMS_RETIDO, QTD_CONFERENCIA, QTD_COMPROMETIDA, "
+                         "QTD_NEGOCIACAO, QTD_BOUTIQUE, QTD_ALOCADA, QTD_ORCADA, QTD_LITIGIO, QTD_TERCEIROS, "
+                         "QTD_TRANSITO, QTD_PERTENCE_TERCEIROS, QTD_NEGOCIACAO_BOUTIQUE, ORDEM_TRANSACAO) values (1, 2, "
+                         "11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)"));
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, "
+                         "VAL_CUSTO_MEDIO_SEM_ICMSRET, VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, CONFERENCIA) values (1, 2, "
+                         "100, 'U', 'E01', 1, 2, 11, 1, 10, 10, 0, 0, 'S')"));
+  ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Status(), "41:7");
+  EXPECT_EQ(Le(QStringLiteral("select COMPROMETIDO || ' ' || cast(QTDE_COMPROMETIDA as integer) from PEC_PECA_BALCAO"))
+                .toString(),
+            "S 4");
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_COMPROMETIDA, QTD_NEGOCIACAO")), "0 4");
+}
+
 TEST_F(Pendentes, BalcaoFechadoGuardaSuaQuantidade) {
   apl.SetDataProcessamento(runtime::EncodeDate(2026, 12, 14));
   Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
