@@ -172,6 +172,31 @@ qsizetype PrimeiraTrocaQueCresce(QStringView SQL, const std::vector<data::SqlTok
   });
 }
 
+// Where the first NATURAL JOIN starts among the code tokens Codigo of SQL ("natural [inner | left
+// | right | full] [outer] join"); -1 when none. The engine joins on every column of the same name
+// on both sides, a comparison for each that the statement does not write and the bounds cannot
+// count: 24 tables of 362 columns natural-joined took a server 25 s and 390 MB to prepare, 64 of
+// them 51 s and 1.2 GB, with no way to stop it. NATURAL in a PLAN is an access path, not a join.
+qsizetype PrimeiraJuncaoNatural(QStringView SQL, const std::vector<data::SqlToken> &Codigo) {
+  const auto palavra = [&](size_t k, QLatin1String p) {
+    return k < Codigo.size() && Codigo[k].kind == data::SqlTokenKind::Word &&
+           SQL.sliced(Codigo[k].start, Codigo[k].end - Codigo[k].start).compare(p, Qt::CaseInsensitive) == 0;
+  };
+  for (size_t k = 0; k < Codigo.size(); ++k) {
+    if (!palavra(k, QLatin1String("NATURAL"))) continue;
+    size_t j = k + 1;
+    for (QLatin1String tipo :
+         {QLatin1String("INNER"), QLatin1String("LEFT"), QLatin1String("RIGHT"), QLatin1String("FULL")})
+      if (palavra(j, tipo)) {
+        ++j;
+        break;
+      }
+    if (palavra(j, QLatin1String("OUTER"))) ++j;
+    if (palavra(j, QLatin1String("JOIN"))) return Codigo[k].start;
+  }
+  return -1;
+}
+
 }  // namespace
 
 TLimites DaInstalacao() {
@@ -307,13 +332,22 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
                                  "BLOB o banco de dados grava no arquivo do banco um texto maior a cada troca, sem parar "
                                  "quando pedido, e o espaço não é devolvido")
                       .arg(Numero(em + 1)));
+  if (const qsizetype em = Dialeto == data::SqlDialect::Firebird ? PrimeiraJuncaoNatural(SQL, codigo) : -1; em >= 0)
+    return Recusa(QStringLiteral("a partir do caractere %1 há NATURAL JOIN, que compara cada coluna de mesmo nome "
+                                 "das duas tabelas sem que o comando as nomeie, e essas comparações não podem ser "
+                                 "contadas antes de o banco de dados as montar (uma cadeia de 24 tabelas de 362 "
+                                 "colunas levou 25 s e 390 MB para ser preparada). Nomeie as colunas com USING (...) "
+                                 "ou ON")
+                      .arg(Numero(em + 1)));
   struct Figura {
     qint64 tem;
     int limite;
     const char *oQue, *chave;
   };
   const Figura figuras[] = {
-      {f.terms, Limites.Termos, "o número de termos (AND, OR, NOT e operadores + - * / ||)", "LIMITE_SQL_TERMOS"},
+      {f.terms, Limites.Termos,
+       "o número de termos (AND, OR, NOT, operadores + - * / || e os AND entre as colunas de um USING)",
+       "LIMITE_SQL_TERMOS"},
       {f.depth, Limites.Profundidade, "a profundidade de parênteses e CASE aninhados", "LIMITE_SQL_PROFUNDIDADE"},
       {f.subqueries, Limites.Subconsultas, "a profundidade de subconsultas (SELECT dentro de SELECT)",
        "LIMITE_SQL_SUBCONSULTAS"},
@@ -333,7 +367,9 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
       // A chain of 20,000 "IS NULL" or "= TRUE" took the server down, of 15,000 "LIKE 'TRUE'" as
       // well; 10,000 took it 2 s.
       {f.comparisons, Limites.Comparacoes,
-       "o número de comparações (= <> < > e IS, LIKE, CONTAINING, STARTING, SIMILAR TO e IN)", "LIMITE_SQL_COMPARACOES"},
+       "o número de comparações (= <> < > e IS, LIKE, CONTAINING, STARTING, SIMILAR TO, IN e as colunas de um "
+       "USING)",
+       "LIMITE_SQL_COMPARACOES"},
       // The engine builds the copies before it finds the statement too large: about 4 s and
       // 400 MB a million tokens, 17 s for a sum of 2,000 terms before an IN of 1,000 values, 29 s
       // and 2.5 GB for 22 derived tables each reading the column of the one inside it twice.

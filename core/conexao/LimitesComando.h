@@ -98,7 +98,8 @@ QString MensagemTemporario(int LimiteMB);
 // other than 0, NEXT VALUE FOR, RDB$SET_CONTEXT, on Oracle a sequence's NEXTVAL), on Firebird a MOD whose divisor is not one
 // unsigned number, an RPAD or LPAD whose length is not one unsigned number up to 32,765, a REPLACE
 // whose new text is not one literal as short as the one searched for (one character when that is
-// no literal), and a SIMILAR TO pattern that is not a literal or whose repeated group holds an
+// no literal), on Firebird a NATURAL JOIN (its comparisons, one per column of the same name, are
+// not in the text), and a SIMILAR TO pattern that is not a literal or whose repeated group holds an
 // alternative or another repetition.
 QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dialeto = data::SqlDialect::Firebird);
 

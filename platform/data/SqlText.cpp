@@ -761,6 +761,14 @@ void MeasurePass(QStringView sql, SqlDialect dialect, const std::vector<SqlToken
                                                   QLatin1String("CONTAINING"), QLatin1String("STARTING"),
                                                   QLatin1String("SIMILAR"),  QLatin1String("IN")};
       if (std::any_of(std::begin(kPredicates), std::end(kPredicates), is)) ++shape.comparisons;
+      // "JOIN T USING (A, B)": the engine compares each column named with its namesake on the
+      // other side and joins the comparisons by AND, as "ON L.A = T.A AND L.B = T.B" written out
+      // would (a chain of 64 tables each joined on 32 columns took a server 31 s to prepare).
+      if (is(QLatin1String("USING")))
+        if (const std::vector<QString> names = columnList(k + 1); !names.empty()) {
+          shape.comparisons += int(names.size());
+          shape.terms += int(names.size()) - 1;
+        }
       if (is(QLatin1String("IN")) && isSymbol(k + 1, u"(") && !isWord(k + 2, QLatin1String("SELECT")) &&
           !isWord(k + 2, QLatin1String("WITH")))
         inOperand = stack.back().size - 1 - stack.back().operandStart - (isWord(k - 1, QLatin1String("NOT")) ? 1 : 0);

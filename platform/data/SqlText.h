@@ -77,7 +77,9 @@ QString ReplaceNames(QStringView sql, const std::vector<std::pair<QString, QStri
 // names and comments do not count), as the engine of `dialect` reads the text.
 struct SqlShape {
   qsizetype length = 0;  // characters of the whole text
-  int terms = 0;         // AND, OR and NOT words and the operators + - * / || (each one node)
+  // AND, OR and NOT words and the operators + - * / || (each one node), and the ANDs the engine
+  // puts between the columns of a join's USING list
+  int terms = 0;
   int depth = 0;         // deepest nesting of parentheses and CASE ... END blocks
   int subqueries = 0;    // deepest nesting of SELECTs inside parentheses (the outer query is 0)
   int ctes = 0;          // common table expressions ("name AS (SELECT ...)") in the whole text
@@ -93,7 +95,8 @@ struct SqlShape {
   int items = 0;
   int blobBuilders = 0;  // LIST(...) and BLOB_APPEND(...) calls
   // Comparisons: the operators = <> != ^= ~= < <= > >= !< !> ^< ^> ~< ~> and each IS (IS NULL, IS
-  // DISTINCT FROM, IS TRUE), LIKE, CONTAINING, STARTING [WITH], SIMILAR TO and IN. The engine
+  // DISTINCT FROM, IS TRUE), LIKE, CONTAINING, STARTING [WITH], SIMILAR TO and IN, and each
+  // column a join's USING list names (the engine compares it with its namesake). The engine
   // chains "a = b = c", "x IS NULL IS NULL" and "x LIKE 'a' LIKE 'TRUE'" one inside the other as
   // it chains AND.
   int comparisons = 0;

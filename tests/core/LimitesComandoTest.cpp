@@ -121,6 +121,12 @@ TEST_F(ConexaoBanco, ComandoNoLimiteRodaAlemDoLimiteNaoChegaAoMotor) {
   EXPECT_EQ(dm.cdsAux.Fields(0).AsString(), QStringLiteral("1234,50"));
   EXPECT_EQ(dm.cdsAux.Fields(1).AsString(), QStringLiteral("$ 1,00"));
   dm.cdsAux.Close();
+  // A join by USING within the bounds runs, and a PLAN's NATURAL is an access path, not a join.
+  dm.cdsAux.SetCommandText(QStringLiteral("select count(*) from RDB$DATABASE D1 join RDB$DATABASE D2 using "
+                                          "(RDB$RELATION_ID) plan join (D1 natural, D2 natural)"));
+  dm.AbreSomenteLeitura(dm.cdsAux);
+  EXPECT_EQ(dm.cdsAux.Fields(0).AsInteger(), 1);
+  dm.cdsAux.Close();
   // A q-literal that holds an apostrophe is one literal, as the engine reads it.
   dm.cdsAux.SetCommandText(QStringLiteral("select 1 as A from RDB$DATABASE where q'{'}' <> 'x' and 1=1"));
   dm.AbreSomenteLeitura(dm.cdsAux);
@@ -339,6 +345,36 @@ TEST(LimitesComando, TrocaQueAumentaOTexto) {
       "há REPLACE cujo texto novo não é um literal do tamanho do texto procurado ou menor");
   EXPECT_EQ(LimitesComando::Excede(QStringLiteral("select replace(X, 'a', Y) from T"), {}, data::SqlDialect::SqlServer),
             QString());
+}
+
+// A NATURAL JOIN compares every column of the same name on both sides, comparisons the statement
+// does not write: on Firebird it is refused where it starts, however spelled; NATURAL as a PLAN's
+// access path, or a name, passes. A USING list counts as the comparisons and ANDs it stands for.
+TEST(LimitesComando, JuncaoNaturalEUsing) {
+  ConfereChamadas(
+      {
+      {"select 1 from A join B using (X) plan join (A natural, B index (PK_B))", 0},
+      {"select \"NATURAL\".X from A \"NATURAL\" join B on 1 = 1 where 'natural join' <> '' -- natural join", 0},
+      {"select 1 from A natural join B", 17},
+      {"select 1 from A Natural /* x */ Left\nOuter Join B", 17},
+      {"select 1 from A join B on 1 = 1 natural inner join C", 33},
+      {"select 1 from (select 1 as X from A natural right join B) D natural full outer join E", 37},
+      },
+      "há NATURAL JOIN, que compara cada coluna de mesmo nome");
+  EXPECT_EQ(LimitesComando::Excede(QStringLiteral("select 1 from A natural join B"), {}, data::SqlDialect::Oracle),
+            QString());
+  // 64 tables each joined on 33 columns by USING: 63 * 32 ANDs, over the terms' bound, as the same
+  // conditions after ON are.
+  QString colunas = QStringLiteral("C1");
+  for (int i = 2; i <= 33; ++i) colunas += QStringLiteral(", C%1").arg(i);
+  QString juncoes = QStringLiteral("select 1 from T T1");
+  for (int i = 2; i <= 64; ++i) juncoes += QStringLiteral(" join T T%1 using (%2)").arg(i).arg(colunas);
+  const QString m = LimitesComando::Excede(juncoes, {});
+  EXPECT_TRUE(m.contains(QStringLiteral(" é 2.016 e o limite é 2.000 (LIMITE_SQL_TERMOS"))) << m.toStdString();
+  const LimitesComando::TLimites l{.Comparacoes = 3};
+  const QString usando = QStringLiteral("select 1 from A join B using (X, Y) join C Using /* x */ (X, \"Z\")");
+  EXPECT_TRUE(
+      LimitesComando::Excede(usando, l).contains(QStringLiteral(" é 4 e o limite é 3 (LIMITE_SQL_COMPARACOES")));
 }
 
 // The guard reads the statement as the engine of its database kind: the same text is one literal

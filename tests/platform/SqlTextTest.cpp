@@ -446,6 +446,12 @@ TEST(SqlText, MeasureSqlCountsComparisonsAndTheCopiesTheEngineMakes) {
     EXPECT_EQ(s.comparisons, c.comparisons) << c.sql;
     EXPECT_EQ(s.copies, c.copies) << c.sql;
   }
+  // A join's USING list: a comparison for each column, and the ANDs between them, as after ON.
+  const SqlShape usando = MeasureSql(u"select 1 from A join B using (X, Y, Z) left join C Using /* x */ (\"W\") "
+                                     u"where 'using (A, B)' <> ''",
+                                     SqlDialect::Firebird);
+  EXPECT_EQ(usando.comparisons, 5);
+  EXPECT_EQ(usando.terms, 2);
   const QString cemNullif = QStringLiteral("select ") + QStringLiteral("nullif(").repeated(100) + u'1' +
                             QStringLiteral(", 2)").repeated(100) + QStringLiteral(" from T");
   EXPECT_EQ(MeasureSql(cemNullif, SqlDialect::Firebird).copies, qint64(1) << 50);

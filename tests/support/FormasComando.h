@@ -255,7 +255,13 @@ inline std::vector<ComandoHostil> ComandosHostis() {
   QString aposLimit = QStringLiteral("select 1 as X from RDB$DATABASE");
   for (int i = 1; i <= 22; ++i)
     aposLimit = QStringLiteral("select X + X as X from RDB$DATABASE LIMIT cross join (%1) D").arg(aposLimit);
+  // A chain of 32 tables natural-joined: the engine compares every column of the same name of each
+  // pair (24 tables of 362 columns took a server 25 s and 390 MB to prepare, 64 of them 51 s and
+  // 1.2 GB).
+  QString naturais = QStringLiteral("select count(*) as UM from RDB$RELATIONS T1");
+  for (int i = 2; i <= 32; ++i) naturais += QStringLiteral(" Natural /* x */ join RDB$RELATIONS T%1").arg(i);
   return {
+      {"32 tabelas por NATURAL JOIN", naturais, "há NATURAL JOIN"},
       {"1=1and × 40.000", base + " where 1=1" + QStringLiteral("and 1=1").repeated(40000), "LIMITE_SQL_TERMOS"},
       {"1=1or × 40.000", base + " where 1=0" + QStringLiteral("or 1=0").repeated(40000), "LIMITE_SQL_TERMOS"},
       {"q-literal e 40.000 termos", entreQLiterais(QStringLiteral(" and 1 = 1").repeated(40000)), "LIMITE_SQL_TERMOS"},
