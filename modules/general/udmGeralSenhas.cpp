@@ -233,6 +233,16 @@ bool TdmGeral::GravaSenhaErrada(int pfUsuario, int pfLimiteSenhas, const QString
     cds->FieldByName(QStringLiteral("IP_BLOQUEIO")).SetAsString(apl.IP());
   }
   cds->Post();
+  // A count the database refused holds nothing back: neither attempts left nor a block may be told
+  // as if it were kept, and the attempt is refused as at the limit.
+  if (cds->ChangeCount() > 0) {
+    const QString motivo = Conexao().GetMensagemErro();
+    cds->CancelUpdates();
+    cds->Close();
+    dialogs::Current().Warning(kSenhaInvalida + QStringLiteral("\r\n") +
+                               QStringLiteral("Não foi possível registrar a tentativa: ") + motivo);
+    return false;
+  }
   cds->Close();
   if (bloqueado)
     dialogs::Current().Warning(kSenhaInvalida + QStringLiteral("\r\n") +

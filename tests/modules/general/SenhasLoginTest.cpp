@@ -94,6 +94,23 @@ TEST_F(Senhas, SenhasErradasContamPorDiaEBloqueiamNoLimite) {
   EXPECT_FALSE(Le(QStringLiteral("select DTA_DIGITACAO_SENHA_ERRADA from GER_USUARIO where USUARIO = 7")).isValid());
 }
 
+// A wrong password the database does not let be counted is not told as counted: the user is not
+// offered attempts that nothing holds back, and the attempt is refused as at the limit.
+TEST_F(Senhas, SenhaErradaQueNaoSeGravaNaoPassaPorContada) {
+  Executa(QStringLiteral("create exception E_SEM_CONTAGEM 'Usuario sem contagem'"));
+  Executa(QStringLiteral("create trigger TG_SEM_CONTAGEM for GER_USUARIO before update as begin if "
+                         "(new.NRO_DIGITACAO_SENHA_ERRADA is distinct from old.NRO_DIGITACAO_SENHA_ERRADA) then "
+                         "exception E_SEM_CONTAGEM; end"));
+  TdmGeral geral;
+  EXPECT_FALSE(geral.GravaSenhaErrada(7, 3, QStringLiteral("S")));
+  EXPECT_FALSE(Le(QStringLiteral("select NRO_DIGITACAO_SENHA_ERRADA from GER_USUARIO where USUARIO = 7")).isValid());
+  EXPECT_FALSE(roteiro.Last().text.contains(QStringLiteral("tentativas"))) << qPrintable(roteiro.Last().text);
+  EXPECT_TRUE(roteiro.Last().text.startsWith(QStringLiteral("Usuário ou senha inválida.\r\nNão foi possível registrar "
+                                                            "a tentativa")))
+      << qPrintable(roteiro.Last().text);
+  EXPECT_TRUE(roteiro.Last().text.contains(QStringLiteral("Usuario sem contagem"))) << qPrintable(roteiro.Last().text);
+}
+
 TEST_F(Senhas, HistoricoComparaAsUltimasSenhasCifradas) {
   TdmGeral geral;
   const QString a = ZynUtils::Cript(QStringLiteral("A1")), b = ZynUtils::Cript(QStringLiteral("B2")),
