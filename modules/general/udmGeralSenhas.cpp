@@ -207,11 +207,18 @@ bool TdmGeral::GravaSenhaErrada(int pfUsuario, int pfLimiteSenhas, const QString
   }
   TAplicacao &apl = ContextoAplicacao();
   std::unique_ptr<data::ClientDataSet> cds;
-  Conexao().RetornaDataset(cds,
-                           QStringLiteral("select USUARIO, DTA_DIGITACAO_SENHA_ERRADA, NRO_DIGITACAO_SENHA_ERRADA, "
-                                          "BLOQUEADO, IP_BLOQUEIO from GER_USUARIO where USUARIO = ") +
-                               QString::number(pfUsuario),
-                           QStringLiteral("GER_USUARIO"), QStringLiteral("USUARIO"));
+  const auto naoRegistrada = [] {
+    dialogs::Current().Warning(kSenhaInvalida + QStringLiteral("\r\n") +
+                               QStringLiteral("Não foi possível registrar a tentativa: ") + Conexao().GetMensagemErro());
+    return false;
+  };
+  // A user row that cannot be read is no unknown login: the attempt is not counted, and refused.
+  if (!Conexao().RetornaDataset(cds,
+                                QStringLiteral("select USUARIO, DTA_DIGITACAO_SENHA_ERRADA, NRO_DIGITACAO_SENHA_ERRADA, "
+                                               "BLOQUEADO, IP_BLOQUEIO from GER_USUARIO where USUARIO = ") +
+                                    QString::number(pfUsuario),
+                                QStringLiteral("GER_USUARIO"), QStringLiteral("USUARIO")))
+    return naoRegistrada();
   if (!cds || cds->IsEmpty()) {  // an unknown login: nobody to count against
     dialogs::Current().Warning(kSenhaInvalida);
     return true;
@@ -236,12 +243,9 @@ bool TdmGeral::GravaSenhaErrada(int pfUsuario, int pfLimiteSenhas, const QString
   // A count the database refused holds nothing back: neither attempts left nor a block may be told
   // as if it were kept, and the attempt is refused as at the limit.
   if (cds->ChangeCount() > 0) {
-    const QString motivo = Conexao().GetMensagemErro();
     cds->CancelUpdates();
     cds->Close();
-    dialogs::Current().Warning(kSenhaInvalida + QStringLiteral("\r\n") +
-                               QStringLiteral("Não foi possível registrar a tentativa: ") + motivo);
-    return false;
+    return naoRegistrada();
   }
   cds->Close();
   if (bloqueado)

@@ -109,6 +109,14 @@ TEST_F(Senhas, SenhaErradaQueNaoSeGravaNaoPassaPorContada) {
                                                             "a tentativa")))
       << qPrintable(roteiro.Last().text);
   EXPECT_TRUE(roteiro.Last().text.contains(QStringLiteral("Usuario sem contagem"))) << qPrintable(roteiro.Last().text);
+
+  // Nor is a user row that cannot be read taken for an unknown login that has nothing to count.
+  Executa(QStringLiteral("drop view GER_USUARIO_CONSULTA"));
+  Executa(QStringLiteral("alter table GER_USUARIO drop IP_BLOQUEIO"));
+  EXPECT_FALSE(geral.GravaSenhaErrada(7, 3, QStringLiteral("S")));
+  EXPECT_TRUE(roteiro.Last().text.startsWith(QStringLiteral("Usuário ou senha inválida.\r\nNão foi possível registrar "
+                                                            "a tentativa")))
+      << qPrintable(roteiro.Last().text);
 }
 
 TEST_F(Senhas, HistoricoComparaAsUltimasSenhasCifradas) {
