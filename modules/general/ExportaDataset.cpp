@@ -57,7 +57,10 @@ QString ValorColunaTexto(const QString &Valor) {
 
 QString NomePadraoArquivo(const QString &Extensao, const QString &NameSuffix) {
   if (!Aplicacao || Aplicacao->DirArquivosExportacao().isEmpty()) return {};
-  QString nome = Aplicacao->DirArquivosExportacao() +
+  // A folder set without its final separator would put the file beside it, named after it.
+  QString pasta = Aplicacao->DirArquivosExportacao();
+  if (!pasta.endsWith(u'/') && !pasta.endsWith(u'\\')) pasta += u'/';
+  QString nome = pasta +
                  runtime::FormatDateTime(runtime::DefaultFormatSettings().ShortDateFormat,
                                          Aplicacao->DataProcessamento())
                      .remove(u'/') +

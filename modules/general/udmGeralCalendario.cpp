@@ -80,6 +80,9 @@ double TdmGeralServer::DiasUteisB(const QString &pDataIni, const QString &pDataF
   TSQLDataSet &ds = sdsConsultaLoc1;
   const auto fecha = qScopeGuard([&ds] { ds.Close(); });
   double soma = 0;
+  // A period that ends before it starts has no day, also when both ends fall on one day (the
+  // start's own day is counted from midnight below).
+  if (ini > fim) return 0;
   // Calendar rows are dates: a start at 14:00 still counts its own day.
   TDateTime cursor = std::floor(ini);
   do {

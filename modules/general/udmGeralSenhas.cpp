@@ -60,14 +60,19 @@ void TdmGeralServer::AtualizaVarLogin(int pUsuario, int pEmpresa, int pRevenda, 
     udmGeral::Executa(ds, QStringLiteral("update GER_USUARIO set IP = :IP, DTA_DIGITACAO_SENHA_ERRADA = null, "
                                          "NRO_DIGITACAO_SENHA_ERRADA = null where USUARIO = :Usuario"),
                       {TParam("IP", pIP), TParam("Usuario", pUsuario)});
-    // Each read: the first row, or nothing (the property keeps its value).
+    // Each read: the first row; without one, the user's own read leaves its property as it was,
+    // while a read of the dealership logged into clears its properties (Limpa): a value of the
+    // dealership of an earlier login (its salesman number, another person's here) is none of this one.
     auto le = [&ds](const QString &Comando, std::initializer_list<TParam> Parametros,
-                    const std::function<void(data::ClientDataSet &)> &Usa) {
+                    const std::function<void(data::ClientDataSet &)> &Usa,
+                    const std::function<void()> &Limpa = {}) {
       const auto fecha = qScopeGuard([&ds] { ds.Close(); });
       data::ClientDataSet &d = udmGeral::Abre(ds, Comando, Parametros);
       if (!d.IsEmpty()) {
         d.First();
         Usa(d);
+      } else if (Limpa) {
+        Limpa();
       }
     };
     le(QStringLiteral("select RAMAL_TELEFONICO from GER_USUARIO where USUARIO = :Usuario"), {TParam("Usuario", pUsuario)},
@@ -78,18 +83,25 @@ void TdmGeralServer::AtualizaVarLogin(int pUsuario, int pEmpresa, int pRevenda, 
        [&](data::ClientDataSet &d) {
          apl.SetVendedorUsuario(d.Fields(0).AsInteger());
          apl.SetDepartamentoUsuario(d.Fields(1).AsInteger());
+       },
+       [&] {
+         apl.SetVendedorUsuario(0);
+         apl.SetDepartamentoUsuario(0);
        });
     le(QStringLiteral("select MODALIDADE from GER_DEPARTAMENTO where EMPRESA = :Empresa and REVENDA = :Revenda and "
                       "DEPARTAMENTO = :Departamento"),
        {TParam("Empresa", pEmpresa), TParam("Revenda", pRevenda), TParam("Departamento", apl.DepartamentoUsuario())},
-       [&](data::ClientDataSet &d) { apl.SetModalidade(d.Fields(0).AsString()); });
+       [&](data::ClientDataSet &d) { apl.SetModalidade(d.Fields(0).AsString()); },
+       [&] { apl.SetModalidade(QString()); });
     le(QStringLiteral("select MECANICO from OFI_MECANICO where EMPRESA = :Empresa and REVENDA = :Revenda and USUARIO = "
                       ":Usuario"),
        {TParam("Empresa", pEmpresa), TParam("Revenda", pRevenda), TParam("Usuario", pUsuario)},
-       [&](data::ClientDataSet &d) { apl.SetMecanicoUsuario(d.Fields(0).AsInteger()); });
+       [&](data::ClientDataSet &d) { apl.SetMecanicoUsuario(d.Fields(0).AsInteger()); },
+       [&] { apl.SetMecanicoUsuario(0); });
     le(QStringLiteral("select TIPO_MARCA from GER_REVENDA where EMPRESA = :Empresa and REVENDA = :Revenda"),
        {TParam("Empresa", pEmpresa), TParam("Revenda", pRevenda)},
-       [&](data::ClientDataSet &d) { apl.SetTipoMarca(d.Fields(0).AsString()); });
+       [&](data::ClientDataSet &d) { apl.SetTipoMarca(d.Fields(0).AsString()); },
+       [&] { apl.SetTipoMarca(QString()); });
     pRamalUsuario = apl.RamalUsuario();
     pVendedorUsuario = apl.VendedorUsuario();
     pDepartamentoUsuario = apl.DepartamentoUsuario();
@@ -195,11 +207,18 @@ bool TdmGeral::GravaSenhaErrada(int pfUsuario, int pfLimiteSenhas, const QString
   }
   TAplicacao &apl = ContextoAplicacao();
   std::unique_ptr<data::ClientDataSet> cds;
-  Conexao().RetornaDataset(cds,
-                           QStringLiteral("select USUARIO, DTA_DIGITACAO_SENHA_ERRADA, NRO_DIGITACAO_SENHA_ERRADA, "
-                                          "BLOQUEADO, IP_BLOQUEIO from GER_USUARIO where USUARIO = ") +
-                               QString::number(pfUsuario),
-                           QStringLiteral("GER_USUARIO"), QStringLiteral("USUARIO"));
+  const auto naoRegistrada = [] {
+    dialogs::Current().Warning(kSenhaInvalida + QStringLiteral("\r\n") +
+                               QStringLiteral("Não foi possível registrar a tentativa: ") + Conexao().GetMensagemErro());
+    return false;
+  };
+  // A user row that cannot be read is no unknown login: the attempt is not counted, and refused.
+  if (!Conexao().RetornaDataset(cds,
+                                QStringLiteral("select USUARIO, DTA_DIGITACAO_SENHA_ERRADA, NRO_DIGITACAO_SENHA_ERRADA, "
+                                               "BLOQUEADO, IP_BLOQUEIO from GER_USUARIO where USUARIO = ") +
+                                    QString::number(pfUsuario),
+                                QStringLiteral("GER_USUARIO"), QStringLiteral("USUARIO")))
+    return naoRegistrada();
   if (!cds || cds->IsEmpty()) {  // an unknown login: nobody to count against
     dialogs::Current().Warning(kSenhaInvalida);
     return true;
@@ -221,6 +240,13 @@ bool TdmGeral::GravaSenhaErrada(int pfUsuario, int pfLimiteSenhas, const QString
     cds->FieldByName(QStringLiteral("IP_BLOQUEIO")).SetAsString(apl.IP());
   }
   cds->Post();
+  // A count the database refused holds nothing back: neither attempts left nor a block may be told
+  // as if it were kept, and the attempt is refused as at the limit.
+  if (cds->ChangeCount() > 0) {
+    cds->CancelUpdates();
+    cds->Close();
+    return naoRegistrada();
+  }
   cds->Close();
   if (bloqueado)
     dialogs::Current().Warning(kSenhaInvalida + QStringLiteral("\r\n") +

@@ -83,6 +83,7 @@ TEST_F(Calendario, DiasUteisDoPeriodo) {
       {D(2025, 6, 6) + 0.5, D(2025, 6, 6) + 0.75, 1},
       {D(2025, 6, 7) + 0.5, D(2025, 6, 9) + 0.25, 1},  // Saturday noon to Monday 06:00
       {D(2025, 6, 6), D(2025, 6, 2), 0},
+      {D(2025, 6, 6) + 0.75, D(2025, 6, 6) + 0.5, 0},  // start after the end on the same working day
       {D(2025, 4, 28), D(2025, 6, 3), 0},  // May has no calendar
       {D(2025, 4, 28), D(2025, 4, 30), 3},
   };

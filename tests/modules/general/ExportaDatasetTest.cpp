@@ -96,6 +96,11 @@ TEST_F(ExportaDatasetTeste, NomePadraoDaPastaDeExportacao) {
   const QString esperado = dir.filePath(QStringLiteral("2503202612_VENDAS.csv"));
   EXPECT_EQ(NomePadrao(CSV, QStringLiteral("VENDAS")), esperado);
   EXPECT_EQ(NomePadrao(HTML, {}), dir.filePath(QStringLiteral("2503202612.html")));
+  // A folder set without its final separator still holds the file (not a file beside it named
+  // after it).
+  apl.SetDirArquivosExportacao(dir.path());
+  EXPECT_EQ(NomePadrao(CSV, QStringLiteral("VENDAS")), esperado);
+  apl.SetDirArquivosExportacao(dir.path() + u'/');
 
   ExportarDataset(CSV, cds, QStringLiteral("CODIGO"), {}, QStringLiteral("VENDAS"));
   ExportarDataset(CSV, cds, QStringLiteral("NOME"), {}, QStringLiteral("VENDAS"));

@@ -94,6 +94,31 @@ TEST_F(Senhas, SenhasErradasContamPorDiaEBloqueiamNoLimite) {
   EXPECT_FALSE(Le(QStringLiteral("select DTA_DIGITACAO_SENHA_ERRADA from GER_USUARIO where USUARIO = 7")).isValid());
 }
 
+// A wrong password the database does not let be counted is not told as counted: the user is not
+// offered attempts that nothing holds back, and the attempt is refused as at the limit.
+TEST_F(Senhas, SenhaErradaQueNaoSeGravaNaoPassaPorContada) {
+  Executa(QStringLiteral("create exception E_SEM_CONTAGEM 'Usuario sem contagem'"));
+  Executa(QStringLiteral("create trigger TG_SEM_CONTAGEM for GER_USUARIO before update as begin if "
+                         "(new.NRO_DIGITACAO_SENHA_ERRADA is distinct from old.NRO_DIGITACAO_SENHA_ERRADA) then "
+                         "exception E_SEM_CONTAGEM; end"));
+  TdmGeral geral;
+  EXPECT_FALSE(geral.GravaSenhaErrada(7, 3, QStringLiteral("S")));
+  EXPECT_FALSE(Le(QStringLiteral("select NRO_DIGITACAO_SENHA_ERRADA from GER_USUARIO where USUARIO = 7")).isValid());
+  EXPECT_FALSE(roteiro.Last().text.contains(QStringLiteral("tentativas"))) << qPrintable(roteiro.Last().text);
+  EXPECT_TRUE(roteiro.Last().text.startsWith(QStringLiteral("Usuário ou senha inválida.\r\nNão foi possível registrar "
+                                                            "a tentativa")))
+      << qPrintable(roteiro.Last().text);
+  EXPECT_TRUE(roteiro.Last().text.contains(QStringLiteral("Usuario sem contagem"))) << qPrintable(roteiro.Last().text);
+
+  // Nor is a user row that cannot be read taken for an unknown login that has nothing to count.
+  Executa(QStringLiteral("drop view GER_USUARIO_CONSULTA"));
+  Executa(QStringLiteral("alter table GER_USUARIO drop IP_BLOQUEIO"));
+  EXPECT_FALSE(geral.GravaSenhaErrada(7, 3, QStringLiteral("S")));
+  EXPECT_TRUE(roteiro.Last().text.startsWith(QStringLiteral("Usuário ou senha inválida.\r\nNão foi possível registrar "
+                                                            "a tentativa")))
+      << qPrintable(roteiro.Last().text);
+}
+
 TEST_F(Senhas, HistoricoComparaAsUltimasSenhasCifradas) {
   TdmGeral geral;
   const QString a = ZynUtils::Cript(QStringLiteral("A1")), b = ZynUtils::Cript(QStringLiteral("B2")),
@@ -175,7 +200,7 @@ TEST_F(Senhas, LoginCarregaOsValoresDoUsuario) {
                          "'A')"));
   Executa(QStringLiteral("update or insert into GER_REVENDA (EMPRESA, REVENDA, TIPO_MARCA) values (1, 2, 'Q') "
                          "matching (EMPRESA, REVENDA)"));
-  apl.SetMecanicoUsuario(99);  // no mechanic row: the value stays
+  apl.SetMecanicoUsuario(99);  // of another dealership: no mechanic row here, none here
   TdmGeral geral;
   QString ramal, modalidade, tipoMarca;
   int vendedor = 0, departamento = 0, mecanico = 0;
@@ -185,7 +210,8 @@ TEST_F(Senhas, LoginCarregaOsValoresDoUsuario) {
   EXPECT_EQ(vendedor, 41);
   EXPECT_EQ(departamento, 5);
   EXPECT_EQ(modalidade, QStringLiteral("A"));
-  EXPECT_EQ(mecanico, 99);
+  EXPECT_EQ(mecanico, 0);
+  EXPECT_EQ(apl.MecanicoUsuario(), 0);
   EXPECT_EQ(tipoMarca, QStringLiteral("Q"));
   EXPECT_EQ(apl.VendedorUsuario(), 41);
   EXPECT_EQ(Le(QStringLiteral("select IP from GER_USUARIO where USUARIO = 7")).toString(), ip);
@@ -198,6 +224,39 @@ TEST_F(Senhas, LoginCarregaOsValoresDoUsuario) {
   EXPECT_NO_THROW(geral.AtualizaVarLogin(7, 1, 2, longo, ramal, modalidade, tipoMarca, vendedor, departamento, mecanico));
   EXPECT_TRUE(ramal.isEmpty());
   EXPECT_EQ(apl.RamalUsuario(), QStringLiteral("2231"));
+}
+
+// The login into another dealership takes that dealership's values: a user who is salesman and
+// mechanic in 1.2 but neither in 1.3 is no salesman there, and salesman 41 of 1.2 (another person's
+// number in 1.3) is not carried over, nor his department's modality or the brand kind.
+TEST_F(Senhas, LoginEmOutraRevendaNaoHerdaOsValoresDaAnterior) {
+  Executa(QStringLiteral("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, USUARIO, DEPARTAMENTO) values (1, 2, "
+                         "41, 7, 5)"));
+  Executa(QStringLiteral("insert into FAT_VENDEDOR (EMPRESA, REVENDA, VENDEDOR, USUARIO, DEPARTAMENTO) values (1, 3, "
+                         "41, 8, 6)"));
+  Executa(QStringLiteral("insert into GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, MODALIDADE) values (1, 2, 5, "
+                         "'A')"));
+  Executa(QStringLiteral("insert into OFI_MECANICO (EMPRESA, REVENDA, USUARIO, MECANICO) values (1, 2, 7, 12)"));
+  Executa(QStringLiteral("update or insert into GER_REVENDA (EMPRESA, REVENDA, TIPO_MARCA) values (1, 2, 'Q') "
+                         "matching (EMPRESA, REVENDA)"));
+  TdmGeral geral;
+  QString ramal, modalidade, tipoMarca;
+  int vendedor = 0, departamento = 0, mecanico = 0;
+  geral.AtualizaVarLogin(7, 1, 2, QStringLiteral("10.1.1.1"), ramal, modalidade, tipoMarca, vendedor, departamento,
+                         mecanico);
+  EXPECT_EQ((std::vector<int>{vendedor, departamento, mecanico}), (std::vector<int>{41, 5, 12}));
+  EXPECT_EQ(modalidade, QStringLiteral("A"));
+  EXPECT_EQ(tipoMarca, QStringLiteral("Q"));
+
+  geral.AtualizaVarLogin(7, 1, 3, QStringLiteral("10.1.1.1"), ramal, modalidade, tipoMarca, vendedor, departamento,
+                         mecanico);
+  EXPECT_EQ((std::vector<int>{vendedor, departamento, mecanico}), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ((std::vector<int>{apl.VendedorUsuario(), apl.DepartamentoUsuario(), apl.MecanicoUsuario()}),
+            (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(modalidade, QString());
+  EXPECT_EQ(apl.Modalidade(), QString());
+  EXPECT_EQ(tipoMarca, QString());  // 1.3 has no dealership row
+  EXPECT_EQ(ramal, apl.RamalUsuario());  // the user's own, whatever the dealership
 }
 
 TEST_F(Senhas, DatasDaAgendaEmDiasUteis) {
