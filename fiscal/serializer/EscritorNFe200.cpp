@@ -125,9 +125,10 @@ void Escritor::GeraIde() {
   ide.SetdEmi(Data(d.dhEmi));
   if (d.dhSaiEnt != 0) {
     ide.SetdSaiEnt(Data(d.dhSaiEnt));
-    // The time of exit has its own element here; a date alone still says no time.
+    // The time of exit has its own element here; a date alone still says no time, but a document
+    // read with a time of midnight keeps it.
     const QString hora = runtime::FormatDateTime(QStringLiteral("hh:nn:ss"), d.dhSaiEnt, FormatoXML());
-    if (hora != u"00:00:00") ide.SethSaiEnt(hora);
+    if (hora != u"00:00:00" || d.HoraSaidaLida) ide.SethSaiEnt(hora);
   }
   ide.SettpNF(d.tpNF == tnSaida ? QStringLiteral("1") : QStringLiteral("0"));
   ide.SetcMunFG(Num("0", d.cMunFG));
