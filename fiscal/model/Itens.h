@@ -329,6 +329,16 @@ class TIcms {
   double qBCMonoDif = 0;
   double adRemICMSDif = 0;
 
+  // Set by the 3.10 and 2.00 reading when an ICMS51 or ICMSSN900 held nothing but its origin and
+  // its code (4.00 marks the runs left out above): the group is written back so, with none of the
+  // values, modalities and credits an invoice built here writes in it, while the model has no
+  // value for them (a caller that fills in a tax gets it written).
+  bool SoCodigoLido = false;
+  bool SoCodigo() const {
+    return SoCodigoLido && vBC == 0 && vICMS == 0 && vBCST == 0 && vICMSST == 0 && vCredICMSSN == 0 &&
+           vICMSOp == 0 && vICMSDif == 0;
+  }
+
  private:
   QString FCST;
 };

@@ -102,6 +102,11 @@ class TIde {  // infNFe/ide
   QString tpNFDebito;
   TGPagAntecipado gPagAntecipado;
 
+  // Read only, for the 2.00 layout's exit time (hSaiEnt) apart from its date: true when a document
+  // read carried a time that read, so that its writer writes back a time of midnight too, which
+  // dhSaiEnt alone cannot tell from no time. Never set for an invoice built here.
+  bool HoraSaidaLida = false;
+
  private:
   QString FnatOp;
   QString FxJust;

@@ -167,6 +167,11 @@ bool Escritor::GeraICMSNormal(const IXMLDet &det, const TIcms &c) {
   // ICMS is reached only once a group is chosen: a CST without one leaves no empty ICMS.
   const auto icms = [&det] { return det.imposto().ICMS(); };
   const QString cst = c.CST();
+  // An ICMS51 read bare (origin and code only) goes back bare.
+  if (cst == u"51" && c.SoCodigo()) {
+    Cabecalho(icms().ICMS51(), c);
+    return true;
+  }
   if ((cst == u"10" || cst == u"90") && c.PartilhaLida) {
     // An item read in ICMSPart goes back there, with the share of the operation and the state
     // its issuer declared: written as ICMS10 or ICMS90 it lost both.
@@ -254,6 +259,11 @@ bool Escritor::GeraICMSSimples(const IXMLDet &det, const TIcms &c) {
     g.Setorig(c.orig);
     g.SetCSOSN(c.CST());
   };
+  // An ICMSSN900 read bare (origin and code only) goes back bare: no ST modality, values or credit.
+  if (csosn == u"900" && c.SoCodigo()) {
+    cabecalho(icms().ICMSSN900());
+    return true;
+  }
   if (csosn == u"101") {
     IXMLICMSSN101 g = icms().ICMSSN101();
     cabecalho(g);

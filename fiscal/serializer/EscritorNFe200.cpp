@@ -125,9 +125,10 @@ void Escritor::GeraIde() {
   ide.SetdEmi(Data(d.dhEmi));
   if (d.dhSaiEnt != 0) {
     ide.SetdSaiEnt(Data(d.dhSaiEnt));
-    // The time of exit has its own element here; a date alone still says no time.
+    // The time of exit has its own element here; a date alone still says no time, but a document
+    // read with a time of midnight keeps it.
     const QString hora = runtime::FormatDateTime(QStringLiteral("hh:nn:ss"), d.dhSaiEnt, FormatoXML());
-    if (hora != u"00:00:00") ide.SethSaiEnt(hora);
+    if (hora != u"00:00:00" || d.HoraSaidaLida) ide.SethSaiEnt(hora);
   }
   ide.SettpNF(d.tpNF == tnSaida ? QStringLiteral("1") : QStringLiteral("0"));
   ide.SetcMunFG(Num("0", d.cMunFG));
@@ -341,6 +342,13 @@ bool Escritor::GeraICMSSimples(const IXMLImposto &imp, const TIcms &i) {
     g.SetpICMSST(V2(i.pICMSST));
     g.SetvICMSST(V2(i.vICMSST));
   };
+  // An ICMSSN900 read bare (origin and code only) goes back bare: no ST modality, values or credit.
+  if (c == u"900" && i.SoCodigo()) {
+    IXMLICMSSN900 g = imp.ICMS().ICMSSN900();
+    g.Setorig(i.orig);
+    g.SetCSOSN(c);
+    return true;
+  }
   if (c == u"101") {
     IXMLICMSSN101 g = imp.ICMS().ICMSSN101();
     g.Setorig(i.orig);
@@ -392,6 +400,11 @@ bool Escritor::GeraICMSSimples(const IXMLImposto &imp, const TIcms &i) {
 
 bool Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
   const QString &c = i.CST();
+  // An ICMS51 read bare (origin and code only) goes back bare.
+  if (c == u"51" && i.SoCodigo()) {
+    Cabecalho(imp.ICMS().ICMS51(), i);
+    return true;
+  }
   // modBCST (placed by the caller) then the margin, the reduction and the amounts.
   const auto st = [&i](const auto &g) {
     escritor400::MVAEReducaoST(g, i);

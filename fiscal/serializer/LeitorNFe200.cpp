@@ -124,7 +124,10 @@ class TLeitorNFe200 {
     // that does not read leaves the date alone.
     i.dhSaiEnt = LeDataHora(ide.dSaiEnt());
     if (i.dhSaiEnt != 0 && !ide.hSaiEnt().isEmpty())
-      if (const TDateTime saida = LeDataHora(ide.dSaiEnt() + u'T' + ide.hSaiEnt()); saida != 0) i.dhSaiEnt = saida;
+      if (const TDateTime saida = LeDataHora(ide.dSaiEnt() + u'T' + ide.hSaiEnt()); saida != 0) {
+        i.dhSaiEnt = saida;
+        i.HoraSaidaLida = true;  // midnight too, written back as read
+      }
     i.finNFe = Finalidade200(ide.finNFe());
   }
 

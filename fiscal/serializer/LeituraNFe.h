@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include <libxml/tree.h>
+
 #include "common/zynutils/TextoXML.h"
 #include "fiscal/model/NotaFiscalEletronica.h"
 #include "fiscal/serializer/uNFeSerializer.h"
@@ -686,6 +688,15 @@ bool CodigoICMS(const G &g, TIcms &m) {
   return true;
 }
 
+// True when the group's element holds no element but its origin and its code (orig, CST or CSOSN).
+inline bool SoOrigemECodigo(const fiscal::xml::Node &g) {
+  for (xmlNode *e = g.Element() ? xmlFirstElementChild(g.Element()) : nullptr; e; e = xmlNextElementSibling(e))
+    if (xmlStrcmp(e->name, BAD_CAST "orig") != 0 && xmlStrcmp(e->name, BAD_CAST "CST") != 0 &&
+        xmlStrcmp(e->name, BAD_CAST "CSOSN") != 0)
+      return false;
+  return true;
+}
+
 // The normal base: modBC, vBC, pICMS and vICMS (pRedBC where the group has it).
 template <class G>
 void Proprio(const G &g, TIcms &m) {
@@ -898,6 +909,7 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
   if constexpr (desonera)
     if (const auto g = Icms.ICMS40(); CodigoICMS(g, m)) DesoneracaoIsento(g, m);
   if (const auto g = Icms.ICMS51(); CodigoICMS(g, m)) {
+    m.SoCodigoLido = SoOrigemECodigo(g);
     Proprio(g, m);
     // The operation's tax and its deferral (3.10), which the writer writes back.
     if constexpr (requires { g.vICMSDif(); }) {
@@ -956,6 +968,7 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
     QLV_DEC(vICMSSTRet);
   }
   if (const auto g = Icms.ICMSSN900(); CodigoICMS(g, m)) {
+    m.SoCodigoLido = SoOrigemECodigo(g);
     QLV_DEC(vBC);
     QLV_DEC(pRedBC);
     QLV_DEC(pICMS);

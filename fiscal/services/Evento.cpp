@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QRandomGenerator>
 #include <QUrl>
+#include <libxml/tree.h>
 
 #include "common/zynutils/Documentos.h"
 #include "common/zynutils/TextoXML.h"
@@ -78,6 +79,49 @@ bool EnderecoEventoNacional(const QString &url) {
   QString host = QUrl(url.trimmed()).host().toLower();
   if (host.endsWith(u'.')) host.chop(1);
   return host == kDominioEventoNacional || host.endsWith(u'.' + kDominioEventoNacional);
+}
+
+// The statuses of an event the authority registered: 135 (linked to the NF-e), 136 (registered but
+// not linked), 155 (cancellation out of time); for a cancellation also those of the former
+// cancellation service (101, 151) and the SAT's cancelled receipt (07000).
+bool StatusRegistrado(const QString &cStat) {
+  static const QStringList registrados = {QStringLiteral("135"), QStringLiteral("136"), QStringLiteral("155"),
+                                          QStringLiteral("101"), QStringLiteral("151"), QStringLiteral("07000")};
+  return registrados.contains(cStat);
+}
+
+const xmlNode *Filho(const xmlNode *pai, const char *nome) {
+  for (const xmlNode *n = pai ? pai->children : nullptr; n; n = n->next)
+    if (n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST nome) == 0) return n;
+  return nullptr;
+}
+
+// A processed lot (128) says nothing of its events: registered only when the answer holds at least
+// one event and the authority registered every one of them. An answer that does not read, or
+// holds no event, registers nothing.
+bool LoteRegistrado(const QString &XmlRetorno) {
+  try {
+    const auto doc = fiscal::xml::LoadXMLText(XmlRetorno);
+    int eventos = 0;
+    for (const xmlNode *n = xmlDocGetRootElement(doc->Raw()); n;) {
+      if (xmlStrcmp(n->name, BAD_CAST "retEnvEvento") == 0) {
+        n = n->children;
+        continue;
+      }
+      if (n->type == XML_ELEMENT_NODE && xmlStrcmp(n->name, BAD_CAST "retEvento") == 0) {
+        const xmlNode *cStat = Filho(Filho(n, "infEvento"), "cStat");
+        xmlChar *texto = cStat ? xmlNodeGetContent(cStat) : nullptr;
+        const QString status = texto ? QString::fromUtf8(reinterpret_cast<const char *>(texto)).trimmed() : QString();
+        xmlFree(texto);
+        if (!StatusRegistrado(status)) return false;
+        ++eventos;
+      }
+      n = n->next;
+    }
+    return eventos > 0;
+  } catch (const std::exception &) {
+    return false;
+  }
 }
 
 const QString kCondUsoCartaCorrecao = QStringLiteral(
@@ -262,7 +306,12 @@ bool TEvento::Executa() {
   LeProtocolo(FProtocoloEvento, XmlCompactado);
   LeRetorno();
   GravaCopia();
-  return Sucesso();
+  // True only when the authority registered the event. A refusal (573, a duplicate; 580, a
+  // cancellation out of time ...) or an answer without the authority's status keeps its status,
+  // reason, protocol and answer for the caller, but nothing was registered.
+  if (!Sucesso()) return false;
+  if (FStatus == QLatin1String("128")) return LoteRegistrado(FXmlRetorno);
+  return StatusRegistrado(FStatus);
 }
 
 }  // namespace uNfeDMSServer

@@ -52,7 +52,12 @@ class TEvento : public TNfeObjeto {
   const QString &XmlEnvioEvento() const { return FXmlEnvioEvento; }
   TDateTime DtHrRecebimento() const { return FDtHrRecebimento; }
 
+  // True when the authority registered the event (135, 136, 155; a lot, 128, only when it
+  // registered every event of it); Status, Motivo and XmlRetorno say why not.
   bool Executa();
+  // The connector went through and the answer carries a status not beginning with "9" (registered
+  // or refused): its answer and protocol are the caller's to keep.
+  bool Respondido() const { return Sucesso(); }
   // The envEvento that Executa sends (public for the schema tests).
   QString MontaXmlEvento() const;
 

@@ -132,18 +132,20 @@ bool ExecutaEvento(TEvento &e, Rota rota, const QStringList &StatusGravados, con
                    TSaidasEvento s) {
   if (!ChaveValida(e.ChaveNfe, s.DescrStatus, s.Status)) return false;
   AplicaRota(e, Modelo(e.ChaveNfe), rota);
-  const bool ok = e.Executa();
-  if (ok) {
+  // The answer reaches the caller whenever the authority answered, registered or refused; only a
+  // registered event's answer is kept beside the issued invoices, and only then the result is True.
+  const bool registrado = e.Executa();
+  if (e.Respondido()) {
     s.XmlEvento = e.XmlRetorno();
     s.XmlEnvioEvento = e.XmlEnvioEvento();
     s.ProtocoloEvento = e.ProtocoloEvento();
-    if (StatusGravados.contains(e.Status()))
+    if (registrado && StatusGravados.contains(e.Status()))
       GravaXmlRetorno(Contexto().PathNfeEmitida(), e.ChaveNfe + QString::number(e.Sequencia).rightJustified(2, u'0'),
                       Sufixo, e.XmlRetorno());
   }
   s.DescrStatus = e.Motivo();
   s.Status = StatusNumerico(e.Status());
-  return ok;
+  return registrado;
 }
 
 TDateTime DataDoFacade(const QString &Texto) { return runtime::StrToDateTimeDef(Texto, 0); }
@@ -408,21 +410,23 @@ bool TServicosFiscais::CancelaNFe(int pEmpresa, int pRevenda, const QString &pCh
   const QString modelo = Modelo(pChaveAcesso);
   AplicaRota(e, modelo, Rota::A);
 
-  const bool ok = e.Executa();
-  if (ok) {
+  // As for every event: the answer reaches the caller when the authority answered, the file and the
+  // result True only when it registered the cancellation.
+  const bool registrado = e.Executa();
+  if (e.Respondido()) {
     if ((modelo == QLatin1String("59") || modelo == QLatin1String("65")) && apl.UsaNFCe()) {
       pXmlCancel = e.XmlCompactado;
       pDanfe = e.Danfe;
     } else {
       pXmlCancel = e.XmlRetorno();
-      if (QStringList{"101", "135", "151", "155", "07000"}.contains(e.Status()))
+      if (registrado && QStringList{"101", "135", "151", "155", "07000"}.contains(e.Status()))
         GravaXmlRetorno(apl.PathNfeEmitida(), pChaveAcesso, QStringLiteral("can"), e.XmlRetorno());
     }
     if (semProtocolo) pProtocoloCancel = e.ProtocoloEvento();
   }
   pDescrStatusNFE = e.Motivo();
   pStatus = StatusNumerico(e.Status());
-  return ok;
+  return registrado;
 }
 
 }  // namespace ServicosFiscais

@@ -10,12 +10,15 @@
 
 #include <algorithm>
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "platform/runtime/DateTime.h"
 #include "tests/fiscal/EscritaNFe400.h"
 #include "tests/fiscal/PacoteEsquemas.h"
 #include "tests/fiscal/IdaEVolta.h"
+#include "tests/fiscal/DespejaNota.h"
+#include "tests/fiscal/LeitorAberto.h"
 
 using namespace escrita400;
 
@@ -707,3 +710,54 @@ TEST(CorpusPorLeiaute, ObservacoesAlemDeDezSaoErro) {
 }
 
 }  // namespace
+
+// An ICMS51 or ICMSSN900 that holds only its origin and its code goes back so in every layout:
+// the writers filled it, as they do for an invoice built here, with the base modality, zero
+// reduction and tax (ICMS51) or the ST modality "5", zero ST values and a zero credit
+// (ICMSSN900), none of which the document had. Written bare, it still validates.
+TEST(CorpusPorLeiaute, GrupoDeICMSSoComCodigoVoltaComoLido) {
+  const struct {
+    const char *fixture, *leiaute;
+  } documentos[] = {{"fixtures/venda-veiculo-proc.xml", "4.00"},
+                    {"fixtures/nfe310/venda-veiculo-proc.xml", "3.10"},
+                    {"fixtures/nfe200/venda-veiculo-proc.xml", "2.00"}};
+  const struct {
+    const char *crt, *grupo;
+  } grupos[] = {{"3", "<ICMS51><orig>0</orig><CST>51</CST></ICMS51>"},
+                {"1", "<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN></ICMSSN900>"}};
+  for (const auto &d : documentos)
+    for (const auto &g : grupos) {
+      SCOPED_TRACE(std::string(d.leiaute) + " " + g.grupo);
+      QString xml = despejo::LeFixture(QLatin1String(d.fixture));
+      ASSERT_FALSE(xml.isEmpty());
+      const QRegularExpression icms(QStringLiteral("<ICMS>.*?</ICMS>"),
+                                    QRegularExpression::DotMatchesEverythingOption);
+      ASSERT_EQ(xml.count(icms), 1);  // one item
+      xml.replace(icms, QStringLiteral("<ICMS>%1</ICMS>").arg(QLatin1String(g.grupo)));
+      xml.replace(QRegularExpression(QStringLiteral("<CRT>\\d</CRT>")), QStringLiteral("<CRT>%1</CRT>").arg(QLatin1String(g.crt)));
+      const idaevolta::Volta v = idaevolta::Executa(xml, Cert().PFXModerno, Cert().Senha);
+      ASSERT_EQ(v.Erro, QString());
+      EXPECT_TRUE(v.Escreveu) << v.ErroEscrita.toStdString();
+      EXPECT_EQ(v.ErrosDeEsquema, QStringList());
+      EXPECT_TRUE(v.Escrito.contains(QLatin1String(g.grupo)))
+          << v.Escrito.mid(v.Escrito.indexOf(QStringLiteral("<ICMS>")), 300).toStdString();
+      QStringList acrescentados;
+      for (const comparaxml::Diferenca &dif : v.Xml.Acrescentados)
+        if (dif.Texto().contains(QStringLiteral("ICMS"))) acrescentados << dif.Texto();
+      EXPECT_EQ(acrescentados, QStringList());
+
+      // A caller that gives the item read a tax of its own gets it written.
+      TNotaFiscalEletronica n;
+      ASSERT_EQ(leitor::LeTexto(xml, n), QString());
+      TIcms &dado = n.Produtos[0]->Imposto.ICMS;
+      dado.modBC = miValorOperacao;
+      dado.vBC = 100;
+      dado.pICMS = 12;
+      dado.vICMS = 12;
+      uNFeSerializer::TNFeSerializer s;
+      QString escrito, erro;
+      s.NotaToXML(n, escrito, erro);
+      EXPECT_FALSE(escrito.contains(QLatin1String(g.grupo)));
+      EXPECT_TRUE(escrito.contains(QStringLiteral("<vICMS>12.00</vICMS>"))) << erro.toStdString();
+    }
+}

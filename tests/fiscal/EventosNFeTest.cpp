@@ -377,3 +377,53 @@ TEST(InutilizacaoNFe, SoStatus102Inutiliza) {
       EXPECT_TRUE(i.XmlInutilizacao.contains(QStringLiteral("<cStat>%1</cStat>").arg(QLatin1String(c.cStat))));
   }
 }
+
+// The Boolean says whether the authority registered the event: 135, 136, 155 (and for a
+// cancellation the former service's 101 and 151), and a processed lot (128) only when every event
+// in its answer was registered. A refusal keeps its status, reason and answer for the caller, but
+// answers False.
+TEST(EventosNFe, SoEventoRegistradoRetornaVerdadeiro) {
+  ConectorInstalado conector;
+  QTemporaryDir pasta;
+  TEvento::PastaCopias = pasta.path();
+  const auto retEvento = [](const char *cStat) {
+    return QStringLiteral("<retEvento versao=\"1.00\"><infEvento><tpAmb>2</tpAmb><cStat>%1</cStat>"
+                          "<xMotivo>m</xMotivo></infEvento></retEvento>")
+        .arg(QLatin1String(cStat));
+  };
+  const QString lote = QStringLiteral("<retEnvEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
+                                      "<idLote>7</idLote><cStat>128</cStat><xMotivo>Lote de evento processado</xMotivo>");
+  const struct {
+    const char *status, *cStat, *motivo;
+    QString xml;
+    bool registrado;
+  } casos[] = {
+      {"0000", "135", "Evento registrado e vinculado a NF-e", retEvento("135"), true},
+      {"0000", "136", "Evento registrado, mas nao vinculado a NF-e", retEvento("136"), true},
+      {"0000", "155", "Cancelamento homologado fora de prazo", retEvento("155"), true},
+      {"0000", "101", "Cancelamento de NF-e homologado", QString(), true},
+      {"0000", "573", "Rejeicao: Duplicidade de Evento", retEvento("573"), false},
+      {"0000", "580", "Rejeicao: O evento exige uma NF-e autorizada", retEvento("580"), false},
+      {"0000", "128", "Lote de evento processado", lote + retEvento("135") + retEvento("136") + "</retEnvEvento>",
+       true},
+      {"0000", "128", "Lote de evento processado", lote + retEvento("135") + retEvento("573") + "</retEnvEvento>",
+       false},
+      {"0000", "128", "Lote de evento processado", lote + "</retEnvEvento>", false},  // no event in it
+      {"0000", "128", "Lote de evento processado", QStringLiteral("<retEnvEvento>"), false},  // does not read
+      {"0000", "", "", QString(), false},  // the connector went through, the authority said nothing
+      {"9000", "", "Erro", QString(), false},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(std::string(c.cStat) + " " + c.xml.toStdString());
+    conector->resposta = Retorno({{"NfeStatus", c.status}, {"NfeMotivo", "Erro"}, {"NfeCStat", c.cStat},
+                                  {"NfeXMotivo", c.motivo},
+                                  {"NfeXml", QStringLiteral("<![CDATA[") + c.xml + QStringLiteral("]]>")}});
+    EventoBase e("110111");
+    e.MotivoOUCorrecao = QStringLiteral("Pedido cancelado pelo cliente");
+    EXPECT_EQ(e.Executa(), c.registrado);
+    EXPECT_EQ(e.Status(), *c.cStat ? QString::fromLatin1(c.cStat) : QString::fromLatin1(c.status));
+    EXPECT_TRUE(e.Motivo().startsWith(QLatin1String(c.motivo))) << e.Motivo().toStdString();
+    if (*c.cStat) EXPECT_EQ(e.XmlRetorno(), c.xml);
+  }
+  TEvento::PastaCopias.clear();
+}

@@ -344,3 +344,43 @@ TEST(LeitorNFe200, IdaEVoltaPeloEscritor) {
       leitor::LinhasDiferentes(despejo::DespejaNota(lida), despejo::DespejaNota(relida));
   EXPECT_TRUE(diferentes.isEmpty()) << diferentes.join(u'\n').toStdString();
 }
+
+// A document read with an exit time of midnight keeps it on the way back: the moment dhSaiEnt
+// alone cannot tell midnight from no time, so the reader marks a time read. An invoice built
+// here with only a date of exit still writes no time.
+TEST(LeitorNFe200, HoraDeSaidaMeiaNoiteVoltaComoLida) {
+  QString texto = Fixture();
+  texto.replace(QStringLiteral("<hSaiEnt>08:00:00</hSaiEnt>"), QStringLiteral("<hSaiEnt>00:00:00</hSaiEnt>"));
+  ASSERT_TRUE(texto.contains(QStringLiteral("<hSaiEnt>00:00:00</hSaiEnt>")));
+  const struct {
+    const char *caso;
+    QString entrada;
+    const char *esperado;
+  } casos[] = {
+      {"meia-noite lida", texto, "<dSaiEnt>2012-06-01</dSaiEnt><hSaiEnt>00:00:00</hSaiEnt>"},
+      {"sem hora", QString(texto).remove(QStringLiteral("<hSaiEnt>00:00:00</hSaiEnt>")),
+       "<dSaiEnt>2012-06-01</dSaiEnt><tpNF>"},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.caso);
+    TNotaFiscalEletronica lida;
+    ASSERT_EQ(Le(c.entrada, lida), QString());
+    lida.Identificacao.tpAmb = taProducao;
+    uNFeSerializer::TNFeSerializer s;
+    s.Relogio = [] { return EncodeDateTime(2012, 5, 31, 11, 0, 0); };
+    QString xml, erro;
+    ASSERT_TRUE(s.NotaToXML(lida, xml, erro)) << erro.toStdString();
+    EXPECT_TRUE(xml.contains(QLatin1String(c.esperado))) << xml.left(1500).toStdString();
+    EXPECT_EQ(escrita400::AssinaEValida(xml, nullptr, QStringLiteral("nfe_v2.00.xsd")), QString());
+  }
+  // Built here: the same moment, no time read.
+  TNotaFiscalEletronica construida;
+  ASSERT_EQ(Le(texto, construida), QString());
+  construida.Identificacao.tpAmb = taProducao;
+  construida.Identificacao.HoraSaidaLida = false;
+  uNFeSerializer::TNFeSerializer s;
+  s.Relogio = [] { return EncodeDateTime(2012, 5, 31, 11, 0, 0); };
+  QString xml, erro;
+  ASSERT_TRUE(s.NotaToXML(construida, xml, erro)) << erro.toStdString();
+  EXPECT_FALSE(xml.contains(QStringLiteral("<hSaiEnt>")));
+}

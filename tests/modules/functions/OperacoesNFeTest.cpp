@@ -89,16 +89,39 @@ TEST_F(OperacoesNFe, CancelamentoComAutorizadorVirtual) {
 TEST_F(OperacoesNFe, CancelamentoDeNFCePeloMiddleware) {
   apl.SetUsaNFCe(true);
   apl.SetUrlVekClient(QStringLiteral("http://vek/"));
-  conector->resposta = Retorno({{"NfeStatus", "0000"}, {"NfeCStat", "135"}, {"NfceXmlComp", "<retEvento/>"},
-                                {"NfceDanfe", "danfe"}});
+  // The middleware's answer carries the authority's registration in its document.
+  conector->resposta = Retorno({{"NfeStatus", "0000"}, {"NfeCStat", "135"},
+                                {"NfceXmlComp", "<retEvento><cStat>135</cStat></retEvento>"}, {"NfceDanfe", "danfe"}});
   QString descr, protocolo, xml, danfe;
   int status = 0;
   EXPECT_TRUE(s.CancelaNFe(1, 2, kChaveNFCe, QStringLiteral("1"), QStringLiteral("Justificativa valida"), {}, {}, 1,
                            descr, protocolo, status, xml, 3, danfe, {}, 0));
   EXPECT_EQ(conector->comum.TipoServico, "MD");
   EXPECT_EQ(conector->comum.UrlWebService, "http://vek/");
-  EXPECT_EQ(xml, "<retEvento/>");
+  EXPECT_EQ(xml, "<retEvento><cStat>135</cStat></retEvento>");
   EXPECT_EQ(danfe, "danfe");
+  EXPECT_TRUE(QDir(pasta.path()).isEmpty());
+}
+
+// A refused event answers False through the operations, with the authority's status, reason and
+// answer handed to the caller and no answer file kept, so the caller does not record a
+// cancellation or a correction letter the authority did not register.
+TEST_F(OperacoesNFe, EventoRecusadoRetornaFalsoComOMotivo) {
+  conector->resposta = Retorno({{"NfeStatus", "0000"}, {"NfeCStat", "573"}, {"NfeXMotivo", "Rejeicao: Duplicidade de Evento"},
+                                {"NfeXml", "<![CDATA[<retEnvEvento><cStat>573</cStat></retEnvEvento>]]>"}});
+  QString descr, protocolo, xml, envio, danfe;
+  int status = 0;
+  EXPECT_FALSE(s.CartaCorrecaoNFe(1, 2, 2, kChave, QStringLiteral("Corrige o peso"), 1, descr, protocolo, status, xml,
+                                  envio, 3, {}));
+  EXPECT_EQ(status, 573);
+  EXPECT_EQ(descr, "Rejeicao: Duplicidade de Evento");
+  EXPECT_EQ(xml, "<retEnvEvento><cStat>573</cStat></retEnvEvento>");
+  xml.clear();
+  EXPECT_FALSE(s.CancelaNFe(1, 2, kChave, QStringLiteral("135000000000001"), QStringLiteral("Desistencia do cliente"),
+                            {}, {}, 3, descr, protocolo, status, xml, 3, danfe, {}, 0));
+  EXPECT_EQ(status, 573);
+  EXPECT_EQ(descr, "Rejeicao: Duplicidade de Evento");
+  EXPECT_EQ(xml, "<retEnvEvento><cStat>573</cStat></retEnvEvento>");
   EXPECT_TRUE(QDir(pasta.path()).isEmpty());
 }
 
@@ -119,8 +142,9 @@ TEST_F(OperacoesNFe, ManifestacaoSemEnderecoProprioEStatusNaoNumerico) {
   conector->resposta = Retorno({{"NfeStatus", "0000"}, {"NfeMotivo", "feito"}});
   QString descr, protocolo, xml, envio;
   int status = -1;
-  EXPECT_TRUE(s.EventoNFe(1, 2, 1, QStringLiteral("210210"), kChave, {}, {}, 1, descr, protocolo, status, xml, envio,
-                          {}, 3, {}));
+  // The connector went through but the authority said nothing: no event registered.
+  EXPECT_FALSE(s.EventoNFe(1, 2, 1, QStringLiteral("210210"), kChave, {}, {}, 1, descr, protocolo, status, xml, envio,
+                           {}, 3, {}));
   EXPECT_EQ(conector->url, "https://sp/evento");
   EXPECT_EQ(status, 0);  // "0000"
   conector->falha = QStringLiteral("x");
@@ -235,13 +259,18 @@ TEST_F(OperacoesNFe, EventoRegistradoGuardaORetornoTambemPeloStatusDoEvento) {
   for (const auto &c : casos) {
     SCOPED_TRACE(c.status);
     conector->resposta = Aceito(c.status);
+    if (QLatin1String(c.status) == QLatin1String("128"))  // the lot, with its one event registered
+      conector->resposta = Retorno({{"NfeStatus", "0000"}, {"NfeCStat", "128"}, {"NfeXMotivo", "ok"},
+                                    {"NfeXml", "<![CDATA[<retEnvEvento><cStat>128</cStat><retEvento><infEvento>"
+                                               "<cStat>135</cStat></infEvento></retEvento></retEnvEvento>]]>"}});
     QString descr, protocolo, xml, envio;
     int status = 0;
     ++sequencia;
-    EXPECT_TRUE(s.EventoProrrogSuspICMS(1, 2, sequencia, QStringLiteral("111500"), kChave, {},
+    EXPECT_EQ(c.gravado, s.EventoProrrogSuspICMS(1, 2, sequencia, QStringLiteral("111500"), kChave, {},
                                         QStringLiteral("Pedido de Prorrogacao"), QStringLiteral("135250000000001"), 1,
-                                        descr, protocolo, status, xml, envio, {}, 3, {}));
+                                                 descr, protocolo, status, xml, envio, {}, 3, {}));
     EXPECT_EQ(status, QString::fromLatin1(c.status).toInt());
+    EXPECT_FALSE(xml.isEmpty());  // registered or refused, the authority's answer reaches the caller
     const QString arquivo = kChave + QString::number(sequencia).rightJustified(2, u'0') + QStringLiteral("-eve.xml");
     EXPECT_EQ(QFile::exists(QDir(pasta.path()).filePath(arquivo)), c.gravado) << arquivo.toStdString();
   }
