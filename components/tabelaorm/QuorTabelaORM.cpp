@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <cmath>
+
 #include "components/campodata/DatePicker.h"
 #include "components/numeros/EditNumero.h"
 #include "components/numeros/cxMoedaEdit.h"
@@ -57,6 +59,14 @@ QString Texto(const CampoJSON &c, const QuorORMBase::TTabela *t) {
   if (v.typeId() == QMetaType::Bool) return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
   if (Numerico(v, inteiro) && !inteiro) return data::valuetext::FloatToStr(v.toDouble());
   return v.toString();
+}
+
+// The picker holds a date only: a member that also carries a time is given its day, which the
+// picker takes (the whole text did not parse as a date and left the date the picker held).
+QString TextoData(const CampoJSON &c, const QuorORMBase::TTabela *t) {
+  if (!c.dataHora) return Texto(c, t);
+  const double d = c.valor(Endereco(t)).toDouble();
+  return d == 0 ? QString() : data::valuetext::DateToStr(std::floor(d));
 }
 
 double Real(const CampoJSON &c, const QuorORMBase::TTabela *t) {
@@ -120,7 +130,7 @@ void TQuorTabelaORM::Abrir(QWidget *FormAtivo, QuorORMBase::TTabela *Tabela) {
       else CampoInvalido(e->NomeCampo);
     }
     if (auto *e = qobject_cast<DatePicker::TDatePicker *>(w); e && e->TabelaORM == this) {
-      if (const CampoJSON *c = Membro(*Tabela, e->NomeCampo)) e->SetText(Texto(*c, Tabela));
+      if (const CampoJSON *c = Membro(*Tabela, e->NomeCampo)) e->SetText(TextoData(*c, Tabela));
       else CampoInvalido(e->NomeCampo);
     }
     if (auto *e = qobject_cast<EditNumero::TEditNumero *>(w); e && e->TabelaORM == this) {
@@ -142,7 +152,13 @@ void TQuorTabelaORM::Salvar(QWidget *FormAtivo, QuorORMBase::TTabela *Tabela) {
   };
   for (QWidget *w : FormAtivo->findChildren<QWidget *>()) {
     if (auto *e = qobject_cast<TQuorEditORM *>(w); e && e->TabelaORM == this) grava(e->NomeCampo, e->text());
-    if (auto *e = qobject_cast<DatePicker::TDatePicker *>(w); e && e->TabelaORM == this) grava(e->NomeCampo, e->Text());
+    if (auto *e = qobject_cast<DatePicker::TDatePicker *>(w); e && e->TabelaORM == this) {
+      // The day the member already holds keeps its time: the picker shows none to change.
+      const CampoJSON *c = Membro(*Tabela, e->NomeCampo);
+      const double atual = c && c->dataHora ? c->valor(Endereco(Tabela)).toDouble() : 0;
+      if (atual != 0 && e->Date() != 0 && std::floor(atual) == std::floor(e->Date())) continue;
+      grava(e->NomeCampo, e->Text());
+    }
     if (auto *e = qobject_cast<EditNumero::TEditNumero *>(w); e && e->TabelaORM == this) grava(e->NomeCampo, e->Text());
     if (auto *e = qobject_cast<cxCurrencyCalcEdit::TcxMoedaEdit *>(w); e && e->TabelaORM == this)
       grava(e->NomeCampo, QString(e->text()).remove(u'.'));

@@ -159,3 +159,22 @@ TEST(TabelaORM, SalvarRefusesANumberPastTheMembersWidth) {
   f.orm.Salvar(&f.form, &v);
   EXPECT_EQ(v.CODIGO, -2147483648LL);
 }
+
+// A date member that carries a time still reaches the picker: opening a second record after a
+// first must not leave the first one's date in it, which saving would then write. Saved on its
+// own day the member keeps its time; another day typed is written as the picker's day.
+TEST(TabelaORM, AbrirOfADateWithATimeSetsThePicker) {
+  Form f;
+  TGerVeiculo primeiro, segundo;
+  primeiro.DTA_VENDA = EncodeDate(2024, 1, 10);
+  segundo.DTA_VENDA = EncodeDate(2024, 3, 15) + (10.5 / 24);  // 15/03/2024 10:30
+  f.orm.Abrir(&f.form, &primeiro);
+  ASSERT_EQ(f.data->Date(), EncodeDate(2024, 1, 10));
+  f.orm.Abrir(&f.form, &segundo);
+  EXPECT_EQ(f.data->Text(), QStringLiteral("15/03/2024"));
+  f.orm.Salvar(&f.form, &segundo);
+  EXPECT_EQ(segundo.DTA_VENDA, EncodeDate(2024, 3, 15) + (10.5 / 24));
+  f.data->SetDate(EncodeDate(2024, 3, 16));
+  f.orm.Salvar(&f.form, &segundo);
+  EXPECT_EQ(segundo.DTA_VENDA, EncodeDate(2024, 3, 16));
+}
