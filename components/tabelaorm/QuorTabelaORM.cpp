@@ -73,7 +73,10 @@ double Real(const CampoJSON &c, const QuorORMBase::TTabela *t) {
   const QVariant v = c.valor(Endereco(t));
   bool inteiro = false;
   if (Numerico(v, inteiro) || v.typeId() == QMetaType::Bool) return v.toDouble();
-  const QString s = runtime::Trim(v.toString());
+  QString s = runtime::Trim(v.toString());
+  // An amount kept as text is the currency edit's text as saving wrote it, with its symbol when
+  // the edit shows one ("R$ 1234,50", "R$ -45,90").
+  if (s.startsWith(QStringLiteral("R$"))) s = runtime::Trim(s.mid(2));
   return s.isEmpty() ? 0 : runtime::StrToFloat(s);
 }
 

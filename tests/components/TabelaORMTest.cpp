@@ -178,3 +178,21 @@ TEST(TabelaORM, AbrirOfADateWithATimeSetsThePicker) {
   f.orm.Salvar(&f.form, &segundo);
   EXPECT_EQ(segundo.DTA_VENDA, EncodeDate(2024, 3, 16));
 }
+
+// What saving wrote from a currency edit that shows its symbol opens again: the amount kept as
+// text comes back to the edit, negative ones too.
+TEST(TabelaORM, AbrirReadsTheAmountSalvarWroteWithItsSymbol) {
+  for (const double valor : {1234.5, -45.9, 0.0}) {
+    Form f;
+    f.moeda->SetSimboloMoeda(true);
+    f.moeda->SetValue(valor);
+    TGerVeiculo v;
+    f.orm.Salvar(&f.form, &v);
+    ASSERT_TRUE(v.VALOR_TEXTO.startsWith(QStringLiteral("R$"))) << v.VALOR_TEXTO.toStdString();
+    Form g;
+    g.moeda->SetSimboloMoeda(true);
+    g.moeda->SetValue(7);
+    g.orm.Abrir(&g.form, &v);
+    EXPECT_EQ(g.moeda->Value(), valor) << v.VALOR_TEXTO.toStdString();
+  }
+}
