@@ -123,6 +123,21 @@ void Define(const CampoJSON &c, QuorORMBase::TTabela *t, const QString &texto) {
     throw runtime::EConvertError(u'\'' + texto + QStringLiteral("' cannot be written to ") + c.nomeCampo);
 }
 
+// The text a number edit hands over. Its mask may show fewer decimals than the number it holds
+// (a price of four decimals under "###,##0.00"): while the edit still shows that number, the
+// number goes whole into a member of decimals, so that saving a form nobody changed does not cut
+// its digits. A member of text keeps the text shown.
+QString TextoNumero(const EditNumero::TEditNumero &e, const CampoJSON *c, const QuorORMBase::TTabela *t) {
+  const QString texto = e.Text();
+  bool inteiro = false;
+  if (texto.isEmpty() || e.MascaraEdicao().contains(u':') || !c || c->dataHora ||
+      !Numerico(c->valor(Endereco(t)), inteiro) || inteiro)
+    return texto;
+  const QString mostrado =
+      runtime::Trim(EditNumero::FormataMascara(EditNumero::NormalizaMascara(e.MascaraEdicao()), e.Value()));
+  return mostrado == texto ? data::valuetext::FloatToStr(e.Value()) : texto;
+}
+
 }  // namespace
 
 void TQuorTabelaORM::Abrir(QWidget *FormAtivo, QuorORMBase::TTabela *Tabela) {
@@ -162,7 +177,8 @@ void TQuorTabelaORM::Salvar(QWidget *FormAtivo, QuorORMBase::TTabela *Tabela) {
       if (atual != 0 && e->Date() != 0 && std::floor(atual) == std::floor(e->Date())) continue;
       grava(e->NomeCampo, e->Text());
     }
-    if (auto *e = qobject_cast<EditNumero::TEditNumero *>(w); e && e->TabelaORM == this) grava(e->NomeCampo, e->Text());
+    if (auto *e = qobject_cast<EditNumero::TEditNumero *>(w); e && e->TabelaORM == this)
+      grava(e->NomeCampo, TextoNumero(*e, Membro(*Tabela, e->NomeCampo), Tabela));
     if (auto *e = qobject_cast<cxCurrencyCalcEdit::TcxMoedaEdit *>(w); e && e->TabelaORM == this)
       grava(e->NomeCampo, QString(e->text()).remove(u'.'));
   }

@@ -196,3 +196,25 @@ TEST(TabelaORM, AbrirReadsTheAmountSalvarWroteWithItsSymbol) {
     EXPECT_EQ(g.moeda->Value(), valor) << v.VALOR_TEXTO.toStdString();
   }
 }
+
+// A number edit shows its member through its mask: a value with more decimals than the mask shows
+// is saved back whole when the edit still shows it, and as shown once the user typed another.
+TEST(TabelaORM, SalvarKeepsTheDecimalsANumberEditDoesNotShow) {
+  Form f;
+  TGerVeiculo v;
+  v.VALOR = 15.3333;  // a unit price kept with four decimals
+  f.orm.Abrir(&f.form, &v);
+  ASSERT_EQ(f.valor->Text(), QStringLiteral("15,33"));
+  v.VALOR = 0;
+  f.orm.Salvar(&f.form, &v);
+  EXPECT_EQ(v.VALOR, 15.3333);
+  f.valor->SetText(QStringLiteral("15,34"));
+  f.orm.Salvar(&f.form, &v);
+  EXPECT_EQ(v.VALOR, 15.34);
+  // An amount kept as text takes the text shown, as before.
+  f.valor->NomeCampo = QStringLiteral("VALOR_TEXTO");
+  f.valor->SetValue(1234.5678);
+  f.moeda->TabelaORM = nullptr;
+  f.orm.Salvar(&f.form, &v);
+  EXPECT_EQ(v.VALOR_TEXTO, QStringLiteral("1.234,57"));
+}
