@@ -13,6 +13,7 @@
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Strings.h"
 
 namespace {
@@ -138,6 +139,18 @@ QString TextoNumero(const EditNumero::TEditNumero &e, const CampoJSON *c, const 
   return mostrado == texto ? data::valuetext::FloatToStr(e.Value()) : texto;
 }
 
+// The currency edit's text without its thousands dots; into a member of decimals, the amount it
+// holds whole while it still shows that amount (a cost of four decimals shows its cents).
+QString TextoMoeda(const cxCurrencyCalcEdit::TcxMoedaEdit &e, const CampoJSON *c, const QuorORMBase::TTabela *t) {
+  const QString texto = QString(e.text()).remove(u'.');
+  bool inteiro = false;
+  if (!e.EditValue().isValid() || !c || c->dataHora || !Numerico(c->valor(Endereco(t)), inteiro) || inteiro)
+    return texto;
+  const QString mostrado =
+      runtime::FormatFloat(cxCurrencyCalcEdit::PadraoMoeda(e.MostrarSimboloMoeda()), e.Value()).remove(u'.');
+  return mostrado == texto ? data::valuetext::FloatToStr(e.Value()) : texto;
+}
+
 }  // namespace
 
 void TQuorTabelaORM::Abrir(QWidget *FormAtivo, QuorORMBase::TTabela *Tabela) {
@@ -180,6 +193,6 @@ void TQuorTabelaORM::Salvar(QWidget *FormAtivo, QuorORMBase::TTabela *Tabela) {
     if (auto *e = qobject_cast<EditNumero::TEditNumero *>(w); e && e->TabelaORM == this)
       grava(e->NomeCampo, TextoNumero(*e, Membro(*Tabela, e->NomeCampo), Tabela));
     if (auto *e = qobject_cast<cxCurrencyCalcEdit::TcxMoedaEdit *>(w); e && e->TabelaORM == this)
-      grava(e->NomeCampo, QString(e->text()).remove(u'.'));
+      grava(e->NomeCampo, TextoMoeda(*e, Membro(*Tabela, e->NomeCampo), Tabela));
   }
 }

@@ -218,3 +218,27 @@ TEST(TabelaORM, SalvarKeepsTheDecimalsANumberEditDoesNotShow) {
   f.orm.Salvar(&f.form, &v);
   EXPECT_EQ(v.VALOR_TEXTO, QStringLiteral("1.234,57"));
 }
+
+// The same for a currency edit bound to a member of decimals: the amount it holds goes whole while
+// it shows it, and the typed amount once the user changed it.
+TEST(TabelaORM, SalvarKeepsTheDecimalsACurrencyEditDoesNotShow) {
+  for (const bool simbolo : {false, true}) {
+    Form f;
+    f.moeda->SetSimboloMoeda(simbolo);
+    f.moeda->NomeCampo = QStringLiteral("VALOR");
+    f.valor->TabelaORM = nullptr;
+    TGerVeiculo v;
+    v.VALOR = 1234.5678;
+    f.orm.Abrir(&f.form, &v);
+    ASSERT_TRUE(f.moeda->text().endsWith(QStringLiteral("1.234,57"))) << f.moeda->text().toStdString();
+    v.VALOR = 0;
+    f.orm.Salvar(&f.form, &v);
+    EXPECT_EQ(v.VALOR, 1234.5678) << simbolo;
+    f.moeda->SetValue(45.9 / 3);  // the decimal the double stands for
+    f.orm.Salvar(&f.form, &v);
+    EXPECT_EQ(v.VALOR, 15.3) << simbolo;
+    f.moeda->SetValue(-0.125);
+    f.orm.Salvar(&f.form, &v);
+    EXPECT_EQ(v.VALOR, -0.125) << simbolo;
+  }
+}
