@@ -781,9 +781,11 @@ bool TcxDBGridZyn::GravaPadraoGrid(bool bLcSomenteUpdate) {
     const QByteArray valor = LayoutAtual() + encoding::ToWindows1252(StringConfigAuxiliar());
     const LayoutsGrade::TLayoutsGrade layouts(SQLConnection, Tecnologia);
     if (!layouts.Local()) return false;
-    if (bLcSomenteUpdate)
-      layouts.AtualizaConfiguracao(chave, Contador, valor);
-    else
+    // A layout saved over a row that is gone (removed since the list of layouts was read) is
+    // not saved: said so, not taken for done.
+    if (bLcSomenteUpdate) {
+      if (!layouts.AtualizaConfiguracao(chave, Contador, valor)) return false;
+    } else
       layouts.GravaConfiguracao(chave, Contador, valor, descricao);
     // What was saved is what the grid shows from now on: a restored layout taken back when the
     // same statement ran again undid on the screen the changes the user had just saved.

@@ -147,15 +147,19 @@ bool TSelRegistro::Execute(bool pRealizarPesquisa) {
   const QStringList chaves = chaveTexto.isEmpty() ? QStringList() : chaveTexto.split(u';');
 
   // Statement: the inactive-record filter (its failure leaves the statement as it was), then
-  // the SQL Server dialect when the driver is one of SQL Server's.
+  // the SQL Server dialect when the driver is one of SQL Server's. Always from the statement as
+  // written: filtered again, the text left by the run before got one more condition each run.
+  if (comandoPreparado_.isEmpty() || CommandText != comandoPreparado_) comandoEscrito_ = CommandText;
+  QString comando = comandoEscrito_;
   try {
-    CommandText = janela->VerificaColunaInativo(CommandText);
+    comando = janela->VerificaColunaInativo(comando);
   } catch (const std::exception &) {
   }
   if (BancoDados.isEmpty() && Connection) BancoDados = FindRegistro::NomeDriver(Connection->Kind());
   if (BancoDados == u"MSSQL" || BancoDados == u"DevartSQLServer")
-    CommandText = Trim(ZynUtils::ConverteSQLBancoDados(CommandText, QStringLiteral("SQLSERVER"), 1, false,
-                                                       ZynUtils::OpcoesSelecaoRegistro));
+    comando = Trim(ZynUtils::ConverteSQLBancoDados(comando, QStringLiteral("SQLSERVER"), 1, false,
+                                                   ZynUtils::OpcoesSelecaoRegistro));
+  CommandText = comandoPreparado_ = comando;
 
   // The list, built from the search dataset.
   data::ClientDataSet &busca = AbreBusca(pRealizarPesquisa);

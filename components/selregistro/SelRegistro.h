@@ -113,6 +113,9 @@ class TSelRegistro : public QObject {
   data::ClientDataSet &AbreBusca(bool nova);
 
   QString campoChave_, campoDescricao_, camposOrdenacao_;
+  // The statement as the caller wrote it, and what Execute last left in CommandText from it: a
+  // run that finds its own text there prepares the written one again.
+  QString comandoEscrito_, comandoPreparado_;
   std::unique_ptr<data::Provider> provider_;
   // The search dataset of the last Execute or BuscaRegistro. A new search makes another; the
   // earlier ones stay with the component, as a property bag handed out may still read its own.

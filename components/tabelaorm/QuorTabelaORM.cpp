@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <cmath>
+
 #include "components/campodata/DatePicker.h"
 #include "components/numeros/EditNumero.h"
 #include "components/numeros/cxMoedaEdit.h"
@@ -11,6 +13,7 @@
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/DateFormat.h"
 #include "platform/runtime/Exceptions.h"
+#include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Strings.h"
 
 namespace {
@@ -59,11 +62,22 @@ QString Texto(const CampoJSON &c, const QuorORMBase::TTabela *t) {
   return v.toString();
 }
 
+// The picker holds a date only: a member that also carries a time is given its day, which the
+// picker takes (the whole text did not parse as a date and left the date the picker held).
+QString TextoData(const CampoJSON &c, const QuorORMBase::TTabela *t) {
+  if (!c.dataHora) return Texto(c, t);
+  const double d = c.valor(Endereco(t)).toDouble();
+  return d == 0 ? QString() : data::valuetext::DateToStr(std::floor(d));
+}
+
 double Real(const CampoJSON &c, const QuorORMBase::TTabela *t) {
   const QVariant v = c.valor(Endereco(t));
   bool inteiro = false;
   if (Numerico(v, inteiro) || v.typeId() == QMetaType::Bool) return v.toDouble();
-  const QString s = runtime::Trim(v.toString());
+  QString s = runtime::Trim(v.toString());
+  // An amount kept as text is the currency edit's text as saving wrote it, with its symbol when
+  // the edit shows one ("R$ 1234,50", "R$ -45,90").
+  if (s.startsWith(QStringLiteral("R$"))) s = runtime::Trim(s.mid(2));
   return s.isEmpty() ? 0 : runtime::StrToFloat(s);
 }
 
@@ -110,6 +124,33 @@ void Define(const CampoJSON &c, QuorORMBase::TTabela *t, const QString &texto) {
     throw runtime::EConvertError(u'\'' + texto + QStringLiteral("' cannot be written to ") + c.nomeCampo);
 }
 
+// The text a number edit hands over. Its mask may show fewer decimals than the number it holds
+// (a price of four decimals under "###,##0.00"): while the edit still shows that number, the
+// number goes whole into a member of decimals, so that saving a form nobody changed does not cut
+// its digits. A member of text keeps the text shown.
+QString TextoNumero(const EditNumero::TEditNumero &e, const CampoJSON *c, const QuorORMBase::TTabela *t) {
+  const QString texto = e.Text();
+  bool inteiro = false;
+  if (texto.isEmpty() || e.MascaraEdicao().contains(u':') || !c || c->dataHora ||
+      !Numerico(c->valor(Endereco(t)), inteiro) || inteiro)
+    return texto;
+  const QString mostrado =
+      runtime::Trim(EditNumero::FormataMascara(EditNumero::NormalizaMascara(e.MascaraEdicao()), e.Value()));
+  return mostrado == texto ? data::valuetext::FloatToStr(e.Value()) : texto;
+}
+
+// The currency edit's text without its thousands dots; into a member of decimals, the amount it
+// holds whole while it still shows that amount (a cost of four decimals shows its cents).
+QString TextoMoeda(const cxCurrencyCalcEdit::TcxMoedaEdit &e, const CampoJSON *c, const QuorORMBase::TTabela *t) {
+  const QString texto = QString(e.text()).remove(u'.');
+  bool inteiro = false;
+  if (!e.EditValue().isValid() || !c || c->dataHora || !Numerico(c->valor(Endereco(t)), inteiro) || inteiro)
+    return texto;
+  const QString mostrado =
+      runtime::FormatFloat(cxCurrencyCalcEdit::PadraoMoeda(e.MostrarSimboloMoeda()), e.Value()).remove(u'.');
+  return mostrado == texto ? data::valuetext::FloatToStr(e.Value()) : texto;
+}
+
 }  // namespace
 
 void TQuorTabelaORM::Abrir(QWidget *FormAtivo, QuorORMBase::TTabela *Tabela) {
@@ -120,7 +161,7 @@ void TQuorTabelaORM::Abrir(QWidget *FormAtivo, QuorORMBase::TTabela *Tabela) {
       else CampoInvalido(e->NomeCampo);
     }
     if (auto *e = qobject_cast<DatePicker::TDatePicker *>(w); e && e->TabelaORM == this) {
-      if (const CampoJSON *c = Membro(*Tabela, e->NomeCampo)) e->SetText(Texto(*c, Tabela));
+      if (const CampoJSON *c = Membro(*Tabela, e->NomeCampo)) e->SetText(TextoData(*c, Tabela));
       else CampoInvalido(e->NomeCampo);
     }
     if (auto *e = qobject_cast<EditNumero::TEditNumero *>(w); e && e->TabelaORM == this) {
@@ -142,9 +183,16 @@ void TQuorTabelaORM::Salvar(QWidget *FormAtivo, QuorORMBase::TTabela *Tabela) {
   };
   for (QWidget *w : FormAtivo->findChildren<QWidget *>()) {
     if (auto *e = qobject_cast<TQuorEditORM *>(w); e && e->TabelaORM == this) grava(e->NomeCampo, e->text());
-    if (auto *e = qobject_cast<DatePicker::TDatePicker *>(w); e && e->TabelaORM == this) grava(e->NomeCampo, e->Text());
-    if (auto *e = qobject_cast<EditNumero::TEditNumero *>(w); e && e->TabelaORM == this) grava(e->NomeCampo, e->Text());
+    if (auto *e = qobject_cast<DatePicker::TDatePicker *>(w); e && e->TabelaORM == this) {
+      // The day the member already holds keeps its time: the picker shows none to change.
+      const CampoJSON *c = Membro(*Tabela, e->NomeCampo);
+      const double atual = c && c->dataHora ? c->valor(Endereco(Tabela)).toDouble() : 0;
+      if (atual != 0 && e->Date() != 0 && std::floor(atual) == std::floor(e->Date())) continue;
+      grava(e->NomeCampo, e->Text());
+    }
+    if (auto *e = qobject_cast<EditNumero::TEditNumero *>(w); e && e->TabelaORM == this)
+      grava(e->NomeCampo, TextoNumero(*e, Membro(*Tabela, e->NomeCampo), Tabela));
     if (auto *e = qobject_cast<cxCurrencyCalcEdit::TcxMoedaEdit *>(w); e && e->TabelaORM == this)
-      grava(e->NomeCampo, QString(e->text()).remove(u'.'));
+      grava(e->NomeCampo, TextoMoeda(*e, Membro(*Tabela, e->NomeCampo), Tabela));
   }
 }

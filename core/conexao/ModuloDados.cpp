@@ -258,7 +258,12 @@ void TModuloServidor::sdsPadraoBeforeOpen(TSQLDataSet &DataSet) {
     return;
   }
   // The whole statement is kept, whatever its length: a cut one could not be put back.
-  if (opcoes_.CacheComandos && DataSet.Params().Count() > 0) cache_.insert(DataSet.Name, T);
+  // A statement without parameters has nothing to put back: the one of an earlier opening kept
+  // under the name would come back over it after closing.
+  if (opcoes_.CacheComandos) {
+    if (DataSet.Params().Count() > 0) cache_.insert(DataSet.Name, T);
+    else cache_.remove(DataSet.Name);
+  }
 
   // Values of this opening; a parameter that got none keeps the one it was opened with before.
   data::Params valores = DataSet.Params();

@@ -205,12 +205,13 @@ void TLayoutsGrade::GravaConfiguracao(const TChave &Chave, int Contador, const Q
   });
 }
 
-void TLayoutsGrade::AtualizaConfiguracao(const TChave &Chave, int Contador, const QByteArray &Valor) const {
+bool TLayoutsGrade::AtualizaConfiguracao(const TChave &Chave, int Contador, const QByteArray &Valor) const {
   auto st = conexao_->Prepare(QStringLiteral("update GER_GRID_USUARIO set CONFIGURACAO = :CONFIGURACAO ") +
                               kOndeConfiguracao);
   st->SetParam(QStringLiteral("CONFIGURACAO"), Valor, data::FieldType::Blob);
   ChavesConfiguracao(*st, Chave, Contador);
   st->Execute();
+  return st->RowsAffected() > 0;
 }
 
 std::vector<TConfiguracao> TLayoutsGrade::ListaConfiguracoes(const TChave &Chave) const {

@@ -88,8 +88,8 @@ class TLayoutsGrade {
   // transaction (the caller's when one is open, under a savepoint: a failure leaves the stored row
   // as it was). The description is stored upper-case.
   void GravaConfiguracao(const TChave &Chave, int Contador, const QByteArray &Valor, const QString &Descricao) const;
-  // Writes new bytes into an existing configuration row (none written when there is no row).
-  void AtualizaConfiguracao(const TChave &Chave, int Contador, const QByteArray &Valor) const;
+  // Writes new bytes into an existing configuration row; false when there is no row to write.
+  bool AtualizaConfiguracao(const TChave &Chave, int Contador, const QByteArray &Valor) const;
   // The grid's stored configurations by number; none without an open connection.
   std::vector<TConfiguracao> ListaConfiguracoes(const TChave &Chave) const;
   // Opens Destino through Provedor on the grid's whole configuration rows, by number, for editing:

@@ -477,8 +477,8 @@ TEST(Grid, RestoreWithoutRowOrConnection) {
   EXPECT_TRUE(g.RestauraPadraoGrid());
   EXPECT_EQ(restauracoes, 1);
   EXPECT_EQ(f.Ordem(&g), (QStringList{"REVENDA", "NOME"}));
-  // Update only, no row: nothing written, still a success.
-  EXPECT_TRUE(g.GravaPadraoGrid(true));
+  // Update only, no row: nothing written, and not reported as saved.
+  EXPECT_FALSE(g.GravaPadraoGrid(true));
   EXPECT_TRUE(f.Armazenado().isEmpty());
   g.SQLConnection = nullptr;
   EXPECT_FALSE(g.RestauraPadraoGrid());

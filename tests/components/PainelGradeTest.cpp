@@ -689,6 +689,14 @@ TEST(PainelGrade, NamedLayoutMenusTellWhenTheyFail) {
     QMenu *menu;
     const char *mensagem;
   };
+  // The row removed since the menu was built (another session of the user): saving over it
+  // writes nothing, and says so.
+  t.db.Connection().ExecuteDirect(QStringLiteral("delete from GER_GRID_USUARIO where CONTADOR = 7"));
+  t.dlg.Clear();
+  t.painel->fPopUpSalvarConf->actions().at(0)->trigger();
+  EXPECT_EQ(t.Mensagens(), QStringList{QString::fromUtf8("Não foi possível gravar a configuração!")});
+  EXPECT_EQ(t.LinhasSalvas(), 0);
+  ASSERT_TRUE(t.grade->GravaPadraoGrid(false));
   // No connection: the grid answers false.
   t.db.Connection().Close();
   for (const Caso &c : {Caso{t.painel->fPopUpSalvarConf, "Não foi possível gravar a configuração!"},

@@ -314,6 +314,25 @@ TEST(SelRegistro, InactiveRecordsHiddenOnMaintenanceScreens) {
   });
   ASSERT_TRUE(s.Execute(true));
   EXPECT_EQ(s.Selecionados, QStringLiteral("1,3"));
+  // The same component run again filters the statement as written, not the one it left: the
+  // condition is not added once more at every run.
+  const QString primeira = s.CommandText;
+  for (int vez = 0; vez < 2; ++vez) {
+    NaJanela k([](TfrmFindRegistro &w) {
+      EXPECT_EQ(w.cxdbgrdzynConsulta->model()->rowCount(), 2);
+      QTest::mouseClick(w.btnOk, Qt::LeftButton);
+    });
+    ASSERT_TRUE(s.Execute(true));
+    EXPECT_EQ(s.CommandText, primeira);
+  }
+  // A statement the caller sets anew is filtered as set.
+  s.CommandText = QStringLiteral("select CODIGO, NOME from TAB_INATIVA where CODIGO < 3");
+  NaJanela l([](TfrmFindRegistro &w) {
+    EXPECT_EQ(w.cxdbgrdzynConsulta->model()->rowCount(), 1);
+    QTest::mouseClick(w.btnOk, Qt::LeftButton);
+  });
+  ASSERT_TRUE(s.Execute(true));
+  EXPECT_TRUE(s.CommandText.contains(QStringLiteral("CODIGO < 3")));
   FindRegistro::MenuAtual() = 0;
 }
 

@@ -159,3 +159,86 @@ TEST(TabelaORM, SalvarRefusesANumberPastTheMembersWidth) {
   f.orm.Salvar(&f.form, &v);
   EXPECT_EQ(v.CODIGO, -2147483648LL);
 }
+
+// A date member that carries a time still reaches the picker: opening a second record after a
+// first must not leave the first one's date in it, which saving would then write. Saved on its
+// own day the member keeps its time; another day typed is written as the picker's day.
+TEST(TabelaORM, AbrirOfADateWithATimeSetsThePicker) {
+  Form f;
+  TGerVeiculo primeiro, segundo;
+  primeiro.DTA_VENDA = EncodeDate(2024, 1, 10);
+  segundo.DTA_VENDA = EncodeDate(2024, 3, 15) + (10.5 / 24);  // 15/03/2024 10:30
+  f.orm.Abrir(&f.form, &primeiro);
+  ASSERT_EQ(f.data->Date(), EncodeDate(2024, 1, 10));
+  f.orm.Abrir(&f.form, &segundo);
+  EXPECT_EQ(f.data->Text(), QStringLiteral("15/03/2024"));
+  f.orm.Salvar(&f.form, &segundo);
+  EXPECT_EQ(segundo.DTA_VENDA, EncodeDate(2024, 3, 15) + (10.5 / 24));
+  f.data->SetDate(EncodeDate(2024, 3, 16));
+  f.orm.Salvar(&f.form, &segundo);
+  EXPECT_EQ(segundo.DTA_VENDA, EncodeDate(2024, 3, 16));
+}
+
+// What saving wrote from a currency edit that shows its symbol opens again: the amount kept as
+// text comes back to the edit, negative ones too.
+TEST(TabelaORM, AbrirReadsTheAmountSalvarWroteWithItsSymbol) {
+  for (const double valor : {1234.5, -45.9, 0.0}) {
+    Form f;
+    f.moeda->SetSimboloMoeda(true);
+    f.moeda->SetValue(valor);
+    TGerVeiculo v;
+    f.orm.Salvar(&f.form, &v);
+    ASSERT_TRUE(v.VALOR_TEXTO.startsWith(QStringLiteral("R$"))) << v.VALOR_TEXTO.toStdString();
+    Form g;
+    g.moeda->SetSimboloMoeda(true);
+    g.moeda->SetValue(7);
+    g.orm.Abrir(&g.form, &v);
+    EXPECT_EQ(g.moeda->Value(), valor) << v.VALOR_TEXTO.toStdString();
+  }
+}
+
+// A number edit shows its member through its mask: a value with more decimals than the mask shows
+// is saved back whole when the edit still shows it, and as shown once the user typed another.
+TEST(TabelaORM, SalvarKeepsTheDecimalsANumberEditDoesNotShow) {
+  Form f;
+  TGerVeiculo v;
+  v.VALOR = 15.3333;  // a unit price kept with four decimals
+  f.orm.Abrir(&f.form, &v);
+  ASSERT_EQ(f.valor->Text(), QStringLiteral("15,33"));
+  v.VALOR = 0;
+  f.orm.Salvar(&f.form, &v);
+  EXPECT_EQ(v.VALOR, 15.3333);
+  f.valor->SetText(QStringLiteral("15,34"));
+  f.orm.Salvar(&f.form, &v);
+  EXPECT_EQ(v.VALOR, 15.34);
+  // An amount kept as text takes the text shown, as before.
+  f.valor->NomeCampo = QStringLiteral("VALOR_TEXTO");
+  f.valor->SetValue(1234.5678);
+  f.moeda->TabelaORM = nullptr;
+  f.orm.Salvar(&f.form, &v);
+  EXPECT_EQ(v.VALOR_TEXTO, QStringLiteral("1.234,57"));
+}
+
+// The same for a currency edit bound to a member of decimals: the amount it holds goes whole while
+// it shows it, and the typed amount once the user changed it.
+TEST(TabelaORM, SalvarKeepsTheDecimalsACurrencyEditDoesNotShow) {
+  for (const bool simbolo : {false, true}) {
+    Form f;
+    f.moeda->SetSimboloMoeda(simbolo);
+    f.moeda->NomeCampo = QStringLiteral("VALOR");
+    f.valor->TabelaORM = nullptr;
+    TGerVeiculo v;
+    v.VALOR = 1234.5678;
+    f.orm.Abrir(&f.form, &v);
+    ASSERT_TRUE(f.moeda->text().endsWith(QStringLiteral("1.234,57"))) << f.moeda->text().toStdString();
+    v.VALOR = 0;
+    f.orm.Salvar(&f.form, &v);
+    EXPECT_EQ(v.VALOR, 1234.5678) << simbolo;
+    f.moeda->SetValue(45.9 / 3);  // the decimal the double stands for
+    f.orm.Salvar(&f.form, &v);
+    EXPECT_EQ(v.VALOR, 15.3) << simbolo;
+    f.moeda->SetValue(-0.125);
+    f.orm.Salvar(&f.form, &v);
+    EXPECT_EQ(v.VALOR, -0.125) << simbolo;
+  }
+}

@@ -76,8 +76,8 @@ TEST(LayoutsGrade, ConfiguracoesPorContador) {
   EXPECT_EQ(layouts.LeConfiguracao(chave, 0), bytes);
   EXPECT_FALSE(layouts.LeConfiguracao(chave, 1).has_value());
 
-  layouts.AtualizaConfiguracao(chave, 0, QByteArray("novo"));
-  layouts.AtualizaConfiguracao(chave, 1, QByteArray("sem linha"));  // writes nothing
+  EXPECT_TRUE(layouts.AtualizaConfiguracao(chave, 0, QByteArray("novo")));
+  EXPECT_FALSE(layouts.AtualizaConfiguracao(chave, 1, QByteArray("sem linha")));  // writes nothing
   EXPECT_EQ(layouts.LeConfiguracao(chave, 0), QByteArray("novo"));
   EXPECT_FALSE(layouts.LeConfiguracao(chave, 1).has_value());
 

@@ -303,6 +303,33 @@ TEST(ModuloDados, CacheDevolveOComandoDepoisDeFecharQualquerQueSejaOTamanho) {
   }
 }
 
+// A dataset given another statement, one without parameters, keeps that statement after closing:
+// the cached one of an earlier opening is not put back over it, so reopening it reads what the
+// caller asked for, not the earlier statement with an unfilled parameter.
+TEST(ModuloDados, CacheNaoDevolveOComandoDeUmaAberturaAnterior) {
+  Contexto ctx("SQLSERVER");
+  TOpcoesModuloServidor opcoes;
+  opcoes.CacheComandos = true;
+  opcoes.SegundoSelect = true;
+  TModuloServidor srv(nullptr, opcoes);
+  TSQLDataSet &ds = srv.CriaSQLDataSet(QStringLiteral("sdsX"));
+  const QString comParametro = QStringLiteral("select A from T where B in (select C from U) and D = :D");
+  ds.SetCommandText(comParametro);
+  ds.Params().ParamByName(QStringLiteral("D")).SetAsInteger(9);
+  srv.sdsPadraoBeforeOpen(ds);
+  srv.sdsPadraoAfterClose(ds);
+  ASSERT_EQ(ds.CommandText(), comParametro);
+
+  const QString semParametro = QStringLiteral("select A from T where B in (select C from U)");
+  ds.SetCommandText(semParametro);
+  for (int vez = 0; vez < 2; ++vez) {
+    srv.sdsPadraoBeforeOpen(ds);
+    EXPECT_EQ(ds.CommandText(), semParametro) << vez;
+    srv.sdsPadraoAfterClose(ds);
+    EXPECT_EQ(ds.Params().Count(), 0) << vez;
+  }
+}
+
 TEST(ModuloDados, ModulosComCacheReescrevemOsComandosComParametrosNaCriacao) {
   Contexto ctx("ORACLE");
   TOpcoesModuloServidor opcoes;
