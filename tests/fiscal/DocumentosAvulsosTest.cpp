@@ -702,6 +702,15 @@ QString SimplesSemPartesOpcionais400(const QString &xml) {
              "<vICMS>16.20</vICMS><pCredSN>"}});
 }
 
+// The same ten payment lines in a 3.10 document, after its additional text.
+QString DezLinhasDePagamento310(const QString &xml) {
+  QString linhas;
+  for (int i = 1; i <= 10; ++i)
+    linhas += QStringLiteral("<obsCont xCampo=\"PAG%1\"><xTexto>PARCELA %1</xTexto></obsCont>").arg(i);
+  const QByteArray troca = ("VENDEDOR: MARCOS</infCpl>" + linhas).toUtf8();
+  return Substitui(xml, {{"VENDEDOR: MARCOS</infCpl>", troca.constData()}});
+}
+
 // A vehicle sold to another state in 2.00 with its ICMS shared (ICMSPart of CST 90, the state of
 // the delivering dealer) and with an order of purchase (compra).
 QString VeiculoComPartilhaECompra200(const QString &xml) {
@@ -872,6 +881,8 @@ const Avulso kAvulsos[] = {
      "fundo no ICMS a não contribuinte de fora"},
     {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
      4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, DesoneracaoZero310, "desoneração zero no ICMS20"},
+    {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
+     4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, DezLinhasDePagamento310, "dez linhas de pagamento"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, ReformaZonaFrancaEPapel400,
      "reforma, zona franca e papel imune"},
