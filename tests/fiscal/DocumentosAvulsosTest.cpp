@@ -702,6 +702,35 @@ QString SimplesSemPartesOpcionais400(const QString &xml) {
              "<vICMS>16.20</vICMS><pCredSN>"}});
 }
 
+// Runs and elements left out or given as zeros one by one, in the simple national's groups: an
+// ICMSSN900 with its own tax at zero (with the credit), one without its origin with the ST run at
+// zero beside its own tax, and an ICMSSN102 without its origin.
+QString SimplesComPartesOpcionaisUmaAUma400(const QString &xml) {
+  return Substitui(
+      xml,
+      {{"<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><modBC>2</modBC><vBC>100.00</vBC><pRedBC>10.0000</pRedBC>"
+        "<pICMS>18.0000</pICMS><vICMS>16.20</vICMS><modBCST>5</modBCST><pMVAST>40.0000</pMVAST><pRedBCST>5.0000</pRedBCST>"
+        "<vBCST>133.00</vBCST><pICMSST>18.0000</pICMSST><vICMSST>7.74</vICMSST><vBCFCPST>133.00</vBCFCPST>"
+        "<pFCPST>1.0000</pFCPST><vFCPST>1.33</vFCPST><pCredSN>",
+        "<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><modBC>3</modBC><vBC>0.00</vBC><pICMS>0.0000</pICMS>"
+        "<vICMS>0.00</vICMS><pCredSN>"},
+       {"<ICMSSN102><orig>0</orig><CSOSN>300</CSOSN></ICMSSN102>",
+        "<ICMSSN900><CSOSN>900</CSOSN><modBC>2</modBC><vBC>100.00</vBC><pICMS>18.0000</pICMS><vICMS>18.00</vICMS>"
+        "<modBCST>4</modBCST><vBCST>0.00</vBCST><pICMSST>0.0000</pICMSST><vICMSST>0.00</vICMSST></ICMSSN900>"},
+       {"<ICMSSN102><orig>0</orig><CSOSN>400</CSOSN></ICMSSN102>", "<ICMSSN102><CSOSN>400</CSOSN></ICMSSN102>"}});
+}
+// And in the normal regime's: an ICMSST without the rate of the ST withheld earlier, and an ICMS51
+// with its own tax but no modality, reduction or tax due.
+QString NormaisComPartesOpcionaisUmaAUma400(const QString &xml) {
+  return Substitui(
+      xml, {{"<CST>60</CST><vBCSTRet>90.00</vBCSTRet><pST>17.0000</pST><vICMSSubstituto>12.00</vICMSSubstituto>"
+             "<vICMSSTRet>15.30</vICMSSTRet><vBCSTDest>",
+             "<CST>60</CST><vBCSTRet>90.00</vBCSTRet><vICMSSubstituto>12.00</vICMSSubstituto>"
+             "<vICMSSTRet>15.30</vICMSSTRet><vBCSTDest>"},
+            {"<CST>51</CST><modBC>0</modBC><pRedBC>10.0000</pRedBC><vBC>100.00</vBC>", "<CST>51</CST><vBC>100.00</vBC>"},
+            {"<vICMSDif>5.40</vICMSDif><vICMS>16.20</vICMS></ICMS51>", "<vICMSDif>5.40</vICMSDif></ICMS51>"}});
+}
+
 // The same ten payment lines in a 3.10 document, after its additional text.
 QString DezLinhasDePagamento310(const QString &xml) {
   QString linhas;
@@ -1160,6 +1189,8 @@ TEST(DocumentosAvulsos, GruposDeICMSSemPartesOpcionaisVoltamSemElas) {
       {"fixtures/nfe400/tributos-itens.xml", ICMS90SoComOCodigo400},
       {"fixtures/nfe400/tributos-itens.xml", SemICMSDoSubstituto400},
       {"fixtures/itens-icms-sn.xml", SimplesSemPartesOpcionais400},
+      {"fixtures/itens-icms-sn.xml", SimplesComPartesOpcionaisUmaAUma400},
+      {"fixtures/itens-icms.xml", NormaisComPartesOpcionaisUmaAUma400},
   };
   for (const auto &[arquivo, ajuste] : casos) {
     SCOPED_TRACE(arquivo);
