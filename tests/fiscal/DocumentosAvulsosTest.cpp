@@ -731,6 +731,18 @@ QString NormaisComPartesOpcionaisUmaAUma400(const QString &xml) {
             {"<vICMSDif>5.40</vICMSDif><vICMS>16.20</vICMS></ICMS51>", "<vICMSDif>5.40</vICMSDif></ICMS51>"}});
 }
 
+// The 3.10 groups whose runs the layout lets them leave out: an ICMS60 without the ST withheld
+// earlier and an ICMS51 with its own tax but no reduction (fuel and service), an ICMS90 of its
+// code and relief alone (export).
+QString ICMS60SemRetido310(const QString &xml) {
+  return Substitui(xml, {{"<CST>60</CST><vBCSTRet>0.00</vBCSTRet><vICMSSTRet>0.00</vICMSSTRet>", "<CST>60</CST>"}});
+}
+QString ICMS90SoComDesoneracao310(const QString &xml) {
+  return Substitui(xml, {{"<CST>90</CST><modBC>3</modBC><vBC>0.00</vBC><pICMS>0.00</pICMS><vICMS>0.00</vICMS><modBCST>4</modBCST>"
+                          "<vBCST>0.00</vBCST><pICMSST>0.00</pICMSST><vICMSST>0.00</vICMSST>",
+                          "<CST>90</CST>"}});
+}
+
 // The same ten payment lines in a 3.10 document, after its additional text.
 QString DezLinhasDePagamento310(const QString &xml) {
   QString linhas;
@@ -1196,6 +1208,30 @@ TEST(DocumentosAvulsos, GruposDeICMSSemPartesOpcionaisVoltamSemElas) {
     SCOPED_TRACE(arquivo);
     const QString xml = ajuste(despejo::LeFixture(QString::fromLatin1(arquivo)));
     QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
+    const idaevolta::Volta v = idaevolta::Executa(xml, cert.PFXModerno, cert.Senha, pasta);
+    ASSERT_EQ(v.Erro, QString());
+    EXPECT_EQ(v.ErrosDeEsquema, QStringList());
+    QStringList acrescentados, perdidos;
+    for (const comparaxml::Diferenca &d : v.Xml.Acrescentados)
+      if (d.Caminho.contains(QLatin1String("/ICMS/"))) acrescentados << d.Texto();
+    for (const comparaxml::Diferenca &d : v.Xml.Outras) perdidos << d.Texto();
+    EXPECT_EQ(acrescentados, QStringList());
+    EXPECT_EQ(perdidos, QStringList());
+  }
+}
+
+// The same in 3.10, whose writer made up the runs of zeros and a modality for them.
+TEST(DocumentosAvulsos, GruposDeICMSSemPartesOpcionaisVoltamSemElas310) {
+  const auto &cert = escrita400::Cert();
+  ASSERT_EQ(cert.Erro, QString());
+  const std::pair<const char *, QString (*)(const QString &)> casos[] = {
+      {"fixtures/nfe310/combustivel-servico.xml", ICMS60SemRetido310},
+      {"fixtures/nfe310/exportacao-contingencia.xml", ICMS90SoComDesoneracao310},
+  };
+  for (const auto &[arquivo, ajuste] : casos) {
+    SCOPED_TRACE(arquivo);
+    const QString xml = ajuste(despejo::LeFixture(QString::fromLatin1(arquivo)));
+    QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v3.10.xsd"));
     const idaevolta::Volta v = idaevolta::Executa(xml, cert.PFXModerno, cert.Senha, pasta);
     ASSERT_EQ(v.Erro, QString());
     EXPECT_EQ(v.ErrosDeEsquema, QStringList());
