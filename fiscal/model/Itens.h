@@ -310,6 +310,18 @@ class TIcms {
   // the substitute's own ICMS (vICMSSubstituto, optional there): written back without it, instead
   // of with the effective ICMS in its place as the invoices built here have it.
   bool SemSubstitutoLido = false;
+  // Set by the reading: an ICMSSN900 that had its own tax run or its ST run, of zeros as they
+  // may be. Written back as read; an invoice built here writes each only with a base.
+  bool OperacaoLida = false;
+  bool STLida = false;
+  // Set by the reading: elements a group left out one by one where the schema lets it, the rate
+  // of the ST withheld earlier of an ICMSST (pST), and the modality, reduction or tax due of an
+  // ICMS51 that has the rest of its own tax. Written back left out, instead of as zeros and a
+  // modality its issuer never gave, unless the model has since been given a value for them.
+  bool SemPSTLido = false;
+  bool SemModBCLido = false;
+  bool SemPRedBCLido = false;
+  bool SemVICMSLido = false;
   // Single-phase ICMS of fuels (CST 02, 15, 53 and 61): quantities and ad rem rates (money per
   // unit) beside the values. Own tax, the tax withheld for later stages and its rate's
   // reduction, the tax withheld earlier, and the deferred part of a CST 53 (with pDif above).

@@ -216,10 +216,13 @@ bool Escritor::GeraICMSNormal(const IXMLDet &det, const TIcms &c) {
   } else if (cst == u"51") {
     IXMLICMS51 g = icms().ICMS51();
     Cabecalho(g, c);
-    g.SetmodBC(CodigoModBC(c.modBC));
+    // A document read without its own tax, or without its modality, reduction or tax due, gets
+    // none of them made up, unless the model has since been given a value (as in 4.00).
+    const bool operacao = !c.SemOperacaoLida || escritor400::Difere(c.vBC) || escritor400::Difere(c.vICMS);
+    if (operacao && !c.SemModBCLido) g.SetmodBC(CodigoModBC(c.modBC));
     // The reduction and the amount are written as the 4.00 writer writes them, zero as they may
     // be: a deferral in full has a vICMS of 0.00, and left out it was lost on the way back.
-    g.SetpRedBC(Taxa(c.pRedBC));
+    if (operacao && (!c.SemPRedBCLido || escritor400::Difere(c.pRedBC))) g.SetpRedBC(Taxa(c.pRedBC));
     if (c.vBC > 0) g.SetvBC(V2(c.vBC));
     if (c.pICMS > 0) g.SetpICMS(Taxa(c.pICMS));
     // The operation's tax and its deferral, which the layout has as 4.00 does (left out, a
@@ -227,12 +230,15 @@ bool Escritor::GeraICMSNormal(const IXMLDet &det, const TIcms &c) {
     if (c.vICMSOp > 0) g.SetvICMSOp(V2(c.vICMSOp));
     if (c.pDif > 0) g.SetpDif(Percentual(c.pDif));
     if (c.vICMSDif > 0) g.SetvICMSDif(V2(c.vICMSDif));
-    g.SetvICMS(V2(c.vICMS));
+    if (operacao && (!c.SemVICMSLido || escritor400::Difere(c.vICMS))) g.SetvICMS(V2(c.vICMS));
   } else if (cst == u"60") {
     IXMLICMS60 g = icms().ICMS60();
     Cabecalho(g, c);
-    g.SetvBCSTRet(V2(c.vBCSTRet));
-    g.SetvICMSSTRet(V2(c.vICMSSTRet));
+    // The ST withheld earlier, unless a document read left it out and the model has none.
+    if (!c.SemRetidoLido || escritor400::Difere(c.vBCSTRet) || escritor400::Difere(c.vICMSSTRet)) {
+      g.SetvBCSTRet(V2(c.vBCSTRet));
+      g.SetvICMSSTRet(V2(c.vICMSSTRet));
+    }
   } else if (cst == u"70") {
     IXMLICMS70 g = icms().ICMS70();
     Cabecalho(g, c);
@@ -242,8 +248,10 @@ bool Escritor::GeraICMSNormal(const IXMLDet &det, const TIcms &c) {
   } else if (cst == u"90") {
     IXMLICMS90 g = icms().ICMS90();
     Cabecalho(g, c);
-    OperacaoReducaoOpcional(g, c);
-    SubstituicaoTributaria(g, c);
+    // Each run as a document read had it: its own tax or the ST left out are not made up.
+    if (!c.SemOperacaoLida || escritor400::Difere(c.vBC) || escritor400::Difere(c.vICMS))
+      OperacaoReducaoOpcional(g, c);
+    if (!c.SemSTLida || escritor400::Difere(c.vBCST) || escritor400::Difere(c.vICMSST)) SubstituicaoTributaria(g, c);
     // The group has the relief as ICMS20, 30, 40 and 70 do: left out, it was lost.
     RunDesoneracao(g, c);
   } else {

@@ -400,7 +400,7 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     IXMLICMSST g = icms().ICMSST();
     Cabecalho(g, c);
     g.SetvBCSTRet(V2(c.vBCSTRet));
-    g.SetpST(Taxa(c.pST));
+    if (!c.SemPSTLido || Difere(c.pST)) g.SetpST(Taxa(c.pST));
     if ((c.vICMSSubstituto > 0 || c.vICMSEfet > 0) && EscreveSubstituto(c))
       g.SetvICMSSubstituto(V2(c.vICMSSubstituto > 0 ? c.vICMSSubstituto : c.vICMSEfet));
     g.SetvICMSSTRet(V2(c.vICMSSTRet));
@@ -422,8 +422,9 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     // A document read without the group's own tax (a deferral given by its code alone) gets
     // none; an invoice built here always has its modality, reduction and tax due.
     if (EscreveOperacao(c)) {
-      g.SetmodBC(CodigoModBC(c.modBC));
-      g.SetpRedBC(Taxa(c.pRedBC));
+      // Nor the modality, reduction or tax due of one read with the rest of its own tax only.
+      if (!c.SemModBCLido) g.SetmodBC(CodigoModBC(c.modBC));
+      if (!c.SemPRedBCLido || Difere(c.pRedBC)) g.SetpRedBC(Taxa(c.pRedBC));
     }
     if (!p.CodBenefFiscalRBC.isEmpty()) g.SetcBenefRBC(p.CodBenefFiscalRBC);
     if (c.vBC > 0) g.SetvBC(V2(c.vBC));
@@ -431,7 +432,7 @@ void Escritor::GeraICMSNormal(const IXMLImposto &imp, const TProduto &p, int i) 
     if (c.vICMSOp > 0) g.SetvICMSOp(V2(c.vICMSOp));
     if (c.pDif > 0) g.SetpDif(Taxa(c.pDif));
     if (c.vICMSDif > 0) g.SetvICMSDif(V2(c.vICMSDif));
-    if (EscreveOperacao(c)) g.SetvICMS(V2(c.vICMS));
+    if (EscreveOperacao(c) && (!c.SemVICMSLido || Difere(c.vICMS))) g.SetvICMS(V2(c.vICMS));
     // The fund and its deferral are two runs of the schema, each optional: a document read
     // gives back each as it had it (a fund of zero beside a deferred one, a deferral without
     // the effective fund); an invoice built here writes the deferral inside its fund.
@@ -500,6 +501,12 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
     g.Setorig(c.orig);
     g.SetCSOSN(c.CST());
   };
+  // ICMSSN102 and ICMSSN900 may leave the origin out: a document read without it gets none,
+  // where an empty one made the group invalid.
+  const auto cabecalhoOrigemOpcional = [&c](const auto &g) {
+    if (!c.orig.isEmpty()) g.Setorig(c.orig);
+    g.SetCSOSN(c.CST());
+  };
   const auto st201 = [&c](const auto &g) {
     g.SetmodBCST(CodigoModBCSTSimples(c, msValorOperacao));
     MVAEReducaoST(g, c);
@@ -513,7 +520,7 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
     cabecalho(g);
     CreditoSimples101(g, c);
   } else if (csosn == u"102" || csosn == u"103" || csosn == u"300" || csosn == u"400") {
-    cabecalho(icms().ICMSSN102());
+    cabecalhoOrigemOpcional(icms().ICMSSN102());
   } else if (csosn == u"201") {
     IXMLICMSSN201 g = icms().ICMSSN201();
     cabecalho(g);
@@ -540,7 +547,7 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
     if ((c.vICMSEfet > 0 && n.Identificacao.indFinal == u"1") || c.EfetivoLido) Efetivo(g, c);
   } else if (csosn == u"900") {
     IXMLICMSSN900 g = icms().ICMSSN900();
-    cabecalho(g);
+    cabecalhoOrigemOpcional(g);
     const auto st = [&] {
       g.SetmodBCST(CodigoModBCST(c.modBCST));
       MVAEReducaoST(g, c);
@@ -548,7 +555,8 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
       g.SetpICMSST(Taxa(c.pICMSST));
       g.SetvICMSST(V2(c.vICMSST));
     };
-    if (c.vBC > 0) {
+    // A document read with its own tax or its ST at zero gets them back as read.
+    if (c.vBC > 0 || c.OperacaoLida) {
       g.SetmodBC(CodigoModBC(c.modBC));
       g.SetvBC(V2(c.vBC));
       if (c.pRedBC > 0) g.SetpRedBC(Taxa(c.pRedBC));
@@ -556,7 +564,7 @@ void Escritor::GeraICMSSimples(const IXMLImposto &imp, const TProduto &p, int i)
       // the group was refused.
       g.SetpICMS(Taxa(c.pICMS));
       g.SetvICMS(V2(c.vICMS));
-      if (c.vBCST > 0) {
+      if (c.vBCST > 0 || c.STLida) {
         st();
         RunFCPST(g, c);
         if (EscreveCredito(c)) CreditoSimples(g, c);

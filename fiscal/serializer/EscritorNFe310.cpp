@@ -332,10 +332,11 @@ void Escritor::GeraObservacoes() {
     // own text, numbered PAG1, PAG2... as in the 4.00 writer;
     // the running text of the earlier ones ran together into one unreadable line. As many as
     // there: the layout takes ten obsCont, and an eleventh made a document it refuses.
-    const int maximo = escritor400::LinhasDePagamento(!texto.isEmpty(), !n.RegDpec.isEmpty());
     int pags = 0;
     for (const auto &o : n.ObsCont) {
-      if (!EhLinhaDePagamento(o->xCampo) || pags == maximo) continue;
+      if (!EhLinhaDePagamento(o->xCampo) ||
+          pags >= escritor400::LugaresDePagamento(o->xCampo, !texto.isEmpty(), !n.RegDpec.isEmpty()))
+        continue;
       IXMLObsCont pag = adic.obsCont().Add();
       pag.SetxCampo(QStringLiteral("PAG") + Int(++pags));
       pag.SetxTexto(TTX(o->xTexto));

@@ -701,13 +701,9 @@ void Escritor::GeraInfAdic() {
       // written again, a numbered one went into the options, where no reader looks for it.
       const bool comOpcoes = std::any_of(n.ObsCont.begin(), n.ObsCont.end(),
                                          [](const auto &o) { return !EhLinhaDePagamento(o->xCampo); });
-      const int maximo = LinhasDePagamento(comOpcoes, !n.RegDpec.isEmpty());
-      // The nine lines are the program's own rule; the numbered lines of a document read take
-      // every place the options and the registration leave (its tenth line was lost).
-      const int lugares = 10 - int(comOpcoes) - int(!n.RegDpec.isEmpty());
       for (const auto &o : n.ObsCont) {
         if (EhLinhaDePagamento(o->xCampo)) {
-          if (pags < (o->xCampo == u"PAG" ? maximo : lugares)) {
+          if (pags < LugaresDePagamento(o->xCampo, comOpcoes, !n.RegDpec.isEmpty())) {
             IXMLObsCont obs = adic.obsCont().Add();
             obs.SetxCampo(QStringLiteral("PAG") + Int(++pags));
             obs.SetxTexto(TTX(o->xTexto));

@@ -124,6 +124,13 @@ void RetencoesEDescontosISSTot(const G &iss, const TTotalISSQN &s) {
 // the DPEC registration take their places, so that the ten the layouts take are never passed.
 inline int LinhasDePagamento(bool ComOpcoes, bool ComDpec) { return std::min(9, 10 - ComOpcoes - ComDpec); }
 
+// The places a payment line may take: the nine lines are the program's own rule for the lines
+// it makes (named PAG); the numbered lines of a document read take every place the options entry
+// and the registration leave (its tenth line was lost).
+inline int LugaresDePagamento(const QString &xCampo, bool ComOpcoes, bool ComDpec) {
+  return xCampo == u"PAG" ? LinhasDePagamento(ComOpcoes, ComDpec) : 10 - int(ComOpcoes) - int(ComDpec);
+}
+
 // The entries of a list (ObsContDeOutros, ObsFisco) after the Escritas already in the group, up
 // to the ten the layouts take. Those left out make the document an error, the text still
 // written: an eleventh entry makes a document the schema refuses.

@@ -159,6 +159,11 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     m.FCPDiferidoLido = Preenchido(g.vFCPDif());
     m.FCPEfetivoLido = Preenchido(g.vFCPEfet());
     m.SemOperacaoLida = !TemOperacao(g);
+    if (!m.SemOperacaoLida) {
+      m.SemModBCLido = !Preenchido(g.modBC());
+      m.SemPRedBCLido = !Preenchido(g.pRedBC());
+      m.SemVICMSLido = !Preenchido(g.vICMS());
+    }
   }
   if (const IXMLICMS60 g = Icms.ICMS60(); CodigoICMS(g, m)) {
     m.SemRetidoLido = !TemRetido(g);
@@ -225,6 +230,8 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     m.SemSTLida = !TemST(g);
     m.CreditoLido = Preenchido(g.pCredSN()) || Preenchido(g.vCredICMSSN());
     m.SemCreditoLido = !m.CreditoLido;
+    m.OperacaoLida = TemOperacao(g);
+    m.STLida = TemST(g);
     DEC(vBC);
     DEC(pRedBC);
     DEC(pICMS);
@@ -264,6 +271,7 @@ void LeICMS(const IXMLICMS &Icms, TProduto &Produto) {
     m.RepasseLido = true;
     DEC(vBCSTRet);
     DEC(pST);
+    m.SemPSTLido = !Preenchido(g.pST());
     DEC(vICMSSubstituto);
     m.SemSubstitutoLido = !Preenchido(g.vICMSSubstituto());
     DEC(vICMSSTRet);

@@ -911,6 +911,14 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
   if (const auto g = Icms.ICMS51(); CodigoICMS(g, m)) {
     m.SoCodigoLido = SoOrigemECodigo(g);
     Proprio(g, m);
+    // The runs and elements the group left out, where the layout lets it: written back left out.
+    m.SemOperacaoLida = !Preenchido(g.modBC()) && !Preenchido(g.pRedBC()) && !Preenchido(g.vBC()) &&
+                        !Preenchido(g.pICMS()) && !Preenchido(g.vICMS());
+    if (!m.SemOperacaoLida) {
+      m.SemModBCLido = !Preenchido(g.modBC());
+      m.SemPRedBCLido = !Preenchido(g.pRedBC());
+      m.SemVICMSLido = !Preenchido(g.vICMS());
+    }
     // The operation's tax and its deferral (3.10), which the writer writes back.
     if constexpr (requires { g.vICMSDif(); }) {
       QLV_DEC(vICMSOp);
@@ -919,6 +927,7 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
     }
   }
   if (const auto g = Icms.ICMS60(); CodigoICMS(g, m)) {
+    m.SemRetidoLido = !Preenchido(g.vBCSTRet()) && !Preenchido(g.vICMSSTRet());
     QLV_DEC(vBCSTRet);
     QLV_DEC(vICMSSTRet);
   }
@@ -929,6 +938,10 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
     if constexpr (desonera) Desoneracao(g, m);
   }
   if (const auto g = Icms.ICMS90(); CodigoICMS(g, m)) {
+    m.SemOperacaoLida = !Preenchido(g.modBC()) && !Preenchido(g.vBC()) && !Preenchido(g.pRedBC()) &&
+                        !Preenchido(g.pICMS()) && !Preenchido(g.vICMS());
+    m.SemSTLida = !Preenchido(g.modBCST()) && !Preenchido(g.pMVAST()) && !Preenchido(g.pRedBCST()) &&
+                  !Preenchido(g.vBCST()) && !Preenchido(g.pICMSST()) && !Preenchido(g.vICMSST());
     Proprio(g, m);
     m.modBCST = ModBCSTAnterior(g.modBCST());
     SubstituicaoTributaria(g, m);

@@ -702,6 +702,56 @@ QString SimplesSemPartesOpcionais400(const QString &xml) {
              "<vICMS>16.20</vICMS><pCredSN>"}});
 }
 
+// Runs and elements left out or given as zeros one by one, in the simple national's groups: an
+// ICMSSN900 with its own tax at zero (with the credit), one without its origin with the ST run at
+// zero beside its own tax, and an ICMSSN102 without its origin.
+QString SimplesComPartesOpcionaisUmaAUma400(const QString &xml) {
+  return Substitui(
+      xml,
+      {{"<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><modBC>2</modBC><vBC>100.00</vBC><pRedBC>10.0000</pRedBC>"
+        "<pICMS>18.0000</pICMS><vICMS>16.20</vICMS><modBCST>5</modBCST><pMVAST>40.0000</pMVAST><pRedBCST>5.0000</pRedBCST>"
+        "<vBCST>133.00</vBCST><pICMSST>18.0000</pICMSST><vICMSST>7.74</vICMSST><vBCFCPST>133.00</vBCFCPST>"
+        "<pFCPST>1.0000</pFCPST><vFCPST>1.33</vFCPST><pCredSN>",
+        "<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><modBC>3</modBC><vBC>0.00</vBC><pICMS>0.0000</pICMS>"
+        "<vICMS>0.00</vICMS><pCredSN>"},
+       {"<ICMSSN102><orig>0</orig><CSOSN>300</CSOSN></ICMSSN102>",
+        "<ICMSSN900><CSOSN>900</CSOSN><modBC>2</modBC><vBC>100.00</vBC><pICMS>18.0000</pICMS><vICMS>18.00</vICMS>"
+        "<modBCST>4</modBCST><vBCST>0.00</vBCST><pICMSST>0.0000</pICMSST><vICMSST>0.00</vICMSST></ICMSSN900>"},
+       {"<ICMSSN102><orig>0</orig><CSOSN>400</CSOSN></ICMSSN102>", "<ICMSSN102><CSOSN>400</CSOSN></ICMSSN102>"}});
+}
+// And in the normal regime's: an ICMSST without the rate of the ST withheld earlier, and an ICMS51
+// with its own tax but no modality, reduction or tax due.
+QString NormaisComPartesOpcionaisUmaAUma400(const QString &xml) {
+  return Substitui(
+      xml, {{"<CST>60</CST><vBCSTRet>90.00</vBCSTRet><pST>17.0000</pST><vICMSSubstituto>12.00</vICMSSubstituto>"
+             "<vICMSSTRet>15.30</vICMSSTRet><vBCSTDest>",
+             "<CST>60</CST><vBCSTRet>90.00</vBCSTRet><vICMSSubstituto>12.00</vICMSSubstituto>"
+             "<vICMSSTRet>15.30</vICMSSTRet><vBCSTDest>"},
+            {"<CST>51</CST><modBC>0</modBC><pRedBC>10.0000</pRedBC><vBC>100.00</vBC>", "<CST>51</CST><vBC>100.00</vBC>"},
+            {"<vICMSDif>5.40</vICMSDif><vICMS>16.20</vICMS></ICMS51>", "<vICMSDif>5.40</vICMSDif></ICMS51>"}});
+}
+
+// The 3.10 groups whose runs the layout lets them leave out: an ICMS60 without the ST withheld
+// earlier and an ICMS51 with its own tax but no reduction (fuel and service), an ICMS90 of its
+// code and relief alone (export).
+QString ICMS60SemRetido310(const QString &xml) {
+  return Substitui(xml, {{"<CST>60</CST><vBCSTRet>0.00</vBCSTRet><vICMSSTRet>0.00</vICMSSTRet>", "<CST>60</CST>"}});
+}
+QString ICMS90SoComDesoneracao310(const QString &xml) {
+  return Substitui(xml, {{"<CST>90</CST><modBC>3</modBC><vBC>0.00</vBC><pICMS>0.00</pICMS><vICMS>0.00</vICMS><modBCST>4</modBCST>"
+                          "<vBCST>0.00</vBCST><pICMSST>0.00</pICMSST><vICMSST>0.00</vICMSST>",
+                          "<CST>90</CST>"}});
+}
+
+// The same ten payment lines in a 3.10 document, after its additional text.
+QString DezLinhasDePagamento310(const QString &xml) {
+  QString linhas;
+  for (int i = 1; i <= 10; ++i)
+    linhas += QStringLiteral("<obsCont xCampo=\"PAG%1\"><xTexto>PARCELA %1</xTexto></obsCont>").arg(i);
+  const QByteArray troca = ("VENDEDOR: MARCOS</infCpl>" + linhas).toUtf8();
+  return Substitui(xml, {{"VENDEDOR: MARCOS</infCpl>", troca.constData()}});
+}
+
 // A vehicle sold to another state in 2.00 with its ICMS shared (ICMSPart of CST 90, the state of
 // the delivering dealer) and with an order of purchase (compra).
 QString VeiculoComPartilhaECompra200(const QString &xml) {
@@ -872,6 +922,8 @@ const Avulso kAvulsos[] = {
      "fundo no ICMS a não contribuinte de fora"},
     {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
      4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, DesoneracaoZero310, "desoneração zero no ICMS20"},
+    {"fixtures/nfe310/autopecas-interestadual.xml", tv310, "35150911222333000181550010000045211765432102",
+     4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, DezLinhasDePagamento310, "dez linhas de pagamento"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, ReformaZonaFrancaEPapel400,
      "reforma, zona franca e papel imune"},
@@ -1149,11 +1201,37 @@ TEST(DocumentosAvulsos, GruposDeICMSSemPartesOpcionaisVoltamSemElas) {
       {"fixtures/nfe400/tributos-itens.xml", ICMS90SoComOCodigo400},
       {"fixtures/nfe400/tributos-itens.xml", SemICMSDoSubstituto400},
       {"fixtures/itens-icms-sn.xml", SimplesSemPartesOpcionais400},
+      {"fixtures/itens-icms-sn.xml", SimplesComPartesOpcionaisUmaAUma400},
+      {"fixtures/itens-icms.xml", NormaisComPartesOpcionaisUmaAUma400},
   };
   for (const auto &[arquivo, ajuste] : casos) {
     SCOPED_TRACE(arquivo);
     const QString xml = ajuste(despejo::LeFixture(QString::fromLatin1(arquivo)));
     QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
+    const idaevolta::Volta v = idaevolta::Executa(xml, cert.PFXModerno, cert.Senha, pasta);
+    ASSERT_EQ(v.Erro, QString());
+    EXPECT_EQ(v.ErrosDeEsquema, QStringList());
+    QStringList acrescentados, perdidos;
+    for (const comparaxml::Diferenca &d : v.Xml.Acrescentados)
+      if (d.Caminho.contains(QLatin1String("/ICMS/"))) acrescentados << d.Texto();
+    for (const comparaxml::Diferenca &d : v.Xml.Outras) perdidos << d.Texto();
+    EXPECT_EQ(acrescentados, QStringList());
+    EXPECT_EQ(perdidos, QStringList());
+  }
+}
+
+// The same in 3.10, whose writer made up the runs of zeros and a modality for them.
+TEST(DocumentosAvulsos, GruposDeICMSSemPartesOpcionaisVoltamSemElas310) {
+  const auto &cert = escrita400::Cert();
+  ASSERT_EQ(cert.Erro, QString());
+  const std::pair<const char *, QString (*)(const QString &)> casos[] = {
+      {"fixtures/nfe310/combustivel-servico.xml", ICMS60SemRetido310},
+      {"fixtures/nfe310/exportacao-contingencia.xml", ICMS90SoComDesoneracao310},
+  };
+  for (const auto &[arquivo, ajuste] : casos) {
+    SCOPED_TRACE(arquivo);
+    const QString xml = ajuste(despejo::LeFixture(QString::fromLatin1(arquivo)));
+    QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v3.10.xsd"));
     const idaevolta::Volta v = idaevolta::Executa(xml, cert.PFXModerno, cert.Senha, pasta);
     ASSERT_EQ(v.Erro, QString());
     EXPECT_EQ(v.ErrosDeEsquema, QStringList());
