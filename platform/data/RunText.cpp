@@ -991,7 +991,7 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
         }
         char *inicio = p;
         p = copiaTexto(p, inicio, x, t);
-        p = runtime::DoubleQuotesInPlace(inicio, p);
+        if (p != inicio) p = runtime::DoubleQuotesInPlace(inicio, p);  // not for an empty text
         goto pronta;
       }
       text: {
