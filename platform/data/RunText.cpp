@@ -310,9 +310,11 @@ struct RunText::IntegerCells {
   int nAlto = 0;
   template <class I>
   [[gnu::always_inline]] char *Cell(char *p, I x) {
+    // The sign's mask (all ones below zero) takes the minus sign in and the magnitude out.
+    const std::uint64_t menos = std::uint64_t(std::int64_t(x) >> 63);
     *p = '-';
-    p += x < 0;
-    const std::uint64_t a = Magnitude(x);
+    p -= std::int64_t(menos);
+    const std::uint64_t a = (std::uint64_t(std::int64_t(x)) ^ menos) - menos;
     if (a < 100000000) {
       const auto b = std::uint32_t(a), q = b / 100;
       if (q != centAnterior) {
@@ -723,6 +725,7 @@ struct RunText::RowCursor {
   // mantissa): a piece goes in its line when three in four of its first doubles are short.
   bool floats = false;
   std::uint32_t decimal = 0;  // a double's decimal separator, its bytes held as a word
+  runtime::ShortDecimalCells curtos;  // a short decimal's whole part, kept while it repeats
   int decimalBytes = 1;
   void *alvo = nullptr;  // where the row loop writes this column's cells in the piece at hand
   // Values of a narrower storage widened, nulls read out, a prepared column's texts.
@@ -887,6 +890,22 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
       char *fim = w.Room(limite);
       return {fim, fim - (w.Size() - desde)};
     };
+    // A text cell copied as it is, or a large one through the column's own road with room taken
+    // again; inicio is left where the text begins.
+    const auto copiaTexto = [&](char *p, char *&inicio, const RowCursor *x, TextArena::Ref t) -> char * {
+      if (t.len == 0) return p;
+      if (!TextArena::IsLarge(t)) {
+        CopyText(p, TextArena::InChunk(x->chunks, t), t.len);
+        return p + t.len;
+      }
+      std::tie(p, inicio) = devagar(p, [&](ByteWriter &o) { WriteText(o, *x->source->column, t, true); });
+      // A large text's quotes may take more than the room taken for the piece's rows.
+      const qsizetype feito = p - inicio;
+      w.Advance(p);
+      p = w.Room(2 * feito + limite);
+      inicio = p - feito;
+      return p;
+    };
     // The rows of the piece; comNulos: some column of it has nulls (without, none is asked);
     // separadorCurto: the separator goes in one 16-byte move.
     const auto linhas = [&](auto comNulos, auto separadorCurto) {
@@ -906,7 +925,7 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
       // the switch's jump through its table took six instructions a cell and the loop around it
       // nine with its separator, against three and seven (callgrind, by instruction).
       static void *const kCelulas[] = {&&int32, &&int64, &&scaled, &&masked, &&day32, &&day64, &&stamp,
-                                       &&float64, &&text, &&text, &&prepared, &&preparedQuoted};
+                                       &&float64, &&text, &&textQuoted, &&prepared, &&preparedQuoted};
       static_assert(std::size(kCelulas) == size_t(RowCursor::Road::PreparedQuoted) + 1);
       for (RowCursor *x = colunas; x != fim; ++x) x->alvo = kCelulas[int(x->road)];
 #endif
@@ -928,8 +947,8 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
           case RowCursor::Road::Day64: goto day64;
           case RowCursor::Road::Stamp: goto stamp;
           case RowCursor::Road::Float: goto float64;
-          case RowCursor::Road::Text:
-          case RowCursor::Road::TextQuoted: goto text;
+          case RowCursor::Road::Text: goto text;
+          case RowCursor::Road::TextQuoted: goto textQuoted;
           case RowCursor::Road::Prepared: goto prepared;
           case RowCursor::Road::PreparedQuoted: goto preparedQuoted;
         }
@@ -953,7 +972,7 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
         goto pronta;
       float64: {
         const double v = x->f64[r];
-        if (char *q = runtime::WriteShortDecimal(p, v, std::fabs(v), x->decimal, x->decimalBytes, digitos))
+        if (char *q = x->curtos.Cell(p, v, std::fabs(v), x->decimal, x->decimalBytes, digitos))
           p = q;
         else if (char *q2 = x->run->float_->Write(p, v))
           p = q2;
@@ -961,28 +980,23 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
           p = devagar(p, [&](ByteWriter &o) { x->run->Slow(o, v); }).first;
         goto pronta;
       }
-      text: {
+      textQuoted: {
         const TextArena::Ref t = x->refs[r];
-        char *inicio = p;
-        if (t.len == 0) goto pronta;
-        if (!TextArena::IsLarge(t)) {
+        // Read past its end in one step where its stretch goes on: never an empty text (its
+        // reference is {0, 0}, TextArena::Add) nor a large one (its len is past any stretch).
+        if (TextArena::RoomAfterInStretch(t, runtime::kQuoteSlack)) {
           const char *de = TextArena::InChunk(x->chunks, t);
-          // Read past its end in one step where its chunk goes on, else copied as it is.
-          if (x->road == RowCursor::Road::TextQuoted && TextArena::RoomAfterInStretch(t, runtime::kQuoteSlack)) {
-            p = runtime::CopyDoublingQuotes(p, de, de + t.len);
-            goto pronta;
-          }
-          CopyText(p, de, t.len);
-          p += t.len;
-        } else {
-          std::tie(p, inicio) = devagar(p, [&](ByteWriter &o) { WriteText(o, *x->source->column, t, true); });
-          // A large text's quotes may take more than the room taken for the piece's rows.
-          const qsizetype feito = p - inicio;
-          w.Advance(p);
-          p = w.Room(2 * feito + limite);
-          inicio = p - feito;
+          p = runtime::CopyDoublingQuotes(p, de, de + t.len);
+          goto pronta;
         }
-        if (x->road == RowCursor::Road::TextQuoted) p = runtime::DoubleQuotesInPlace(inicio, p);
+        char *inicio = p;
+        p = copiaTexto(p, inicio, x, t);
+        if (p != inicio) p = runtime::DoubleQuotesInPlace(inicio, p);  // not for an empty text
+        goto pronta;
+      }
+      text: {
+        char *inicio = p;
+        p = copiaTexto(p, inicio, x, x->refs[r]);
         goto pronta;
       }
       prepared: {

@@ -609,7 +609,14 @@ TEST(ClientDataSet, DisplayRowsWriteEachDoubleAsTheCharacterRoadsText) {
     double v = double((r >> 8) % kPotencias[1 + (r >> 3) % 10]) / std::pow(10.0, int(r % 5));  // below 1E10
     if (r >> 63) v = -v;
     const double inteira = (double(r % 100000) - 50000) / 7.0;
-    if ((i / 600) % 3 == 2 || (i >= 7900 && i < 8150))  // a stretch of full mantissas
+    if (i >= 2400 && i < 3000) {
+      // A stretch of whole parts kept from row to row (a rate, as the row writer keeps their text):
+      // its decimals, its sign and its places changing, and a value not short now and then.
+      constexpr double kFracoes[] = {0, 0.5, 0.25, 0.125, 0.0001, 0.9999, 0.1};
+      v = double(i / 9 % 13 == 0 ? 0 : i / 9 * 37) + kFracoes[i % std::size(kFracoes)];
+      if (i / 4 % 3 == 1) v = -v;
+      if (i % 23 == 0) v = std::nextafter(v, 1e300);
+    } else if ((i / 600) % 3 == 2 || (i >= 7900 && i < 8150))  // a stretch of full mantissas
       v = i % 3 == 0 ? std::nextafter(v, 1e300) : i % 3 == 1 ? std::nextafter(v, -1e300) : inteira;
     else if (i % 8 == 5)
       v = i % 3 == 0 ? std::nextafter(v, 1e300) : i % 3 == 1 ? std::nextafter(v, -1e300) : inteira;

@@ -5,6 +5,7 @@
 #include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Format.h"
+#include "platform/runtime/ShortDecimal.h"
 #include "platform/runtime/Utf8.h"
 
 #include <cmath>
@@ -401,6 +402,67 @@ TEST(RuntimeFormatFloat, ShortDecimalsWriteTheCharacterRoadsTextsUnderEachSepara
     QByteArray texto;
     AppendFloatToStr(texto, t.value);
     EXPECT_EQ(texto, t.expected) << t.value;
+  }
+}
+
+// A column's short decimals written in turn, the whole part kept while it repeats: the texts of
+// WriteShortDecimal and of the character road, and null for the same values, whatever came
+// before. Values in the order a column holds them: the decimals of a few digits counted up (a
+// whole part repeated over up to 10^4 values, then the next), thirds and sevenths to one decimal
+// (a rate), a whole part kept while its decimals, its sign and its places change and values that
+// are not short come between, whole parts of every length to 10^11 and back, and the edges.
+TEST(RuntimeFormatFloat, ShortDecimalCellsKeepTheWholePartAndWriteTheSameTexts) {
+  std::vector<double> values;
+  for (int m = -20000; m <= 20000; ++m) values.push_back(m / 1000.0);
+  for (int m = -3000; m <= 3000; ++m) values.push_back(m / 10000.0);
+  for (int i = 0; i < 100000; ++i) values.push_back(std::round(i / 7.0 * 10) / 10);
+  for (int i = 0; i < 30000; ++i) values.push_back(std::round(i / 3.0 * 100) / 100);
+  std::uint64_t x = 0x243F6A8885A308D3ull;
+  const auto sorteio = [&x] { return Sorteio(x); };
+  double inteira = 0;
+  for (int i = 0; i < 300000; ++i) {
+    const std::uint64_t r = sorteio();
+    if (r % 5 == 0) inteira = double((r >> 8) % kPowersOf10[1 + (r >> 4) % 11]);  // a new whole part now and then
+    const int k = int((r >> 40) % 5);
+    double v = inteira + double((r >> 20) % kPowersOf10[k]) / std::pow(10.0, k);
+    if ((r >> 62) == 1) v = -v;
+    if ((r >> 61) == 7) v = std::nextafter(v, 1e300);  // not short: null, between two of the same whole part
+    values.push_back(v);
+  }
+  for (const double v : {-0.0, 0.0, 0.5, -0.5, 0.0001, -0.0001, 1e11, 99999999999.9999, -99999999999.9999, 1e11,
+                         99999999999.9999, 99999999999.0, 99999999999.5, 1e15, 0.00005, 1e10 + 0.0001, 1e10,
+                         1e10 - 0.0001, 9999999999.9999, 1e-300, 5e-324, -0.0, 1.0, 10.0, 9.9999, 10.0001,
+                         std::numeric_limits<double>::infinity(), std::nan(""), 3.0, 3.0001})
+    values.push_back(v);
+  char esperado[FloatToStrWriter::kRoom], escrito[FloatToStrWriter::kRoom];
+  QByteArray referencia;
+  for (const QChar separador : {QChar(u','), QChar(0x066B), QChar(0x2396)}) {
+    FormatSettings fs;
+    fs.DecimalSeparator = separador;
+    const FloatToStrWriter escritor(fs);
+    std::uint32_t decimal;
+    std::memcpy(&decimal, escritor.Decimal(), 4);
+    const ShortDecimalConstants k;
+    ShortDecimalCells celulas;
+    int diferentes = 0, curtos = 0;
+    for (const double v : values) {
+      const char *fimEsperado = WriteShortDecimal(esperado, v, std::fabs(v), decimal, escritor.DecimalBytes(), k);
+      const char *fim = celulas.Cell(escrito, v, std::fabs(v), decimal, escritor.DecimalBytes(), k);
+      bool igual = (fim == nullptr) == (fimEsperado == nullptr);
+      if (igual && fim) {
+        ++curtos;
+        referencia.resize(0);
+        AppendFloatToStrF(referencia, v, TFloatFormat::ffGeneral, 15, 0, fs);
+        igual = QByteArrayView(escrito, fim - escrito) == QByteArrayView(esperado, fimEsperado - esperado) &&
+                QByteArrayView(escrito, fim - escrito) == referencia;
+      }
+      if (!igual && ++diferentes <= 5)
+        ADD_FAILURE() << qPrintable(QString::number(v, 'g', 17)) << ": "
+                      << (fim ? std::string(static_cast<const char *>(escrito), fim) : std::string("null")) << " against "
+                      << (fimEsperado ? std::string(static_cast<const char *>(esperado), fimEsperado) : std::string("null"));
+    }
+    EXPECT_EQ(diferentes, 0) << QString(separador).toStdString();
+    EXPECT_GT(curtos, 400000);
   }
 }
 
