@@ -616,11 +616,21 @@ void BlocoPisCofinsImportados(const ContextoImpostos &C, ListaItens &Itens, std:
   it.Vlr_COFINS = Centesimos(it.Vlr_COFINS);
 
   if (!C.NotaImportada || C.SomenteValoresXML) return;
-  const double parteMercadoria = Parte(it.Vlr_Total, C.TOT_MERCADORIA);
-  const double aduaneira = Par(C.VAL_DESP_ADUANEIRA * parteMercadoria);
+  // The header's customs expenses and COFINS increase by the item's share of the goods. When the
+  // items make up the header's goods total, the last item takes what the earlier ones left, so the
+  // shares add up to the header's amount (100.00 in thirds lost a cent of the customs value).
+  double mercadoria = 0;
+  for (const RItemLista &o : Itens) mercadoria += o.Vlr_Total;
+  const bool inteiro = C.TOT_MERCADORIA != 0 && std::fabs(mercadoria - C.TOT_MERCADORIA) < 0.005;
+  const auto todos = [](const RItemLista &) { return true; };
+  const auto parte = [&](double Cabecalho, double &Repartido) {
+    return inteiro ? ParteComResto(Itens, i, C.TOT_MERCADORIA, Cabecalho, Repartido, todos)
+                   : Par(Cabecalho * Parte(it.Vlr_Total, C.TOT_MERCADORIA));
+  };
+  const double aduaneira = parte(C.VAL_DESP_ADUANEIRA, T.AduaneiraRepartida);
   double majoracao = 0, aduaneiro;
   if (C.VAL_PESO_LIQUIDO <= 0) {
-    majoracao = Par(C.VAL_MAJORACAO_COFINS * parteMercadoria);
+    majoracao = parte(C.VAL_MAJORACAO_COFINS, T.MajoracaoRepartida);
     aduaneiro = liquido + aduaneira + it.Vlr_IPI + it.Imposto_importacao + it.Val_txsiscomex + it.Val_afrmm +
                 majoracao + EmReais(it.Vlr_PIS) + EmReais(it.Vlr_COFINS);
   } else {

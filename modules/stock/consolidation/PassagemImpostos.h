@@ -141,6 +141,8 @@ struct TotaisImpostos {
   // the header's retained base and to-collect base and value handed out so far
   double BaseRetidaRepartida = 0, BaseARecolherRepartida = 0, ValorARecolherRepartido = 0;
   double BaseValorPisCofins = 0;
+  // the header's customs expenses and COFINS increase handed out so far (imported goods)
+  double AduaneiraRepartida = 0, MajoracaoRepartida = 0;
 };
 
 // The totals as the pass starts them: the freight totals from the header's stored values when the

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/zynutils/Numeros.h"
 #include "modules/stock/consolidation/PassagemImpostos.h"
 #include "modules/stock/consolidation/RessarcimentoST.h"
 
@@ -521,6 +522,32 @@ TEST(PassagemImpostos, ImportedGoodsICMSOnTheCustomsValue) {
     EXPECT_DOUBLE_EQ(t.ICMS, 180);
     EXPECT_DOUBLE_EQ(itens[0].Vlr_Base_ICMS_RT, 820);
     EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS_RT, -16);  // 164.00 - 180.00
+  }
+}
+
+// The header's customs expenses and COFINS increase split over three equal items add up to the
+// header's: 100.00 in thirds is 33.33, 33.33 and 33.34, not a cent short.
+TEST(PassagemImpostos, ImportedGoodsCustomsSharesAddUpToTheHeader) {
+  for (bool goodsMatch : {true, false}) {
+    ContextoImpostos C;
+    C.NotaImportada = true;
+    C.ModoPisCofins = "N";
+    C.TOT_MERCADORIA = goodsMatch ? 300 : 400;  // a header goods total above the items': shares stay by proportion
+    C.VAL_DESP_ADUANEIRA = 100;
+    C.VAL_MAJORACAO_COFINS = 45.90;
+    C.EstPecas_ST = true;
+    ListaItens itens{Tributado(100, 0), Tributado(100, 0), Tributado(100, 0)};
+    for (RItemLista &it : itens) it.PctICMSRet = 10;
+    TotaisImpostos t = IniciaTotais(C);
+    for (std::size_t i = 0; i < itens.size(); ++i) BlocoPisCofinsImportados(C, itens, i, t);
+    if (goodsMatch) {
+      EXPECT_NEAR(itens[0].Vlr_Base_ICMS_RT, 100 + 33.33 + 15.30, 1e-9);
+      EXPECT_NEAR(itens[2].Vlr_Base_ICMS_RT, 100 + 33.34 + 15.30, 1e-9);
+      EXPECT_NEAR(t.BaseST, 300 + 100 + 45.90, 1e-9);
+    } else {
+      EXPECT_NEAR(itens[0].Vlr_Base_ICMS_RT, 100 + 25 + ZynUtils::ArredondaParaPar(-2, 45.90 * 0.25), 1e-9);
+      EXPECT_DOUBLE_EQ(itens[2].Vlr_Base_ICMS_RT, itens[0].Vlr_Base_ICMS_RT);
+    }
   }
 }
 
