@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QSet>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -102,9 +103,17 @@ void ExportarDataset(TTipoExportacao Tipo, const data::ClientDataSet &DataSet, c
   }
 
   form->cdsDados = &DataSet;
+  // The list is read once, by EncontrouCampo's rule: looked through again for every field, the
+  // list of every field of a wide result cost the square of its columns (23,616 columns of a `*`
+  // over 64 joins, 20 s with the window frozen before the file was opened).
+  QSet<QString> nomes;
+  for (const QStringView item : QStringView(FieldList).split(u',')) {
+    const QString nome = item.toString().remove(u'\'').trimmed();
+    if (!nome.isEmpty()) nomes.insert(nome);
+  }
   for (int i = 0; i < DataSet.FieldCount(); ++i) {
     const QString &nome = DataSet.Fields(i).FieldName();
-    if (udmGeral::EncontrouCampo(FieldList, nome)) form->vwDBGridZynDBVisao.push_back({i, nome});
+    if (nomes.contains(nome)) form->vwDBGridZynDBVisao.push_back({i, nome});
   }
   form->Exporta();
 }

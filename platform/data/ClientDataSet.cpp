@@ -6,6 +6,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <compare>
@@ -562,12 +564,40 @@ void ClientDataSet::LoadFromStatement(Statement &st) {
   if (!persistentData) {
     std::vector<std::unique_ptr<Field>> calc = std::move(fields_);
     fields_.clear();
+    // The names taken so far, folded as FindField compares them. A `*` over many tables repeats
+    // each name as often, and looking every try up field by field cost the square of the columns
+    // (23,616 columns of a `*` over 64 joins, 40 s before a row was read). The ASCII names are
+    // kept in capitals; a name with letters beyond ASCII is looked up as FindField does, whose
+    // folding is the reference, and is looked at one by one for an ASCII name too (a Kelvin sign
+    // folds to k).
+    QSet<QString> tomados;
+    tomados.reserve(qsizetype(cols.size()));
+    std::vector<QString> outros;
+    QHash<QString, int> sufixos;
+    const auto ascii = [](const QString &nome) {
+      return std::all_of(nome.cbegin(), nome.cend(), [](QChar ch) { return ch.unicode() < 0x80; });
+    };
+    const auto tomado = [&](const QString &nome) {
+      if (!ascii(nome)) return FindField(nome) != nullptr;
+      return tomados.contains(nome.toUpper()) ||
+             std::any_of(outros.cbegin(), outros.cend(),
+                         [&](const QString &o) { return o.compare(nome, Qt::CaseInsensitive) == 0; });
+    };
     for (const ColumnInfo &c : cols) {
       FieldDef d;
       // Some servers leave an unaliased expression unnamed: it gets a name from its position.
       const QString base = c.name.isEmpty() ? QStringLiteral("COLUNA%1").arg(fields_.size() + 1) : c.name;
       d.name = base;
-      for (int n = 1; FindField(d.name); ++n) d.name = base + u'_' + QString::number(n);
+      // The suffixes below the last one a name got are taken for good: the tries go on from it.
+      int &ultimo = sufixos[base.toUpper()];
+      for (int n = ultimo + 1; tomado(d.name); ++n) {
+        d.name = base + u'_' + QString::number(n);
+        ultimo = n;
+      }
+      if (ascii(d.name))
+        tomados.insert(d.name.toUpper());
+      else
+        outros.push_back(d.name);
       d.type = c.type == FieldType::Unknown ? FieldType::String : c.type;
       d.size = c.size;
       d.scale = c.scale;

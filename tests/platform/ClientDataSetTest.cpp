@@ -1382,3 +1382,54 @@ TEST(ClientDataSet, RegistroExcluidoLidoNoAfterDelete) {
   EXPECT_EQ(visto.join(QStringLiteral(" | ")),
             "1 1000,5>45,9 @2 | outro 1 | 5 99999,99>99999,99 @4 | 2 > @3 | 3 250>250 @4 | 4 0,1>0,1 @-");
 }
+
+namespace {
+// A result with the named columns and no row, as a driver hands it over.
+class SoColunas final : public Statement {
+ public:
+  explicit SoColunas(const std::vector<QString> &nomes) : Statement(QStringLiteral("select"), false) {
+    for (const QString &n : nomes) cols_.push_back({n, {}, {}, FieldType::Integer});
+  }
+  void Execute() override {}
+  bool IsQuery() const override { return true; }
+  long long RowsAffected() const override { return 0; }
+  const std::vector<ColumnInfo> &Columns() const override { return cols_; }
+  bool Fetch() override { return false; }
+  void CloseCursor() override {}
+  bool IsNull(int) const override { return true; }
+  std::int32_t GetInt32(int) const override { return 0; }
+  std::int64_t GetInt64(int) const override { return 0; }
+  double GetDouble(int) const override { return 0; }
+  TDateTime GetDateTime(int) const override { return 0; }
+  bool GetBool(int) const override { return false; }
+  std::string_view GetText(int) const override { return {}; }
+  QByteArray GetBytes(int) const override { return {}; }
+
+ private:
+  std::vector<ColumnInfo> cols_;
+};
+}  // namespace
+
+// A repeated column name takes the first free suffix, names compared as FieldByName compares
+// them (without regard to case, letters beyond ASCII folded too, a Kelvin sign as k); an unnamed
+// column is named by its place. Every field is then found by its own name.
+TEST(ClientDataSetCarga, NomesRepetidosDoResultadoGanhamSufixoLivre) {
+  const std::vector<QString> nomes{QStringLiteral("VALOR_1"), QStringLiteral("VALOR"), QStringLiteral("VALOR"),
+                                   QStringLiteral("valor"), QStringLiteral("Valor_1"), QString(), QString(),
+                                   QStringLiteral("\u212AM"), QStringLiteral("km"), QStringLiteral("Km_1"),
+                                   QString::fromUtf8("AÇÃO"), QString::fromUtf8("ação"), QString::fromUtf8("Ação_1"),
+                                   QStringLiteral("COLUNA6")};
+  const std::vector<QString> esperados{QStringLiteral("VALOR_1"), QStringLiteral("VALOR"), QStringLiteral("VALOR_2"),
+                                       QStringLiteral("valor_3"), QStringLiteral("Valor_1_1"), QStringLiteral("COLUNA6"),
+                                       QStringLiteral("COLUNA7"), QStringLiteral("\u212AM"), QStringLiteral("km_1"),
+                                       QStringLiteral("Km_1_1"), QString::fromUtf8("AÇÃO"), QString::fromUtf8("ação_1"),
+                                       QString::fromUtf8("Ação_1_1"), QStringLiteral("COLUNA6_1")};
+  SoColunas st(nomes);
+  ClientDataSet ds;
+  ds.LoadFromStatement(st);
+  ASSERT_EQ(ds.FieldCount(), int(esperados.size()));
+  for (int i = 0; i < ds.FieldCount(); ++i) {
+    EXPECT_EQ(ds.Fields(i).FieldName(), esperados[size_t(i)]) << i;
+    EXPECT_EQ(ds.FindField(esperados[size_t(i)]), &ds.Fields(i)) << i;
+  }
+}

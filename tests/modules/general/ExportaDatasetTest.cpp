@@ -74,6 +74,14 @@ TEST_F(ExportaDatasetTeste, CSVDosCamposDaListaNaOrdemDoDatasetComFiltroEOrdemDo
   EXPECT_EQ(frmExportaDataset, nullptr);
 }
 
+// The list is read as EncontrouCampo reads it: names between commas, with or without a blank or
+// quotes, an empty item naming nothing; a name is the whole field name, in its case.
+TEST_F(ExportaDatasetTeste, ListaDeCamposLidaComoEncontrouCampo) {
+  const QString nome = dir.filePath(QStringLiteral("lista"));
+  ExportarDataset(CSV, cds, QStringLiteral("'VALOR',NOME ,, COD, codigo,"), nome, {});
+  EXPECT_EQ(Le(nome + QStringLiteral(".csv")).section(QStringLiteral("\r\n"), 0, 0), QStringLiteral("\"NOME\";\"VALOR\""));
+}
+
 TEST_F(ExportaDatasetTeste, PlanilhaEHTMLComAExtensaoDoTipo) {
   const QString nome = dir.filePath(QStringLiteral("saida.txt"));
   ExportarDataset(EXCEL, cds, QStringLiteral("CODIGO, NOME, VALOR"), nome, {});
