@@ -220,7 +220,8 @@ void Escritor::GeraDestinatario() {
   // still written.
   if (!Homologacao() && Branco(d.xNome()))
     erro += QStringLiteral("\n\rDestinatário sem nome (xNome), obrigatório neste leiaute");
-  Endereco(dest.enderDest(), d.enderDest);
+  // A recipient without a postal code (one abroad, or as a document read had it) gets none.
+  Endereco(dest.enderDest(), d.enderDest, true);
   const QString ie = ZynUtils::RetiraPontuacao(d.IE());
   dest.SetIE(Homologacao() || ie.isEmpty() ? QStringLiteral("-") : ie);
   dest.SetISUF(d.ISUF);

@@ -183,7 +183,8 @@ void Escritor::GeraDestinatario() {
   else if (!d.xNome().isEmpty())
     dest.SetxNome(d.xNome());
   if (modelo == u"55" || (EhNFCe(modelo) && !TTX(d.enderDest.xLgr()).isEmpty()))
-    escritor400::Endereco(dest.enderDest(), d.enderDest);
+    // A recipient without a postal code (one abroad, or as a document read had it) gets none.
+    escritor400::Endereco(dest.enderDest(), d.enderDest, true);
 
   dest.SetindIEDest(escritor400::IndicadorIEDest(d, modelo, ex, n.Identificacao.indFinal));
 

@@ -159,7 +159,7 @@ QString CorrigeTexto(QString Texto, const QString &tpEmis, const QString &dhCont
 
 // The groups both writers build the same way over their own layout's binding types.
 // enderEmit and enderDest share their rows. CEPOpcional: the group may go without a postal code
-// (enderDest of 4.00), and one of zero, which no place has, is left out instead of written as
+// (enderDest of every layout), and one of zero, which no place has, is left out instead of written as
 // "00000000".
 template <class E>
 void Endereco(const E &e, const TEndereco &end, bool CEPOpcional = false) {

@@ -193,7 +193,8 @@ class TLeitorNFe200 {
       else
         GuardaObservacao(Nota.ObsFisco, o.xCampo(), o.xTexto());
     }
-    AplicaOpcoesDeEntrada(Nota, opcoes, obs.Count() > 0 && campo != u"OBSZYN" ? qsizetype(antes) : -1);
+    AplicaOpcoesDeEntrada(Nota, opcoes, obs.Count() > 0 && campo != u"OBSZYN" ? qsizetype(antes) : -1,
+                          campo == u"OBSZYN");
     LeProcessos(adic.procRef(), Nota);
   }
 

@@ -224,7 +224,8 @@ class TLeitorNFe310 {
     }
     const bool primeiraGuardada = Nota.ObsContDeOutros.size() > antes && quantas > 0 &&
                                   Nota.ObsContDeOutros[antes]->xCampo == obs.Items(0).xCampo();
-    AplicaOpcoesDeEntrada(Nota, opcoes, primeiraGuardada ? qsizetype(antes) : -1);
+    AplicaOpcoesDeEntrada(Nota, opcoes, primeiraGuardada ? qsizetype(antes) : -1,
+                          quantas > 0 && obs.Items(0).xCampo() == u"OBSZYN");
     const IXMLObsFiscoList fisco = adic.obsFisco();
     for (int n = 0, total = fisco.Count(); n < total; ++n)
       GuardaObservacao(Nota.ObsFisco, fisco.Items(n).xCampo(), fisco.Items(n).xTexto());

@@ -339,11 +339,12 @@ void TLeitorNFe400::LeInfAdic() {
     leitura::GuardaObservacao(Nota.ObsFisco, fisco.Items(n).xCampo(), fisco.Items(n).xTexto());
 
   QString opcoes;
+  bool temObszyn = false;  // the options came from the entry named OBSZYN
   qsizetype origem = -1;  // where the entry the options came from was kept in ObsContDeOutros
   const IXMLObsContList obs = adic.obsCont();
   const int quantas = obs.Count();
   if (quantas > 0) {
-    bool temObszyn = false, temRegdpec = false;
+    bool temRegdpec = false;
     QString ultima, regdpec;  // ultima: the last entry of no known name
     qsizetype indiceUltima = -1;  // where it was kept
     // The registration of an older document stands in its second entry, only in a DPEC
@@ -395,8 +396,19 @@ void TLeitorNFe400::LeInfAdic() {
   for (const QString &campo : opcoes.split(u';')) {
     const qsizetype igual = campo.indexOf(u'=');
     if (igual < 0) continue;
-    const bool conhecida = leitura::AplicaOpcao(Nota, campo.left(igual), campo.mid(igual + 1).section(u'=', 0, 0));
+    const QString chave = campo.left(igual);
+    const bool conhecida = leitura::AplicaOpcao(Nota, chave, campo.mid(igual + 1).section(u'=', 0, 0));
     algumaOpcao = algumaOpcao || conhecida;
+    // A key of the OBSZYN entry this version does not know (one a later version writes) is kept
+    // with its value, in its place, and goes back into the entry when the document is written;
+    // dropped, the entry lost it on the way back. Not one named as a payment line, which the
+    // writer would move out of the entry.
+    if (!conhecida && temObszyn && !chave.isEmpty() && !EhLinhaDePagamento(chave)) {
+      auto entrada = std::make_unique<TObsCont>();
+      entrada->xCampo = chave;
+      entrada->xTexto = campo.mid(igual + 1);
+      Nota.ObsCont.push_back(std::move(entrada));
+    }
   }
   // Options from an entry of no known name: it is this system's own under an older name, which
   // the writer writes as OBSZYN, and no other program's.

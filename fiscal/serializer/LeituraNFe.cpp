@@ -113,15 +113,26 @@ bool AplicaOpcao(TNotaFiscalEletronica &Nota, const QString &Chave, const QStrin
   return true;
 }
 
-void AplicaOpcoes(TNotaFiscalEletronica &Nota, const QString &Opcoes) {
-  for (const QString &campo : Opcoes.split(u';'))
-    AplicaOpcao(Nota, campo.section(u'=', 0, 0), campo.section(u'=', 1, 1));
+bool AplicaOpcoes(TNotaFiscalEletronica &Nota, const QString &Opcoes, bool GuardaDesconhecidas) {
+  bool alguma = false;
+  for (const QString &campo : Opcoes.split(u';')) {
+    const QString chave = campo.section(u'=', 0, 0);
+    const bool conhecida = AplicaOpcao(Nota, chave, campo.section(u'=', 1, 1));
+    alguma = alguma || conhecida;
+    const qsizetype igual = campo.indexOf(u'=');
+    if (!conhecida && GuardaDesconhecidas && igual > 0 && !EhLinhaDePagamento(chave)) {
+      auto entrada = std::make_unique<TObsCont>();
+      entrada->xCampo = chave;
+      entrada->xTexto = campo.mid(igual + 1);
+      Nota.ObsCont.push_back(std::move(entrada));
+    }
+  }
+  return alguma;
 }
 
-void AplicaOpcoesDeEntrada(TNotaFiscalEletronica &Nota, const QString &Opcoes, qsizetype Indice) {
-  const size_t antes = Nota.ObsCont.size();
-  AplicaOpcoes(Nota, Opcoes);
-  if (Nota.ObsCont.size() > antes && Indice >= 0 && size_t(Indice) < Nota.ObsContDeOutros.size())
+void AplicaOpcoesDeEntrada(TNotaFiscalEletronica &Nota, const QString &Opcoes, qsizetype Indice, bool DoObszyn) {
+  const bool alguma = AplicaOpcoes(Nota, Opcoes, DoObszyn);
+  if (alguma && Indice >= 0 && size_t(Indice) < Nota.ObsContDeOutros.size())
     Nota.ObsContDeOutros.erase(Nota.ObsContDeOutros.begin() + Indice);
 }
 

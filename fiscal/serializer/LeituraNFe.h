@@ -50,11 +50,16 @@ bool AplicaOpcao(TNotaFiscalEletronica &Nota, const QString &Chave, const QStrin
 TDateTime LeDataHoraNoFusoDaEmissao(const QString &Texto, const QString &dhEmi);
 // Every ";" piece of an options text in turn: its key before the first "=", its value up to the
 // next one; a piece without "=" is a key with an empty value. A key that repeats wins last.
-void AplicaOpcoes(TNotaFiscalEletronica &Nota, const QString &Opcoes);
+// GuardaDesconhecidas (options of the entry named OBSZYN): a key it does not know, given with
+// "=", is kept in ObsCont with its whole value, for the writers to give back in the entry; not one
+// named as a payment line. True when some key was known.
+bool AplicaOpcoes(TNotaFiscalEletronica &Nota, const QString &Opcoes, bool GuardaDesconhecidas = false);
 // AplicaOpcoes, for options taken from an entry of no known name that was kept in
 // ObsContDeOutros at Indice (-1: none): when they give an option, the entry is this system's
 // options under an older name, which the writers write as OBSZYN, and leaves the kept ones.
-void AplicaOpcoesDeEntrada(TNotaFiscalEletronica &Nota, const QString &Opcoes, qsizetype Indice);
+// DoObszyn: the options are those of the entry named OBSZYN (AplicaOpcoes' GuardaDesconhecidas).
+void AplicaOpcoesDeEntrada(TNotaFiscalEletronica &Nota, const QString &Opcoes, qsizetype Indice,
+                           bool DoObszyn = false);
 // modFrete of 2.00 and 4.00: "0" to "4", anything else no freight.
 TModalidadeFrete ModalidadeFrete(const QString &c);
 // The text as the readers parse it: every CR LF + blank gone (wherever it stands), and

@@ -1269,6 +1269,34 @@ TEST(DocumentosAvulsos, DestinatarioSemCEPVoltaSemEle) {
   }
 }
 
+// The same in the layouts before 4.00, whose enderDest also takes no postal code: the export
+// invoices of 2.00 and 3.10, to a buyer abroad with none, are written back without one and valid.
+TEST(DocumentosAvulsos, DestinatarioSemCEPVoltaSemEleEm200E310) {
+  const auto &cert = escrita400::Cert();
+  ASSERT_EQ(cert.Erro, QString());
+  const std::pair<const char *, const char *> casos[] = {
+      {"fixtures/nfe310/exportacao-contingencia.xml", "nfe_v3.10.xsd"},
+      {"fixtures/nfe200/exportacao-contingencia.xml", "nfe_v2.00.xsd"},
+  };
+  for (const auto &[arquivo, esquema] : casos) {
+    SCOPED_TRACE(arquivo);
+    const QString xml = despejo::LeFixture(QString::fromLatin1(arquivo));
+    ASSERT_FALSE(xml.contains(QRegularExpression(QStringLiteral("<enderDest>(?:(?!</enderDest>).)*<CEP>"),
+                                                 QRegularExpression::DotMatchesEverythingOption)));
+    QELVADI_PASTA_ESQUEMAS(pasta, QString::fromLatin1(esquema));
+    const idaevolta::Volta v = idaevolta::Executa(xml, cert.PFXModerno, cert.Senha, pasta);
+    ASSERT_EQ(v.Erro, QString());
+    EXPECT_EQ(v.ErrosDeEsquema, QStringList());
+    QStringList acrescentados;
+    for (const comparaxml::Diferenca &d : v.Xml.Acrescentados) acrescentados << d.Texto();
+    EXPECT_EQ(acrescentados, QStringList());
+    EXPECT_FALSE(v.Escrito.contains(QRegularExpression(QStringLiteral("<enderDest>(?:(?!</enderDest>).)*<CEP>"),
+                                                       QRegularExpression::DotMatchesEverythingOption)));
+    EXPECT_TRUE(v.Escrito.contains(QRegularExpression(QStringLiteral("<enderEmit>(?:(?!</enderEmit>).)*<CEP>\\d{8}</CEP>"),
+                                                      QRegularExpression::DotMatchesEverythingOption)));
+  }
+}
+
 // The scale of production as each item read had it, with the maker named where it was not made in
 // relevant scale, and the tax benefit code: an item without indEscala gets none, instead of the
 // "S" the writer gives the invoices built here.

@@ -584,6 +584,10 @@ TEST(LeitorNFe400, OpcoesDoPrograma) {
        "PAG=c|PAG3=d|PDESC=S", true, false, false, "N", "", "PAGAMENTO=Boleto 30 dias"},
       {"um obsCont e dois obsFisco", obs("OBSZYN", "IMPCRT=X") + fisco, "IMPCRT=X", false, false,
        false, "X", "", ""},
+      // A key of OBSZYN this version does not know stays, value whole and in its place, for the
+      // writer to give back; a piece without a key, or named as a payment line, does not.
+      {"chave desconhecida em OBSZYN", obs("OBSZYN", "PDESC=S;OUTRA=A=B;=X;PAG1=Y;VDESC=N"),
+       "PDESC=S|OUTRA=A=B|VDESC=N", true, false, false, "N", "", ""},
   };
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.nome);
