@@ -331,6 +331,24 @@ class Lancamento : public PecaServer {
               QString::fromLatin1(t));
     Nota(100, "E01", 5, 150, 140, 1);
   }
+  // Updating pending parts on, and a counter sale (contact 60, open) whose line 1 of 4 units holds 2 committed.
+  void BalcaoComDoisComprometidos() {
+    Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
+    Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, SITUACAO) values (1, 2, 60, 'A')"));
+    Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
+                           "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, 60, 10, 1, 4, 2, 'S')"));
+  }
+  // An outside-service order 900 of contact 80 whose request 1 asks 5 units of the part, Alocada of them allocated.
+  void SolicitacaoExterna(int Alocada) {
+    Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, SITUACAO_OS, SERVICO_EXTERNO) "
+                           "values (1, 2, 900, 80, 1, 1)"));
+    Executa(QStringLiteral("insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS) "
+                           "values (1, 2, 80, 1, 'E')"));
+    Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO) values (1, 2, 80)"));
+    Executa(QStringLiteral("insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, "
+                           "ITEM_ESTOQUE, QUANTIDADE, QTD_ALOCADA, SITUACAO) values (1, 2, 80, 1, 1, 10, 5, %1, 2)")
+                .arg(Alocada));
+  }
   void Nota(int Numero, const char *Tipo, double Qtd, double Custo, double CustoSemST, int Conferencia,
             int Revenda = 2) {
     const QString chave =
@@ -1340,13 +1358,7 @@ TEST_F(Lancamento, ExclusaoDevolveOsCompromissosDosPendentes) {
   Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
                          "NRO_OS, NRO_SOLICITACAO, NRO_LANCAMENTO, QUANTIDADE, STATUS_PROVIDENCIA) values (1, 2, 10, 80, "
                          "2, '77', 900, 1, 1, 3, '7')"));
-  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, SITUACAO_OS, SERVICO_EXTERNO) "
-                         "values (1, 2, 900, 80, 1, 1)"));
-  Executa(QStringLiteral("insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS) "
-                         "values (1, 2, 80, 1, 'E')"));
-  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO) values (1, 2, 80)"));
-  Executa(QStringLiteral("insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, "
-                         "ITEM_ESTOQUE, QUANTIDADE, QTD_ALOCADA, SITUACAO) values (1, 2, 80, 1, 1, 10, 5, 5, 2)"));
+  SolicitacaoExterna(5);
   Executa(QStringLiteral("insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
                          "NRO_LANCAMENTO_SOL, ITEM_ESTOQUE) values (1, 2, 900, 1, 80, 1, 1, 10)"));
   posta();
@@ -1426,17 +1438,8 @@ TEST_F(Lancamento, ExclusaoDevolveSoALinhaDoPendente) {
 // budgeted) stops at 0, as the other postings leave it. Below 0 the deletion was refused for a
 // negative quantity of the part.
 TEST_F(Lancamento, ExclusaoNaoDeixaNegociadaNemOrcadaNegativas) {
-  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
-  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, SITUACAO) values (1, 2, 60, 'A')"));
-  Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
-                         "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, 60, 10, 1, 4, 2, 'S')"));
-  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, SITUACAO_OS, SERVICO_EXTERNO) "
-                         "values (1, 2, 900, 80, 1, 1)"));
-  Executa(QStringLiteral("insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS) "
-                         "values (1, 2, 80, 1, 'E')"));
-  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO) values (1, 2, 80)"));
-  Executa(QStringLiteral("insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, "
-                         "ITEM_ESTOQUE, QUANTIDADE, QTD_ALOCADA, SITUACAO) values (1, 2, 80, 1, 1, 10, 5, 5, 2)"));
+  BalcaoComDoisComprometidos();
+  SolicitacaoExterna(5);
   struct Caso {
     const char *pendente;  // the pending part the invoice served
     const char *antes;     // QTD_NEGOCIACAO, QTD_ORCADA before the deletion
@@ -1467,10 +1470,7 @@ TEST_F(Lancamento, ExclusaoNaoDeixaNegociadaNemOrcadaNegativas) {
 // A counter line of 4 that holds 2 committed while its pending part, delivered whole, gives back
 // its 3: the line keeps nothing committed, not -1 that its next commitment would start from.
 TEST_F(Lancamento, ExclusaoNaoDeixaLinhaDoBalcaoNemRequisicaoNegativas) {
-  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, ATUALIZAR_ITEM_PENDENTE) values (1, 2, 'S')"));
-  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, SITUACAO) values (1, 2, 60, 'A')"));
-  Executa(QStringLiteral("insert into PEC_PECA_BALCAO (EMPRESA, REVENDA, ATENDE_BALCAO, ITEM_ESTOQUE, ORDEM, QUANTIDADE, "
-                         "QTDE_COMPROMETIDA, COMPROMETIDO) values (1, 2, 60, 10, 1, 4, 2, 'S')"));
+  BalcaoComDoisComprometidos();
   Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
                          "NRO_OS, NRO_LANCAMENTO, QUANTIDADE, STATUS_PROVIDENCIA) values (1, 2, 10, 60, 1, '77', 0, 1, "
                          "3, '7')"));
@@ -1490,13 +1490,7 @@ TEST_F(Lancamento, ExclusaoNaoDeixaLinhaDoBalcaoNemRequisicaoNegativas) {
   Executa(QStringLiteral("insert into OFI_PECA_PENDENTE (EMPRESA, REVENDA, ITEM_ESTOQUE, CONTATO, CONTADOR, PEDIDO, "
                          "NRO_OS, NRO_SOLICITACAO, NRO_LANCAMENTO, QUANTIDADE, STATUS_PROVIDENCIA) values (1, 2, 10, 80, "
                          "2, '77', 900, 1, 1, 3, '7')"));
-  Executa(QStringLiteral("insert into OFI_ORDEM_SERVICO (EMPRESA, REVENDA, NRO_OS, CONTATO, SITUACAO_OS, SERVICO_EXTERNO) "
-                         "values (1, 2, 900, 80, 1, 1)"));
-  Executa(QStringLiteral("insert into OFI_SOLICITACAO (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, TIPO_SERVICO_OS) "
-                         "values (1, 2, 80, 1, 'E')"));
-  Executa(QStringLiteral("insert into OFI_ATENDIMENTO (EMPRESA, REVENDA, CONTATO) values (1, 2, 80)"));
-  Executa(QStringLiteral("insert into OFI_PECA_SOLICITADA (EMPRESA, REVENDA, CONTATO, NRO_SOLICITACAO, NRO_LANCAMENTO, "
-                         "ITEM_ESTOQUE, QUANTIDADE, QTD_ALOCADA, SITUACAO) values (1, 2, 80, 1, 1, 10, 5, 2, 2)"));
+  SolicitacaoExterna(2);
   ASSERT_EQ(Posta(100, "E01", "E"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(Le(QStringLiteral("select SITUACAO || ' ' || cast(QTD_ALOCADA as integer) from OFI_PECA_SOLICITADA")).toString(), "4 0");
   EXPECT_EQ(Colunas(QStringLiteral("QTD_ORCADA")), "6");
