@@ -1190,24 +1190,16 @@ TEST(DocumentosAvulsos, IdaEVoltaPeloCaminhoDoNfe) {
   }
 }
 
-// An ICMS group read without the runs or elements the schema lets it leave out is written back
-// without them: no run of zeros, no modality its issuer never gave, and no substitute's ICMS taken
-// from the effective one comes back in their place.
-TEST(DocumentosAvulsos, GruposDeICMSSemPartesOpcionaisVoltamSemElas) {
+// Each fixture, changed by its case, goes through the round trip of its layout: the output is valid,
+// nothing of the document is lost and nothing is added inside an ICMS group.
+using CasoICMSLido = std::pair<const char *, QString (*)(const QString &)>;
+template <std::size_t N>
+void ConfereICMSVoltaComoLido(const CasoICMSLido (&casos)[N], const QString &esquema) {
   const auto &cert = escrita400::Cert();
-  ASSERT_EQ(cert.Erro, QString());
-  const std::pair<const char *, QString (*)(const QString &)> casos[] = {
-      {"fixtures/nfe400/tributos-itens.xml", GruposSemPartesOpcionais400},
-      {"fixtures/nfe400/tributos-itens.xml", ICMS90SoComOCodigo400},
-      {"fixtures/nfe400/tributos-itens.xml", SemICMSDoSubstituto400},
-      {"fixtures/itens-icms-sn.xml", SimplesSemPartesOpcionais400},
-      {"fixtures/itens-icms-sn.xml", SimplesComPartesOpcionaisUmaAUma400},
-      {"fixtures/itens-icms.xml", NormaisComPartesOpcionaisUmaAUma400},
-  };
   for (const auto &[arquivo, ajuste] : casos) {
     SCOPED_TRACE(arquivo);
     const QString xml = ajuste(despejo::LeFixture(QString::fromLatin1(arquivo)));
-    QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
+    QELVADI_PASTA_ESQUEMAS(pasta, esquema);
     const idaevolta::Volta v = idaevolta::Executa(xml, cert.PFXModerno, cert.Senha, pasta);
     ASSERT_EQ(v.Erro, QString());
     EXPECT_EQ(v.ErrosDeEsquema, QStringList());
@@ -1220,28 +1212,32 @@ TEST(DocumentosAvulsos, GruposDeICMSSemPartesOpcionaisVoltamSemElas) {
   }
 }
 
+// An ICMS group read without the runs or elements the schema lets it leave out is written back
+// without them: no run of zeros, no modality its issuer never gave, and no substitute's ICMS taken
+// from the effective one comes back in their place.
+TEST(DocumentosAvulsos, GruposDeICMSSemPartesOpcionaisVoltamSemElas) {
+  const auto &cert = escrita400::Cert();
+  ASSERT_EQ(cert.Erro, QString());
+  const CasoICMSLido casos[] = {
+      {"fixtures/nfe400/tributos-itens.xml", GruposSemPartesOpcionais400},
+      {"fixtures/nfe400/tributos-itens.xml", ICMS90SoComOCodigo400},
+      {"fixtures/nfe400/tributos-itens.xml", SemICMSDoSubstituto400},
+      {"fixtures/itens-icms-sn.xml", SimplesSemPartesOpcionais400},
+      {"fixtures/itens-icms-sn.xml", SimplesComPartesOpcionaisUmaAUma400},
+      {"fixtures/itens-icms.xml", NormaisComPartesOpcionaisUmaAUma400},
+  };
+  ConfereICMSVoltaComoLido(casos, QStringLiteral("nfe_v4.00.xsd"));
+}
+
 // The same in 3.10, whose writer made up the runs of zeros and a modality for them.
 TEST(DocumentosAvulsos, GruposDeICMSSemPartesOpcionaisVoltamSemElas310) {
   const auto &cert = escrita400::Cert();
   ASSERT_EQ(cert.Erro, QString());
-  const std::pair<const char *, QString (*)(const QString &)> casos[] = {
+  const CasoICMSLido casos[] = {
       {"fixtures/nfe310/combustivel-servico.xml", ICMS60SemRetido310},
       {"fixtures/nfe310/exportacao-contingencia.xml", ICMS90SoComDesoneracao310},
   };
-  for (const auto &[arquivo, ajuste] : casos) {
-    SCOPED_TRACE(arquivo);
-    const QString xml = ajuste(despejo::LeFixture(QString::fromLatin1(arquivo)));
-    QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v3.10.xsd"));
-    const idaevolta::Volta v = idaevolta::Executa(xml, cert.PFXModerno, cert.Senha, pasta);
-    ASSERT_EQ(v.Erro, QString());
-    EXPECT_EQ(v.ErrosDeEsquema, QStringList());
-    QStringList acrescentados, perdidos;
-    for (const comparaxml::Diferenca &d : v.Xml.Acrescentados)
-      if (d.Caminho.contains(QLatin1String("/ICMS/"))) acrescentados << d.Texto();
-    for (const comparaxml::Diferenca &d : v.Xml.Outras) perdidos << d.Texto();
-    EXPECT_EQ(acrescentados, QStringList());
-    EXPECT_EQ(perdidos, QStringList());
-  }
+  ConfereICMSVoltaComoLido(casos, QStringLiteral("nfe_v3.10.xsd"));
 }
 
 // A recipient without a postal code, in Brazil or abroad, is written back without one: no
