@@ -311,6 +311,23 @@ void AgregadosEmSubconsultas::Reescreve(const Agregado &x) {
   }
   ReplaceFirst(q, e_, e_ + QStringLiteral(" VALOR "));
 
+  static constexpr QStringView kAgrupa[] = {
+      u" MAX", u" MIN", u" SUM", u" AVG", u" COUNT", u"(MAX", u"(MIN", u"(SUM", u"(AVG", u"(COUNT",
+      u" SUBSTITUIMA", u" SUBSTITUIMI", u" SUBSTITUISU", u" SUBSTITUIAV", u" SUBSTITUICO",
+      u"(SUBSTITUIMA", u"(SUBSTITUIMI", u"(SUBSTITUISU", u"(SUBSTITUIAV", u"(SUBSTITUICO"};
+  bool agrega = false;
+  {
+    const QString ue = u' ' + Upper(e_);
+    for (QStringView g : kAgrupa) agrega = agrega || ue.contains(g);
+  }
+  // A value that is no aggregate is one row of the subquery, and the statement fails where the
+  // subquery finds more than one. Joined as it stands, each row it finds would repeat the outer
+  // row: two matches double every other aggregate of the statement. So the derived table is
+  // grouped by the correlation columns like an aggregate's, one row for each outer row; its value
+  // is the single row's, and UNICO says whether that row was single. A subquery with its own
+  // GROUP BY or a value holding another subquery is joined as written.
+  const bool umaLinha = !agrega && !ContemUp(q, u"GROUP") && !ContemUp(e_, u"SELECT");
+
   // 5c, 5d
   LeApelidos(q);
   const QString w = ApelidoExterno(q);
@@ -330,14 +347,7 @@ void AgregadosEmSubconsultas::Reescreve(const Agregado &x) {
     const int d = PosUp(u"DISTINCT", q);
     if (d > 0 && d < 12) q = QStringLiteral("select distinct ") + k + u',' + Rest(q, d + 8).toString();
     else q = QStringLiteral("select ") + k + separador.toString() + Rest(q, 7).toString();
-    static constexpr QStringView kAgrupa[] = {
-        u" MAX", u" MIN", u" SUM", u" AVG", u" COUNT", u"(MAX", u"(MIN", u"(SUM", u"(AVG", u"(COUNT",
-        u" SUBSTITUIMA", u" SUBSTITUIMI", u" SUBSTITUISU", u" SUBSTITUIAV", u" SUBSTITUICO",
-        u"(SUBSTITUIMA", u"(SUBSTITUIMI", u"(SUBSTITUISU", u"(SUBSTITUIAV", u"(SUBSTITUICO"};
-    const QString ue = u' ' + Upper(e_);
-    bool agrega = false;
-    for (QStringView g : kAgrupa) agrega = agrega || ue.contains(g);
-    if (agrega) {
+    if (agrega || umaLinha) {
       if (ContemUp(q, u"GROUP") && ContemUp(q, u"BY")) q = q + QStringLiteral(", ") + k;
       else q = Trim(q).toString() + QStringLiteral(" Group by ") + k;
     }
@@ -365,6 +375,22 @@ void AgregadosEmSubconsultas::Reescreve(const Agregado &x) {
       }
       c = Trim(Rest(c, PosUp(u"AND ", c) + 3)).toString() + u' ';
     }
+  }
+
+  // The single row's value and whether it was single (counted as the subquery counts its rows,
+  // distinct ones when it asks for them).
+  bool valorUnico = false;
+  if (umaLinha && !j.isEmpty()) {
+    QString ev = e_;
+    const QStringView te = Trim(ev);
+    const bool distinto = te.size() > 8 && IguaisUp(te.first(8), u"DISTINCT") && (te[8].unicode() <= 32 || te[8] == u'(');
+    if (distinto) ev = Rest(ev, Pos(u"DISTINCT", Upper(ev)) + 8).toString();
+    while (!ev.isEmpty() && ev[0].unicode() <= 32) ev.remove(0, 1);
+    const QString v = Trim(ev).toString();
+    const QString contagem = distinto ? QStringLiteral("count(distinct ") + v + u')' : QStringLiteral("count(*)");
+    valorUnico = !v.isEmpty() && ReplaceFirst(q, ev + QStringLiteral(" VALOR "),
+                                              QStringLiteral("max(") + v + QStringLiteral(") VALOR, case when ") +
+                                                  contagem + QStringLiteral(" > 1 then 0 else 1 end UNICO "));
   }
 
   // 5g: drop the WHERE or AND that removed conditions left behind.
@@ -424,8 +450,13 @@ void AgregadosEmSubconsultas::Reescreve(const Agregado &x) {
   // A count is 0 for an outer row that the subquery finds nothing for, where the left join gives
   // no row: the average, the least value or the count of the outer aggregate would leave that
   // row out.
-  const QString valor = ValorEhContagem(e_) ? QStringLiteral("coalesce(") + tn + QStringLiteral(".VALOR, 0)")
-                                            : tn + QStringLiteral(".VALOR");
+  // Where the subquery found more than one row the statement fails, as it does as written: the
+  // division by zero raises on SQL Server, whatever the value's type, and only for an outer row
+  // that meets such a key.
+  QString valor = ValorEhContagem(e_) ? QStringLiteral("coalesce(") + tn + QStringLiteral(".VALOR, 0)")
+                                      : tn + QStringLiteral(".VALOR");
+  if (valorUnico)
+    valor = QStringLiteral("case when 1 / ") + tn + QStringLiteral(".UNICO = 1 then ") + tn + QStringLiteral(".VALOR end");
   if (v >= 0) r.Substitui(v, kMarcaSubconsulta.size(), valor);
   else v = 0;
   // e: " W " searched in upper(Z) with W as written, so a small letter in W never matches.

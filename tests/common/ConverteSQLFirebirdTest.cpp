@@ -1,6 +1,7 @@
 // A day compared with a day, as the rewriter leaves the statement for the embedded Firebird
 // database (as written): the moments at 00:00:00 and 23:59:59 are on the day of a purchase at
 // 09:00, the ones a second beyond are not.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "common/rewriter/ConverteSQL.h"
@@ -61,4 +62,61 @@ TEST(ConverteSQLFirebird, ContagemSemLinhasEhZeroNaJuncao) {
     EXPECT_EQ(valor(original), QString::fromLatin1(caso[1]).toDouble()) << caso[0];
     EXPECT_EQ(valor(sqlServer), QString::fromLatin1(caso[1]).toDouble()) << sqlServer.toStdString();
   }
+}
+
+// A subquery whose value is no aggregate is one row: as written the statement fails where it finds
+// two ("multiple rows in singleton select"). The SQL Server rewrite must neither repeat the outer
+// rows for a key with two rows (45.90 became 91.80) nor turn that failure into a figure; a key that
+// no outer row meets has no say. Three sales of 15.30 share 45.90.
+TEST(ConverteSQLFirebird, SubconsultaDeUmaLinhaNaoRepeteAsLinhas) {
+  testsupport::TestDatabase db;
+  auto &c = db.Connection();
+  c.ExecuteDirect("create table VENDAS (K integer, V numeric(15,2))");
+  c.ExecuteDirect("create table TAXAS (K integer, T integer, V numeric(15,2))");
+  for (const char *l : {"(1, 15.30)", "(2, 15.30)", "(3, 15.30)"})
+    c.ExecuteDirect(QStringLiteral("insert into VENDAS values ") + QString::fromLatin1(l));
+  // Key 1 has one rate of kind 1 (and one of kind 2), key 2 two equal ones, key 3 none; key 9,
+  // which no sale has, two different ones.
+  for (const char *l : {"(1, 1, 4.10)", "(1, 2, 8.00)", "(2, 1, 2.50)", "(2, 1, 2.50)", "(9, 1, 1.00)", "(9, 1, 2.00)"})
+    c.ExecuteDirect(QStringLiteral("insert into TAXAS values ") + QString::fromLatin1(l));
+  const auto linhas = [&c](const QString &sql, QString *erro) {
+    QStringList r;
+    try {
+      auto st = c.Prepare(sql);
+      st->Execute();
+      while (st->Fetch()) r << st->GetValue(0).toString() + u'|' + st->GetValue(1).toString();
+      st->CloseCursor();
+    } catch (const std::exception &e) {
+      *erro = data::ErrorText(e);
+    }
+    return r;
+  };
+  const auto sqlServer = [](const char *sql) {
+    return ZynUtils::ConverteSQLBancoDados(QString::fromLatin1(sql), QStringLiteral("SQLSERVER"), 1, false);
+  };
+
+  const char *distinta = "SELECT SUM(A.V), MAX((SELECT DISTINCT B.V FROM TAXAS B WHERE B.K = A.K AND B.T = 1)) M "
+                         "FROM VENDAS A WHERE A.K > 1";
+  const char *umaTaxa = "SELECT SUM(A.V), MAX((SELECT B.V FROM TAXAS B WHERE B.K = A.K AND B.T = 1)) M "
+                        "FROM VENDAS A WHERE A.K <> 2";
+  for (const char *sql : {distinta, umaTaxa}) {
+    QString erroOriginal, erroSqlServer;
+    const QStringList original = linhas(QString::fromLatin1(sql), &erroOriginal);
+    const QStringList reescrita = linhas(sqlServer(sql), &erroSqlServer);
+    EXPECT_TRUE(erroOriginal.isEmpty() && erroSqlServer.isEmpty()) << erroOriginal.toStdString() << erroSqlServer.toStdString();
+    EXPECT_EQ(reescrita, original) << sqlServer(sql).toStdString();
+  }
+  QString erro;
+  EXPECT_EQ(linhas(sqlServer(distinta), &erro), QStringList({QStringLiteral("30.6|2.5")}));
+  EXPECT_EQ(linhas(sqlServer(umaTaxa), &erro), QStringList({QStringLiteral("30.6|4.1")}));
+
+  // Key 2's two rates of kind 1 in the plain subquery, with all three sales.
+  const char *duas = "SELECT SUM(A.V), MAX((SELECT B.V FROM TAXAS B WHERE B.K = A.K AND B.T = 1)) M FROM VENDAS A "
+                     "WHERE A.K > 0";
+  QString erroOriginal, erroSqlServer;
+  EXPECT_TRUE(linhas(QString::fromLatin1(duas), &erroOriginal).isEmpty());
+  EXPECT_THAT(erroOriginal.toStdString(), ::testing::HasSubstr("multiple rows in singleton select"));
+  const QStringList reescrita = linhas(sqlServer(duas), &erroSqlServer);
+  EXPECT_TRUE(reescrita.isEmpty()) << reescrita.join(u' ').toStdString();
+  EXPECT_THAT(erroSqlServer.toStdString(), ::testing::HasSubstr("divide by zero"));
 }

@@ -132,10 +132,12 @@ TEST(ConverteSQLBancoDados, AgregadosSobreSubconsultas) {
       {"SELECT MAX((SELECT MAX(B.V) FROM TB B WHERE B.K = A.K)) M, SUM((SELECT SUM(C.V) FROM TC C WHERE C.K = "
        "A.K)) S FROM TA A WHERE A.Z = 2",
        nullptr},
-      // DISTINCT keeps its place and a value that is no aggregate gets no GROUP BY.
+      // DISTINCT keeps its place; a value that is no aggregate is grouped all the same, one row for
+      // each key, and counts its distinct values.
       {"SELECT MAX((SELECT DISTINCT B.V FROM TB B WHERE B.K = A.K)) M FROM TA A WHERE A.Z = 2",
-       "SELECT MAX((T1.VALOR)) M FROM TA A  left outer join (select distinct B.K, B.V  VALOR FROM TB B) T1 on ( "
-       "T1.K = A.K)WHERE A.Z = 2"},
+       "SELECT MAX((case when 1 / T1.UNICO = 1 then T1.VALOR end)) M FROM TA A  left outer join (select distinct "
+       "B.K, MAX(B.V) VALOR, case when COUNT(distinct B.V) > 1 then 0 else 1 end UNICO FROM TB B  Group by B.K) T1 on "
+       "( T1.K = A.K)WHERE A.Z = 2"},
       // An existing GROUP BY gets the inner column at its end.
       {"SELECT SUM((SELECT SUM(B.V) FROM TB B WHERE B.K = A.K AND B.T = 1 GROUP BY B.T)) S FROM TA A WHERE A.Z = 2",
        "SELECT SUM((T1.VALOR)) S FROM TA A  left outer join (select B.K, SUM(B.V) VALOR  FROM TB B WHERE   B.T = 1 "
@@ -153,6 +155,27 @@ TEST(ConverteSQLBancoDados, AgregadosSobreSubconsultas) {
     if (c.saida) {
       EXPECT_EQ(SqlServer(QString::fromLatin1(c.entrada)), QString::fromLatin1(c.saida));
     }
+  }
+
+  // A value that is no aggregate: the derived table is grouped by each correlation column, so two
+  // rows of TB for one key can't repeat the outer row and double SUM(A.V). The words added there
+  // come out in capitals, as every aggregate word the passes have examined.
+  const Caso umaLinha[] = {
+      {"SELECT SUM(A.V), MAX((SELECT B.V FROM TB B WHERE B.K = A.K AND B.T = 1)) M FROM TA A WHERE A.Z = 2",
+       "SELECT SUM(A.V), MAX((case when 1 / T1.UNICO = 1 then T1.VALOR end)) M FROM TA A  left outer join (select "
+       "B.K, MAX(B.V) VALOR, case when COUNT(*) > 1 then 0 else 1 end UNICO FROM TB B WHERE   B.T = 1 Group by B.K) "
+       "T1 on ( T1.K = A.K )WHERE A.Z = 2"},
+      {"SELECT SUM((SELECT coalesce(B.V, 0) FROM TB B WHERE B.K = A.K AND B.L = A.L)) S FROM TA A WHERE A.Z = 2",
+       "SELECT SUM((case when 1 / T1.UNICO = 1 then T1.VALOR end)) S FROM TA A  left outer join (select B.L,  B.K, "
+       "MAX(coalesce(B.V, 0)) VALOR, case when COUNT(*) > 1 then 0 else 1 end UNICO  FROM TB B  Group by B.K, B.L) "
+       "T1 on ( T1.K = A.K  and  T1.L = A.L)WHERE A.Z = 2"},
+  };
+  for (const Caso &c : umaLinha) {
+    EXPECT_EQ(SqlServer(QString::fromLatin1(c.entrada)), QString::fromLatin1(c.saida)) << c.entrada;
+    // Elsewhere the subquery runs as written, and fails itself on a second row.
+    for (const char *banco : {"INTERBASE", "ORACLE"})
+      EXPECT_EQ(ConverteSQLBancoDados(QString::fromLatin1(c.entrada), QString::fromLatin1(banco), 1, false),
+                QString::fromLatin1(c.entrada));
   }
 
   // Without its own ON condition the join is placed after the alias followed by a blank, after
