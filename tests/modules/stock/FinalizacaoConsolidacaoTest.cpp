@@ -250,17 +250,23 @@ TEST_F(FinalizacaoConsolidacao, ItensSemRelacaoNaoEntramCalados) {
   EXPECT_TRUE(integracao.Chamadas.isEmpty());
   EXPECT_FALSE(dm.SQLConnection.InTransaction());
 
-  erro = false;
-  cb.textos.clear();
-  EXPECT_TRUE(Consolida(1002, false)) << Mensagens().toStdString();
-  EXPECT_FALSE(erro);
-  EXPECT_EQ(cb.textos.filter(QStringLiteral("relação")),
-            QStringList({"mtWarning#$#O(s) item(ns) [101, 102] não possui(em) relação com item de estoque "
-                         "cadastrada: seus valores e custo não foram calculados."}));
-  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select ITEM_ESTOQUE || ':' || coalesce(CALCULADO, '-') from "
-                                          "FAT_MOVIMENTO_ITEM where NUMERO_NOTA_FISCAL = 1002 order by ORDEM")),
-            QStringList({"101:-", "102:-", "103:S"}));
-  EXPECT_EQ(Status(1002), "A");
+  // Without recording, and recording to print: a notice, and the run goes on.
+  for (const auto &[gravar, imprime] : {std::pair{false, false}, std::pair{true, true}}) {
+    SCOPED_TRACE(gravar);
+    erro = false;
+    cb.textos.clear();
+    EXPECT_TRUE(Consolida(1002, gravar, imprime)) << Mensagens().toStdString();
+    EXPECT_FALSE(erro);
+    EXPECT_EQ(cb.textos.filter(QStringLiteral("relação")),
+              QStringList({"mtWarning#$#O(s) item(ns) [101, 102] não possui(em) relação com item de estoque "
+                           "cadastrada: seus valores e custo não foram calculados."}));
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select ITEM_ESTOQUE || ':' || coalesce(CALCULADO, '-') from "
+                                            "FAT_MOVIMENTO_ITEM where NUMERO_NOTA_FISCAL = 1002 order by ORDEM")),
+              QStringList({"101:-", "102:-", "103:S"}));
+    EXPECT_EQ(Status(1002), "A");
+  }
+  EXPECT_EQ(Estoque(), antes);
+  EXPECT_TRUE(integracao.Chamadas.isEmpty());
 }
 
 TEST_F(FinalizacaoConsolidacao, TesteDeCustoOlhaTodosOsItens) {
