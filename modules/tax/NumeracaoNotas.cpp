@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QScopeGuard>
 #include <optional>
+#include <vector>
 
 #include "common/callback/EnviaCallback.h"
 #include "common/callback/MessageCallback.h"
@@ -253,7 +254,7 @@ void TdmGeralNotasServer::AtualizaTotalOutros(
     const QString &PBaseICMSRet, const QString &PValorICMSRet, const QString &PBaseICMS_Outros,
     const QString &PValorICMS_Outros, const QString &PBasePis, const QString &PValorPis, const QString &PBaseCofins,
     const QString &PValorCofins, const QString &PCustoComICMSRet, const QString &PCustoSemICMSRet,
-    const QString &PBaseICMSRetARecol, const QString &PValorICMSRetARecol) {
+    const QString &PBaseICMSRetARecol, const QString &PValorICMSRetARecol, const QString &PContador) {
   TAplicacao &apl = ctx_.Contexto();
   // The values arrive as SQL number texts; each is checked before it joins the statement.
   const std::pair<const char *, const QString *> valores[] = {
@@ -276,19 +277,33 @@ void TdmGeralNotasServer::AtualizaTotalOutros(
   QStringList sets;
   for (const auto &[coluna, valor] : valores)
     sets << QLatin1String(coluna) + QStringLiteral(" = ") + ZynUtils::NumeroSQL(*valor).trimmed();
+  QString onde = QStringLiteral(
+      " where EMPRESA = :EMPRESA and REVENDA = :REVENDA and CONTATO = :CONTATO and "
+      "NUMERO_NOTA_FISCAL = :NOTA and SERIE_NOTA_FISCAL = :SERIE and TIPO_TRANSACAO = :TRANSACAO");
+  std::vector<TParam> params{{"EMPRESA", apl.Empresa()},
+                             {"REVENDA", apl.Revenda()},
+                             {"CONTATO", QVariant(Digitos(PNrContato, "Contato")), data::FieldType::LargeInt},
+                             {"NOTA", QVariant(Digitos(PNrNota, "Número da nota")), data::FieldType::LargeInt},
+                             {"SERIE", PSerie},
+                             {"TRANSACAO", PTransacao}};
   TConsultaUnidade c(ctx_.ComoEscrito(), QStringLiteral("sdsNumeracaoNotas"));
+  if (!PContador.trimmed().isEmpty()) {
+    onde += QStringLiteral(" and CONTADOR = :CONTADOR");
+    params.push_back({"CONTADOR", QVariant(Digitos(PContador, "Contador")), data::FieldType::LargeInt});
+  } else {
+    // The counter is part of the header's key: two invoices of the same number, series and
+    // transaction differ by it alone, and totals computed for one must not land on the other.
+    const qint64 notas =
+        PrimeiroValor(c, QStringLiteral("select count(*) from FAT_MOVIMENTO_CAPA") + onde, params).toLongLong();
+    if (notas > 1)
+      throw runtime::Exception(
+          QStringLiteral("Há %1 notas fiscais de número %2, série %3 e transação %4 para o contato %5; informe o "
+                         "contador da nota para gravar os totais.")
+              .arg(notas)
+              .arg(PNrNota.trimmed(), PSerie, PTransacao, PNrContato.trimmed()));
+  }
   UConsultaUnidade::Executa(
-      c,
-      QStringLiteral("update FAT_MOVIMENTO_CAPA set ") + sets.join(QStringLiteral(", ")) +
-          QStringLiteral(" where EMPRESA = :EMPRESA and REVENDA = :REVENDA and CONTATO = :CONTATO and "
-                         "NUMERO_NOTA_FISCAL = :NOTA and SERIE_NOTA_FISCAL = :SERIE and "
-                         "TIPO_TRANSACAO = :TRANSACAO"),
-      {{"EMPRESA", apl.Empresa()},
-       {"REVENDA", apl.Revenda()},
-       {"CONTATO", QVariant(Digitos(PNrContato, "Contato")), data::FieldType::LargeInt},
-       {"NOTA", QVariant(Digitos(PNrNota, "Número da nota")), data::FieldType::LargeInt},
-       {"SERIE", PSerie},
-       {"TRANSACAO", PTransacao}});
+      c, QStringLiteral("update FAT_MOVIMENTO_CAPA set ") + sets.join(QStringLiteral(", ")) + onde, params);
 }
 
 int TdmGeralNotas::BuscaFormularioNotas(const QString &PSaidaEntrada, const QString &POrigem) {
@@ -339,9 +354,9 @@ void TdmGeralNotas::AtualizaTotalOutros(
     const QString &PBaseICMSRet, const QString &PValorICMSRet, const QString &PBaseICMS_Outros,
     const QString &PValorICMS_Outros, const QString &PBasePis, const QString &PValorPis, const QString &PBaseCofins,
     const QString &PValorCofins, const QString &PCustoComICMSRet, const QString &PCustoSemICMSRet,
-    const QString &PBaseICMSRetARecol, const QString &PValorICMSRetARecol) {
+    const QString &PBaseICMSRetARecol, const QString &PValorICMSRetARecol, const QString &PContador) {
   servidor_.AtualizaTotalOutros(PNrContato, PNrNota, PTransacao, PSerie, PBaseICMS, PValorICMS, PIsento, POutros,
                                 PBaseICMSRet, PValorICMSRet, PBaseICMS_Outros, PValorICMS_Outros, PBasePis, PValorPis,
                                 PBaseCofins, PValorCofins, PCustoComICMSRet, PCustoSemICMSRet, PBaseICMSRetARecol,
-                                PValorICMSRetARecol);
+                                PValorICMSRetARecol, PContador);
 }

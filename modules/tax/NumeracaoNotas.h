@@ -35,7 +35,10 @@ class TdmGeralNotasServer {
   bool AchouDirNFe(QString &pPasta);
   bool AchouSchemaNfe();
   // The values are the caller's SQL numbers (a point as separator, or an empty text for null);
-  // anything else raises before the header is touched.
+  // anything else raises before the header is touched. PContador names the header's counter;
+  // without it the header is found by contact, number, series and transaction, and when more
+  // than one header answers to those (invoices that differ by their counter alone) it raises
+  // and writes none of them.
   void AtualizaTotalOutros(const QString &PNrContato, const QString &PNrNota, const QString &PTransacao,
                            const QString &PSerie, const QString &PBaseICMS, const QString &PValorICMS,
                            const QString &PIsento, const QString &POutros, const QString &PBaseICMSRet,
@@ -43,7 +46,7 @@ class TdmGeralNotasServer {
                            const QString &PValorICMS_Outros, const QString &PBasePis, const QString &PValorPis,
                            const QString &PBaseCofins, const QString &PValorCofins, const QString &PCustoComICMSRet,
                            const QString &PCustoSemICMSRet, const QString &PBaseICMSRetARecol,
-                           const QString &PValorICMSRetARecol);
+                           const QString &PValorICMSRetARecol, const QString &PContador = QString());
 
   bool bPbFormularioEhNFe = false;
   QString sPbSerieNFe;
@@ -76,7 +79,7 @@ class TdmGeralNotas {
                            const QString &PValorICMS_Outros, const QString &PBasePis, const QString &PValorPis,
                            const QString &PBaseCofins, const QString &PValorCofins, const QString &PCustoComICMSRet,
                            const QString &PCustoSemICMSRet, const QString &PBaseICMSRetARecol,
-                           const QString &PValorICMSRetARecol);
+                           const QString &PValorICMSRetARecol, const QString &PContador = QString());
 
   TdmGeralNotasServer &Servidor() { return servidor_; }
 

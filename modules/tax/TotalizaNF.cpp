@@ -21,14 +21,21 @@ void Totaliza(const TContextoUnidade &Ctx, data::ClientDataSet &cdsPCapa) {
   const int numero = cdsPCapa.FieldByName(QStringLiteral("NUMERO_NOTA_FISCAL")).AsInteger();
   const QString serie = cdsPCapa.FieldByName(QStringLiteral("SERIE_NOTA_FISCAL")).AsString();
   const QString transacao = cdsPCapa.FieldByName(QStringLiteral("TIPO_TRANSACAO")).AsString();
+  // The counter is part of the invoice's key: a header packet that carries it names its own
+  // invoice, whose lines and header are the ones totalled (without it, the counter-0 invoice).
+  // Taken as 0 always, a packet of counter 1 rewrote the counter-0 invoice and left its own as it
+  // was, without a word.
+  const data::Field *campoContador = cdsPCapa.FindField(QStringLiteral("CONTADOR"));
+  const int contador = campoContador && !campoContador->IsNull() ? campoContador->AsInteger() : 0;
   cdsPCapa.SetRecNo(posicao);
 
   const QString chave = QStringLiteral(
       " where EMPRESA = :E and REVENDA = :R and NUMERO_NOTA_FISCAL = :N and SERIE_NOTA_FISCAL = :S and "
-      "TIPO_TRANSACAO = :T and CONTADOR = 0");
+      "TIPO_TRANSACAO = :T and CONTADOR = :CT");
   auto parametros = [&](std::initializer_list<UConsultaValor::TParam> antes) {
     std::vector<UConsultaValor::TParam> p(antes);
-    p.insert(p.end(), {{"E", empresa}, {"R", revenda}, {"N", numero}, {"S", serie}, {"T", transacao}});
+    p.insert(p.end(),
+             {{"E", empresa}, {"R", revenda}, {"N", numero}, {"S", serie}, {"T", transacao}, {"CT", contador}});
     return p;
   };
 

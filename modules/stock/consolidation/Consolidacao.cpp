@@ -46,9 +46,11 @@ bool TConsolidacao::Executa(const data::ClientDataSet &poNota, const data::Clien
   // What an earlier run kept may have changed since.
   guardadas_ = ConsultasGuardadas();
   fcpARecolher_.clear();
+  semRelacao_.clear();
   if (!CarregaCabecalho(poNota)) return false;
   if (!p_.ImprimeNota && !VerificaCabecalho()) return false;
   if (!PrimeiraPassagem(!poNCMsDaDI.IsEmpty())) return false;
+  if (!ItensSemRelacao()) return false;
   if (!TotaisEAjuste()) return false;
   if (!ImpostosDosItens()) return false;
   RessarceRetido();
@@ -195,6 +197,23 @@ bool TConsolidacao::PrimeiraPassagem(bool TemNCMsDaDI) {
   return true;
 }
 
+// Items whose part has no relation row get no values and no cost from the second pass. Recorded
+// and posted to stock they would enter it at a cost never computed, so a run that finalises the
+// invoice stops; any other run goes on and says which items it left as they were.
+bool TConsolidacao::ItensSemRelacao() {
+  if (semRelacao_.isEmpty()) return true;
+  const QString itens = semRelacao_.join(QStringLiteral(", "));
+  if (p_.GravarDados && !p_.ImprimeNota)
+    return Para(QStringLiteral("O(s) item(ns) [") + itens +
+                QStringLiteral("] não pode(m) ser movimentado(s), pois não possui(em) relação com item de estoque "
+                               "cadastrada.") +
+                kQuebra + kQuebra + QStringLiteral("Consolidação não será executada!"));
+  UEnviaCallback::Aviso(cb_, QStringLiteral("O(s) item(ns) [") + itens +
+                                 QStringLiteral("] não possui(em) relação com item de estoque cadastrada: seus "
+                                                "valores e custo não foram calculados."));
+  return true;
+}
+
 // The attributes of the item's fiscal operation (CFOP), and the rates of its anticipated ICMS.
 struct TConsolidacao::TOperacaoItem {
   RInfoItem Info;
@@ -322,6 +341,7 @@ bool TConsolidacao::LeItemEstoque(int &ItemEstoque) {
                                   "and PIE.ITEM_ESTOQUE = PIR.ITEM_ESTOQUE"),
                    {{"EMPRESA", empresa}, {"ITEM", I(it, "ITEM_ESTOQUE")}});
   ItemEstoque = r.I("ITEM_ESTOQUE");
+  if (!r.Existe() && I(it, "ITEM_ESTOQUE") != 0) semRelacao_ << QString::number(I(it, "ITEM_ESTOQUE"));
   const QString publico = r.S("ITEM_ESTOQUE_PUB");
   if (r.S("BLOQUEAR_COMPRA") == u"S")
     return Para(QStringLiteral("O item [") + publico +

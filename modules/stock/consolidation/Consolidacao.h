@@ -7,6 +7,7 @@
 // module and application context of its context, must outlive it; one run at a time per module.
 
 #include <QString>
+#include <QStringList>
 #include <map>
 #include <utility>
 #include <vector>
@@ -93,6 +94,7 @@ class TConsolidacao {
   bool CarregaCabecalho(const data::ClientDataSet &poNota);
   bool VerificaCabecalho();
   bool PrimeiraPassagem(bool TemNCMsDaDI);
+  bool ItensSemRelacao();
   bool LeItem(bool TemNCMsDaDI);
   // The steps of LeItem, in its order; their values are defined beside them.
   struct TOperacaoItem;
@@ -158,6 +160,9 @@ class TConsolidacao {
   TotaisLista totais_;
   double descontoCabecalho_ = 0;
   bool icmsOperProp_ = false;
+  // Codes of the items whose part has no relation row (no stock item): the second pass finds no
+  // record for them and writes neither their values nor their cost.
+  QStringList semRelacao_;
   TotaisImpostos impostos_;
   TotaisRessarcimento ressarcimento_;
   SomasSegundaPassagem somas2_;

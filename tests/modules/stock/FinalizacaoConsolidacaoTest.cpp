@@ -233,6 +233,42 @@ TEST_F(FinalizacaoConsolidacao, ImpressaoOuSemGravarNaoAbremTransacao) {
   EXPECT_TRUE(integracao.Chamadas.isEmpty());
 }
 
+// Parts 101 and 102 lose their relation rows: the second pass finds no record for their lines.
+// Recorded, the invoice would reach the stock with two lines whose cost was never written, so it
+// stops naming both; a run that does not record goes on and names them in a notice.
+TEST_F(FinalizacaoConsolidacao, ItensSemRelacaoNaoEntramCalados) {
+  IntegracaoDuble &integracao = InstalaIntegracao(true);
+  Executa(QStringLiteral("delete from PEC_ITEM_RELACAO where ITEM_PUBLICO in (101, 102)"));
+  const QString antes = Estoque();
+  EXPECT_FALSE(Consolida(1002));
+  EXPECT_TRUE(erro);
+  EXPECT_EQ(cb.textos, QStringList({"mtError#$#O(s) item(ns) [101, 102] não pode(m) ser movimentado(s), pois não "
+                                    "possui(em) relação com item de estoque cadastrada.\r\n\r\nConsolidação não "
+                                    "será executada!"}));
+  EXPECT_EQ(Status(1002), "A");
+  EXPECT_EQ(Estoque(), antes);
+  EXPECT_TRUE(integracao.Chamadas.isEmpty());
+  EXPECT_FALSE(dm.SQLConnection.InTransaction());
+
+  // Without recording, and recording to print: a notice, and the run goes on.
+  for (const auto &[gravar, imprime] : {std::pair{false, false}, std::pair{true, true}}) {
+    SCOPED_TRACE(gravar);
+    erro = false;
+    cb.textos.clear();
+    EXPECT_TRUE(Consolida(1002, gravar, imprime)) << Mensagens().toStdString();
+    EXPECT_FALSE(erro);
+    EXPECT_EQ(cb.textos.filter(QStringLiteral("relação")),
+              QStringList({"mtWarning#$#O(s) item(ns) [101, 102] não possui(em) relação com item de estoque "
+                           "cadastrada: seus valores e custo não foram calculados."}));
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select ITEM_ESTOQUE || ':' || coalesce(CALCULADO, '-') from "
+                                            "FAT_MOVIMENTO_ITEM where NUMERO_NOTA_FISCAL = 1002 order by ORDEM")),
+              QStringList({"101:-", "102:-", "103:S"}));
+    EXPECT_EQ(Status(1002), "A");
+  }
+  EXPECT_EQ(Estoque(), antes);
+  EXPECT_TRUE(integracao.Chamadas.isEmpty());
+}
+
 TEST_F(FinalizacaoConsolidacao, TesteDeCustoOlhaTodosOsItens) {
   const consolidacao::TModuloConsolidacao s = udmGeral::ModuloConsolidacao(geral->Servidor());
   // An earlier negative cost stops although the last one is positive; the first one is named.

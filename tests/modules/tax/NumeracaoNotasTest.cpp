@@ -290,6 +290,39 @@ TEST_F(NumeracaoNotas, PastasNFeETotaisDoCabecalho) {
   EXPECT_EQ(Le(QStringLiteral("select count(*) from FAT_MOVIMENTO_CAPA")).toInt(), 1);
 }
 
+// Two headers that differ by their counter alone: the totals go to the one named, and without a
+// counter neither is written (a second call names it).
+TEST_F(NumeracaoNotas, TotaisDoCabecalhoPeloContador) {
+  for (int contador : {1, 2})
+    Executa(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR, CONTATO, VAL_ICMS) values (1, 2, 9, '1', 'S01', %1, 77, 0.5)")
+                .arg(contador));
+  const QString v[] = {"1.5", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13.25", "14", "15", "16"};
+  const auto icms = [this](int contador) {
+    return Le(QStringLiteral("select VAL_ICMS from FAT_MOVIMENTO_CAPA where CONTADOR = %1").arg(contador)).toDouble();
+  };
+  s.AtualizaTotalOutros("77", "9", "S01", "1", v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10],
+                        v[11], v[12], v[13], v[14], v[15], "2");
+  EXPECT_DOUBLE_EQ(icms(2), 2);
+  EXPECT_DOUBLE_EQ(icms(1), 0.5);
+  EXPECT_THROW(s.AtualizaTotalOutros("77", "9", "S01", "1", "7", "7", v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9],
+                                     v[10], v[11], v[12], v[13], v[14], v[15]),
+               std::exception);
+  EXPECT_DOUBLE_EQ(icms(1), 0.5);
+  EXPECT_DOUBLE_EQ(icms(2), 2);
+  // The client names it too; a counter that is not a number raises before anything is written.
+  TdmGeralNotas cliente{Unidade()};
+  cliente.AtualizaTotalOutros("77", "9", "S01", "1", v[0], "3.5", v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9],
+                              v[10], v[11], v[12], v[13], v[14], v[15], "1");
+  EXPECT_DOUBLE_EQ(icms(1), 3.5);
+  EXPECT_DOUBLE_EQ(icms(2), 2);
+  EXPECT_THROW(s.AtualizaTotalOutros("77", "9", "S01", "1", v[0], "8", v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9],
+                                     v[10], v[11], v[12], v[13], v[14], v[15], "1 or 1=1"),
+               std::exception);
+  EXPECT_DOUBLE_EQ(icms(1), 3.5);
+  EXPECT_DOUBLE_EQ(icms(2), 2);
+}
+
 class Beneficios : public ConexaoBanco {
  protected:
   void SetUp() override {

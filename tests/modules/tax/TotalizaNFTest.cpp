@@ -75,6 +75,45 @@ TEST_F(TotalizaNF, SomasDasLinhasNaCapaDoContadorZero) {
   EXPECT_EQ(Totais(10, 0), "1234.50|1000.25|180.05|1200.00|36.00|0.00|S");
 }
 
+// A header packet that carries its counter totals that invoice: the lines and the header of its
+// own counter; the counter-0 invoice of the same number keeps its values. A null counter is 0.
+TEST_F(TotalizaNF, CapaComContadorTotalizaASuaNota) {
+  ExecutaVarios({
+      "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, TOT_MERCADORIA, TOT_IPI, CALCULAR_IPI) values (1, 2, 12, '1', 'S01', 0, 7, 0, 'N')",
+      "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, TOT_MERCADORIA, TOT_IPI, CALCULAR_IPI) values (1, 2, 12, '1', 'S01', 1, 0, 0, 'N')",
+      "insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, ORDEM, VAL_TOTAL_REAL_ITEM, VAL_IPI) values (1, 2, 12, '1', 'S01', 0, 1, 100, 0)",
+      "insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, ORDEM, VAL_TOTAL_REAL_ITEM, VAL_IPI) values (1, 2, 12, '1', 'S01', 1, 1, 15.30, 1.53)",
+      "insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+      "CONTADOR, ORDEM, VAL_TOTAL_REAL_ITEM, VAL_IPI) values (1, 2, 12, '1', 'S01', 1, 2, 30.60, 3.06)",
+  });
+  data::ClientDataSet capa;
+  capa.AddField(QStringLiteral("EMPRESA"), data::FieldType::Integer);
+  capa.AddField(QStringLiteral("REVENDA"), data::FieldType::Integer);
+  capa.AddField(QStringLiteral("NUMERO_NOTA_FISCAL"), data::FieldType::Integer);
+  capa.AddField(QStringLiteral("SERIE_NOTA_FISCAL"), data::FieldType::String, 5);
+  capa.AddField(QStringLiteral("TIPO_TRANSACAO"), data::FieldType::String, 5);
+  capa.AddField(QStringLiteral("CONTADOR"), data::FieldType::Integer);
+  capa.CreateDataSet();
+  capa.AppendRecord({1, 2, 12, QStringLiteral("1"), QStringLiteral("S01"), 1});
+  Totaliza(capa);
+  EXPECT_EQ(Totais(12, 1), "45.90|0.00|0.00|0.00|0.00|4.59|S");
+  EXPECT_EQ(Le(QStringLiteral("select TOT_MERCADORIA || '|' || TOT_IPI || CALCULAR_IPI from FAT_MOVIMENTO_CAPA "
+                              "where NUMERO_NOTA_FISCAL = 12 and CONTADOR = 0"))
+                .toString(),
+            "7.00|0.00N");
+
+  capa.Edit();
+  capa.FieldByName(QStringLiteral("CONTADOR")).Clear();
+  capa.Post();
+  Totaliza(capa);
+  EXPECT_EQ(Totais(12, 0), "100.00|0.00|0.00|0.00|0.00|0.00|N");
+  EXPECT_EQ(Totais(12, 1), "45.90|0.00|0.00|0.00|0.00|4.59|S");
+}
+
 TEST_F(TotalizaNF, MeioCentavoDoIPIArredondaComoODecimal) {
   // The item IPI keeps four decimals; the header's two take the decimal sum rounded half away
   // from zero (1.0050 is 1.01), not the nearest binary double (1.00499...) rounded down.
