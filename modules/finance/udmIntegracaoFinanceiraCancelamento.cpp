@@ -152,22 +152,35 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
       alvo -= emDinheiro;
       if (alvo <= kTolerancia) return;
     }
+    // What marks the rows this return wrote on the source's titles, read before the header
+    // becomes the source invoice's.
+    const TDevolucaoCancelada devolucao{operacao, nota("NUMERO_NOTA_FISCAL").toInt(),
+                                        runtime::DateOf(CampoData(cdsInformacaoNota, "DTA_ENTRADA_SAIDA"))};
     const int origemOperacao = nota("FATOPERACAO_ORIGINAL").toInt();
     const double excluidos = SomaTitulosExcluidosDevolucao(Empresa, Revenda, origemOperacao);
     if (excluidos > alvo) alvo = excluidos;
-    double totalDevolucoes = 0, totalPagamentos = 0;
     if (!CarregaInformacaoNota(Empresa, Revenda, origemOperacao, QString())) return;
     if (!CarregaTitulosLancados(Empresa, Revenda, nota("OPERACAO").toInt(), -1, QString(), QString(), tipoIntegracao))
       return;
-    for (cdsTitulosLancados.First(); !cdsTitulosLancados.Eof() && !Erro; cdsTitulosLancados.Next()) {
-      if (titulo("TIPO").toString().trimmed() == u"CX" || titulo("EXCLUI_TITULO_NA_DEVOLUCAO").toString() != u"S")
-        continue;
-      // Sums of cents in floating point: a target met to the cent is met, or a title beyond it
-      // would have its status rewritten.
-      if (alvo - totalDevolucoes > kTolerancia)
-        EstornaDevolucoesTitulo(Empresa, Revenda, BancoDados, alvo, totalDevolucoes);
-      if (alvo - totalPagamentos > kTolerancia)
-        EstornaPagamentosPorConta(Empresa, Revenda, BancoDados, alvo, totalPagamentos);
+    // One running total for both kinds: the return wrote its total once, part as devolutions and
+    // part as payments on account, and no more than that goes back. The devolutions, which name
+    // their return, go first on every title; the payments on account, which do not, take what is
+    // left of the target afterwards. Only the settlement of an advance to pay (the change of a
+    // trade-in that the return spent on the instalments) gives room back as it goes.
+    double estornado = 0;
+    for (const bool pagamentos : {false, true}) {
+      for (cdsTitulosLancados.First(); !cdsTitulosLancados.Eof() && !Erro; cdsTitulosLancados.Next()) {
+        const QString tipo = titulo("TIPO").toString().trimmed();
+        if (tipo == u"CX" || titulo("EXCLUI_TITULO_NA_DEVOLUCAO").toString() != u"S") continue;
+        const bool adiantamentoAPagar = pagamentos && tipo == u"AD" && titulo("PAGAR_RECEBER").toString() == u"P";
+        // Sums of cents in floating point: a target met to the cent is met, or a title beyond it
+        // would have its status rewritten.
+        if (alvo - estornado <= kTolerancia && !adiantamentoAPagar) continue;
+        if (pagamentos)
+          EstornaPagamentosPorConta(Empresa, Revenda, BancoDados, alvo, estornado, devolucao);
+        else
+          EstornaDevolucoesTitulo(Empresa, Revenda, BancoDados, alvo, estornado, devolucao);
+      }
     }
     return;
   }
@@ -381,14 +394,30 @@ double TdmIntegracaoFinanceiraServer::SomaTitulosExcluidosDevolucao(int Empresa,
 // --- reversals of a cancelled return on its source invoice ---------------------------------------
 
 void TdmIntegracaoFinanceiraServer::EstornaDevolucoesTitulo(int, int, const QString &BancoDados, double Alvo,
-                                                            double &Total) {
+                                                            double &Total, const TDevolucaoCancelada &Devolucao) {
   const QString onde = OndeAtual(cdsTitulosLancados);
   sdsDevolucoes.Close();
-  sdsDevolucoes.SetCommandText(QStringLiteral("select VAL_DEVOLUCAO, NRO_DEVOLUCAO from FIN_DEVOLUCAO where ") + onde);
+  sdsDevolucoes.SetCommandText(QStringLiteral("select VAL_DEVOLUCAO, NRO_DEVOLUCAO, OPERACAO, HISTORICO, DTA_DEVOLUCAO "
+                                              "from FIN_DEVOLUCAO where ") +
+                               onde);
   CopiaPara(sdsDevolucoes, cdsDevolucoes);
-  const bool teve = !cdsDevolucoes.IsEmpty();
+  // Only the cancelled return's own devolutions go: those under its operation, or, written without
+  // it (a card or costing-formula title, or posted under an operation of their own), those whose
+  // history opens with its invoice number on its date. Another return's devolutions on the same
+  // title stay, and so does the title's status when none of them is this return's.
+  const QString historico = QStringLiteral("Nota Fiscal Devolução: %1\r\n").arg(Devolucao.Nota);
+  const auto desta = [&](data::ClientDataSet &d) {
+    const QVariant operacao = d.FieldValues(QStringLiteral("OPERACAO"));
+    if (!operacao.isNull() && operacao.toInt() == Devolucao.Operacao) return true;
+    const TDateTime data = CampoData(d, "DTA_DEVOLUCAO");
+    return d.FieldValues(QStringLiteral("HISTORICO")).toString().startsWith(historico) && data != 0 &&
+           runtime::DateOf(data) == Devolucao.Data;
+  };
+  bool teve = false;
   double contado = 0;  // what this title's devolutions added to the running total
   for (cdsDevolucoes.First(); !cdsDevolucoes.Eof() && !Erro && Alvo - Total > kTolerancia; cdsDevolucoes.Next()) {
+    if (!desta(cdsDevolucoes)) continue;
+    teve = true;
     const double valor = cdsDevolucoes.FieldValues(QStringLiteral("VAL_DEVOLUCAO")).toDouble();
     const int nro = cdsDevolucoes.FieldValues(QStringLiteral("NRO_DEVOLUCAO")).toInt();
     const double resta = Alvo - Total;
@@ -434,24 +463,37 @@ void TdmIntegracaoFinanceiraServer::EstornaDevolucoesTitulo(int, int, const QStr
 }
 
 void TdmIntegracaoFinanceiraServer::EstornaPagamentosPorConta(int, int, const QString &BancoDados, double Alvo,
-                                                              double &Total) {
+                                                              double &Total, const TDevolucaoCancelada &Devolucao) {
   const QString onde = OndeAtual(cdsTitulosLancados);
   sdsPagamentoPorConta.Close();
-  sdsPagamentoPorConta.SetCommandText(QStringLiteral("select VAL_PAGAMENTO, NRO_PAGAMENTO from FIN_TITULO_PAGAMENTO "
-                                                     "where ") +
-                                      onde + QStringLiteral(" and TIPO_COBRANCA = 'P'"));
+  // A payment on account names no return: the return's are those of its date (the date it
+  // wrote them with), and, as a return writes its payments after those already on the title,
+  // the latest of them first.
+  sdsPagamentoPorConta.SetCommandText(QStringLiteral("select VAL_PAGAMENTO, NRO_PAGAMENTO, DTA_PAGAMENTO from "
+                                                     "FIN_TITULO_PAGAMENTO where ") +
+                                      onde + QStringLiteral(" and TIPO_COBRANCA = 'P' order by NRO_PAGAMENTO desc"));
   CopiaPara(sdsPagamentoPorConta, cdsPagamentoPorConta);
+  // As with its devolutions, a payment that settled an advance to pay (the change of a trade-in
+  // the return spent on the customer's instalments) lowered what the dealership owed: taken back,
+  // it counts against the target, so that the instalments' payments it made go back too.
+  const bool adiantamentoAPagar = Campo(cdsTitulosLancados, "TIPO").toString().trimmed() == u"AD" &&
+                                  Campo(cdsTitulosLancados, "PAGAR_RECEBER").toString() == u"P";
   data::ClientDataSet &p = cdsPagamentoPorConta;
   for (p.First(); !p.Eof() && !Erro; p.Next()) {
     const double valor = p.FieldValues(QStringLiteral("VAL_PAGAMENTO")).toDouble();
+    // The reversal of a title's earlier payments (a negative payment, written on the processing
+    // date when the return devolved an aggregated-discount instalment) goes whatever its date.
+    const TDateTime data = CampoData(p, "DTA_PAGAMENTO");
+    if (valor > 0 && (data == 0 || runtime::DateOf(data) != Devolucao.Data)) continue;
     // A payment too large to fit stays whole and is no part of what was taken back: counted, it
     // would stop the return's own payments that follow it (here or on the next title) from going,
-    // and a title it alone settles would be rewritten as partly paid with nothing removed.
-    if (valor > Alvo - Total + kTolerancia) continue;
+    // and a title it alone settles would be rewritten as partly paid with nothing removed. An
+    // advance's settlement takes nothing from the target and always fits.
+    if (!adiantamentoAPagar && valor > Alvo - Total + kTolerancia) continue;
     ExecutaGravacao(QStringLiteral("delete from FIN_TITULO_PAGAMENTO where ") + onde +
                     QStringLiteral(" and NRO_PAGAMENTO = %1 and TIPO_COBRANCA = 'P'")
                         .arg(p.FieldValues(QStringLiteral("NRO_PAGAMENTO")).toInt()));
-    Total += valor;
+    Total += adiantamentoAPagar ? -valor : valor;
     const double pago = ZynUtils::ArredondaSimples(
         -2, Linha(sdsAuxiliar, QStringLiteral("select sum(VAL_PAGAMENTO) as PAGO from FIN_TITULO_PAGAMENTO where ") + onde)
                 .value(QStringLiteral("PAGO"))
