@@ -24,7 +24,7 @@ const QString kColunasLancados = QStringLiteral(
     "FT.USUARIO, FT.ORIGEM, FT.DTA_VENCIMENTO, FT.HISTORICO, '0' as NRO_CHEQUE, FT.NUMERO_CHEQUE, "
     "FT.ORIGEM_FORMULA_CUSTEIO, FT.EXCLUI_TITULO_NA_DEVOLUCAO, COALESCE(CP.DEVOLUCAO_AUTOMATICA,'S') "
     "DEVOLUCAO_AUTOMATICA, FT.PROPOSTA, COALESCE(FC.COMO_ABATER_TITULOS_DEVOLUCAO,'C') "
-    "COMO_ABATER_TITULOS_DEVOLUCAO, FT.CONTATO_SERVIU_BASE_PCC");
+    "COMO_ABATER_TITULOS_DEVOLUCAO, FT.CONTATO_SERVIU_BASE_PCC, FT.CONDICAO");
 const QString kOrigemLancados = QStringLiteral(
     " from FIN_TITULO FT inner join FAT_CLIENTE FC on FT.CLIENTE = FC.CLIENTE left outer join FAT_CONDICAO_PAGAMENTO "
     "CP on FT.EMPRESA = CP.EMPRESA and FT.CONDICAO = CP.CONDICAO where ");
@@ -121,6 +121,7 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
         const double valorTitulo = titulo("VAL_TITULO").toDouble();
         // Kept before the refund reloads the working set.
         const QVariant tit = titulo("TITULO"), cliente = titulo("CLIENTE"), duplicata = titulo("DUPLICATA");
+        const QVariant condicao = titulo("CONDICAO");
         const TDateTime vencimento = CampoData(cdsTitulosLancados, "DTA_VENCIMENTO");
         if (origem <= 0 || valorTitulo <= origem + kTolerancia) {
           CancelaTitulo(Empresa, Revenda, BancoDados, Usuario, operacao);
@@ -131,12 +132,17 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
           DevolveTitulosOperacao(Empresa, Revenda, FatOperacao, BancoDados, tipoIntegracao, cbPfMensagem);
           recarrega = true;
         }
-        if (tipo == u"CR")
+        if (tipo == u"CR") {
+          // The proposal payment is found through the title's own condition (its payment number,
+          // kind and identification), not through whichever condition an earlier check, card or
+          // cash title left current.
+          if (!condicao.isNull()) localiza("CONDICAO", QString::number(condicao.toInt()));
           AtualizaPagamentoProposta(Empresa, Revenda, contato, operacao, tit.toDouble(), cliente.toInt(),
                                     Campo(cdsCondicoesNota, "CONDICAO").toInt(), duplicata.toString(),
                                     QStringLiteral("CR"), BancoDados, valorTitulo,
                                     vencimento,
                                     u'C', cbPfMensagem);
+        }
       }
     }
   }
@@ -216,7 +222,8 @@ bool TdmIntegracaoFinanceiraServer::CarregaTitulosLancados(int Empresa, int Reve
                        "'0' as NUMERO_CHEQUE, '0' as PROPOSTA, '' as ORIGEM_FORMULA_CUSTEIO, 'N' as "
                        "EXCLUI_TITULO_NA_DEVOLUCAO, 'S' as DEVOLUCAO_AUTOMATICA, "
                        "COALESCE(FC.COMO_ABATER_TITULOS_DEVOLUCAO,'C') COMO_ABATER_TITULOS_DEVOLUCAO, cast(null as "
-                       "integer) as CONTATO_SERVIU_BASE_PCC from FIN_TITULO_PAGAMENTO FT inner join FAT_CLIENTE FC on "
+                       "integer) as CONTATO_SERVIU_BASE_PCC, cast(null as integer) as CONDICAO from "
+                       "FIN_TITULO_PAGAMENTO FT inner join FAT_CLIENTE FC on "
                        "FT.CLIENTE = FC.CLIENTE where FT.EMPRESA = %1 and FT.REVENDA = %2 and FT.OPERACAO = %3")
             .arg(Empresa)
             .arg(Revenda)

@@ -155,6 +155,33 @@ TEST_F(CancelamentoNota, VendaCanceladaTituloATitulo) {
   EXPECT_EQ(contabil->Rotinas().filter(QStringLiteral("LancaContabilidade")).size(), 1);
 }
 
+// A sale of two instalments on proposal payment 1 and a proposal check on payment 2, cancelled: the
+// check is walked before the instalments and leaves its condition current, yet each instalment
+// releases its own proposal payment, found through the instalment's own condition (the check's
+// payment number found none and left the payment linked to a cancelled title).
+TEST_F(CancelamentoNota, ParcelaCanceladaSoltaOPagamentoDaPropostaDepoisDoCheque) {
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 10, 2000);
+  CondicaoNota(200, 2, 51, 200);
+  Executa(QStringLiteral("update FAT_OPERACAO_CONDICAO set NUMERO_PAGAMENTO = CONTADOR where OPERACAO = 200"));
+  Titulo(501, "01", "CR", 1000, 10);
+  Titulo(501, "02", "CR", 1000, 10);
+  Titulo(4001, "01", "CH", 200, 51);
+  semente->Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 5}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
+  for (const char *duplicata : {"01", "02"})
+    semente->Linha(QStringLiteral("VEI_PAGAMENTO"),
+                   {{"PROPOSTA", 5}, {"CONTADOR", QString::fromLatin1(duplicata).toInt()}, {"NEGOCIACAO", 1},
+                    {"NUMERO_PAGAMENTO", 1}, {"VAL_PAGAMENTO", 1000.0}, {"TITULO", 501}, {"DUPLICATA", duplicata},
+                    {"CLIENTE", 40}, {"TIPO", "CR"}, {"REVENDA_TITULO", 2},
+                    {"DTA_VENCIMENTO", QDateTime(QDate(2026, 4, 8), QTime())}});
+  ASSERT_TRUE(Cancela(200)) << callback.Mensagens.join(u'\n').toStdString();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select CONTADOR || ' ' || coalesce(TITULO || '-' || DUPLICATA, 'livre') "
+                                          "from VEI_PAGAMENTO order by CONTADOR")),
+            (QStringList{"1 livre", "2 livre"}));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TIPO || ' ' || STATUS from FIN_TITULO where TIPO = 'CR'")),
+            (QStringList{"CR CA", "CR CA"}));
+}
+
 // A title with any payment, even a fraction of a unit, stops the cancellation; the caller's
 // rollback keeps every title as it was.
 TEST_F(CancelamentoNota, TituloComPagamentoImpedeCancelamento) {
