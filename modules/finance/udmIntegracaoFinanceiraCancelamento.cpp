@@ -102,7 +102,13 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
       }
       if (tipo == u"CX") {
         emDinheiro += titulo("VAL_TITULO").toDouble();
-        if (!ramoR) localiza("TIPO_PAGTO", QStringLiteral("D"));
+        // The counter-entry goes on the register of the cash title's own condition: with two cash
+        // conditions the first would take both, and a return (which locates none) booked it on
+        // whichever condition stood current, its devolution's among them, with no register.
+        const QVariant condicaoCaixa = titulo("CONDICAO");
+        const bool propria =
+            !condicaoCaixa.isNull() && localiza("CONDICAO", QString::number(condicaoCaixa.toInt()));
+        if (!propria && !ramoR) localiza("TIPO_PAGTO", QStringLiteral("D"));
         GeraTituloCaixa(Empresa, Revenda, FatOperacao, BancoDados, TipoIntegracao, cbPfMensagem, false, QString());
         if (ramoR) Integrou = true;
         continue;

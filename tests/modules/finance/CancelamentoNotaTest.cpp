@@ -792,6 +792,48 @@ TEST_F(CancelamentoNota, DevolucaoEmParteEmDinheiroDesfazCadaParte) {
   }
 }
 
+// Each cash title is booked back on its own condition's register: a sale paid in cash on two
+// registers (50.00 on register 4, 30.00 on register 5) and a return refunded partly in cash (its
+// cash condition, register 6, after its devolution condition). The first cash condition, or
+// whichever condition stood current, put every counter-entry on one register, or on none.
+TEST_F(CancelamentoNota, CaixaEstornadoNoCaixaDaPropriaCondicao) {
+  semente->Condicao(30, QStringLiteral("N"), {{0, 100}});
+  semente->Condicao(55, QStringLiteral("D"), {});
+  const auto caixa = [this](int FatOperacao, int Contador, int Caixa) {
+    Executa(QStringLiteral("update FAT_OPERACAO_CONDICAO set CAIXA = %1 where OPERACAO = %2 and CONTADOR = %3")
+                .arg(Caixa)
+                .arg(FatOperacao)
+                .arg(Contador));
+  };
+  // The sale 200.
+  Capa(200, 501, "S1", {}, 80);
+  CondicaoNota(200, 1, 53, 50);
+  CondicaoNota(200, 2, 55, 30);
+  caixa(200, 1, 4);
+  caixa(200, 2, 5);
+  Titulo(9, "00", "CX", 50, 53, 1200, "PT");
+  Titulo(10, "00", "CX", 30, 55, 1200, "PT");
+  // The return 300 of another sale, 400 (100.00: 70.00 devolved, 30.00 in cash).
+  Capa(400, 601, "S1", {}, 1000);
+  CondicaoNota(400, 1, 10, 1000);
+  Titulo(601, "01", "CR", 1000, 10, 1400, "PP");
+  Devolucao(601, "01", 1, 70, 1300);
+  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO = 10"));
+  Capa(300, 901, "D1", 400, 100);
+  CondicaoNota(300, 1, 30, 70);
+  CondicaoNota(300, 2, 53, 30);
+  caixa(300, 2, 6);
+  Titulo(11, "00", "CX", 30, 53, 1300, "PT", "P");
+  ASSERT_TRUE(Cancela(200)) << callback.Mensagens.join(u'\n').toStdString();
+  ASSERT_TRUE(Cancela(300)) << callback.Mensagens.join(u'\n').toStdString();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select OPERACAO || ' ' || PAGAR_RECEBER || ' ' || VAL_TITULO || ' cond ' || "
+                                          "CONDICAO || ' caixa ' || coalesce(CAIXA, 0) from FIN_TITULO where TIPO = "
+                                          "'CX' and TITULO not in (9, 10, 11) order by OPERACAO, VAL_TITULO desc")),
+            (QStringList{"1200 P 50.00 cond 53 caixa 4", "1200 P 30.00 cond 55 caixa 5",
+                         "1300 R 30.00 cond 53 caixa 6"}));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select count(*) from FIN_DEVOLUCAO")), QStringList{"0"});
+}
+
 // Under withholding on a cash basis, the titles whose base counted the cancelled invoice lose
 // the mark (the receivables write the invoice's contact, 900, there); a mark of another contact
 // stays, even one whose number is the invoice's operation (1200). Otherwise only the cancelled
