@@ -24,7 +24,7 @@ const QString kColunasLancados = QStringLiteral(
     "FT.USUARIO, FT.ORIGEM, FT.DTA_VENCIMENTO, FT.HISTORICO, '0' as NRO_CHEQUE, FT.NUMERO_CHEQUE, "
     "FT.ORIGEM_FORMULA_CUSTEIO, FT.EXCLUI_TITULO_NA_DEVOLUCAO, COALESCE(CP.DEVOLUCAO_AUTOMATICA,'S') "
     "DEVOLUCAO_AUTOMATICA, FT.PROPOSTA, COALESCE(FC.COMO_ABATER_TITULOS_DEVOLUCAO,'C') "
-    "COMO_ABATER_TITULOS_DEVOLUCAO, FT.CONTATO_SERVIU_BASE_PCC");
+    "COMO_ABATER_TITULOS_DEVOLUCAO, FT.CONTATO_SERVIU_BASE_PCC, FT.CONDICAO");
 const QString kOrigemLancados = QStringLiteral(
     " from FIN_TITULO FT inner join FAT_CLIENTE FC on FT.CLIENTE = FC.CLIENTE left outer join FAT_CONDICAO_PAGAMENTO "
     "CP on FT.EMPRESA = CP.EMPRESA and FT.CONDICAO = CP.CONDICAO where ");
@@ -102,7 +102,13 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
       }
       if (tipo == u"CX") {
         emDinheiro += titulo("VAL_TITULO").toDouble();
-        if (!ramoR) localiza("TIPO_PAGTO", QStringLiteral("D"));
+        // The counter-entry goes on the register of the cash title's own condition: with two cash
+        // conditions the first would take both, and a return (which locates none) booked it on
+        // whichever condition stood current, its devolution's among them, with no register.
+        const QVariant condicaoCaixa = titulo("CONDICAO");
+        const bool propria =
+            !condicaoCaixa.isNull() && localiza("CONDICAO", QString::number(condicaoCaixa.toInt()));
+        if (!propria && !ramoR) localiza("TIPO_PAGTO", QStringLiteral("D"));
         GeraTituloCaixa(Empresa, Revenda, FatOperacao, BancoDados, TipoIntegracao, cbPfMensagem, false, QString());
         if (ramoR) Integrou = true;
         continue;
@@ -121,6 +127,7 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
         const double valorTitulo = titulo("VAL_TITULO").toDouble();
         // Kept before the refund reloads the working set.
         const QVariant tit = titulo("TITULO"), cliente = titulo("CLIENTE"), duplicata = titulo("DUPLICATA");
+        const QVariant condicao = titulo("CONDICAO");
         const TDateTime vencimento = CampoData(cdsTitulosLancados, "DTA_VENCIMENTO");
         if (origem <= 0 || valorTitulo <= origem + kTolerancia) {
           CancelaTitulo(Empresa, Revenda, BancoDados, Usuario, operacao);
@@ -131,12 +138,17 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
           DevolveTitulosOperacao(Empresa, Revenda, FatOperacao, BancoDados, tipoIntegracao, cbPfMensagem);
           recarrega = true;
         }
-        if (tipo == u"CR")
+        if (tipo == u"CR") {
+          // The proposal payment is found through the title's own condition (its payment number,
+          // kind and identification), not through whichever condition an earlier check, card or
+          // cash title left current.
+          if (!condicao.isNull()) localiza("CONDICAO", QString::number(condicao.toInt()));
           AtualizaPagamentoProposta(Empresa, Revenda, contato, operacao, tit.toDouble(), cliente.toInt(),
                                     Campo(cdsCondicoesNota, "CONDICAO").toInt(), duplicata.toString(),
                                     QStringLiteral("CR"), BancoDados, valorTitulo,
                                     vencimento,
                                     u'C', cbPfMensagem);
+        }
       }
     }
   }
@@ -152,22 +164,35 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
       alvo -= emDinheiro;
       if (alvo <= kTolerancia) return;
     }
+    // What marks the rows this return wrote on the source's titles, read before the header
+    // becomes the source invoice's.
+    const TDevolucaoCancelada devolucao{operacao, nota("NUMERO_NOTA_FISCAL").toInt(),
+                                        runtime::DateOf(CampoData(cdsInformacaoNota, "DTA_ENTRADA_SAIDA"))};
     const int origemOperacao = nota("FATOPERACAO_ORIGINAL").toInt();
     const double excluidos = SomaTitulosExcluidosDevolucao(Empresa, Revenda, origemOperacao);
     if (excluidos > alvo) alvo = excluidos;
-    double totalDevolucoes = 0, totalPagamentos = 0;
     if (!CarregaInformacaoNota(Empresa, Revenda, origemOperacao, QString())) return;
     if (!CarregaTitulosLancados(Empresa, Revenda, nota("OPERACAO").toInt(), -1, QString(), QString(), tipoIntegracao))
       return;
-    for (cdsTitulosLancados.First(); !cdsTitulosLancados.Eof() && !Erro; cdsTitulosLancados.Next()) {
-      if (titulo("TIPO").toString().trimmed() == u"CX" || titulo("EXCLUI_TITULO_NA_DEVOLUCAO").toString() != u"S")
-        continue;
-      // Sums of cents in floating point: a target met to the cent is met, or a title beyond it
-      // would have its status rewritten.
-      if (alvo - totalDevolucoes > kTolerancia)
-        EstornaDevolucoesTitulo(Empresa, Revenda, BancoDados, alvo, totalDevolucoes);
-      if (alvo - totalPagamentos > kTolerancia)
-        EstornaPagamentosPorConta(Empresa, Revenda, BancoDados, alvo, totalPagamentos);
+    // One running total for both kinds: the return wrote its total once, part as devolutions and
+    // part as payments on account, and no more than that goes back. The devolutions, which name
+    // their return, go first on every title; the payments on account, which do not, take what is
+    // left of the target afterwards. Only the settlement of an advance to pay (the change of a
+    // trade-in that the return spent on the instalments) gives room back as it goes.
+    double estornado = 0;
+    for (const bool pagamentos : {false, true}) {
+      for (cdsTitulosLancados.First(); !cdsTitulosLancados.Eof() && !Erro; cdsTitulosLancados.Next()) {
+        const QString tipo = titulo("TIPO").toString().trimmed();
+        if (tipo == u"CX" || titulo("EXCLUI_TITULO_NA_DEVOLUCAO").toString() != u"S") continue;
+        const bool adiantamentoAPagar = pagamentos && tipo == u"AD" && titulo("PAGAR_RECEBER").toString() == u"P";
+        // Sums of cents in floating point: a target met to the cent is met, or a title beyond it
+        // would have its status rewritten.
+        if (alvo - estornado <= kTolerancia && !adiantamentoAPagar) continue;
+        if (pagamentos)
+          EstornaPagamentosPorConta(Empresa, Revenda, BancoDados, alvo, estornado, devolucao);
+        else
+          EstornaDevolucoesTitulo(Empresa, Revenda, BancoDados, alvo, estornado, devolucao);
+      }
     }
     return;
   }
@@ -203,7 +228,8 @@ bool TdmIntegracaoFinanceiraServer::CarregaTitulosLancados(int Empresa, int Reve
                        "'0' as NUMERO_CHEQUE, '0' as PROPOSTA, '' as ORIGEM_FORMULA_CUSTEIO, 'N' as "
                        "EXCLUI_TITULO_NA_DEVOLUCAO, 'S' as DEVOLUCAO_AUTOMATICA, "
                        "COALESCE(FC.COMO_ABATER_TITULOS_DEVOLUCAO,'C') COMO_ABATER_TITULOS_DEVOLUCAO, cast(null as "
-                       "integer) as CONTATO_SERVIU_BASE_PCC from FIN_TITULO_PAGAMENTO FT inner join FAT_CLIENTE FC on "
+                       "integer) as CONTATO_SERVIU_BASE_PCC, cast(null as integer) as CONDICAO from "
+                       "FIN_TITULO_PAGAMENTO FT inner join FAT_CLIENTE FC on "
                        "FT.CLIENTE = FC.CLIENTE where FT.EMPRESA = %1 and FT.REVENDA = %2 and FT.OPERACAO = %3")
             .arg(Empresa)
             .arg(Revenda)
@@ -381,14 +407,30 @@ double TdmIntegracaoFinanceiraServer::SomaTitulosExcluidosDevolucao(int Empresa,
 // --- reversals of a cancelled return on its source invoice ---------------------------------------
 
 void TdmIntegracaoFinanceiraServer::EstornaDevolucoesTitulo(int, int, const QString &BancoDados, double Alvo,
-                                                            double &Total) {
+                                                            double &Total, const TDevolucaoCancelada &Devolucao) {
   const QString onde = OndeAtual(cdsTitulosLancados);
   sdsDevolucoes.Close();
-  sdsDevolucoes.SetCommandText(QStringLiteral("select VAL_DEVOLUCAO, NRO_DEVOLUCAO from FIN_DEVOLUCAO where ") + onde);
+  sdsDevolucoes.SetCommandText(QStringLiteral("select VAL_DEVOLUCAO, NRO_DEVOLUCAO, OPERACAO, HISTORICO, DTA_DEVOLUCAO "
+                                              "from FIN_DEVOLUCAO where ") +
+                               onde);
   CopiaPara(sdsDevolucoes, cdsDevolucoes);
-  const bool teve = !cdsDevolucoes.IsEmpty();
+  // Only the cancelled return's own devolutions go: those under its operation, or, written without
+  // it (a card or costing-formula title, or posted under an operation of their own), those whose
+  // history opens with its invoice number on its date. Another return's devolutions on the same
+  // title stay, and so does the title's status when none of them is this return's.
+  const QString historico = QStringLiteral("Nota Fiscal Devolução: %1\r\n").arg(Devolucao.Nota);
+  const auto desta = [&](data::ClientDataSet &d) {
+    const QVariant operacao = d.FieldValues(QStringLiteral("OPERACAO"));
+    if (!operacao.isNull() && operacao.toInt() == Devolucao.Operacao) return true;
+    const TDateTime data = CampoData(d, "DTA_DEVOLUCAO");
+    return d.FieldValues(QStringLiteral("HISTORICO")).toString().startsWith(historico) && data != 0 &&
+           runtime::DateOf(data) == Devolucao.Data;
+  };
+  bool teve = false;
   double contado = 0;  // what this title's devolutions added to the running total
   for (cdsDevolucoes.First(); !cdsDevolucoes.Eof() && !Erro && Alvo - Total > kTolerancia; cdsDevolucoes.Next()) {
+    if (!desta(cdsDevolucoes)) continue;
+    teve = true;
     const double valor = cdsDevolucoes.FieldValues(QStringLiteral("VAL_DEVOLUCAO")).toDouble();
     const int nro = cdsDevolucoes.FieldValues(QStringLiteral("NRO_DEVOLUCAO")).toInt();
     const double resta = Alvo - Total;
@@ -434,24 +476,37 @@ void TdmIntegracaoFinanceiraServer::EstornaDevolucoesTitulo(int, int, const QStr
 }
 
 void TdmIntegracaoFinanceiraServer::EstornaPagamentosPorConta(int, int, const QString &BancoDados, double Alvo,
-                                                              double &Total) {
+                                                              double &Total, const TDevolucaoCancelada &Devolucao) {
   const QString onde = OndeAtual(cdsTitulosLancados);
   sdsPagamentoPorConta.Close();
-  sdsPagamentoPorConta.SetCommandText(QStringLiteral("select VAL_PAGAMENTO, NRO_PAGAMENTO from FIN_TITULO_PAGAMENTO "
-                                                     "where ") +
-                                      onde + QStringLiteral(" and TIPO_COBRANCA = 'P'"));
+  // A payment on account names no return: the return's are those of its date (the date it
+  // wrote them with), and, as a return writes its payments after those already on the title,
+  // the latest of them first.
+  sdsPagamentoPorConta.SetCommandText(QStringLiteral("select VAL_PAGAMENTO, NRO_PAGAMENTO, DTA_PAGAMENTO from "
+                                                     "FIN_TITULO_PAGAMENTO where ") +
+                                      onde + QStringLiteral(" and TIPO_COBRANCA = 'P' order by NRO_PAGAMENTO desc"));
   CopiaPara(sdsPagamentoPorConta, cdsPagamentoPorConta);
+  // As with its devolutions, a payment that settled an advance to pay (the change of a trade-in
+  // the return spent on the customer's instalments) lowered what the dealership owed: taken back,
+  // it counts against the target, so that the instalments' payments it made go back too.
+  const bool adiantamentoAPagar = Campo(cdsTitulosLancados, "TIPO").toString().trimmed() == u"AD" &&
+                                  Campo(cdsTitulosLancados, "PAGAR_RECEBER").toString() == u"P";
   data::ClientDataSet &p = cdsPagamentoPorConta;
   for (p.First(); !p.Eof() && !Erro; p.Next()) {
     const double valor = p.FieldValues(QStringLiteral("VAL_PAGAMENTO")).toDouble();
+    // The reversal of a title's earlier payments (a negative payment, written on the processing
+    // date when the return devolved an aggregated-discount instalment) goes whatever its date.
+    const TDateTime data = CampoData(p, "DTA_PAGAMENTO");
+    if (valor > 0 && (data == 0 || runtime::DateOf(data) != Devolucao.Data)) continue;
     // A payment too large to fit stays whole and is no part of what was taken back: counted, it
     // would stop the return's own payments that follow it (here or on the next title) from going,
-    // and a title it alone settles would be rewritten as partly paid with nothing removed.
-    if (valor > Alvo - Total + kTolerancia) continue;
+    // and a title it alone settles would be rewritten as partly paid with nothing removed. An
+    // advance's settlement takes nothing from the target and always fits.
+    if (!adiantamentoAPagar && valor > Alvo - Total + kTolerancia) continue;
     ExecutaGravacao(QStringLiteral("delete from FIN_TITULO_PAGAMENTO where ") + onde +
                     QStringLiteral(" and NRO_PAGAMENTO = %1 and TIPO_COBRANCA = 'P'")
                         .arg(p.FieldValues(QStringLiteral("NRO_PAGAMENTO")).toInt()));
-    Total += valor;
+    Total += adiantamentoAPagar ? -valor : valor;
     const double pago = ZynUtils::ArredondaSimples(
         -2, Linha(sdsAuxiliar, QStringLiteral("select sum(VAL_PAGAMENTO) as PAGO from FIN_TITULO_PAGAMENTO where ") + onde)
                 .value(QStringLiteral("PAGO"))

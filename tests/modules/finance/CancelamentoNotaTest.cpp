@@ -155,6 +155,33 @@ TEST_F(CancelamentoNota, VendaCanceladaTituloATitulo) {
   EXPECT_EQ(contabil->Rotinas().filter(QStringLiteral("LancaContabilidade")).size(), 1);
 }
 
+// A sale of two instalments on proposal payment 1 and a proposal check on payment 2, cancelled: the
+// check is walked before the instalments and leaves its condition current, yet each instalment
+// releases its own proposal payment, found through the instalment's own condition (the check's
+// payment number found none and left the payment linked to a cancelled title).
+TEST_F(CancelamentoNota, ParcelaCanceladaSoltaOPagamentoDaPropostaDepoisDoCheque) {
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 10, 2000);
+  CondicaoNota(200, 2, 51, 200);
+  Executa(QStringLiteral("update FAT_OPERACAO_CONDICAO set NUMERO_PAGAMENTO = CONTADOR where OPERACAO = 200"));
+  Titulo(501, "01", "CR", 1000, 10);
+  Titulo(501, "02", "CR", 1000, 10);
+  Titulo(4001, "01", "CH", 200, 51);
+  semente->Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 5}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
+  for (const char *duplicata : {"01", "02"})
+    semente->Linha(QStringLiteral("VEI_PAGAMENTO"),
+                   {{"PROPOSTA", 5}, {"CONTADOR", QString::fromLatin1(duplicata).toInt()}, {"NEGOCIACAO", 1},
+                    {"NUMERO_PAGAMENTO", 1}, {"VAL_PAGAMENTO", 1000.0}, {"TITULO", 501}, {"DUPLICATA", duplicata},
+                    {"CLIENTE", 40}, {"TIPO", "CR"}, {"REVENDA_TITULO", 2},
+                    {"DTA_VENCIMENTO", QDateTime(QDate(2026, 4, 8), QTime())}});
+  ASSERT_TRUE(Cancela(200)) << callback.Mensagens.join(u'\n').toStdString();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select CONTADOR || ' ' || coalesce(TITULO || '-' || DUPLICATA, 'livre') "
+                                          "from VEI_PAGAMENTO order by CONTADOR")),
+            (QStringList{"1 livre", "2 livre"}));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TIPO || ' ' || STATUS from FIN_TITULO where TIPO = 'CR'")),
+            (QStringList{"CR CA", "CR CA"}));
+}
+
 // A title with any payment, even a fraction of a unit, stops the cancellation; the caller's
 // rollback keeps every title as it was.
 TEST_F(CancelamentoNota, TituloComPagamentoImpedeCancelamento) {
@@ -199,6 +226,7 @@ TEST_F(CancelamentoNota, TitulosAbsorvidosDevolvidos) {
 
 // Cancelled return of the sale: the devolutions it made on the source title are taken back up to
 // its total, the first whole and the next lowered, later ones untouched, and the title re-opened.
+// The devolutions met the total: a payment on account of the title is no part of it and stays.
 TEST_F(CancelamentoNota, DevolucaoCanceladaDesfazDevolucoesDaOrigem) {
   Capa(200, 501, "S1");
   CondicaoNota(200, 1, 10, 1000);
@@ -206,7 +234,7 @@ TEST_F(CancelamentoNota, DevolucaoCanceladaDesfazDevolucoesDaOrigem) {
   Devolucao(501, "01", 1, 100, 1300);
   Devolucao(501, "01", 2, 50, 1300);
   Devolucao(501, "01", 3, 70, 1300);
-  Pagamento(501, "01", "CR", 1, 15);  // a payment on account, inside the target: taken back too
+  Pagamento(501, "01", "CR", 1, 15);  // a payment on account, beyond what the return wrote
   Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO = 10"));
   Capa(300, 901, "D1", 200, 120);
   semente->Condicao(30, QStringLiteral("N"), {{0, 100}});
@@ -215,8 +243,70 @@ TEST_F(CancelamentoNota, DevolucaoCanceladaDesfazDevolucoesDaOrigem) {
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select NRO_DEVOLUCAO || '=' || VAL_DEVOLUCAO from FIN_DEVOLUCAO order by "
                                           "NRO_DEVOLUCAO")),
             (QStringList{"2=30.00", "3=70.00"}));
-  EXPECT_EQ(Le(QStringLiteral("select STATUS from FIN_TITULO where TITULO = 501")).toString(), u"EM");
-  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_PAGAMENTO")).toInt(), 0);
+  EXPECT_EQ(Le(QStringLiteral("select STATUS from FIN_TITULO where TITULO = 501")).toString(), u"PP");
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_PAGAMENTO")).toInt(), 1);
+}
+
+// Two returns of the same sale (two instalments of 45.90, partly paid), both on 09/03: the first
+// (invoice 9010, 25.30) devolved 15.30 of instalment 02 and paid 10.00 of it on account; the
+// second (invoice 901, 30.60) devolved 15.30 and paid 15.30 on account. Cancelling the second
+// takes back its own devolution only (tied to it by its operation, or, written without one, by
+// its history naming the invoice and by its date) and payments on account up to what it wrote in
+// all kinds together, the latest first: the first return's devolution and payment stay, the
+// instalment it touched keeps its status.
+TEST_F(CancelamentoNota, DevolucaoCanceladaNaoDesfazOutraDevolucao) {
+  struct Caso {
+    const char *nome;
+    bool comOperacao;         // the devolutions carry their return's operation (else null)
+    const char *duplicataPagamento;  // instalment the second return paid on account
+    QStringList devolucoes, pagamentos, status;
+  } casos[] = {
+      {"pagamento na primeira parcela", true, "01", {"02:1=15.30"}, {"02:1=10.00"}, {"01 PP", "02 PP"}},
+      {"pagamento depois do da primeira", true, "02", {"02:1=15.30"}, {"02:1=10.00"}, {"01 PP", "02 PP"}},
+      {"devoluções sem operação", false, "02", {"02:1=15.30"}, {"02:1=10.00"}, {"01 PP", "02 PP"}},
+  };
+  semente->Condicao(30, QStringLiteral("N"), {{0, 100}});
+  const QDateTime dia(QDate(2026, 3, 9), QTime());
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.nome);
+    for (const char *t : {"FIN_DEVOLUCAO", "FIN_TITULO_PAGAMENTO", "FIN_TITULO", "FAT_MOVIMENTO_CAPA",
+                          "FAT_OPERACAO_CONDICAO"})
+      Executa(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+    Capa(200, 501, "S1", {}, 91.80);
+    CondicaoNota(200, 1, 10, 91.80);
+    Titulo(501, "01", "CR", 45.90, 10, 1200, "PP");
+    Titulo(501, "02", "CR", 45.90, 10, 1200, "PP");
+    Pagamento(501, "01", "CR", 1, 5.00, 0, "N");  // received before the returns
+    Pagamento(501, "02", "CR", 1, 10.00);          // the first return's, on account
+    if (QLatin1String(k.duplicataPagamento) == u"02")
+      Pagamento(501, "02", "CR", 2, 15.30);
+    else
+      Pagamento(501, "01", "CR", 2, 15.30);
+    const auto devolucao = [&](const char *Duplicata, int Nota, int Operacao) {
+      semente->Linha(QStringLiteral("FIN_DEVOLUCAO"),
+                     {{"TITULO", 501}, {"DUPLICATA", Duplicata}, {"CLIENTE", 40}, {"TIPO", "CR"},
+                      {"NRO_DEVOLUCAO", 1}, {"VAL_DEVOLUCAO", 15.30}, {"USUARIO", 7}, {"DTA_DEVOLUCAO", dia},
+                      {"OPERACAO", k.comOperacao ? QVariant(Operacao) : QVariant()},
+                      {"HISTORICO", QStringLiteral("Nota Fiscal Devolução: %1\r\nDevolução de mercadoria").arg(Nota)}});
+    };
+    devolucao("02", 9010, 1250);
+    devolucao("01", 901, 1300);
+    Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO = 10"));
+    Capa(250, 9010, "D1", 200, 25.30);
+    CondicaoNota(250, 1, 30, 25.30);
+    Capa(300, 901, "D1", 200, 30.60);
+    CondicaoNota(300, 1, 30, 30.60);
+    ASSERT_TRUE(Cancela(300)) << callback.Mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ':' || NRO_DEVOLUCAO || '=' || VAL_DEVOLUCAO from "
+                                            "FIN_DEVOLUCAO order by DUPLICATA, NRO_DEVOLUCAO")),
+              k.devolucoes);
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ':' || NRO_PAGAMENTO || '=' || VAL_PAGAMENTO from "
+                                            "FIN_TITULO_PAGAMENTO where TIPO_COBRANCA = 'P' order by DUPLICATA, "
+                                            "NRO_PAGAMENTO")),
+              k.pagamentos);
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ' ' || STATUS from FIN_TITULO order by DUPLICATA")),
+              k.status);
+  }
 }
 
 // Cancelled return of 10.00 that the return had applied as a payment on account of the source
@@ -295,7 +385,7 @@ TEST_F(CancelamentoNota, DevolucoesNoCentavoDoAlvo) {
 // earlier return. Cancelled, the advance's devolution counts against the target: the receivable
 // gets back 91.80 and keeps the earlier 45.90, whether the return had lowered the advance whole
 // (45.90) or for half of it (91.80); counting the advance's whole value twice took the earlier
-// return's 45.90 back too.
+// return's 45.90 back too. The earlier return's row is the one that stays.
 TEST_F(CancelamentoNota, DevolucaoDeAdiantamentoAPagarContaContraOAlvo) {
   semente->Condicao(30, QStringLiteral("N"), {{0, 100}});
   for (const double adiantamento : {45.90, 91.80}) {
@@ -318,7 +408,7 @@ TEST_F(CancelamentoNota, DevolucaoDeAdiantamentoAPagarContaContraOAlvo) {
     ASSERT_TRUE(Cancela(300)) << callback.Mensagens.join(u'\n').toStdString();
     EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TIPO || ':' || NRO_DEVOLUCAO || '=' || VAL_DEVOLUCAO from "
                                             "FIN_DEVOLUCAO order by TIPO, NRO_DEVOLUCAO")),
-              QStringList{"CR:2=45.90"});
+              QStringList{"CR:1=45.90"});
     EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TIPO || ' ' || STATUS from FIN_TITULO order by TIPO")),
               (QStringList{"AD EM", "CR EM"}));
   }
@@ -700,6 +790,48 @@ TEST_F(CancelamentoNota, DevolucaoEmParteEmDinheiroDesfazCadaParte) {
                                             "order by DUPLICATA")),
               (QStringList{"01 EM", "02 PP"}));
   }
+}
+
+// Each cash title is booked back on its own condition's register: a sale paid in cash on two
+// registers (50.00 on register 4, 30.00 on register 5) and a return refunded partly in cash (its
+// cash condition, register 6, after its devolution condition). The first cash condition, or
+// whichever condition stood current, put every counter-entry on one register, or on none.
+TEST_F(CancelamentoNota, CaixaEstornadoNoCaixaDaPropriaCondicao) {
+  semente->Condicao(30, QStringLiteral("N"), {{0, 100}});
+  semente->Condicao(55, QStringLiteral("D"), {});
+  const auto caixa = [this](int FatOperacao, int Contador, int Caixa) {
+    Executa(QStringLiteral("update FAT_OPERACAO_CONDICAO set CAIXA = %1 where OPERACAO = %2 and CONTADOR = %3")
+                .arg(Caixa)
+                .arg(FatOperacao)
+                .arg(Contador));
+  };
+  // The sale 200.
+  Capa(200, 501, "S1", {}, 80);
+  CondicaoNota(200, 1, 53, 50);
+  CondicaoNota(200, 2, 55, 30);
+  caixa(200, 1, 4);
+  caixa(200, 2, 5);
+  Titulo(9, "00", "CX", 50, 53, 1200, "PT");
+  Titulo(10, "00", "CX", 30, 55, 1200, "PT");
+  // The return 300 of another sale, 400 (100.00: 70.00 devolved, 30.00 in cash).
+  Capa(400, 601, "S1", {}, 1000);
+  CondicaoNota(400, 1, 10, 1000);
+  Titulo(601, "01", "CR", 1000, 10, 1400, "PP");
+  Devolucao(601, "01", 1, 70, 1300);
+  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO = 10"));
+  Capa(300, 901, "D1", 400, 100);
+  CondicaoNota(300, 1, 30, 70);
+  CondicaoNota(300, 2, 53, 30);
+  caixa(300, 2, 6);
+  Titulo(11, "00", "CX", 30, 53, 1300, "PT", "P");
+  ASSERT_TRUE(Cancela(200)) << callback.Mensagens.join(u'\n').toStdString();
+  ASSERT_TRUE(Cancela(300)) << callback.Mensagens.join(u'\n').toStdString();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select OPERACAO || ' ' || PAGAR_RECEBER || ' ' || VAL_TITULO || ' cond ' || "
+                                          "CONDICAO || ' caixa ' || coalesce(CAIXA, 0) from FIN_TITULO where TIPO = "
+                                          "'CX' and TITULO not in (9, 10, 11) order by OPERACAO, VAL_TITULO desc")),
+            (QStringList{"1200 P 50.00 cond 53 caixa 4", "1200 P 30.00 cond 55 caixa 5",
+                         "1300 R 30.00 cond 53 caixa 6"}));
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select count(*) from FIN_DEVOLUCAO")), QStringList{"0"});
 }
 
 // Under withholding on a cash basis, the titles whose base counted the cancelled invoice lose

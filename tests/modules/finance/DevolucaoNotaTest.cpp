@@ -355,6 +355,63 @@ TEST_F(DevolucaoNota, DevolucaoAplicadaPelaEntrada) {
                          bancada::DespejaFinanceiro(*fin->Conexao()).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")));
 }
 
+// Two returns of the sale integrated as their caller does: the first (invoice 901, 1,000.00, on
+// 09/03) settles the change-in-trade advance of 300.00, pays 300.00 of the first instalment with it
+// and devolves 700.00 of it and 300.00 of the second; the next day the second (invoice 902, 459.00)
+// devolves 459.00 of the second. Either one cancelled takes back what it wrote and nothing of the
+// other: the second its devolution alone; the first its devolutions and both its payments on
+// account (the advance's settlement gives back the room the instalment's payment takes), the
+// advance and the first instalment open again.
+TEST_F(DevolucaoNota, DevolucaoCanceladaDesfazSoOQueEscreveu) {
+  struct Caso {
+    int cancelada;
+    QStringList devolucoes, pagamentos, status;
+  } casos[] = {
+      {400,
+       {"501-01=700.00", "501-02=300.00"},
+       {"77-00=300.00", "501-01=300.00"},
+       {"77-00 AD PT", "501-01 CR DE", "501-02 CR EM", "501-03 CR EM"}},
+      {300, {"501-02=459.00"}, {}, {"77-00 AD EM", "501-01 CR EM", "501-02 CR EM", "501-03 CR EM"}},
+  };
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.cancelada);
+    for (const char *t : {"FIN_DEVOLUCAO", "FIN_TITULO_PAGAMENTO", "FIN_TITULO", "FIN_TITULO_ORIGEM", "GER_OPERACAO",
+                          "FAT_MOVIMENTO_CAPA", "FAT_OPERACAO_CONDICAO", "FAT_CONDICAO_PAGAMENTO", "FAT_CONDICAO_DIAS"})
+      Executa(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+    semente->Condicao(10, QStringLiteral("F"), {{30, 33.33}, {60, 33.33}, {90, 33.34}});
+    semente->Condicao(30, QStringLiteral("N"), {{15, 100}});
+    Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S'"));
+    VendaTresParcelas();
+    AdiantamentoDeTroco();
+    Capa(300, 901, "D1", 200);
+    CondicaoNota(300, 1, 30, 1000);
+    Capa(400, 902, "D1", 200);
+    CondicaoNota(400, 1, 30, 459);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set TOT_NOTA_FISCAL = 1000 where FATOPERACAO = 300"));
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set TOT_NOTA_FISCAL = 459, DTA_ENTRADA_SAIDA = '2026-03-10' "
+                           "where FATOPERACAO = 400"));
+    ASSERT_TRUE(Integra(300)) << callback.Mensagens.join(u'\n').toStdString();
+    ASSERT_TRUE(Integra(400)) << callback.Mensagens.join(u'\n').toStdString();
+    data::Connection &c = *fin->Conexao();
+    c.StartTransaction();
+    const bool ok = fin->IntegraFinanceiro(c, 1, 2, k.cancelada, QStringLiteral("INTERBASE"), QStringLiteral("S"),
+                                           QStringLiteral("C"), QStringLiteral("10/03/2026 08:00:00"), &callback, 7,
+                                           QString(), QString(), -1);
+    ok ? c.Commit() : c.Rollback();
+    ASSERT_TRUE(ok) << callback.Mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || '-' || DUPLICATA || '=' || VAL_DEVOLUCAO from "
+                                            "FIN_DEVOLUCAO order by TITULO, DUPLICATA, NRO_DEVOLUCAO")),
+              k.devolucoes);
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || '-' || DUPLICATA || '=' || VAL_PAGAMENTO from "
+                                            "FIN_TITULO_PAGAMENTO where TIPO_COBRANCA = 'P' order by TITULO, "
+                                            "DUPLICATA, NRO_PAGAMENTO")),
+              k.pagamentos);
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || '-' || DUPLICATA || ' ' || TIPO || ' ' || STATUS from "
+                                            "FIN_TITULO where TIPO in ('AD', 'CR') order by TITULO, DUPLICATA")),
+              k.status);
+  }
+}
+
 // A posting refused mid-way: the entry answers false and its caller's rollback leaves the
 // database as it was.
 TEST_F(DevolucaoNota, LancamentoRecusadoDesfazTudo) {
