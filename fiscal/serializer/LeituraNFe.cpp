@@ -32,6 +32,9 @@ TFinalidade Finalidade(const QString &c, bool Reforma) {
   if (c == u"1") return fnNormal;
   if (c == u"2") return fnComplementar;
   if (c == u"4") return fnDevolucaoRetorno;
+  // A credit or debit note is one whatever the installation's switch: read as an adjustment, it
+  // went back out as finNFe 3. Only the 4.00 reader asks for them; the older layouts have no 5
+  // or 6 and keep reading any other code as an adjustment.
   if (Reforma && c == u"5") return fnCredito;
   if (Reforma && c == u"6") return fnDebito;
   return fnAjuste;
