@@ -187,6 +187,9 @@ void TLeitorNFe400::LeIde() {
   TIde &i = Nota.Identificacao;
   LeIdentificacao(ide, i);
   i.dhEmi = LeDataHora(ide.dhEmi());
+  // The model keeps one zone, the issue's: left as it was, a document read and written again
+  // gave its times back in another offset, hours from the instants its issuer wrote.
+  FusoDaEmissao(ide.dhEmi(), Nota.TimeZone);
   i.dhSaiEnt = LeDataHoraNoFusoDaEmissao(ide.dhSaiEnt(), ide.dhEmi());
   i.dtPrevEntrega = LeDataHora(ide.dPrevEntrega());
   Nota.PrevEntregaComoLida = true;

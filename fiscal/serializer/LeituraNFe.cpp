@@ -83,6 +83,13 @@ bool Deslocamento(const QString &Texto, int &Minutos) {
 // one zone the model keeps (TimeZone): a time written in another offset, as an exit after the end
 // of daylight saving time is, is moved to it, so that the instant is kept. Read as written, the
 // exit of 08:00-03:00 after an issue at -02:00 went back out as 08:00-02:00, an hour earlier.
+bool FusoDaEmissao(const QString &dhEmi, int &Horas) {
+  int minutos = 0;
+  if (!Deslocamento(dhEmi, minutos) || minutos % 60 != 0) return false;
+  Horas = minutos / 60;
+  return true;
+}
+
 TDateTime LeDataHoraNoFusoDaEmissao(const QString &Texto, const QString &dhEmi) {
   const TDateTime valor = LeDataHora(Texto);
   int doTexto = 0, daEmissao = 0;
