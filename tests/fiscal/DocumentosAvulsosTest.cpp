@@ -898,13 +898,17 @@ QString TotalDeTributos200(const QString &xml) {
 }
 
 // A credit note and a debit note as the reform's layout has them, read by an installation whose
-// switch of the reform is off: the first without the reform's groups, the second with them and
-// with the ICMS, PIS and COFINS its items carry.
+// switch of the reform is off: the first without the reform's groups, the second with them, with
+// the ICMS, PIS and COFINS of four items and a last item of the reform's taxes alone.
 QString NotaDeCredito400(const QString &xml) {
   return Substitui(xml, {{"<finNFe>1</finNFe>", "<finNFe>5</finNFe><tpNFCredito>01</tpNFCredito>"}});
 }
 QString NotaDeDebitoDaReforma400(const QString &xml) {
-  return Substitui(xml, {{"<finNFe>1</finNFe>", "<finNFe>6</finNFe><tpNFDebito>02</tpNFDebito>"}});
+  return Substitui(xml, {{"<finNFe>1</finNFe>", "<finNFe>6</finNFe><tpNFDebito>02</tpNFDebito>"},
+                         {"<imposto><ICMS><ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>1000.00</vBC>"
+                          "<pICMS>12.0000</pICMS><vICMS>120.00</vICMS></ICMS00></ICMS><PIS><PISNT><CST>07</CST>"
+                          "</PISNT></PIS><COFINS><COFINSNT><CST>07</CST></COFINSNT></COFINS><IS>",
+                          "<imposto><IS>"}});
 }
 // The item's value and the invoice's total with the reform's taxes, in a document without the
 // reform's groups.
