@@ -674,9 +674,27 @@ class TDevTribLida {  // gDevTrib of gIBSUF, gIBSMun and gCBS under gIBSCBS: the
   double vDevTribCBS = 0;
 };
 
+class TDifRedLida {  // gDif and gRed of gIBSUF, gIBSMun and gCBS under gIBSCBS, each where it stood
+ public:
+  // The item's gIBSCBS was read: the marks below, not IND_GDIF and IND_GRED, say what it had.
+  bool Lido = false;
+  bool DifIBSUF = false;
+  bool DifIBSMun = false;
+  bool DifCBS = false;
+  bool RedIBSUF = false;
+  bool RedIBSMun = false;
+  bool RedCBS = false;
+};
+
 class TReformaLida {
  public:
   TDevTribLida DevTrib;
+  TDifRedLida DifRed;
+  bool ISSemValores = false;  // an IS read with its codes alone, without base, rate and amount
+  // The item came from a document read: the ICMS, PIS and COFINS it carried are written back
+  // also in a credit or debit note of the reform, whose items built here go without them, and
+  // its vItem also where the installation's switch of the reform is off.
+  bool ItemLido = false;
   TMonofasiaLida Monofasia;
   TCredPresOperLida CredPresOper;
   TTransfCredLida TransfCred;

@@ -107,6 +107,9 @@ class TTotalIBSCBSTot {  // total/IBSCBSTot and total/vNFTot
   double vCBSMonoReten = 0;
   double vIBSMonoRet = 0;
   double vCBSMonoRet = 0;
+  // Of a document read: its vNFTot, written back also where the installation's switch of the
+  // reform is off.
+  bool vNFTotLido = false;
 };
 
 // One transp/vol after the first.

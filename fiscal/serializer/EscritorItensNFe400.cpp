@@ -184,7 +184,10 @@ void Escritor::GeraItem(const IXMLDet &det, const TProduto &p, int i) {
       GeraIPI(imp, p);
       GeraISSQN(imp, p);
     } else {
-      if (geraImpostosItem) {
+      // A credit or debit note of the reform goes without the item's ICMS, PIS and COFINS; one
+      // read gives back those its items carried.
+      const TImposto &t = p.Imposto;
+      if (geraImpostosItem || (t.Lida.ItemLido && !runtime::Trim(t.ICMS.CST()).isEmpty())) {
         if (n.Emitente.CRT == u"3")
           GeraICMSNormal(imp, p, i);
         else
@@ -193,7 +196,8 @@ void Escritor::GeraItem(const IXMLDet &det, const TProduto &p, int i) {
       GeraIPI(imp, p);
       GeraII(imp, p);
     }
-    if (geraImpostosItem) {
+    if (geraImpostosItem || (p.Imposto.Lida.ItemLido &&
+                             (!p.Imposto.Pis.CST.isEmpty() || !p.Imposto.Cofins.CST.isEmpty()))) {
       GeraPISCOFINS(imp, p);
       GeraICMSUFDest(imp, p);
     }
@@ -202,7 +206,7 @@ void Escritor::GeraItem(const IXMLDet &det, const TProduto &p, int i) {
   if (n.GeraTagsReforma) GeraReforma(det.imposto(), p);
   if (!p.infAdProd().trimmed().isEmpty()) det.SetinfAdProd(TTX(p.infAdProd(), QStringLiteral(",.%")));
   ObservacoesDoItem(det, p.ObsItem);
-  if (n.GeraTagsReforma && p.vItem > 0) det.SetvItem(V2(p.vItem));
+  if ((n.GeraTagsReforma || p.Imposto.Lida.ItemLido) && p.vItem > 0) det.SetvItem(V2(p.vItem));
   // With the reform's groups, or as a document read had it.
   if ((n.GeraTagsReforma || p.DFeReferenciado.Lido) && !p.DFeReferenciado.ChaveAcesso.isEmpty()) {
     IXMLDFeReferenciado ref = det.DFeReferenciado();
@@ -748,16 +752,18 @@ void Escritor::GeraReforma(const IXMLImposto &imp, const TProduto &p) {
     IXMLTIS is = imp.IS();
     is.SetCSTIS(CodigoNumerico(t.ISel.CSTIS, "000"));
     is.SetcClassTribIS(CodigoNumerico(t.ISel.CClassTribIS, "000000"));
-    is.SetvBCIS(V2(t.ISel.vBCIS));
-    is.SetpIS(V4(t.ISel.pIS));
-    // The rate by value and the unit with its quantity are optional: a rate of zero and a missing
-    // unit are left out (an empty uTrib makes the document invalid).
-    if (t.ISel.pISEspec > 0) is.SetpISEspec(V4(t.ISel.pISEspec));
-    if (!runtime::Trim(t.ISel.uTrib).isEmpty()) {
-      is.SetuTrib(t.ISel.uTrib);
-      is.SetqTrib(V4(t.ISel.qTrib));
+    if (!t.Lida.ISSemValores) {
+      is.SetvBCIS(V2(t.ISel.vBCIS));
+      is.SetpIS(V4(t.ISel.pIS));
+      // The rate by value and the unit with its quantity are optional: a rate of zero and a
+      // missing unit are left out (an empty uTrib makes the document invalid).
+      if (t.ISel.pISEspec > 0) is.SetpISEspec(V4(t.ISel.pISEspec));
+      if (!runtime::Trim(t.ISel.uTrib).isEmpty()) {
+        is.SetuTrib(t.ISel.uTrib);
+        is.SetqTrib(V4(t.ISel.qTrib));
+      }
+      is.SetvIS(V2(t.ISel.vIS));
     }
-    is.SetvIS(V2(t.ISel.vIS));
   }
 
   const TIBSCBS &v = t.IBSCBS;
@@ -767,13 +773,19 @@ void Escritor::GeraReforma(const IXMLImposto &imp, const TProduto &p) {
     g.SetcClassTrib(t.TribNFe.cClassTrib);
     if (t.TribNFe.IndDoacao == u"1") g.SetindDoacao(t.TribNFe.IndDoacao);
     if (t.IND_GIBSCBS == 1) {
-      const bool dif = t.IND_GDIF == 1;
-      const bool red = t.IND_GRED == 1 || n.EhOrgaoPublico;
-      // Deferral and reduction are decided once for the state, the municipality and the CBS.
+      // Deferral and reduction are decided once for the state, the municipality and the CBS of
+      // an invoice built here; a document read gives each back where it stood.
       // The tax returned of a document read goes back between them, where the layout puts it.
+      const bool difDaNota = t.IND_GDIF == 1;
+      const bool redDaNota = t.IND_GRED == 1 || n.EhOrgaoPublico;
+      const TDifRedLida &lido = t.Lida.DifRed;
       const TDevTribLida &dev = t.Lida.DevTrib;
-      const auto difRed = [dif, red](const auto &parte, double pDif, double vDif, double pRedAliq,
-                                     double pAliqEfet, bool devLido, double vDevTrib) {
+      const auto difRed = [difDaNota, redDaNota, &lido](const auto &parte, bool difLido,
+                                                        bool redLido, double pDif, double vDif,
+                                                        double pRedAliq, double pAliqEfet,
+                                                        bool devLido, double vDevTrib) {
+        const bool dif = lido.Lido ? difLido : difDaNota;
+        const bool red = lido.Lido ? redLido : redDaNota;
         if (dif) {
           parte.gDif().SetpDif(V4(pDif));
           parte.gDif().SetvDif(V2(vDif));
@@ -788,21 +800,21 @@ void Escritor::GeraReforma(const IXMLImposto &imp, const TProduto &p) {
       c.SetvBC(V2(t.TribNFe.GIBSCBS.vBC));
       IXMLGIBSUF uf = c.gIBSUF();
       uf.SetpIBSUF(V4(v.IBSUF.pIBSUF));
-      difRed(uf, v.IBSUF.Dif.PDifIBSUF, v.IBSUF.Dif.VDifIBSUF, v.IBSUF.Red.pRedAliqUF, v.IBSUF.Red.pAliqEfetUF,
-             dev.IBSUF, dev.vDevTribIBSUF);
+      difRed(uf, lido.DifIBSUF, lido.RedIBSUF, v.IBSUF.Dif.PDifIBSUF, v.IBSUF.Dif.VDifIBSUF,
+             v.IBSUF.Red.pRedAliqUF, v.IBSUF.Red.pAliqEfetUF, dev.IBSUF, dev.vDevTribIBSUF);
       uf.SetvIBSUF(V2(v.IBSUF.vIBSUF));
       IXMLGIBSMun mun = c.gIBSMun();
       // A rate of the reform carries up to four decimals, the municipal one too: cut to two, a
       // rate of 0.0125 went out as 0.01 beside a value worked out on 0.0125.
       mun.SetpIBSMun(V4(v.IBSMun.pIBSMun));
-      difRed(mun, v.IBSMun.Dif.pDifIBSMun, v.IBSMun.Dif.vDifIBSMun, v.IBSMun.Red.pRedAliqMun,
-             v.IBSMun.Red.pAliqEfetMun, dev.IBSMun, dev.vDevTribIBSMun);
+      difRed(mun, lido.DifIBSMun, lido.RedIBSMun, v.IBSMun.Dif.pDifIBSMun, v.IBSMun.Dif.vDifIBSMun,
+             v.IBSMun.Red.pRedAliqMun, v.IBSMun.Red.pAliqEfetMun, dev.IBSMun, dev.vDevTribIBSMun);
       mun.SetvIBSMun(V2(v.IBSMun.vIBSMun));
       c.SetvIBS(V2(v.vIBS));
       IXMLGCBS cbs = c.gCBS();
       cbs.SetpCBS(V4(v.CBS.pCBS));
-      difRed(cbs, v.CBS.Dif.PDifCBS, v.CBS.Dif.VDifCBS, v.CBS.Red.PRedAliqCBS, v.CBS.Red.PAliqEfetCBS, dev.CBS,
-             dev.vDevTribCBS);
+      difRed(cbs, lido.DifCBS, lido.RedCBS, v.CBS.Dif.PDifCBS, v.CBS.Dif.VDifCBS,
+             v.CBS.Red.PRedAliqCBS, v.CBS.Red.PAliqEfetCBS, dev.CBS, dev.vDevTribCBS);
       cbs.SetvCBS(V2(v.CBS.vCBS));
     }
   }

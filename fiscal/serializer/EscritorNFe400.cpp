@@ -244,8 +244,11 @@ void Escritor::GeraIde() {
                    ? QStringLiteral("1")
                    : QStringLiteral("2"));
   ide.SetfinNFe(CodigoFinalidade(d.finNFe));
-  if (n.GeraTagsReforma && !d.tpNFDebito.isEmpty()) ide.SettpNFDebito(d.tpNFDebito);
-  if (n.GeraTagsReforma && !d.tpNFCredito.isEmpty()) ide.SettpNFCredito(d.tpNFCredito);
+  // A debit or credit note carries its type also where the switch is off (one read keeps it).
+  if ((n.GeraTagsReforma || d.finNFe == fnDebito) && !d.tpNFDebito.isEmpty())
+    ide.SettpNFDebito(d.tpNFDebito);
+  if ((n.GeraTagsReforma || d.finNFe == fnCredito) && !d.tpNFCredito.isEmpty())
+    ide.SettpNFCredito(d.tpNFCredito);
   ide.SetindFinal(d.indFinal);
   ide.SetindPres(d.indPres);
   const QChar pres = d.indPres.isEmpty() ? QChar() : d.indPres[0];
@@ -457,9 +460,13 @@ void Escritor::GeraTotais() {
 }
 
 void Escritor::GeraTotaisReforma() {
-  if (!n.GeraTagsReforma) return;
   const TTotalIBSCBSTot &t = n.TotalIBSCBSTot;
   IXMLTotal total = inf.total();
+  if (!n.GeraTagsReforma) {
+    // A document read keeps its total with the reform's taxes whatever the switch.
+    if (t.vNFTotLido && EmCentavos(t.vNFTot)) total.SetvNFTot(V2(t.vNFTot));
+    return;
+  }
   if (n.DeveGerarTotaisIS) total.ISTot().SetvIS(V2(n.TotalISeletivo.vIS));
   if (n.DeveGerarTotaisCBSIBS) {
     IXMLTIBSCBSMonoTot tot = total.IBSCBSTot();

@@ -451,6 +451,9 @@ void LeSubgruposReforma(const IXMLTTribNFe &g, TReformaLida &m) {
 void LeReforma(const IXMLImposto &Imposto, TProduto &Produto) {
   TImposto &i = Produto.Imposto;
   const IXMLTIS is = Imposto.IS();
+  // The base, rate and amount are one optional run: an IS of its codes alone goes back so.
+  i.Lida.ISSemValores = Preenchido(is.CSTIS()) && !Preenchido(is.vBCIS()) &&
+                        !Preenchido(is.pIS()) && !Preenchido(is.vIS());
   if (!is.cClassTribIS().isEmpty()) {
     i.ISel.CSTIS = is.CSTIS();
     i.ISel.CClassTribIS = is.cClassTribIS();
@@ -510,6 +513,21 @@ void LeReforma(const IXMLImposto &Imposto, TProduto &Produto) {
   devolvido(uf.gDevTrib(), dev.IBSUF, dev.vDevTribIBSUF);
   devolvido(mun.gDevTrib(), dev.IBSMun, dev.vDevTribIBSMun);
   devolvido(cbs.gDevTrib(), dev.CBS, dev.vDevTribCBS);
+  // Deferral and reduction each where it stood: the layout lets every part carry its own or none.
+  TDifRedLida &dr = i.Lida.DifRed;
+  dr.Lido = true;
+  const auto temDif = [](const IXMLTDif &d) {
+    return Preenchido(d.pDif()) || Preenchido(d.vDif());
+  };
+  const auto temRed = [](const IXMLTRed &r) {
+    return Preenchido(r.pRedAliq()) || Preenchido(r.pAliqEfet());
+  };
+  dr.DifIBSUF = temDif(uf.gDif());
+  dr.DifIBSMun = temDif(mun.gDif());
+  dr.DifCBS = temDif(cbs.gDif());
+  dr.RedIBSUF = temRed(uf.gRed());
+  dr.RedIBSMun = temRed(mun.gRed());
+  dr.RedCBS = temRed(cbs.gRed());
   LeSubgruposReforma(ibscbs, i.Lida);
 }
 
@@ -522,6 +540,7 @@ std::unique_ptr<TProduto> TLeitorNFe400::LeItem(const IXMLDet &det) {
   if (!Preenchido(prod.cProd())) return nullptr;
   // Until it is appended the product is ours: a failure below drops it.
   auto produto = std::make_unique<TProduto>();
+  produto->Imposto.Lida.ItemLido = true;
   LeMercadoria(prod, *produto);
   // Every gCred: the first in the product's own fields, the others after it.
   for (int i = 0, total = prod.gCred().Count(); i < total; ++i) {

@@ -50,6 +50,7 @@ class TLeitorNFe310 {
     // a contingency, or the document would be sent again as a normal emission.
     i.tpEmis = FormaEmissaoAnterior(ide.tpEmis(), i.tpEmis, true);
     i.dhEmi = LeDataHora(ide.dhEmi());
+    FusoDaEmissao(ide.dhEmi(), Nota.TimeZone);  // the zone the writers give every time back in
     // The exit and the entry into contingency in the issue's offset, the instant kept: read as
     // written, an exit at 08:00-03:00 after an issue at 23:15-02:00 went back out an hour earlier.
     i.dhSaiEnt = LeDataHoraNoFusoDaEmissao(ide.dhSaiEnt(), ide.dhEmi());

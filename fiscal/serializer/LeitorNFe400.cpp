@@ -187,6 +187,9 @@ void TLeitorNFe400::LeIde() {
   TIde &i = Nota.Identificacao;
   LeIdentificacao(ide, i);
   i.dhEmi = LeDataHora(ide.dhEmi());
+  // The model keeps one zone, the issue's: left as it was, a document read and written again
+  // gave its times back in another offset, hours from the instants its issuer wrote.
+  FusoDaEmissao(ide.dhEmi(), Nota.TimeZone);
   i.dhSaiEnt = LeDataHoraNoFusoDaEmissao(ide.dhSaiEnt(), ide.dhEmi());
   i.dtPrevEntrega = LeDataHora(ide.dPrevEntrega());
   Nota.PrevEntregaComoLida = true;
@@ -195,7 +198,7 @@ void TLeitorNFe400::LeIde() {
   // The security form (FS-DA, "5") is kept: left as it was, the document was written back as
   // a normal emission whose code no longer matched the digit of its key.
   i.tpEmis = ide.tpEmis() == u"5" ? feFSDA : FormaEmissao(ide.tpEmis(), i.tpEmis, true);
-  i.finNFe = Finalidade(ide.finNFe(), Nota.GeraTagsReforma);
+  i.finNFe = Finalidade(ide.finNFe(), true);
   i.indFinal = ide.indFinal();
   i.indPres = ide.indPres();
   // The writer writes the debit or credit note's type and the advance payment's invoice from
@@ -294,6 +297,7 @@ void TLeitorNFe400::LeTotaisReforma() {
   t.vIBSEstCred = LeDecimal(tot.gEstornoCred().vIBSEstCred());
   t.vCBSEstCred = LeDecimal(tot.gEstornoCred().vCBSEstCred());
   t.vNFTot = LeDecimal(total.vNFTot());
+  t.vNFTotLido = Preenchido(total.vNFTot());
 }
 
 void TLeitorNFe400::LeTransporte() {

@@ -32,6 +32,9 @@ TFinalidade Finalidade(const QString &c, bool Reforma) {
   if (c == u"1") return fnNormal;
   if (c == u"2") return fnComplementar;
   if (c == u"4") return fnDevolucaoRetorno;
+  // A credit or debit note is one whatever the installation's switch: read as an adjustment, it
+  // went back out as finNFe 3. Only the 4.00 reader asks for them; the older layouts have no 5
+  // or 6 and keep reading any other code as an adjustment.
   if (Reforma && c == u"5") return fnCredito;
   if (Reforma && c == u"6") return fnDebito;
   return fnAjuste;
@@ -80,6 +83,13 @@ bool Deslocamento(const QString &Texto, int &Minutos) {
 // one zone the model keeps (TimeZone): a time written in another offset, as an exit after the end
 // of daylight saving time is, is moved to it, so that the instant is kept. Read as written, the
 // exit of 08:00-03:00 after an issue at -02:00 went back out as 08:00-02:00, an hour earlier.
+bool FusoDaEmissao(const QString &dhEmi, int &Horas) {
+  int minutos = 0;
+  if (!Deslocamento(dhEmi, minutos) || minutos % 60 != 0) return false;
+  Horas = minutos / 60;
+  return true;
+}
+
 TDateTime LeDataHoraNoFusoDaEmissao(const QString &Texto, const QString &dhEmi) {
   const TDateTime valor = LeDataHora(Texto);
   int doTexto = 0, daEmissao = 0;

@@ -45,6 +45,10 @@ TModDetBaseCalculoICMSST ModBCSTAte4(const QString &c, TModDetBaseCalculoICMSST 
 // ObsCont; false, and nothing done, for a key the program does not know.
 bool AplicaOpcao(TNotaFiscalEletronica &Nota, const QString &Chave, const QString &Valor);
 
+// The offset of the issue (dhEmi) in whole hours, the zone in which the writers give every
+// date-time back (TimeZone); false for a text without one or an offset with minutes.
+bool FusoDaEmissao(const QString &dhEmi, int &Horas);
+
 // A date-time of the document (dhSaiEnt, dhCont) as the local time of the offset its issue (dhEmi)
 // is written in, the one zone the model keeps; one without an offset, or in the issue's, as read.
 TDateTime LeDataHoraNoFusoDaEmissao(const QString &Texto, const QString &dhEmi);

@@ -897,6 +897,27 @@ QString TotalDeTributos200(const QString &xml) {
   return t.replace(QStringLiteral("</vNF>"), QStringLiteral("</vNF><vTotTrib>15.31</vTotTrib>"));
 }
 
+// A credit note and a debit note as the reform's layout has them, read by an installation whose
+// switch of the reform is off: the first without the reform's groups, the second with them, with
+// the ICMS, PIS and COFINS of four items and a last item of the reform's taxes alone.
+QString NotaDeCredito400(const QString &xml) {
+  return Substitui(xml, {{"<finNFe>1</finNFe>", "<finNFe>5</finNFe><tpNFCredito>01</tpNFCredito>"}});
+}
+QString NotaDeDebitoDaReforma400(const QString &xml) {
+  return Substitui(xml, {{"<finNFe>1</finNFe>", "<finNFe>6</finNFe><tpNFDebito>02</tpNFDebito>"},
+                         {"<imposto><ICMS><ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>1000.00</vBC>"
+                          "<pICMS>12.0000</pICMS><vICMS>120.00</vICMS></ICMS00></ICMS><PIS><PISNT><CST>07</CST>"
+                          "</PISNT></PIS><COFINS><COFINSNT><CST>07</CST></COFINSNT></COFINS><IS>",
+                          "<imposto><IS>"}});
+}
+// The item's value and the invoice's total with the reform's taxes, in a document without the
+// reform's groups.
+QString ValorDoItemETotalSemReforma400(const QString &xml) {
+  return Substitui(xml, {{"<infAdProd>LOTE 2025/03 - GARANTIA 90 DIAS</infAdProd></det>",
+                          "<infAdProd>LOTE 2025/03 - GARANTIA 90 DIAS</infAdProd><vItem>148.49</vItem></det>"},
+                         {"</ICMSTot></total>", "</ICMSTot><vNFTot>1123.65</vNFTot></total>"}});
+}
+
 struct Avulso {
   const char *arquivo;
   TVersao versao;
@@ -1125,6 +1146,14 @@ const Avulso kAvulsos[] = {
      4521, 2389.79, 4, "11222333000181", "17155730000164", 2, 3, CaracteresEmPedacos, "texto em pedaços"},
     {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
      12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, CaracteresEmPedacos, "texto em pedaços"},
+    // Credit and debit notes, and the reform's values of a document without its groups.
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, NotaDeCredito400, "nota de crédito"},
+    {"fixtures/itens-tributos.xml", tv400, "35250612345678000195550010000020021000020028", 2002, 0, 5,
+     "12345678000195", "98765432000198", 0, 0, NotaDeDebitoDaReforma400, "nota de débito da reforma"},
+    {"fixtures/nfe400/autopecas-interestadual.xml", tv400, "35250311222333000181550010000123451876543214",
+     12345, 1123.65, 3, "11222333000181", "17155730000164", 2, 3, ValorDoItemETotalSemReforma400,
+     "valor do item e total sem a reforma"},
 };
 
 QString Texto(const Avulso &a) {
@@ -1686,4 +1715,59 @@ TEST(DocumentosAvulsos, QrCodeSoNoLeiauteEmQueFoiLido) {
     EXPECT_TRUE(escrito.contains(QStringLiteral("<infNFe"))) << erro.toStdString();
     EXPECT_FALSE(escrito.contains(QStringLiteral("infNFeSupl")));
   }
+}
+
+namespace {
+
+// The reform's groups as the layout lets each item carry them: on the fifth item the deferral in
+// the state's part alone, the tax returned in the municipality's alone and the reduction in the
+// CBS's alone, without a government purchase; on the fourth a selective tax of its codes alone
+// and an ordinary computation without deferral or reduction; on the second a selective tax with
+// its rate by value and its unit, and IBS/CBS of their codes alone.
+QString ReformaDesigual400(const QString &xml) {
+  static const QRegularExpression compraGov(QStringLiteral("<gTribCompraGov>.*</gTribCompraGov>"));
+  return Substitui(
+             xml,
+             {{"<gIBSUF><pIBSUF>0.1000</pIBSUF><gDif><pDif>10.0000</pDif><vDif>0.10</vDif></gDif><gDevTrib>"
+               "<vDevTrib>0.00</vDevTrib></gDevTrib><gRed><pRedAliq>20.0000</pRedAliq><pAliqEfet>0.0800</pAliqEfet>"
+               "</gRed>",
+               "<gIBSUF><pIBSUF>0.1275</pIBSUF><gDif><pDif>10.1234</pDif><vDif>0.10</vDif></gDif>"},
+              {"<gIBSMun><pIBSMun>0.0500</pIBSMun><gDif><pDif>5.0000</pDif><vDif>0.03</vDif></gDif><gRed>"
+               "<pRedAliq>30.0000</pRedAliq><pAliqEfet>0.0350</pAliqEfet></gRed>",
+               "<gIBSMun><pIBSMun>0.0500</pIBSMun><gDevTrib><vDevTrib>0.01</vDevTrib></gDevTrib>"},
+              {"<gCBS><pCBS>0.9000</pCBS><gDif><pDif>2.0000</pDif><vDif>0.18</vDif></gDif>", "<gCBS><pCBS>0.9125</pCBS>"},
+              {"<vCOFINS>10.00</vCOFINS></COFINSQtde></COFINS>",
+               "<vCOFINS>10.00</vCOFINS></COFINSQtde></COFINS><IS><CSTIS>000</CSTIS><cClassTribIS>000002</cClassTribIS>"
+               "</IS><IBSCBS><CST>200</CST><cClassTrib>200001</cClassTrib><gIBSCBS><vBC>125.00</vBC><gIBSUF>"
+               "<pIBSUF>0.1000</pIBSUF><vIBSUF>0.13</vIBSUF></gIBSUF><gIBSMun><pIBSMun>0.0000</pIBSMun>"
+               "<vIBSMun>0.00</vIBSMun></gIBSMun><vIBS>0.13</vIBS><gCBS><pCBS>0.9000</pCBS><vCBS>1.13</vCBS></gCBS>"
+               "</gIBSCBS></IBSCBS>"},
+              {"<COFINSNT><CST>04</CST></COFINSNT></COFINS>",
+               "<COFINSNT><CST>04</CST></COFINSNT></COFINS><IS><CSTIS>000</CSTIS><cClassTribIS>000001</cClassTribIS>"
+               "<vBCIS>250.00</vBCIS><pIS>1.2345</pIS><pISEspec>0.1234</pISEspec><uTrib>LT</uTrib>"
+               "<qTrib>12345678901.1234</qTrib><vIS>3.09</vIS></IS><IBSCBS><CST>410</CST><cClassTrib>410001</cClassTrib>"
+               "</IBSCBS>"}})
+      .remove(compraGov);
+}
+
+}  // namespace
+
+// Each item's reform groups come back as read: nothing lost, and no deferral, reduction (an
+// effective rate of zero) or selective tax of zero added where the document had none.
+TEST(DocumentosAvulsos, GruposDaReformaVoltamComoLidos) {
+  const auto &cert = escrita400::Cert();
+  ASSERT_EQ(cert.Erro, QString());
+  const QString xml = ReformaDesigual400(despejo::LeFixture(QStringLiteral("fixtures/itens-tributos.xml")));
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
+  const idaevolta::Volta v = idaevolta::Executa(xml, cert.PFXModerno, cert.Senha, pasta);
+  ASSERT_EQ(v.Erro, QString());
+  EXPECT_EQ(v.ErrosDeEsquema, QStringList());
+  EXPECT_EQ(v.Fora, QStringList());
+  static const QRegularExpression reforma(QStringLiteral("/imposto/(IS|IBSCBS)/"));
+  QStringList acrescentados, perdidos;
+  for (const comparaxml::Diferenca &d : v.Xml.Acrescentados)
+    if (reforma.match(d.Caminho).hasMatch()) acrescentados << d.Texto();
+  for (const comparaxml::Diferenca &d : v.Xml.Outras) perdidos << d.Texto();
+  EXPECT_EQ(acrescentados, QStringList());
+  EXPECT_EQ(perdidos, QStringList());
 }

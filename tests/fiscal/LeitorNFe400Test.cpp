@@ -147,8 +147,10 @@ TEST(LeitorNFe400, CodigosDaIdentificacao) {
       {"<finNFe>2</finNFe>", nada, finNFe, fnComplementar},
       {"<finNFe>3</finNFe>", nada, finNFe, fnAjuste},
       {"<finNFe>4</finNFe>", nada, finNFe, fnDevolucaoRetorno},
-      {"<finNFe>5</finNFe>", nada, finNFe, fnAjuste},
-      {"<finNFe>6</finNFe>", nada, finNFe, fnAjuste},
+      // A credit or debit note is one whatever the switch of the reform.
+      {"<finNFe>5</finNFe>", nada, finNFe, fnCredito},
+      {"<finNFe>6</finNFe>", nada, finNFe, fnDebito},
+      {"<finNFe>7</finNFe>", reforma, finNFe, fnAjuste},
       {"<finNFe>5</finNFe>", reforma, finNFe, fnCredito},
       {"<finNFe>6</finNFe>", reforma, finNFe, fnDebito},
       {"<finNFe>4</finNFe>", reforma, finNFe, fnDevolucaoRetorno},

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "fiscal/serializer/uNFeSerializer.h"
+#include "tests/fiscal/DespejaNota.h"
 #include "platform/runtime/DateTime.h"
 #include "platform/runtime/Exceptions.h"
 
@@ -152,4 +153,40 @@ TEST(NFeSerializer, ConversoesDeLeituraNuncaFalham) {
       {"", 0}};
   for (auto [texto, esperado] : datas)
     EXPECT_DOUBLE_EQ(LeData(QString::fromLatin1(texto)), esperado) << texto;
+}
+
+// A document read and written again gives its times back in its issue's offset, whatever zone
+// the model held before the reading: the same instants its issuer wrote.
+TEST(NFeSerializer, LidaEEscritaNoFusoDaEmissao) {
+  const struct {
+    const char *arquivo, *fuso;
+  } casos[] = {
+      {"fixtures/nfe400/autopecas-interestadual.xml", "-04:00"},
+      {"fixtures/nfe400/autopecas-interestadual.xml", "-02:00"},
+      {"fixtures/nfe310/autopecas-interestadual.xml", "-05:00"},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(std::string(c.arquivo) + " " + c.fuso);
+    const QString xml = despejo::LeFixture(QString::fromLatin1(c.arquivo))
+                            .replace(QStringLiteral("-03:00</dhEmi>"), QString::fromLatin1(c.fuso) + QStringLiteral("</dhEmi>"))
+                            .replace(QStringLiteral("-03:00</dhSaiEnt>"), QString::fromLatin1(c.fuso) + QStringLiteral("</dhSaiEnt>"));
+    const QString dhEmi = xml.section(QStringLiteral("<dhEmi>"), 1).section(u'<', 0, 0);
+    const QString dhSaiEnt = xml.section(QStringLiteral("<dhSaiEnt>"), 1).section(u'<', 0, 0);
+    ASSERT_TRUE(dhEmi.endsWith(QLatin1String(c.fuso)));
+    uNotaFiscalEletronicaObj::TNotaFiscalEletronica nota;
+    nota.TimeZone = -3;  // the installation's own zone, set before the reading
+    QString erro, escrito;
+    ASSERT_FALSE(TNFeSerializer().XMLToNota(xml, nota, erro)) << erro.toStdString();
+    EXPECT_EQ(nota.TimeZone, QString::fromLatin1(c.fuso).left(3).toInt());
+    TNFeSerializer().NotaToXML(nota, escrito, erro);
+    EXPECT_TRUE(escrito.contains(QStringLiteral("<dhEmi>") + dhEmi + QStringLiteral("</dhEmi>"))) << escrito.toStdString();
+    EXPECT_TRUE(escrito.contains(QStringLiteral("<dhSaiEnt>") + dhSaiEnt + QStringLiteral("</dhSaiEnt>")));
+  }
+  // A 2.00 document has dates without an offset: the model's zone stays.
+  uNotaFiscalEletronicaObj::TNotaFiscalEletronica nota;
+  nota.TimeZone = -3;
+  QString erro;
+  ASSERT_FALSE(TNFeSerializer().XMLToNota(despejo::LeFixture(QStringLiteral("fixtures/nfe200/tributos-itens.xml")),
+                                          nota, erro));
+  EXPECT_EQ(nota.TimeZone, -3);
 }
