@@ -743,6 +743,66 @@ QString ICMS90SoComDesoneracao310(const QString &xml) {
                           "<CST>90</CST>"}});
 }
 
+// The 2.00 groups whose runs or elements the layout lets them leave out, each as an issuer may
+// write it: an ICMS51 of its base and rate alone (import of fuel); an ICMS40 relieved of nothing,
+// with its reason; an ICMS60 without the ST withheld earlier, an ICMS90 of its own tax alone and one
+// of its ST alone (items of several taxes); an ICMSSN500 without the ST withheld earlier, an
+// ICMSSN900 with its own tax and its credit but no ST, and one of its credit alone (simple
+// national).
+QString ICMS51SemModalidadeNemImposto200(const QString &xml) {
+  return Substitui(xml, {{"<CST>51</CST><modBC>3</modBC><vBC>358.00</vBC><pICMS>18.00</pICMS><vICMS>64.44</vICMS>",
+                          "<CST>51</CST><vBC>358.00</vBC><pICMS>18.00</pICMS>"}});
+}
+QString GruposNormaisSemPartesOpcionais200(const QString &xml) {
+  return Substitui(
+      xml, {{"<CST>41</CST></ICMS40>", "<CST>41</CST><vICMS>0.00</vICMS><motDesICMS>7</motDesICMS></ICMS40>"},
+            {"<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>400.00</vBC><pICMS>12.00</pICMS>"
+             "<vICMS>48.00</vICMS></ICMS00>",
+             "<ICMS60><orig>0</orig><CST>60</CST></ICMS60>"},
+            {"<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>600.00</vBC><pICMS>12.00</pICMS>"
+             "<vICMS>72.00</vICMS></ICMS00>",
+             "<ICMS90><orig>0</orig><CST>90</CST><modBC>3</modBC><vBC>600.00</vBC><pICMS>12.00</pICMS>"
+             "<vICMS>72.00</vICMS></ICMS90>"},
+            {"<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>700.00</vBC><pICMS>12.00</pICMS>"
+             "<vICMS>84.00</vICMS></ICMS00>",
+             "<ICMS90><orig>0</orig><CST>90</CST><modBCST>4</modBCST><pMVAST>40.00</pMVAST><vBCST>980.00</vBCST>"
+             "<pICMSST>18.00</pICMSST><vICMSST>92.40</vICMSST></ICMS90>"}});
+}
+QString SimplesSemPartesOpcionais200(const QString &xml) {
+  return Substitui(
+      xml, {{"<CSOSN>500</CSOSN><vBCSTRet>684.45</vBCSTRet><vICMSSTRet>38.03</vICMSSTRet>", "<CSOSN>500</CSOSN>"},
+            {"<ICMSSN101><orig>0</orig><CSOSN>101</CSOSN><pCredSN>2.56</pCredSN><vCredICMSSN>11.52</vCredICMSSN>"
+             "</ICMSSN101>",
+             "<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><modBC>3</modBC><vBC>450.00</vBC><pICMS>18.00</pICMS>"
+             "<vICMS>81.00</vICMS><pCredSN>2.56</pCredSN><vCredICMSSN>11.52</vCredICMSSN></ICMSSN900>"},
+            {"<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>",
+             "<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><pCredSN>2.56</pCredSN><vCredICMSSN>3.07</vCredICMSSN>"
+             "</ICMSSN900>"}});
+}
+// The same simple-national groups in 3.10, in the vehicle sale of an issuer of that regime.
+QString SimplesSemPartesOpcionais310(const QString &xml, const char *grupo) {
+  const QByteArray g(grupo);
+  return Substitui(xml, {{"<CRT>3</CRT>", "<CRT>1</CRT>"},
+                         {"<ICMS20><orig>1</orig><CST>20</CST><modBC>3</modBC><pRedBC>29.04</pRedBC><vBC>59962.00</vBC>"
+                          "<pICMS>12.00</pICMS><vICMS>7195.44</vICMS><vICMSDeson>150.00</vICMSDeson>"
+                          "<motDesICMS>9</motDesICMS></ICMS20>",
+                          g.constData()}});
+}
+QString ICMSSN500SemRetido310(const QString &xml) {
+  return SimplesSemPartesOpcionais310(xml, "<ICMSSN500><orig>1</orig><CSOSN>500</CSOSN></ICMSSN500>");
+}
+QString ICMSSN900SemST310(const QString &xml) {
+  return SimplesSemPartesOpcionais310(
+      xml, "<ICMSSN900><orig>1</orig><CSOSN>900</CSOSN><modBC>3</modBC><pRedBC>29.04</pRedBC><vBC>59962.00</vBC>"
+           "<pICMS>12.00</pICMS><vICMS>7195.44</vICMS><pCredSN>2.5600</pCredSN><vCredICMSSN>1535.03</vCredICMSSN>"
+           "</ICMSSN900>");
+}
+QString ICMSSN900SoComCredito310(const QString &xml) {
+  return SimplesSemPartesOpcionais310(
+      xml, "<ICMSSN900><orig>1</orig><CSOSN>900</CSOSN><pCredSN>2.5600</pCredSN><vCredICMSSN>1535.03</vCredICMSSN>"
+           "</ICMSSN900>");
+}
+
 // The same ten payment lines in a 3.10 document, after its additional text.
 QString DezLinhasDePagamento310(const QString &xml) {
   QString linhas;
@@ -1236,8 +1296,24 @@ TEST(DocumentosAvulsos, GruposDeICMSSemPartesOpcionaisVoltamSemElas310) {
   const CasoICMSLido casos[] = {
       {"fixtures/nfe310/combustivel-servico.xml", ICMS60SemRetido310},
       {"fixtures/nfe310/exportacao-contingencia.xml", ICMS90SoComDesoneracao310},
+      {"fixtures/nfe310/venda-veiculo-proc.xml", ICMSSN500SemRetido310},
+      {"fixtures/nfe310/venda-veiculo-proc.xml", ICMSSN900SemST310},
+      {"fixtures/nfe310/venda-veiculo-proc.xml", ICMSSN900SoComCredito310},
   };
   ConfereICMSVoltaComoLido(casos, QStringLiteral("nfe_v3.10.xsd"));
+}
+
+// The same in 2.00, whose writer made up zeros and a modality for them, and dropped the reason of
+// a relief of zero and the credit of an ICMSSN900 without ST.
+TEST(DocumentosAvulsos, GruposDeICMSSemPartesOpcionaisVoltamSemElas200) {
+  const auto &cert = escrita400::Cert();
+  ASSERT_EQ(cert.Erro, QString());
+  const CasoICMSLido casos[] = {
+      {"fixtures/nfe200/combustivel-importacao.xml", ICMS51SemModalidadeNemImposto200},
+      {"fixtures/nfe200/tributos-itens.xml", GruposNormaisSemPartesOpcionais200},
+      {"fixtures/nfe200/simples-nacional.xml", SimplesSemPartesOpcionais200},
+  };
+  ConfereICMSVoltaComoLido(casos, QStringLiteral("nfe_v2.00.xsd"));
 }
 
 // A recipient without a postal code, in Brazil or abroad, is written back without one: no
