@@ -572,7 +572,7 @@ void Escritor::GeraInfAdic() {
                                erro);
       if (!n.RegDpec.isEmpty()) {
         IXMLObsFisco obs = adic.obsFisco().Add();
-        obs.SetxCampo(QStringLiteral("REGDPEC"));
+        obs.SetxCampo(n.RegDpecCampo.isEmpty() ? QStringLiteral("REGDPEC") : n.RegDpecCampo);
         obs.SetxTexto(n.RegDpec);
       }
       escritor400::Observacoes(adic.obsFisco(), n.ObsFisco, adic.obsFisco().Count(), QStringLiteral("obsFisco"),

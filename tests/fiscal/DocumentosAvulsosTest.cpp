@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <cstring>
 #include <initializer_list>
+#include <tuple>
 #include <utility>
 
 #include "tests/fiscal/DespejaNota.h"
@@ -803,6 +804,29 @@ QString ICMSSN900SoComCredito310(const QString &xml) {
            "</ICMSSN900>");
 }
 
+// A DPEC contingency whose registration another program wrote under a name of its own: first in
+// obsFisco (2.00), or second in obsCont after this system's options (3.10); and one whose first
+// obsFisco is another entry, the registration after it (2.00), and one whose obsCont are all
+// another program's (3.10).
+QString RegistroDpecComOutroNome200(const QString &xml) {
+  return Substitui(xml, {{"<obsFisco xCampo=\"REGDPEC\">", "<obsFisco xCampo=\"PROTOCOLO\">"}});
+}
+QString OutraObservacaoAntesDoRegistroDpec200(const QString &xml) {
+  return Substitui(xml, {{"<obsFisco xCampo=\"REGDPEC\">",
+                          "<obsFisco xCampo=\"OUTRO\"><xTexto>ABC</xTexto></obsFisco><obsFisco xCampo=\"REGDPEC\">"}});
+}
+QString EmDpec310(const QString &xml) {
+  return Substitui(xml, {{"<tpEmis>1</tpEmis>", "<tpEmis>4</tpEmis>"},
+                         {"<verProc>GESTOR 14.2</verProc>",
+                          "<verProc>GESTOR 14.2</verProc><dhCont>2014-11-03T09:00:00-02:00</dhCont>"
+                          "<xJust>CONTINGENCIA DPEC POR FALHA DE COMUNICACAO</xJust>"}});
+}
+QString ObservacoesDeOutroEmDpec310(const QString &xml) { return EmDpec310(xml); }
+QString RegistroDpecComOutroNome310(const QString &xml) {
+  return Substitui(EmDpec310(xml), {{"<obsCont xCampo=\"CAMPO1\"><xTexto>TEXTO 1</xTexto>",
+                                     "<obsCont xCampo=\"OBSZYN\"><xTexto>PDESC=S</xTexto>"}});
+}
+
 // The same ten payment lines in a 3.10 document, after its additional text.
 QString DezLinhasDePagamento310(const QString &xml) {
   QString linhas;
@@ -1314,6 +1338,32 @@ TEST(DocumentosAvulsos, GruposDeICMSSemPartesOpcionaisVoltamSemElas200) {
       {"fixtures/nfe200/simples-nacional.xml", SimplesSemPartesOpcionais200},
   };
   ConfereICMSVoltaComoLido(casos, QStringLiteral("nfe_v2.00.xsd"));
+}
+
+// The DPEC registration a reader takes by its place goes back under the name and in the place it
+// came: another program's entry was written back renamed "REGDPEC", or moved ahead of the entries
+// that stood before it.
+TEST(DocumentosAvulsos, RegistroDpecVoltaComoVeio) {
+  const auto &cert = escrita400::Cert();
+  ASSERT_EQ(cert.Erro, QString());
+  const std::tuple<const char *, QString (*)(const QString &), const char *> casos[] = {
+      {"fixtures/nfe200/tributos-itens.xml", RegistroDpecComOutroNome200, "nfe_v2.00.xsd"},
+      {"fixtures/nfe200/tributos-itens.xml", OutraObservacaoAntesDoRegistroDpec200, "nfe_v2.00.xsd"},
+      {"fixtures/nfe310/tributos-itens-nve.xml", ObservacoesDeOutroEmDpec310, "nfe_v3.10.xsd"},
+      {"fixtures/nfe310/tributos-itens-nve.xml", RegistroDpecComOutroNome310, "nfe_v3.10.xsd"},
+  };
+  for (const auto &[arquivo, ajuste, esquema] : casos) {
+    SCOPED_TRACE(arquivo);
+    const QString xml = ajuste(despejo::LeFixture(QString::fromLatin1(arquivo)));
+    QELVADI_PASTA_ESQUEMAS(pasta, QString::fromLatin1(esquema));
+    const idaevolta::Volta v = idaevolta::Executa(xml, cert.PFXModerno, cert.Senha, pasta);
+    ASSERT_EQ(v.Erro, QString());
+    EXPECT_EQ(v.ErrosDeEsquema, QStringList());
+    QStringList diferentes;
+    for (const comparaxml::Diferenca &d : v.Xml.Outras) diferentes << d.Texto();
+    for (const comparaxml::Diferenca &d : v.Xml.Acrescentados) diferentes << d.Texto();
+    EXPECT_EQ(diferentes, QStringList());
+  }
 }
 
 // A recipient without a postal code, in Brazil or abroad, is written back without one: no
