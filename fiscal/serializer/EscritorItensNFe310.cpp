@@ -52,9 +52,9 @@ QString Percentual(double Valor) {
   return v4.endsWith(QLatin1String("00")) ? V2(Valor) : v4;
 }
 
-// A CST 41 item that carries the withheld ST or the destination's (as ICMSST was read).
+// A CST 41 item read in ICMSST, or that carries the withheld ST or the destination's.
 bool RepasseST(const TIcms &c) {
-  return escritor400::Difere(c.vBCSTRet) || escritor400::Difere(c.vICMSSTRet) ||
+  return c.RepasseLido || escritor400::Difere(c.vBCSTRet) || escritor400::Difere(c.vICMSSTRet) ||
          escritor400::Difere(c.vBCSTDest) || escritor400::Difere(c.vICMSSTDest);
 }
 

@@ -437,8 +437,9 @@ bool Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
     st(g);
     g.SetpBCOp(V2(i.pBCOp));
     g.SetUFST(i.UFST.isEmpty() ? UFDest() : i.UFST);
-  } else if (c == u"41" && (escritor400::Difere(i.vBCSTRet) || escritor400::Difere(i.vICMSSTRet) ||
-                            escritor400::Difere(i.vBCSTDest) || escritor400::Difere(i.vICMSSTDest))) {
+  } else if (c == u"41" &&
+             (i.RepasseLido || escritor400::Difere(i.vBCSTRet) || escritor400::Difere(i.vICMSSTRet) ||
+              escritor400::Difere(i.vBCSTDest) || escritor400::Difere(i.vICMSSTDest))) {
     // The ST withheld earlier and passed on to the state of destination (ICMSST), as read: ICMS40
     // has no place for its values, which were lost.
     IXMLICMSST g = imp.ICMS().ICMSST();

@@ -966,6 +966,8 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
     m.PartilhaLida = true;
   }
   if (const auto g = Icms.ICMSST(); CodigoICMS(g, m)) {
+    // Written back in ICMSST, zeros as its values may be (as the 4.00 reading marks it).
+    m.RepasseLido = true;
     QLV_DEC(vBCSTRet);
     QLV_DEC(vICMSSTRet);
     QLV_DEC(vBCSTDest);

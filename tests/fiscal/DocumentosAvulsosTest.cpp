@@ -754,6 +754,18 @@ QString ICMS51SemModalidadeNemImposto200(const QString &xml) {
   return Substitui(xml, {{"<CST>51</CST><modBC>3</modBC><vBC>358.00</vBC><pICMS>18.00</pICMS><vICMS>64.44</vICMS>",
                           "<CST>51</CST><vBC>358.00</vBC><pICMS>18.00</pICMS>"}});
 }
+// An ST passed on (ICMSST) of values all zero, in 2.00 and in 3.10.
+QString RepasseDeSTZerado200(const QString &xml) {
+  return Substitui(xml, {{"<vBCSTRet>2300.00</vBCSTRet><vICMSSTRet>276.00</vICMSSTRet>",
+                          "<vBCSTRet>0.00</vBCSTRet><vICMSSTRet>0.00</vICMSSTRet>"}});
+}
+QString RepasseDeSTZerado310(const QString &xml) {
+  return Substitui(xml, {{"<ICMS20><orig>1</orig><CST>20</CST><modBC>3</modBC><pRedBC>29.04</pRedBC><vBC>59962.00</vBC>"
+                          "<pICMS>12.00</pICMS><vICMS>7195.44</vICMS><vICMSDeson>150.00</vICMSDeson>"
+                          "<motDesICMS>9</motDesICMS></ICMS20>",
+                          "<ICMSST><orig>1</orig><CST>41</CST><vBCSTRet>0.00</vBCSTRet><vICMSSTRet>0.00</vICMSSTRet>"
+                          "<vBCSTDest>0.00</vBCSTDest><vICMSSTDest>0.00</vICMSSTDest></ICMSST>"}});
+}
 QString GruposNormaisSemPartesOpcionais200(const QString &xml) {
   return Substitui(
       xml, {{"<CST>41</CST></ICMS40>", "<CST>41</CST><vICMS>0.00</vICMS><motDesICMS>7</motDesICMS></ICMS40>"},
@@ -1323,6 +1335,7 @@ TEST(DocumentosAvulsos, GruposDeICMSSemPartesOpcionaisVoltamSemElas310) {
       {"fixtures/nfe310/venda-veiculo-proc.xml", ICMSSN500SemRetido310},
       {"fixtures/nfe310/venda-veiculo-proc.xml", ICMSSN900SemST310},
       {"fixtures/nfe310/venda-veiculo-proc.xml", ICMSSN900SoComCredito310},
+      {"fixtures/nfe310/venda-veiculo-proc.xml", RepasseDeSTZerado310},
   };
   ConfereICMSVoltaComoLido(casos, QStringLiteral("nfe_v3.10.xsd"));
 }
@@ -1334,6 +1347,7 @@ TEST(DocumentosAvulsos, GruposDeICMSSemPartesOpcionaisVoltamSemElas200) {
   ASSERT_EQ(cert.Erro, QString());
   const CasoICMSLido casos[] = {
       {"fixtures/nfe200/combustivel-importacao.xml", ICMS51SemModalidadeNemImposto200},
+      {"fixtures/nfe200/combustivel-importacao.xml", RepasseDeSTZerado200},
       {"fixtures/nfe200/tributos-itens.xml", GruposNormaisSemPartesOpcionais200},
       {"fixtures/nfe200/simples-nacional.xml", SimplesSemPartesOpcionais200},
   };
