@@ -56,6 +56,10 @@ class TNotaFiscalEletronica {
   bool ImpDtHrSaida = false;   // IDHSAIDA
   QString ImpCRT = QStringLiteral("N");  // IMPCRT
   QString RegDpec;             // travels in the "REGDPEC" obsCont entry
+  // Set by the 3.10 and 2.00 readers when they took the registration by its place in a DPEC
+  // contingency from an entry of another name: the writers give it back under that name. Empty
+  // for "REGDPEC".
+  QString RegDpecCampo;
   // Set by the readers: an item's IPI of CST 99 is written with the amount it holds, and the
   // IPI total as held, where an invoice built here writes "0.00" for such an item.
   bool IPIComoLido = false;

@@ -52,9 +52,9 @@ QString Percentual(double Valor) {
   return v4.endsWith(QLatin1String("00")) ? V2(Valor) : v4;
 }
 
-// A CST 41 item that carries the withheld ST or the destination's (as ICMSST was read).
+// A CST 41 item read in ICMSST, or that carries the withheld ST or the destination's.
 bool RepasseST(const TIcms &c) {
-  return escritor400::Difere(c.vBCSTRet) || escritor400::Difere(c.vICMSSTRet) ||
+  return c.RepasseLido || escritor400::Difere(c.vBCSTRet) || escritor400::Difere(c.vICMSSTRet) ||
          escritor400::Difere(c.vBCSTDest) || escritor400::Difere(c.vICMSSTDest);
 }
 
@@ -291,12 +291,21 @@ bool Escritor::GeraICMSSimples(const IXMLDet &det, const TIcms &c) {
   } else if (csosn == u"500") {
     IXMLICMSSN500 g = icms().ICMSSN500();
     cabecalho(g);
-    g.SetvBCSTRet(V2(c.vBCSTRet));
-    g.SetvICMSSTRet(V2(c.vICMSSTRet));
+    // The ST withheld earlier, unless a document read left it out and the model has none.
+    if (!c.SemRetidoLido || escritor400::Difere(c.vBCSTRet) || escritor400::Difere(c.vICMSSTRet)) {
+      g.SetvBCSTRet(V2(c.vBCSTRet));
+      g.SetvICMSSTRet(V2(c.vICMSSTRet));
+    }
   } else if (csosn == u"900") {
     IXMLICMSSN900 g = icms().ICMSSN900();
     cabecalho(g);
-    if (c.vBC > 0) {
+    // A document read keeps each run as its issuer wrote it (see TIcms::OperacaoLida, STLida,
+    // CreditoLido); an invoice built here writes them by its base.
+    const auto st = [&] {
+      SubstituicaoSimples(g, c, c.modBCST == msValorOperacao ? QString() : Int(static_cast<int>(c.modBCST)));
+    };
+    const bool credito = !c.SemCreditoLido || escritor400::Difere(c.vCredICMSSN);
+    if (c.vBC > 0 || c.OperacaoLida) {
       g.SetmodBC(CodigoModBC(c.modBC));
       g.SetvBC(V2(c.vBC));
       if (c.pRedBC > 0) g.SetpRedBC(Taxa(c.pRedBC));
@@ -304,11 +313,16 @@ bool Escritor::GeraICMSSimples(const IXMLDet &det, const TIcms &c) {
       // the group was refused.
       g.SetpICMS(Taxa(c.pICMS));
       g.SetvICMS(V2(c.vICMS));
-    }
-    if (c.vBC <= 0 || c.vBCST > 0) {
-      SubstituicaoSimples(
-          g, c, c.modBCST == msValorOperacao ? QString() : Int(static_cast<int>(c.modBCST)));
-      escritor400::CreditoSimples(g, c);
+      if (c.vBCST > 0 || c.STLida) {
+        st();
+        if (credito) escritor400::CreditoSimples(g, c);
+      } else if (c.CreditoLido || (c.SemCreditoLido && escritor400::Difere(c.vCredICMSSN))) {
+        // The credit of a document read without ST: left out, it was lost.
+        escritor400::CreditoSimples(g, c);
+      }
+    } else {
+      if (!c.SemSTLida || escritor400::Difere(c.vBCST) || escritor400::Difere(c.vICMSST)) st();
+      if (credito) escritor400::CreditoSimples(g, c);
     }
   } else {
     return false;

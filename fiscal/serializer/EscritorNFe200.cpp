@@ -374,13 +374,19 @@ bool Escritor::GeraICMSSimples(const IXMLImposto &imp, const TIcms &i) {
     IXMLICMSSN500 g = imp.ICMS().ICMSSN500();
     g.Setorig(i.orig);
     g.SetCSOSN(c);
-    g.SetvBCSTRet(V2(i.vBCSTRet));
-    g.SetvICMSSTRet(V2(i.vICMSSTRet));
+    // The ST withheld earlier, unless a document read left it out and the model has none.
+    if (!i.SemRetidoLido || escritor400::Difere(i.vBCSTRet) || escritor400::Difere(i.vICMSSTRet)) {
+      g.SetvBCSTRet(V2(i.vBCSTRet));
+      g.SetvICMSSTRet(V2(i.vICMSSTRet));
+    }
   } else if (c == u"900") {
     IXMLICMSSN900 g = imp.ICMS().ICMSSN900();
     g.Setorig(i.orig);
     g.SetCSOSN(c);
-    if (i.vBC > 0) {
+    // A document read keeps each run as its issuer wrote it (see TIcms::OperacaoLida, STLida,
+    // CreditoLido); an invoice built here writes them by its base.
+    const bool credito = !i.SemCreditoLido || escritor400::Difere(i.vCredICMSSN);
+    if (i.vBC > 0 || i.OperacaoLida) {
       g.SetmodBC(CodigoModBC(i.modBC));
       g.SetvBC(V2(i.vBC));
       if (i.pRedBC > 0) g.SetpRedBC(V2(i.pRedBC));
@@ -388,10 +394,17 @@ bool Escritor::GeraICMSSimples(const IXMLImposto &imp, const TIcms &i) {
       // the group was refused.
       g.SetpICMS(V2(i.pICMS));
       g.SetvICMS(V2(i.vICMS));
-    }
-    if (i.vBC <= 0 || i.vBCST > 0) {
-      st(g, CodigoModBCST(i.modBCST));
-      escritor400::CreditoSimples(g, i);
+      if (i.vBCST > 0 || i.STLida) {
+        st(g, CodigoModBCST(i.modBCST));
+        if (credito) escritor400::CreditoSimples(g, i);
+      } else if (i.CreditoLido || (i.SemCreditoLido && escritor400::Difere(i.vCredICMSSN))) {
+        // The credit of a document read without ST: left out, it was lost.
+        escritor400::CreditoSimples(g, i);
+      }
+    } else {
+      if (!i.SemSTLida || escritor400::Difere(i.vBCST) || escritor400::Difere(i.vICMSST))
+        st(g, CodigoModBCST(i.modBCST));
+      if (credito) escritor400::CreditoSimples(g, i);
     }
   } else {
     return false;
@@ -424,8 +437,9 @@ bool Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
     st(g);
     g.SetpBCOp(V2(i.pBCOp));
     g.SetUFST(i.UFST.isEmpty() ? UFDest() : i.UFST);
-  } else if (c == u"41" && (escritor400::Difere(i.vBCSTRet) || escritor400::Difere(i.vICMSSTRet) ||
-                            escritor400::Difere(i.vBCSTDest) || escritor400::Difere(i.vICMSSTDest))) {
+  } else if (c == u"41" &&
+             (i.RepasseLido || escritor400::Difere(i.vBCSTRet) || escritor400::Difere(i.vICMSSTRet) ||
+              escritor400::Difere(i.vBCSTDest) || escritor400::Difere(i.vICMSSTDest))) {
     // The ST withheld earlier and passed on to the state of destination (ICMSST), as read: ICMS40
     // has no place for its values, which were lost.
     IXMLICMSST g = imp.ICMS().ICMSST();
@@ -456,25 +470,33 @@ bool Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
   } else if (Um(c, {u"40", u"41", u"50"})) {
     IXMLICMS40 g = imp.ICMS().ICMS40();
     Cabecalho(g, i);
-    if (!i.motDesICMS.isEmpty() && i.vICMSDeson > 0) {
+    // A relief of zero goes back with its reason as a document read had it; an invoice built here
+    // writes the pair only for a relieved amount.
+    if (!i.motDesICMS.isEmpty() && (i.vICMSDeson > 0 || i.DesoneracaoZeroLida)) {
       g.SetvICMS(V2(i.vICMSDeson));
       g.SetmotDesICMS(i.motDesICMS);
     }
   } else if (c == u"51") {
     IXMLICMS51 g = imp.ICMS().ICMS51();
     Cabecalho(g, i);
-    g.SetmodBC(CodigoModBC(i.modBC));
+    // A document read without its own tax, or without its modality, reduction or tax due, gets
+    // none of them made up, unless the model has since been given a value (as in 3.10 and 4.00).
+    const bool operacao = !i.SemOperacaoLida || escritor400::Difere(i.vBC) || escritor400::Difere(i.vICMS);
+    if (operacao && !i.SemModBCLido) g.SetmodBC(CodigoModBC(i.modBC));
     // Zero as they may be, as the later layouts write them: a deferral in full has a vICMS of
     // 0.00, and left out it was lost on the way back.
-    g.SetpRedBC(V2(i.pRedBC));
+    if (operacao && (!i.SemPRedBCLido || escritor400::Difere(i.pRedBC))) g.SetpRedBC(V2(i.pRedBC));
     if (i.vBC > 0) g.SetvBC(V2(i.vBC));
     if (i.pICMS > 0) g.SetpICMS(V2(i.pICMS));
-    g.SetvICMS(V2(i.vICMS));
+    if (operacao && (!i.SemVICMSLido || escritor400::Difere(i.vICMS))) g.SetvICMS(V2(i.vICMS));
   } else if (c == u"60") {
     IXMLICMS60 g = imp.ICMS().ICMS60();
     Cabecalho(g, i);
-    g.SetvBCSTRet(V2(i.vBCSTRet));
-    g.SetvICMSSTRet(V2(i.vICMSSTRet));
+    // The ST withheld earlier, unless a document read left it out and the model has none.
+    if (!i.SemRetidoLido || escritor400::Difere(i.vBCSTRet) || escritor400::Difere(i.vICMSSTRet)) {
+      g.SetvBCSTRet(V2(i.vBCSTRet));
+      g.SetvICMSSTRet(V2(i.vICMSSTRet));
+    }
   } else if (c == u"70") {
     IXMLICMS70 g = imp.ICMS().ICMS70();
     Cabecalho(g, i);
@@ -484,9 +506,13 @@ bool Escritor::GeraICMSNormal(const IXMLImposto &imp, const TIcms &i) {
   } else if (c == u"90") {
     IXMLICMS90 g = imp.ICMS().ICMS90();
     Cabecalho(g, i);
-    escritor400::OperacaoReducaoOpcional(g, i);
-    g.SetmodBCST(modBCST);
-    st(g);
+    // Each run as a document read had it: its own tax or the ST left out are not made up.
+    if (!i.SemOperacaoLida || escritor400::Difere(i.vBC) || escritor400::Difere(i.vICMS))
+      escritor400::OperacaoReducaoOpcional(g, i);
+    if (!i.SemSTLida || escritor400::Difere(i.vBCST) || escritor400::Difere(i.vICMSST)) {
+      g.SetmodBCST(modBCST);
+      st(g);
+    }
   } else {
     return false;
   }
@@ -547,7 +573,7 @@ void Escritor::GeraInfAdic() {
                                erro);
       if (!n.RegDpec.isEmpty()) {
         IXMLObsFisco obs = adic.obsFisco().Add();
-        obs.SetxCampo(QStringLiteral("REGDPEC"));
+        obs.SetxCampo(n.RegDpecCampo.isEmpty() ? QStringLiteral("REGDPEC") : n.RegDpecCampo);
         obs.SetxTexto(n.RegDpec);
       }
       escritor400::Observacoes(adic.obsFisco(), n.ObsFisco, adic.obsFisco().Count(), QStringLiteral("obsFisco"),

@@ -345,7 +345,7 @@ void Escritor::GeraObservacoes() {
   }
   if (!n.RegDpec.isEmpty()) {
     IXMLObsCont obs = adic.obsCont().Add();
-    obs.SetxCampo(QStringLiteral("REGDPEC"));
+    obs.SetxCampo(n.RegDpecCampo.isEmpty() ? QStringLiteral("REGDPEC") : n.RegDpecCampo);
     obs.SetxTexto(n.RegDpec);
   }
   escritor400::Observacoes(adic.obsCont(), n.ObsContDeOutros, adic.obsCont().Count(), QStringLiteral("obsCont"), erro);

@@ -186,11 +186,17 @@ class TLeitorNFe200 {
         GuardaObservacao(Nota.ObsContDeOutros, obs.Items(n).xCampo(), obs.Items(n).xTexto());
     const IXMLObsFiscoList fisco = adic.obsFisco();
     Nota.RegDpec.clear();
+    Nota.RegDpecCampo.clear();
+    // By its place only in a DPEC contingency without an entry so named, and then with the name it
+    // came under, which the writer gives back.
+    bool algumRegdpec = false;
+    for (int n = 0, total = fisco.Count(); n < total; ++n) algumRegdpec = algumRegdpec || fisco.Items(n).xCampo() == u"REGDPEC";
     for (int n = 0, total = fisco.Count(); n < total; ++n) {
       const IXMLObsFisco o = fisco.Items(n);
-      if (n == 0 && (o.xCampo() == u"REGDPEC" || Nota.Identificacao.tpEmis == feDPEC))
+      if (n == 0 && (o.xCampo() == u"REGDPEC" || (!algumRegdpec && Nota.Identificacao.tpEmis == feDPEC))) {
         Nota.RegDpec = o.xTexto();
-      else
+        if (o.xCampo() != u"REGDPEC") Nota.RegDpecCampo = o.xCampo();
+      } else
         GuardaObservacao(Nota.ObsFisco, o.xCampo(), o.xTexto());
     }
     AplicaOpcoesDeEntrada(Nota, opcoes, obs.Count() > 0 && campo != u"OBSZYN" ? qsizetype(antes) : -1,

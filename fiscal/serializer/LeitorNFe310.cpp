@@ -204,10 +204,17 @@ class TLeitorNFe310 {
         const QString campo = segunda.xCampo();
         marcada = marcada || campo == u"OBSZYN";
         // A payment entry is never the DPEC registration, nor is another program's entry outside
-        // a DPEC contingency.
+        // a DPEC contingency, nor one that follows another program's first entry: the writer puts
+        // the registration right after this system's options, so taken there it would come back
+        // before the entries that stood ahead of it.
         regdpecNaSegunda = !temRegdpec && !EhLinhaDePagamento(campo) &&
-                           (campo == u"OBSZYN" || Nota.Identificacao.tpEmis == feDPEC);
-        if (regdpecNaSegunda) Nota.RegDpec = segunda.xTexto();
+                           (campo == u"OBSZYN" ||
+                            (Nota.Identificacao.tpEmis == feDPEC && primeira.xCampo() == u"OBSZYN"));
+        if (regdpecNaSegunda) {
+          Nota.RegDpec = segunda.xTexto();
+          // Written back under the name it came under.
+          Nota.RegDpecCampo = campo;
+        }
       }
       if (!marcada) Nota.ImpTotDesc = true;
       // Every entry of another program kept as read; the first, unless its text gives options

@@ -893,10 +893,15 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
   constexpr bool desonera = requires { Icms.ICMS40().vICMSDeson(); };
   if constexpr (!desonera) {
     // The 2.00 writer writes the relief there, from the model's vICMSDeson and motDesICMS.
+    // A relief of zero given with its reason is taken too, marked as read, so that the writer
+    // gives the reason back.
     if (const auto g = Icms.ICMS40(); CodigoICMS(g, m)) {
-      if (const double valor = LeDecimal(g.vICMS()); valor > 0) {
-        m.vICMSDeson = valor;
+      const double valor = LeDecimal(g.vICMS());
+      const bool zeroComMotivo = valor == 0 && Preenchido(g.vICMS()) && Preenchido(g.motDesICMS());
+      if (valor > 0 || zeroComMotivo) {
+        m.vICMSDeson = valor > 0 ? valor : 0;
         m.motDesICMS = g.motDesICMS();
+        m.DesoneracaoZeroLida = zeroComMotivo;
       }
     }
   }
@@ -965,6 +970,8 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
     m.PartilhaLida = true;
   }
   if (const auto g = Icms.ICMSST(); CodigoICMS(g, m)) {
+    // Written back in ICMSST, zeros as its values may be (as the 4.00 reading marks it).
+    m.RepasseLido = true;
     QLV_DEC(vBCSTRet);
     QLV_DEC(vICMSSTRet);
     QLV_DEC(vBCSTDest);
@@ -986,11 +993,22 @@ void LeICMSAnterior(const I &Icms, TIcms &m) {
     ModalidadeSimplesAnterior(g, m);
   }
   if (const auto g = Icms.ICMSSN500(); CodigoICMS(g, m)) {
+    m.SemRetidoLido = !Preenchido(g.vBCSTRet()) && !Preenchido(g.vICMSSTRet());
     QLV_DEC(vBCSTRet);
     QLV_DEC(vICMSSTRet);
   }
   if (const auto g = Icms.ICMSSN900(); CodigoICMS(g, m)) {
     m.SoCodigoLido = SoOrigemECodigo(g);
+    // Each of its three runs as read, zeros as they may be, or left out (the 4.00 reading marks
+    // the same): the writers give back what the issuer wrote, the credit beside a tax of its own
+    // without ST too.
+    m.OperacaoLida = Preenchido(g.modBC()) || Preenchido(g.vBC()) || Preenchido(g.pRedBC()) ||
+                     Preenchido(g.pICMS()) || Preenchido(g.vICMS());
+    m.STLida = Preenchido(g.modBCST()) || Preenchido(g.pMVAST()) || Preenchido(g.pRedBCST()) ||
+               Preenchido(g.vBCST()) || Preenchido(g.pICMSST()) || Preenchido(g.vICMSST());
+    m.SemSTLida = !m.STLida;
+    m.CreditoLido = Preenchido(g.pCredSN()) || Preenchido(g.vCredICMSSN());
+    m.SemCreditoLido = !m.CreditoLido;
     QLV_DEC(vBC);
     QLV_DEC(pRedBC);
     QLV_DEC(pICMS);

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 
@@ -679,6 +680,49 @@ QStringList ErrosDeEsquema(const QString &PathSchema, const QString &XML) {
   return erros;
 }
 
+namespace {
+
+// The part of a document its issuer signs, by the element that holds it: an NF-e's infNFe, a CT-e's
+// infCte, an event's infEvento, an invalidation's infInut and a former cancellation's infCanc. The
+// parts of the authority's answers (infProt, a retEvento's infEvento ...) may go unsigned.
+bool ParteAssinada(xmlNodePtr n) {
+  static const std::pair<const char *, const char *> partes[] = {
+      {"NFe", "infNFe"},         {"CTe", "infCte"},     {"evento", "infEvento"},
+      {"eventoCTe", "infEvento"}, {"inutNFe", "infInut"}, {"cancNFe", "infCanc"}, {"envDPEC", "infDPEC"}};
+  const xmlNodePtr pai = n->parent;
+  if (!pai || pai->type != XML_ELEMENT_NODE) return false;
+  for (const auto &[dono, parte] : partes)
+    if (xmlStrEqual(pai->name, BAD_CAST dono) && xmlStrEqual(n->name, BAD_CAST parte)) return true;
+  return false;
+}
+
+void PartesAssinadas(xmlNodePtr n, std::vector<xmlNodePtr> &partes) {
+  for (; n; n = n->next) {
+    if (n->type != XML_ELEMENT_NODE) continue;
+    if (ParteAssinada(n)) partes.push_back(n);
+    PartesAssinadas(n->children, partes);
+  }
+}
+
+// The elements the signature's references point at ("#" and an identifier); an empty or absent
+// URI (the whole document) names none.
+std::vector<xmlNodePtr> Referenciados(xmlDocPtr doc, xmlNodePtr assinatura) {
+  std::vector<xmlNodePtr> alvos;
+  for (xmlNodePtr si = assinatura->children; si; si = si->next) {
+    if (si->type != XML_ELEMENT_NODE || !xmlStrEqual(si->name, BAD_CAST "SignedInfo")) continue;
+    for (xmlNodePtr r = si->children; r; r = r->next) {
+      if (r->type != XML_ELEMENT_NODE || !xmlStrEqual(r->name, BAD_CAST "Reference")) continue;
+      xmlChar *uri = xmlGetProp(r, BAD_CAST "URI");
+      const auto libera = qScopeGuard([uri] { xmlFree(uri); });
+      if (uri && uri[0] == '#')
+        if (xmlAttrPtr id = xmlGetID(doc, uri + 1)) alvos.push_back(id->parent);
+    }
+  }
+  return alvos;
+}
+
+}  // namespace
+
 bool VerificaAssinaturas(const QString &XML, QString &Msg) {
   Msg.clear();
   try {
@@ -699,12 +743,26 @@ bool VerificaAssinaturas(const QString &XML, QString &Msg) {
     percorre(doc->Raw()->children);
     RegistraIdentificadores(doc->Raw(), comId, "Id");
     RegistraIdentificadores(doc->Raw(), comID, "ID");
+    // A signature vouches for the part beside it only: one that verifies proves nothing of a
+    // document of the lot that has none, nor of the one it was copied into.
+    std::vector<xmlNodePtr> cobertas;
     for (xmlNodePtr assinatura : assinaturas) {
       ContextoPtr ctx = NovoContexto(ChaveDaAssinatura(assinatura));
       erroXmlSec.clear();
       if (xmlSecDSigCtxVerify(ctx.get(), assinatura) < 0 || ctx->status != xmlSecDSigStatusSucceeded)
         throw runtime::Exception(MotivoXmlSec(QStringLiteral("a assinatura não confere")));
+      for (xmlNodePtr alvo : Referenciados(doc->Raw(), assinatura))
+        if (alvo->parent == assinatura->parent) cobertas.push_back(alvo);
     }
+    std::vector<xmlNodePtr> partes;
+    PartesAssinadas(doc->Raw()->children, partes);
+    for (xmlNodePtr parte : partes)
+      if (std::find(cobertas.begin(), cobertas.end(), parte) == cobertas.end()) {
+        xmlChar *id = xmlGetProp(parte, BAD_CAST "Id");
+        const auto libera = qScopeGuard([id] { xmlFree(id); });
+        throw runtime::Exception(QStringLiteral("o elemento %1 [%2] não tem assinatura que o cubra")
+                                     .arg(Texto(parte->name), Texto(id)));
+      }
   } catch (const std::exception &e) {
     const auto *r = dynamic_cast<const runtime::Exception *>(&e);
     Msg = r ? r->Message() : QString::fromUtf8(e.what());

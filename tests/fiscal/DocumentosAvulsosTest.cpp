@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <cstring>
 #include <initializer_list>
+#include <tuple>
 #include <utility>
 
 #include "tests/fiscal/DespejaNota.h"
@@ -743,6 +744,101 @@ QString ICMS90SoComDesoneracao310(const QString &xml) {
                           "<CST>90</CST>"}});
 }
 
+// The 2.00 groups whose runs or elements the layout lets them leave out, each as an issuer may
+// write it: an ICMS51 of its base and rate alone (import of fuel); an ICMS40 relieved of nothing,
+// with its reason; an ICMS60 without the ST withheld earlier, an ICMS90 of its own tax alone and one
+// of its ST alone (items of several taxes); an ICMSSN500 without the ST withheld earlier, an
+// ICMSSN900 with its own tax and its credit but no ST, and one of its credit alone (simple
+// national).
+QString ICMS51SemModalidadeNemImposto200(const QString &xml) {
+  return Substitui(xml, {{"<CST>51</CST><modBC>3</modBC><vBC>358.00</vBC><pICMS>18.00</pICMS><vICMS>64.44</vICMS>",
+                          "<CST>51</CST><vBC>358.00</vBC><pICMS>18.00</pICMS>"}});
+}
+// An ST passed on (ICMSST) of values all zero, in 2.00 and in 3.10.
+QString RepasseDeSTZerado200(const QString &xml) {
+  return Substitui(xml, {{"<vBCSTRet>2300.00</vBCSTRet><vICMSSTRet>276.00</vICMSSTRet>",
+                          "<vBCSTRet>0.00</vBCSTRet><vICMSSTRet>0.00</vICMSSTRet>"}});
+}
+QString RepasseDeSTZerado310(const QString &xml) {
+  return Substitui(xml, {{"<ICMS20><orig>1</orig><CST>20</CST><modBC>3</modBC><pRedBC>29.04</pRedBC><vBC>59962.00</vBC>"
+                          "<pICMS>12.00</pICMS><vICMS>7195.44</vICMS><vICMSDeson>150.00</vICMSDeson>"
+                          "<motDesICMS>9</motDesICMS></ICMS20>",
+                          "<ICMSST><orig>1</orig><CST>41</CST><vBCSTRet>0.00</vBCSTRet><vICMSSTRet>0.00</vICMSSTRet>"
+                          "<vBCSTDest>0.00</vBCSTDest><vICMSSTDest>0.00</vICMSSTDest></ICMSST>"}});
+}
+QString GruposNormaisSemPartesOpcionais200(const QString &xml) {
+  return Substitui(
+      xml, {{"<CST>41</CST></ICMS40>", "<CST>41</CST><vICMS>0.00</vICMS><motDesICMS>7</motDesICMS></ICMS40>"},
+            {"<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>400.00</vBC><pICMS>12.00</pICMS>"
+             "<vICMS>48.00</vICMS></ICMS00>",
+             "<ICMS60><orig>0</orig><CST>60</CST></ICMS60>"},
+            {"<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>600.00</vBC><pICMS>12.00</pICMS>"
+             "<vICMS>72.00</vICMS></ICMS00>",
+             "<ICMS90><orig>0</orig><CST>90</CST><modBC>3</modBC><vBC>600.00</vBC><pICMS>12.00</pICMS>"
+             "<vICMS>72.00</vICMS></ICMS90>"},
+            {"<ICMS00><orig>0</orig><CST>00</CST><modBC>3</modBC><vBC>700.00</vBC><pICMS>12.00</pICMS>"
+             "<vICMS>84.00</vICMS></ICMS00>",
+             "<ICMS90><orig>0</orig><CST>90</CST><modBCST>4</modBCST><pMVAST>40.00</pMVAST><vBCST>980.00</vBCST>"
+             "<pICMSST>18.00</pICMSST><vICMSST>92.40</vICMSST></ICMS90>"}});
+}
+QString SimplesSemPartesOpcionais200(const QString &xml) {
+  return Substitui(
+      xml, {{"<CSOSN>500</CSOSN><vBCSTRet>684.45</vBCSTRet><vICMSSTRet>38.03</vICMSSTRet>", "<CSOSN>500</CSOSN>"},
+            {"<ICMSSN101><orig>0</orig><CSOSN>101</CSOSN><pCredSN>2.56</pCredSN><vCredICMSSN>11.52</vCredICMSSN>"
+             "</ICMSSN101>",
+             "<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><modBC>3</modBC><vBC>450.00</vBC><pICMS>18.00</pICMS>"
+             "<vICMS>81.00</vICMS><pCredSN>2.56</pCredSN><vCredICMSSN>11.52</vCredICMSSN></ICMSSN900>"},
+            {"<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>",
+             "<ICMSSN900><orig>0</orig><CSOSN>900</CSOSN><pCredSN>2.56</pCredSN><vCredICMSSN>3.07</vCredICMSSN>"
+             "</ICMSSN900>"}});
+}
+// The same simple-national groups in 3.10, in the vehicle sale of an issuer of that regime.
+QString SimplesSemPartesOpcionais310(const QString &xml, const char *grupo) {
+  const QByteArray g(grupo);
+  return Substitui(xml, {{"<CRT>3</CRT>", "<CRT>1</CRT>"},
+                         {"<ICMS20><orig>1</orig><CST>20</CST><modBC>3</modBC><pRedBC>29.04</pRedBC><vBC>59962.00</vBC>"
+                          "<pICMS>12.00</pICMS><vICMS>7195.44</vICMS><vICMSDeson>150.00</vICMSDeson>"
+                          "<motDesICMS>9</motDesICMS></ICMS20>",
+                          g.constData()}});
+}
+QString ICMSSN500SemRetido310(const QString &xml) {
+  return SimplesSemPartesOpcionais310(xml, "<ICMSSN500><orig>1</orig><CSOSN>500</CSOSN></ICMSSN500>");
+}
+QString ICMSSN900SemST310(const QString &xml) {
+  return SimplesSemPartesOpcionais310(
+      xml, "<ICMSSN900><orig>1</orig><CSOSN>900</CSOSN><modBC>3</modBC><pRedBC>29.04</pRedBC><vBC>59962.00</vBC>"
+           "<pICMS>12.00</pICMS><vICMS>7195.44</vICMS><pCredSN>2.5600</pCredSN><vCredICMSSN>1535.03</vCredICMSSN>"
+           "</ICMSSN900>");
+}
+QString ICMSSN900SoComCredito310(const QString &xml) {
+  return SimplesSemPartesOpcionais310(
+      xml, "<ICMSSN900><orig>1</orig><CSOSN>900</CSOSN><pCredSN>2.5600</pCredSN><vCredICMSSN>1535.03</vCredICMSSN>"
+           "</ICMSSN900>");
+}
+
+// A DPEC contingency whose registration another program wrote under a name of its own: first in
+// obsFisco (2.00), or second in obsCont after this system's options (3.10); and one whose first
+// obsFisco is another entry, the registration after it (2.00), and one whose obsCont are all
+// another program's (3.10).
+QString RegistroDpecComOutroNome200(const QString &xml) {
+  return Substitui(xml, {{"<obsFisco xCampo=\"REGDPEC\">", "<obsFisco xCampo=\"PROTOCOLO\">"}});
+}
+QString OutraObservacaoAntesDoRegistroDpec200(const QString &xml) {
+  return Substitui(xml, {{"<obsFisco xCampo=\"REGDPEC\">",
+                          "<obsFisco xCampo=\"OUTRO\"><xTexto>ABC</xTexto></obsFisco><obsFisco xCampo=\"REGDPEC\">"}});
+}
+QString EmDpec310(const QString &xml) {
+  return Substitui(xml, {{"<tpEmis>1</tpEmis>", "<tpEmis>4</tpEmis>"},
+                         {"<verProc>GESTOR 14.2</verProc>",
+                          "<verProc>GESTOR 14.2</verProc><dhCont>2014-11-03T09:00:00-02:00</dhCont>"
+                          "<xJust>CONTINGENCIA DPEC POR FALHA DE COMUNICACAO</xJust>"}});
+}
+QString ObservacoesDeOutroEmDpec310(const QString &xml) { return EmDpec310(xml); }
+QString RegistroDpecComOutroNome310(const QString &xml) {
+  return Substitui(EmDpec310(xml), {{"<obsCont xCampo=\"CAMPO1\"><xTexto>TEXTO 1</xTexto>",
+                                     "<obsCont xCampo=\"OBSZYN\"><xTexto>PDESC=S</xTexto>"}});
+}
+
 // The same ten payment lines in a 3.10 document, after its additional text.
 QString DezLinhasDePagamento310(const QString &xml) {
   QString linhas;
@@ -1265,8 +1361,52 @@ TEST(DocumentosAvulsos, GruposDeICMSSemPartesOpcionaisVoltamSemElas310) {
   const CasoICMSLido casos[] = {
       {"fixtures/nfe310/combustivel-servico.xml", ICMS60SemRetido310},
       {"fixtures/nfe310/exportacao-contingencia.xml", ICMS90SoComDesoneracao310},
+      {"fixtures/nfe310/venda-veiculo-proc.xml", ICMSSN500SemRetido310},
+      {"fixtures/nfe310/venda-veiculo-proc.xml", ICMSSN900SemST310},
+      {"fixtures/nfe310/venda-veiculo-proc.xml", ICMSSN900SoComCredito310},
+      {"fixtures/nfe310/venda-veiculo-proc.xml", RepasseDeSTZerado310},
   };
   ConfereICMSVoltaComoLido(casos, QStringLiteral("nfe_v3.10.xsd"));
+}
+
+// The same in 2.00, whose writer made up zeros and a modality for them, and dropped the reason of
+// a relief of zero and the credit of an ICMSSN900 without ST.
+TEST(DocumentosAvulsos, GruposDeICMSSemPartesOpcionaisVoltamSemElas200) {
+  const auto &cert = escrita400::Cert();
+  ASSERT_EQ(cert.Erro, QString());
+  const CasoICMSLido casos[] = {
+      {"fixtures/nfe200/combustivel-importacao.xml", ICMS51SemModalidadeNemImposto200},
+      {"fixtures/nfe200/combustivel-importacao.xml", RepasseDeSTZerado200},
+      {"fixtures/nfe200/tributos-itens.xml", GruposNormaisSemPartesOpcionais200},
+      {"fixtures/nfe200/simples-nacional.xml", SimplesSemPartesOpcionais200},
+  };
+  ConfereICMSVoltaComoLido(casos, QStringLiteral("nfe_v2.00.xsd"));
+}
+
+// The DPEC registration a reader takes by its place goes back under the name and in the place it
+// came: another program's entry was written back renamed "REGDPEC", or moved ahead of the entries
+// that stood before it.
+TEST(DocumentosAvulsos, RegistroDpecVoltaComoVeio) {
+  const auto &cert = escrita400::Cert();
+  ASSERT_EQ(cert.Erro, QString());
+  const std::tuple<const char *, QString (*)(const QString &), const char *> casos[] = {
+      {"fixtures/nfe200/tributos-itens.xml", RegistroDpecComOutroNome200, "nfe_v2.00.xsd"},
+      {"fixtures/nfe200/tributos-itens.xml", OutraObservacaoAntesDoRegistroDpec200, "nfe_v2.00.xsd"},
+      {"fixtures/nfe310/tributos-itens-nve.xml", ObservacoesDeOutroEmDpec310, "nfe_v3.10.xsd"},
+      {"fixtures/nfe310/tributos-itens-nve.xml", RegistroDpecComOutroNome310, "nfe_v3.10.xsd"},
+  };
+  for (const auto &[arquivo, ajuste, esquema] : casos) {
+    SCOPED_TRACE(arquivo);
+    const QString xml = ajuste(despejo::LeFixture(QString::fromLatin1(arquivo)));
+    QELVADI_PASTA_ESQUEMAS(pasta, QString::fromLatin1(esquema));
+    const idaevolta::Volta v = idaevolta::Executa(xml, cert.PFXModerno, cert.Senha, pasta);
+    ASSERT_EQ(v.Erro, QString());
+    EXPECT_EQ(v.ErrosDeEsquema, QStringList());
+    QStringList diferentes;
+    for (const comparaxml::Diferenca &d : v.Xml.Outras) diferentes << d.Texto();
+    for (const comparaxml::Diferenca &d : v.Xml.Acrescentados) diferentes << d.Texto();
+    EXPECT_EQ(diferentes, QStringList());
+  }
 }
 
 // A recipient without a postal code, in Brazil or abroad, is written back without one: no

@@ -583,6 +583,15 @@ TEST(EscritorNFe200, ItensICMS) {
        }),
        {{"ICMS40/vICMS", "12.50"}, {"ICMS40/motDesICMS", "9"}}},
       {"CST 41 sem desoneração", icms("3", "41"), {{"ICMS40/CST", "41"}, {"ICMS40/vICMS", "∅"}}},
+      // A reason without an amount writes no pair on an invoice built here; a relief of zero read
+      // with its reason goes back as read.
+      {"CST 41 com motivo e sem valor", icms("3", "41", [](TIcms &i) { i.motDesICMS = QStringLiteral("7"); }),
+       {{"ICMS40/vICMS", "∅"}, {"ICMS40/motDesICMS", "∅"}}},
+      {"CST 41 lido com desoneração zero", icms("3", "41", [](TIcms &i) {
+         i.motDesICMS = QStringLiteral("7");
+         i.DesoneracaoZeroLida = true;
+       }),
+       {{"ICMS40/vICMS", "0.00"}, {"ICMS40/motDesICMS", "7"}}},
       // The reduction and the amount are written zero as well: a deferral in full has 0.00.
       {"CST 51 sem alíquota", icms("3", "51", [](TIcms &i) { i.pICMS = i.vICMS = 0; }),
        {{"ICMS51/vBC", "100.00"}, {"ICMS51/pICMS", "∅"}, {"ICMS51/pRedBC", "0.00"}, {"ICMS51/vICMS", "0.00"}}},

@@ -104,6 +104,45 @@ TEST(FerramentasNFe, VerificaAsAssinaturas) {
   }
 }
 
+// In a lot every NF-e needs a signature of its own beside its infNFe: one that verifies says
+// nothing of another NF-e that has none, nor of the one it was copied into.
+TEST(FerramentasNFe, CadaNotaDoLoteTemAssinaturaPropria) {
+  ASSERT_TRUE(Cert().Erro.isEmpty()) << Cert().Erro.toStdString();
+  const auto nfe = [](const QString &xml) {
+    const qsizetype ini = xml.indexOf(QStringLiteral("<NFe"));
+    return xml.mid(ini, xml.lastIndexOf(QStringLiteral("</NFe>")) + 6 - ini);
+  };
+  const auto lote = [](const QString &notas) {
+    return QStringLiteral("<enviNFe xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\"><idLote>1</idLote>"
+                          "<indSinc>0</indSinc>") +
+           notas + QStringLiteral("</enviNFe>");
+  };
+  auto a = NotaBase();
+  auto b = NotaBase();
+  b->Identificacao.nNF = 1002;
+  const QString primeira = nfe(Assinado(*a)), segunda = nfe(Assinado(*b));
+  const QString semAssinatura = nfe(Escreve(*b, true).xml);
+  ASSERT_FALSE(semAssinatura.contains(QStringLiteral("<Signature")));
+  const QString assinatura = primeira.mid(primeira.indexOf(QStringLiteral("<Signature")),
+                                          primeira.indexOf(QStringLiteral("</Signature>")) + 12 -
+                                              primeira.indexOf(QStringLiteral("<Signature")));
+  QString msg;
+  EXPECT_TRUE(NFeUtil::VerificaAssinaturas(lote(primeira + segunda), msg)) << msg.toStdString();
+  const struct {
+    const char *nome;
+    QString xml;
+  } casos[] = {
+      {"segunda sem assinatura", lote(primeira + semAssinatura)},
+      {"assinatura da primeira copiada na segunda",
+       lote(primeira + QString(semAssinatura).replace(QStringLiteral("</infNFe>"), QStringLiteral("</infNFe>") + assinatura))},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.nome);
+    EXPECT_FALSE(NFeUtil::VerificaAssinaturas(c.xml, msg));
+    EXPECT_TRUE(msg.contains(QStringLiteral("infNFe"))) << msg.toStdString();
+  }
+}
+
 // The round trip tells what the chain changes by design from the rest by the path and, for some
 // rules, by the input or the values: a code the model keeps as a number, the intermediary of a
 // sale in person, a consumer's recipient without street, an issue type the model has no place for.

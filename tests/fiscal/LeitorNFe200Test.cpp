@@ -246,10 +246,18 @@ TEST(LeitorNFe200, GruposDeICMSDoLeiaute) {
          EXPECT_EQ(m.motDesICMS, u"9");
          EXPECT_EQ(m.vICMS, 0);
        }},
+      // A relief of zero keeps its reason, marked as read so that the writer gives both back; a
+      // reason without the amount is no relief.
       {"<ICMS40><orig>0</orig><CST>41</CST><vICMS>0.00</vICMS><motDesICMS>9</motDesICMS></ICMS40>",
        [](const TIcms &m) {
          EXPECT_EQ(m.vICMSDeson, 0);
+         EXPECT_EQ(m.motDesICMS, u"9");
+         EXPECT_TRUE(m.DesoneracaoZeroLida);
+       }},
+      {"<ICMS40><orig>0</orig><CST>41</CST><motDesICMS>9</motDesICMS></ICMS40>",
+       [](const TIcms &m) {
          EXPECT_EQ(m.motDesICMS, u"");
+         EXPECT_FALSE(m.DesoneracaoZeroLida);
        }},
       // The passed-on ST of CST 41 and the shared ICMS have their codes and values.
       {"<ICMSST><orig>2</orig><CST>41</CST><vBCSTRet>2300.00</vBCSTRet><vICMSSTRet>276.00</vICMSSTRet>"
