@@ -196,7 +196,27 @@ QString TdmFuncoesGerais::DateTimeToSQLDateTime(TDateTime ADateTime, TDateOpc AO
   TDateTime valor = ADateTime;
   if (AOpc == TDateOpc::doBeginDay) valor = runtime::DateOf(ADateTime) + runtime::EncodeTime(0, 0, 0);
   else if (AOpc == TDateOpc::doEndDay) valor = runtime::DateOf(ADateTime) + runtime::EncodeTime(23, 59, 59);
-  return ZynUtils::DataHoraPSql(udmGeral::Contexto().BancoDados(), valor);
+  const QString banco = udmGeral::Contexto().BancoDados();
+  QString literal = ZynUtils::DataHoraPSql(banco, valor);
+  if (AOpc != TDateOpc::doEndDay) return literal;
+  // The end of the day closes a range ("<= end"): 23:59:59 alone left out what was stamped in the
+  // last second's fractions (23:59:59.4 of a Firebird timestamp). The end is the last instant the
+  // kind's type holds: Firebird keeps tenths of milliseconds, SQL Server's datetime goes in steps
+  // of 1/300 s and rounds .999 up to the next day (.997 is its last), DB2 keeps microseconds, and
+  // Oracle's DATE has no fractions (23:59:59 is its last). Another kind keeps the literal as it was.
+  const QString tipo = banco.trimmed().toUpper();
+  QString fracao;
+  if (tipo == u"INTERBASE" || tipo == u"FIREBIRD") fracao = QStringLiteral(".9999");
+  else if (tipo == u"SQLSERVER") fracao = QStringLiteral(".997");
+  else if (tipo == u"DB2") fracao = QStringLiteral(".999999");
+  else return literal;
+  const QString segundos = tipo == u"DB2" ? QStringLiteral("23.59.59'") : QStringLiteral("23:59:59'");
+  const qsizetype p = literal.indexOf(segundos);
+  if (p < 0) return literal;
+  literal.insert(p + segundos.size() - 1, fracao);
+  // SQL Server reads the milliseconds under the canonical style with them.
+  if (tipo == u"SQLSERVER") literal.replace(QStringLiteral("', 120)"), QStringLiteral("', 121)"));
+  return literal;
 }
 
 bool TdmFuncoesGerais::VerificaMenuWeb(int iPfMenu, bool bPfAbreNavegador, int iPfMenuPai) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -228,10 +229,41 @@ void TdmFuncoesGerais::GeraCamposParaTabelaDetalhe(
     QString &pValorICMS_str, QString &pAliqICMS_str, QString &pBaseICMS_str, QString &pValorICMSRet_str,
     QString &pBaseICMSRet_str, QString &pBasePis_Str, QString &pValorPis_str, QString &pBaseCofins_str,
     QString &pValorCofins_str, QString &pCustoComICMSret_str, QString &pCustoSemICMSret_str) {
-  // The amounts of the whole movement, prorated to this line's quantity.
+  // The amounts of the whole movement, prorated to this line's quantity. The lines of one
+  // movement (a part under two taxations gives a line for each part of its quantity) add up to
+  // the movement's amounts: each line bears what the share of the quantity written so far grows
+  // by, as the PCC base of the titles does, so 10.01 over 1 and 3 units gives 2.50 and 7.51, not
+  // 2.50 and 7.51 rounded apart from a cent lost. A negative amount (a return, a credit) is
+  // prorated with its sign, not written as 0.00.
+  // The quantity written so far belongs to the movement of these amounts; other amounts, or a
+  // line that would pass the movement's quantity, start anew, and the line that completes it
+  // closes the movement.
+  struct Movimento {
+    double Quantidade = 0;
+    std::array<double, 14> Valores{};
+    double Escrita = 0;
+  };
+  static Movimento corrente;
+  const std::array<double, 14> valores{pValorICMS_Outros, pBaseICMS_Outros, pOutros,       pIsento,
+                                       pValorICMS,        pBaseICMS,        pValorICMSRet, pBaseICMSRet,
+                                       pBasePis,          pValorPis,        pBaseCofins,   pValorCofins,
+                                       pCustoComICMSret,  pCustoSemICMSret};
+  if (corrente.Quantidade != pQuantidadeMovto || corrente.Valores != valores ||
+      corrente.Escrita + pQtdPecPecaDuasTributacoes > pQuantidadeMovto + 1e-9 || pQtdPecPecaDuasTributacoes < 0)
+    corrente = Movimento{pQuantidadeMovto, valores, 0};
+  const double antes = corrente.Escrita;
+  const double depois = antes + pQtdPecPecaDuasTributacoes;
+  corrente.Escrita = depois >= pQuantidadeMovto - 1e-9 ? 0 : depois;
+  auto parte = [&](double valor, double quantidade) {
+    return ZynUtils::Arredonda(-2, valor / pQuantidadeMovto * quantidade);
+  };
   auto rateia = [&](double valor) {
-    if (valor <= 0) return 0.0;
-    return ZynUtils::Arredonda(-2, std::fabs(valor) / pQuantidadeMovto * pQtdPecPecaDuasTributacoes);
+    if (valor == 0) return 0.0;
+    // The magnitude is prorated and the sign put back, so a negative amount splits as its
+    // positive would (-10.01: -2.50, -2.51, -5.00).
+    const double v = std::fabs(valor);
+    const double r = ZynUtils::Arredonda(-2, parte(v, depois) - parte(v, antes));
+    return valor < 0 ? -r : r;
   };
   auto texto = [](double valor) {
     return runtime::FormatFloat(QStringLiteral("##0.00"), valor).replace(u',', u'.');

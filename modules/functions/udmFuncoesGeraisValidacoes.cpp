@@ -44,15 +44,22 @@ int TdmFuncoesGerais::ChassiValido(const QString &chassi) {
 }
 
 bool TdmFuncoesGerais::ValidaChaveAcesso(int pEmpresa, int pRevenda, const QString &pChaveAcesso) {
-  if (pChaveAcesso.isEmpty() || runtime::Copy(pChaveAcesso, 21, 2) != u"55") return true;
+  if (pChaveAcesso.isEmpty()) return true;
   const auto recusa = [](const QString &Motivo, const QString &Descricao) {
     dialogs::Current().Warning(QStringLiteral("[Erro 2647] Não foi possível validar a chave de acesso.\r\n") +
                                QStringLiteral("Motivo [%1] - [%2] ").arg(Motivo, Descricao));
     return false;
   };
+  const QString invalida = QStringLiteral("Chave de Acesso da Nota Fiscal Eletrônica inválida.");
+  if (runtime::Copy(pChaveAcesso, 21, 2) != u"55") {
+    // A key of another model (an NFC-e, 65) is not asked of the authority here, but a key of 44
+    // characters whose check digit does not match is no key of any model: a mistyped digit, the
+    // model's own included ("56" for "55"), passed as valid.
+    if (pChaveAcesso.size() == 44 && !DigitoConfere(pChaveAcesso)) return recusa(QStringLiteral("99"), invalida);
+    return true;
+  }
   const int codigoUf = CodigoUfDaChave(pChaveAcesso);
-  if (codigoUf < 0 || !DigitoConfere(pChaveAcesso))
-    return recusa(QStringLiteral("99"), QStringLiteral("Chave de Acesso da Nota Fiscal Eletrônica inválida."));
+  if (codigoUf < 0 || !DigitoConfere(pChaveAcesso)) return recusa(QStringLiteral("99"), invalida);
 
   QString status, descricao;
   if (!VerificaServidoNFeZyn(pEmpresa, pRevenda, descricao, status, false, QStringLiteral("NFe")))

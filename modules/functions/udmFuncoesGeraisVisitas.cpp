@@ -81,9 +81,12 @@ bool TdmFuncoesGeraisServer::AjustaVisitas(const QString &dLcParamDataReferencia
     QString dia = dLcParamDataReferencia;
     while (true) {
       const int cotaDia = DiaMeioExpediente(dia) ? cota / 2 : cota;
-      const TDateTime referencia = runtime::StrToDateTime(dia);
+      // The reference's whole calendar day, up to the next midnight: "between" the day and its
+      // 23:59:59 left out a visit stamped in the last second's fractions (23:59:59.5), and a
+      // reference with a time of day (10:00) read from that hour into the next morning.
+      const TDateTime referencia = runtime::DateOf(runtime::StrToDateTime(dia));
       const QString inicio = ZynUtils::DataHoraPSql(banco, referencia);
-      const QString fim = ZynUtils::DataHoraPSql(banco, referencia + runtime::EncodeTime(23, 59, 59));
+      const QString fim = ZynUtils::DataHoraPSql(banco, referencia + 1);
       const QString propensao = QStringLiteral(
           "coalesce((select cast(max(CI.POSSIBILIDADE_FECHAR) as numeric(17,2)) from CAC_INTERESSE CI where CI.EMPRESA "
           "= CC.EMPRESA and CI.REVENDA = CC.REVENDA and CI.CONTATO = CC.CONTATO), -1)");
@@ -98,7 +101,7 @@ bool TdmFuncoesGeraisServer::AjustaVisitas(const QString &dLcParamDataReferencia
                 "select CC.EMPRESA, CC.REVENDA, CC.CONTATO, CC.DTA_CONTATO DATA_VISITA, CC.TIPO_FROTA, %1 PROPENSAO, "
                 "       'CONTATO' TIPO, 0 PROVIDENCIA "
                 "  from CAC_CONTATO CC "
-                " where CC.EMPRESA = %2 and CC.REVENDA = %3 and CC.DTA_CONTATO between %4 and %5 "
+                " where CC.EMPRESA = %2 and CC.REVENDA = %3 and CC.DTA_CONTATO >= %4 and CC.DTA_CONTATO < %5 "
                 "   and CC.SITUACAO = 'A' and CC.ORIGEM = 'V' and CC.TIPO_FROTA is not null "
                 "   and CC.USUARIO_ENCAMINHADO_ORIGINAL = %6 "
                 "   and not exists (select 1 from CAC_PROVIDENCIA CP where CP.EMPRESA = CC.EMPRESA "
@@ -108,7 +111,7 @@ bool TdmFuncoesGeraisServer::AjustaVisitas(const QString &dLcParamDataReferencia
                 "       'PROVIDENCIA', CP.PROVIDENCIA "
                 "  from CAC_PROVIDENCIA CP "
                 "  join CAC_CONTATO CC on CC.EMPRESA = CP.EMPRESA and CC.REVENDA = CP.REVENDA and CC.CONTATO = CP.CONTATO "
-                " where CP.DTA_PROVIDENCIA between %4 and %5 and CC.EMPRESA = %2 and CC.REVENDA = %3 "
+                " where CP.DTA_PROVIDENCIA >= %4 and CP.DTA_PROVIDENCIA < %5 and CC.EMPRESA = %2 and CC.REVENDA = %3 "
                 "   and CC.SITUACAO = 'A' and CC.ORIGEM = 'V' and CP.TIPO_FROTA is not null "
                 "   and CP.USUARIO_ENCAMINHADO = %6 and coalesce(CP.PROVIDENCIA_ENCERRADA, 'N') = 'N' "
                 " order by 6, 4, 3, 8")

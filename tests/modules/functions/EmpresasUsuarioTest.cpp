@@ -200,7 +200,7 @@ TEST_F(EmpresasUsuario, DataHoraSQLDoInicioEDoFimDoDia) {
   const TDateTime dia = runtime::EncodeDate(2024, 3, 5);
   const TDateTime comHora = dia + runtime::EncodeTime(10, 30, 0);
   EXPECT_EQ(TdmFuncoesGerais::DateTimeToSQLDateTime(dia, TDateOpc::doEndDay),
-            ZynUtils::DataHoraPSql(QStringLiteral("INTERBASE"), dia + runtime::EncodeTime(23, 59, 59)));
+            QStringLiteral("CAST('2024-03-05 23:59:59.9999' AS TIMESTAMP)"));
   EXPECT_EQ(TdmFuncoesGerais::DateTimeToSQLDateTime(dia, TDateOpc::doBeginDay),
             ZynUtils::DataHoraPSql(QStringLiteral("INTERBASE"), dia));
   // A value with a time of day keeps it as it is; its start and end are those of its own day,
@@ -212,5 +212,30 @@ TEST_F(EmpresasUsuario, DataHoraSQLDoInicioEDoFimDoDia) {
   apl.SetBancoDados(QStringLiteral("ORACLE"));
   EXPECT_EQ(TdmFuncoesGerais::DateTimeToSQLDateTime(comHora, TDateOpc::doEndDay),
             ZynUtils::DataHoraPSql(QStringLiteral("ORACLE"), dia + runtime::EncodeTime(23, 59, 59)));
+  // The day's end is the last instant each kind's type holds: SQL Server's datetime rounds .999 up
+  // to the next day, so .997 (under the style that reads milliseconds).
+  apl.SetBancoDados(QStringLiteral("SQLSERVER"));
+  EXPECT_EQ(TdmFuncoesGerais::DateTimeToSQLDateTime(comHora, TDateOpc::doEndDay),
+            QStringLiteral("CONVERT(DATETIME, '2024-03-05 23:59:59.997', 121)"));
+  EXPECT_EQ(TdmFuncoesGerais::DateTimeToSQLDateTime(comHora, TDateOpc::doNone),
+            ZynUtils::DataHoraPSql(QStringLiteral("SQLSERVER"), comHora));
+  apl.SetBancoDados(QStringLiteral("DB2"));
+  EXPECT_EQ(TdmFuncoesGerais::DateTimeToSQLDateTime(comHora, TDateOpc::doEndDay),
+            QStringLiteral("TIMESTAMP('2024-03-05-23.59.59.999999')"));
   apl.SetBancoDados(QStringLiteral("INTERBASE"));
+}
+
+// The day's end closes a range on the database: a moment stamped in the last second's fractions
+// (23:59:59.4) is inside the day, the next day's midnight is not.
+TEST_F(EmpresasUsuario, FimDoDiaFechaOIntervaloComOUltimoSegundo) {
+  const QString fim = TdmFuncoesGerais::DateTimeToSQLDateTime(runtime::EncodeDate(2024, 3, 5), TDateOpc::doEndDay);
+  EXPECT_EQ(Linhas(QStringLiteral("select count(*) from RDB$DATABASE where CAST('2024-03-05 23:59:59.4' AS TIMESTAMP) "
+                                  "<= %1").arg(fim)),
+            QStringLiteral("1"));
+  EXPECT_EQ(Linhas(QStringLiteral("select count(*) from RDB$DATABASE where CAST('2024-03-05 23:59:59.9999' AS "
+                                  "TIMESTAMP) <= %1").arg(fim)),
+            QStringLiteral("1"));
+  EXPECT_EQ(Linhas(QStringLiteral("select count(*) from RDB$DATABASE where CAST('2024-03-06 00:00:00' AS TIMESTAMP) "
+                                  "<= %1").arg(fim)),
+            QStringLiteral("0"));
 }

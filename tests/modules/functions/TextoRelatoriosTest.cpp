@@ -174,7 +174,41 @@ TEST(TextoRelatoriosFormatador, RateioAosCentavosComPontoDecimal) {
   TdmFuncoesGerais::GeraCamposParaTabelaDetalhe(4, 1, 8, 12, -3, 0, 4.02, 10.01, 18, 100, 1, 2, 3, 4, 5, 6, 7, 1000,
                                                 s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10],
                                                 s[11], s[12], s[13], s[14], s[15]);
-  const QStringList esperado{"2.00", "12.00", "0.00", "0.00", "1.01", "2.50", "18.00", "25.00",
+  const QStringList esperado{"2.00", "12.00", "-0.75", "0.00", "1.01", "2.50", "18.00", "25.00",
                              "0.25", "0.50", "0.75", "1.00", "1.25", "1.50", "1.75", "250.00"};
   for (int i = 0; i < 16; ++i) EXPECT_EQ(s[i], esperado[i]) << i;
+  // The rest of that movement's quantity on a second line: it takes what the first left.
+  TdmFuncoesGerais::GeraCamposParaTabelaDetalhe(4, 3, 8, 12, -3, 0, 4.02, 10.01, 18, 100, 1, 2, 3, 4, 5, 6, 7, 1000,
+                                                s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10],
+                                                s[11], s[12], s[13], s[14], s[15]);
+  EXPECT_EQ(s[5], "7.51");
+  EXPECT_EQ(s[2], "-2.25");
+}
+
+// The lines of one movement add up to its amounts, whatever the split and on every run: 10.01 over
+// four lines of one unit gives 2.50, 2.51, 2.50, 2.50 (each rounded alone, 2.50 four times lost a
+// cent), 10.00 over three 3.33, 3.34, 3.33 (not 9.99), 45.90 over three 15.30 each, 10.01 over
+// 1 + 1 + 2 gives 2.50, 2.51, 5.00 and -10.01 the same with its sign; a line of another movement in
+// between starts the next line anew.
+TEST(TextoRelatoriosFormatador, LinhasDeUmMovimentoSomamOValor) {
+  auto linha = [](double total, double quantidade, double valor) {
+    QString s[16];
+    TdmFuncoesGerais::GeraCamposParaTabelaDetalhe(total, quantidade, 0, 0, 0, 0, 0, valor, 18, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                  0, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9],
+                                                  s[10], s[11], s[12], s[13], s[14], s[15]);
+    return s[5];
+  };
+  for (int vez = 0; vez < 2; ++vez) {
+    EXPECT_EQ((QStringList{linha(4, 1, 10.01), linha(4, 1, 10.01), linha(4, 1, 10.01), linha(4, 1, 10.01)}),
+              (QStringList{"2.50", "2.51", "2.50", "2.50"}));
+    EXPECT_EQ((QStringList{linha(3, 1, 10), linha(3, 1, 10), linha(3, 1, 10)}), (QStringList{"3.33", "3.34", "3.33"}));
+    EXPECT_EQ((QStringList{linha(3, 1, 45.90), linha(3, 1, 45.90), linha(3, 1, 45.90)}),
+              (QStringList{"15.30", "15.30", "15.30"}));
+    EXPECT_EQ((QStringList{linha(4, 1, 10.01), linha(4, 1, 10.01), linha(4, 2, 10.01)}),
+              (QStringList{"2.50", "2.51", "5.00"}));
+    EXPECT_EQ((QStringList{linha(4, 1, -10.01), linha(4, 1, -10.01), linha(4, 2, -10.01)}),
+              (QStringList{"-2.50", "-2.51", "-5.00"}));
+    EXPECT_EQ((QStringList{linha(3, 1, 0.10), linha(2, 2, 0.01), linha(3, 2, 0.10)}),
+              (QStringList{"0.03", "0.01", "0.07"}));
+  }
 }

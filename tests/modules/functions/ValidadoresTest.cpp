@@ -287,14 +287,20 @@ class ValidadoresFachada : public FuncoesBanco {
 TEST_F(ValidadoresFachada, ChaveDeAcessoAceitaSemConsultaOuRecusadaPeloDigito) {
   const QString invalida = Aviso(QStringLiteral("99"), QStringLiteral("Chave de Acesso da Nota Fiscal Eletrônica inválida."));
   EXPECT_TRUE(f->ValidaChaveAcesso(1, 2, {}));
-  EXPECT_TRUE(f->ValidaChaveAcesso(1, 2, QStringLiteral("35260112345678000195650010000001231123456780")));
+  // A key of another model (an NFC-e) is accepted without asking the authority...
+  EXPECT_TRUE(f->ValidaChaveAcesso(1, 2, QStringLiteral("35260112345678000195650010000001231123456788")));
   EXPECT_TRUE(roteiro.Shown().empty());
 
   QString errada = chave;
   errada[43] = u'6';
   // A typed key whose state code is no number never reaches the statement.
   const QString hostil = QStringLiteral("' 260112345678000195550010000001231123456785");
-  for (const QString &k : {errada, hostil, chave.left(43)}) {
+  // ...but not with a check digit that does not match: the NFC-e's digit typed wrong, or the
+  // model itself mistyped (56 for 55) in a key that is otherwise right.
+  QString modelo = chave;
+  modelo[21] = u'6';
+  for (const QString &k : {errada, hostil, chave.left(43), QStringLiteral("35260112345678000195650010000001231123456780"),
+                           modelo}) {
     roteiro.Clear();
     EXPECT_FALSE(f->ValidaChaveAcesso(1, 2, k)) << k.toStdString();
     ASSERT_EQ(roteiro.Shown().size(), 1);

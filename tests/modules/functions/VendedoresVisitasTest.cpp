@@ -197,6 +197,27 @@ TEST_F(Visitas, DiaAcimaDaCotaEmpurraAsDeMenorPropensao) {
   EXPECT_EQ(Agenda(), "1@15h 2@18 3@16 4.1@15h 4.2@15h 5@16h");
 }
 
+// The day's visits are those of its whole calendar day: one stamped in the last second's
+// fractions counts, and a reference with a time of day neither leaves out that day's morning nor
+// takes in the next one's.
+TEST_F(Visitas, DiaInteiroDaReferencia) {
+  Visita(1, "2026-06-15 08:00", 3);
+  Visita(2, "2026-06-15 23:59:59.5", -1);
+  Visita(3, "2026-06-15 12:00", 2);
+  EXPECT_TRUE(Ajusta(15));
+  EXPECT_EQ(Agenda(), "1@15h 2@16 3@15h");
+
+  Visita(5, "2026-06-18 08:00", -1);
+  Visita(6, "2026-06-18 11:00", 3);
+  Visita(7, "2026-06-18 12:00", 2);
+  Visita(8, "2026-06-19 09:00", 1);
+  EXPECT_TRUE(f->Servidor().AjustaVisitas(
+      runtime::DateTimeToStr(runtime::EncodeDate(2026, 6, 18) + runtime::EncodeTime(10, 0, 0)), 7, &cb, false, false,
+      false, 0, 0));
+  EXPECT_EQ(Agenda(), "1@15h 2@16 3@15h 5@19 6@18h 7@18h 8@19h");
+  EXPECT_TRUE(cb.textos.isEmpty());
+}
+
 TEST_F(Visitas, MeioExpedienteECotaNaoConfigurada) {
   EXPECT_TRUE(f->DiaMeioExpediente(runtime::EncodeDate(2026, 6, 17)));
   EXPECT_FALSE(f->DiaMeioExpediente(runtime::EncodeDate(2026, 6, 16)));

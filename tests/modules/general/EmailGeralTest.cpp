@@ -257,6 +257,15 @@ TEST_F(EmailGeral, NotaCanceladaAvisaAAPIAutenticado) {
 
   resposta = "false";
   EXPECT_FALSE(geral->CancelaNotaEntradaLoteXml(nota));
+  // The answer is the Boolean itself; one that only holds the word confirms nothing.
+  for (const char *r : {" true\r\n", "\"true\"", "True"}) {
+    resposta = r;
+    EXPECT_TRUE(geral->CancelaNotaEntradaLoteXml(nota)) << r;
+  }
+  for (const char *r : {"untrue", "\"Nota nao encontrada: true\"", R"({"sucesso":false,"reprocessar":true})", ""}) {
+    resposta = r;
+    EXPECT_FALSE(geral->CancelaNotaEntradaLoteXml(nota)) << r;
+  }
   status = 500;
   resposta = "true";
   EXPECT_FALSE(geral->CancelaNotaEntradaLoteXml(nota));  // a failure is false, never raised
