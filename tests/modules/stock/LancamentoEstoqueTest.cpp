@@ -830,6 +830,39 @@ TEST_F(Lancamento, FalhaResponde3ComAsTresInstrucoesNoLog) {
   Configuracao::DefineDiretorioExecutavel({});
 }
 
+// A line of a part that has no stock row at the dealership is not posted as done: the entry and
+// the sale of an invoice whose second line is such a part answer 3 naming the part, and the log
+// keeps the statement that found no row.
+TEST_F(Lancamento, PecaSemEstoqueNaRevendaNaoPassaPorPostada) {
+  QTemporaryDir pasta;
+  Configuracao::DefineDiretorioExecutavel(pasta.path());
+  const auto volta = qScopeGuard([] { Configuracao::DefineDiretorioExecutavel({}); });
+  Executa(QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB) values (1, 11, 'P-11')"));
+  Nota(101, "S01", 2, 90, 90, 0);
+  for (int nota : {100, 101})
+    Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, "
+                           "VAL_CUSTO_MEDIO_SEM_ICMSRET, VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, CONFERENCIA) select "
+                           "EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, 2, 11, "
+                           "3, 45.9, 45.9, 0, 0, 'N' from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = %1")
+                .arg(nota));
+  for (const auto &[nota, tipo] : {std::pair{100, "E01"}, std::pair{101, "S01"}}) {
+    SCOPED_TRACE(tipo);
+    EXPECT_EQ(Posta(nota, tipo, "N"), 3);
+    EXPECT_EQ(peca().MsgErroTransacao, QStringLiteral("Item [P-11] não possui estoque cadastrado na revenda [2]."));
+    QFile f(pasta.filePath(QStringLiteral("integrapecas.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList linhas = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_GE(linhas.size(), 3);
+    EXPECT_TRUE(linhas[2].startsWith(QStringLiteral("sdsTrNF03: UPDATE PEC_ITEM_REVENDA SET QTD_CONTABIL")));
+  }
+  // With its row the same invoice posts.
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, "
+                         "ORDEM_TRANSACAO) values (1, 2, 11, 0, 0, 0)"));
+  EXPECT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, VAL_ESTOQUE"), 11), "3 45.9");
+}
+
 TEST_F(Lancamento, TransferenciaLevaOTransitoAoCodigoDaRevendaQueRecebe) {
   Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S02', 'S', 'T')"));
   Executa(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, CLIENTE) values (1, 3, 77)"));
@@ -3920,8 +3953,11 @@ TEST_F(Lancamento, NumeroPublicoEncerradoNaPecaDeEstoque) {
   const auto desinstala = qScopeGuard([] { siblings::SetRERedez02(nullptr); });
   Executa(QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB) values (1, 12, 'P-12')"));
   Executa(QStringLiteral("insert into PEC_ITEM_RELACAO (EMPRESA, ITEM_ESTOQUE, ITEM_PUBLICO) values (1, 12, 10)"));
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, "
+                         "ORDEM_TRANSACAO) values (1, 2, 12, 0, 0, 0)"));
   ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(chamadas, QStringList({"contexto 1 1 0", "acerta 1 2 12 30/12/1899 0 0"}));
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, VAL_ESTOQUE"), 12), "5 150");
 }
 
 TEST_F(Lancamento, EncerramentoRecusadoFalhaComOTextoDaBiblioteca) {
