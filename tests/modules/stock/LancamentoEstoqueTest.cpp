@@ -2279,6 +2279,23 @@ TEST_F(Lancamento, ArmazemDoClienteGuardaOQueVoltaESoTiraDoQueHa) {
   // Cancelling the return 807 takes its 2 out again.
   ASSERT_EQ(Posta(807, "E10", "C"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(armazem(), QStringLiteral("90@2026/12=4.0 90@2027/1=1.0 91@2026/12=1.0"));
+
+  // A warehouse movement that takes parts out lowers the month's row; in a month without a row it
+  // takes nothing and makes no row holding what it took, nor does its cancellation.
+  Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S09', 'S', 'Z')"));
+  for (const auto &[nota, data] : {std::pair{808, "2026-12-11"}, std::pair{809, "2026-11-05"}}) {
+    Nota(nota, "S09", nota - 807, 10, 10, 0);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CLIENTE = 90, DTA_ENTRADA_SAIDA = '%1' where "
+                           "NUMERO_NOTA_FISCAL = %2")
+                .arg(QString::fromLatin1(data))
+                .arg(nota));
+    ASSERT_EQ(Posta(nota, "S09", "N"), 0) << nota << peca().MsgErroTransacao.toStdString();
+  }
+  EXPECT_EQ(armazem(), QStringLiteral("90@2026/12=3.0 90@2027/1=1.0 91@2026/12=1.0"));
+  ASSERT_EQ(Posta(809, "S09", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(armazem(), QStringLiteral("90@2026/12=3.0 90@2027/1=1.0 91@2026/12=1.0"));
+  ASSERT_EQ(Posta(808, "S09", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(armazem(), QStringLiteral("90@2026/12=4.0 90@2027/1=1.0 91@2026/12=1.0"));
 }
 
 TEST_F(Lancamento, DatasOrdemEDisponivelNaLinhaDaNota) {
