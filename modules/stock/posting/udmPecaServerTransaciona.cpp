@@ -911,6 +911,10 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
 
     const bool pertenceTerceiros = PertenceTerceiros(P, item);
     P.TerceirosItem = pertenceTerceiros;
+    if (pertenceTerceiros) {
+      P.LinhasTerceiros.insert(I.Valor("ORDEM").toInt());
+      P.PecasTerceiros.insert(item);
+    }
     double parte = 1;  // the share of the line the stock row moves by
     QString valorVolta;  // the stock value a cancelled or deleted line moves back by, when not its share
 

@@ -3964,6 +3964,64 @@ TEST_F(Lancamento, EncerramentoEReajusteDeCadaPeca) {
                               "MES = 12")).toInt(), 0);
 }
 
+// An entry that mixes a simple-shipment line (third parties' stock) with a line of the dealership's
+// own stock: whichever comes last, only the third parties' line loses its cost and the header its
+// share, and only the own part is readjusted.
+TEST_F(Lancamento, NotaMistaDeTerceirosTiraSoOCustoDasSuasLinhas) {
+  QStringList chamadas;
+  siblings::SetRERedez02(std::make_unique<ReajusteGravado>(&chamadas));
+  const auto desinstala = qScopeGuard([] { siblings::SetRERedez02(nullptr); });
+  Executa(QStringLiteral("insert into GER_PROJETOS (PROJETO, ATIVO, TIPO, SITUACAO) values ('P639', 'S', 'P', 'L')"));
+  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, UTILIZA_GAR_RECALL) values (1, 2, 'S')"));
+  Executa(QStringLiteral("insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, SIMPLES_REMESSA_FCA) "
+                         "values (1, 2, 5949, 'S')"));
+  Executa(QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB) values (1, 11, 'P-11')"));
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, "
+                         "VAL_ESTOQUE_SEM_ICMSRET, BASE_ICMS_RETIDO, VAL_ICMS_RETIDO, QTD_CONFERENCIA, QTD_COMPROMETIDA, "
+                         "QTD_NEGOCIACAO, QTD_BOUTIQUE, QTD_ALOCADA, QTD_ORCADA, QTD_LITIGIO, QTD_TERCEIROS, "
+                         "QTD_TRANSITO, QTD_PERTENCE_TERCEIROS, QTD_NEGOCIACAO_BOUTIQUE, ORDEM_TRANSACAO) values (1, 2, "
+                         "11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2026-12-10'"));
+  Nota(101, "E01", 5, 150, 140, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2026-12-10', TOT_CUSTO_MEDIO = null"));
+  for (int nota : {100, 101})
+    Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, "
+                           "VAL_CUSTO_MEDIO_SEM_ICMSRET, VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, CONFERENCIA) select "
+                           "EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, 2, 11, "
+                           "3, 45.9, 45.9, 0, 0, 'N' from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = %1")
+                .arg(nota));
+  // Invoice 100: the third parties' line first; 101: last.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CODFISCAL_OPERACAO = case when (NUMERO_NOTA_FISCAL = 100) = "
+                         "(ORDEM = 1) then 5949 else 1102 end"));
+  auto custos = [&](int Numero) {
+    return Le(QStringLiteral("select (select list(ORDEM || ':' || VAL_CUSTO_MEDIO, ' ') from (select * from "
+                             "FAT_MOVIMENTO_ITEM where NUMERO_NOTA_FISCAL = %1 order by ORDEM)) || ' = ' || "
+                             "TOT_CUSTO_MEDIO from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = %1")
+                  .arg(Numero))
+        .toString();
+  };
+  const struct {
+    int nota;
+    const char *custos;
+    int propria;
+  } casos[] = {{100, "1:0.00 2:45.90 = 45.90", 11}, {101, "1:150.00 2:0.00 = 150.00", 10}};
+  for (const auto &c : casos) {
+    chamadas.clear();
+    ASSERT_EQ(Posta(c.nota, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(custos(c.nota), QString::fromLatin1(c.custos));
+    EXPECT_EQ(chamadas, QStringList({"contexto 1 1 0", QStringLiteral("acerta 1 2 %1 10/12/2026 0 0").arg(c.propria)}))
+        << c.nota;
+  }
+  // An invoice all of whose lines are third parties' costs nothing, and readjusts no part.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CODFISCAL_OPERACAO = 5949, VAL_CUSTO_MEDIO = 45.9 where "
+                         "NUMERO_NOTA_FISCAL = 101"));
+  chamadas.clear();
+  ASSERT_EQ(Posta(101, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(custos(101), QStringLiteral("1:0.00 2:0.00 = 0.00"));
+  EXPECT_TRUE(chamadas.isEmpty()) << chamadas.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(Lancamento, NumeroPublicoEncerradoNaPecaDeEstoque) {
   QStringList chamadas;
   siblings::SetRERedez02(std::make_unique<ReajusteGravado>(&chamadas));
