@@ -302,8 +302,16 @@ void TdmGeralNotasServer::AtualizaTotalOutros(
               .arg(notas)
               .arg(PNrNota.trimmed(), PSerie, PTransacao, PNrContato.trimmed()));
   }
-  UConsultaUnidade::Executa(
-      c, QStringLiteral("update FAT_MOVIMENTO_CAPA set ") + sets.join(QStringLiteral(", ")) + onde, params);
+  // Totals computed for a header that is not there (another contact, number or counter) would be
+  // lost; the caller hears of it instead of taking them for written.
+  const auto fecha = qScopeGuard([&c] { c.Close(); });
+  UConsultaUnidade::Prepara(c, QStringLiteral("update FAT_MOVIMENTO_CAPA set ") + sets.join(QStringLiteral(", ")) + onde,
+                            params);
+  if (c.ExecSQL() == 0)
+    throw runtime::Exception(
+        QStringLiteral("A nota fiscal de número %1, série %2 e transação %3 do contato %4 não foi encontrada; os "
+                       "totais não foram gravados.")
+            .arg(PNrNota.trimmed(), PSerie, PTransacao, PNrContato.trimmed()));
 }
 
 int TdmGeralNotas::BuscaFormularioNotas(const QString &PSaidaEntrada, const QString &POrigem) {

@@ -162,6 +162,22 @@ void TdmPecaServer::FechaAtendimentoBalcao(TPostagem &P) {
                    data));
 }
 
+// Whether the invoice as a whole is of stock that belongs to third parties: a subtype of parts held
+// for them, or every line of it found so (the last line alone said so for all of them).
+bool TdmPecaServer::TerceirosNotaInteira(const TPostagem &P, const std::vector<TLinha> &Itens) {
+  if (P.TerceirosPossui) return true;
+  if (P.LinhasTerceiros.empty()) return false;
+  for (const TLinha &l : Itens)
+    if (!P.LinhasTerceiros.count(Valor(l, "ORDEM").toInt())) return false;
+  return true;
+}
+
+// Whether a part's stock is third parties' for the readjust after the items: the whole invoice is,
+// or a line of the part was; another part of a mixed invoice is readjusted as its own stock.
+bool TdmPecaServer::TerceirosPeca(const TPostagem &P, int Item) {
+  return P.TerceirosPossui || P.PecasTerceiros.count(Item) > 0;
+}
+
 void TdmPecaServer::AposItens(TPostagem &P, const std::vector<TLinha> &Itens) {
   data::Connection &C = P.Con;
   const QString chave = QStringLiteral(" where ") + P.Chave();
@@ -177,10 +193,29 @@ void TdmPecaServer::AposItens(TPostagem &P, const std::vector<TLinha> &Itens) {
       EncerraItem(P, parte);
     }
   }
-  if (P.Terceiros()) {
+  if (TerceirosNotaInteira(P, Itens)) {
     Executa(C, sqlTrNF02_, QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_CUSTO_MEDIO = 0.00") + chave);
     if (!Consulta(C, sqlTrNF02_, QStringLiteral("select ITEM_ESTOQUE from FAT_MOVIMENTO_ITEM") + chave).empty())
       Executa(C, sqlTrNF02_, QStringLiteral("update FAT_MOVIMENTO_CAPA set TOT_CUSTO_MEDIO = 0.00") + chave);
+  } else if (!P.LinhasTerceiros.empty()) {
+    // An invoice that mixes third parties' stock with its own: only the third parties' lines lose
+    // their cost, and the header its share. Decided by the last line alone, the costs of the
+    // dealership's own lines were wiped when a third parties' line came last, and the third
+    // parties' lines kept theirs when one of its own came last.
+    QStringList ordens;
+    for (int ordem : P.LinhasTerceiros) ordens << QString::number(ordem);
+    const QString linhas = chave + QStringLiteral(" and ORDEM in (%1)").arg(ordens.join(QStringLiteral(", ")));
+    const double custo = Valor(Consulta(C, sqlTrNF02_,
+                                        QStringLiteral("select coalesce(sum(VAL_CUSTO_MEDIO), 0) CUSTO from "
+                                                       "FAT_MOVIMENTO_ITEM") +
+                                            linhas),
+                               "CUSTO")
+                             .toDouble();
+    Executa(C, sqlTrNF02_, QStringLiteral("update FAT_MOVIMENTO_ITEM set VAL_CUSTO_MEDIO = 0.00") + linhas);
+    Executa(C, sqlTrNF02_,
+            QStringLiteral("update FAT_MOVIMENTO_CAPA set TOT_CUSTO_MEDIO = coalesce(TOT_CUSTO_MEDIO, 0) - %1")
+                    .arg(Num(std::round(custo * 100) / 100)) +
+                chave);
   }
   if (P.Operacao == u"E")
     for (const QString &item : P.ItensExclusao)
@@ -298,7 +333,7 @@ void TdmPecaServer::EncerraItem(TPostagem &P, int Item) {
   if (!pecas.LancaEncerramentoItem(P.Empresa, P.Revenda, Item, P.DataEntradaSaida, false))
     throw runtime::Exception(ctx_.Modulo().GetMensagemErro());
   const QString data = runtime::DateToStr(P.DataEntradaSaida);
-  if (!P.Terceiros() && Valor(P.Capa, "NF_FECHA_MOV_INT").toString() != u"S")
+  if (!TerceirosPeca(P, Item) && Valor(P.Capa, "NF_FECHA_MOV_INT").toString() != u"S")
     AcertaEstoqueItem(P.Empresa, P.Revenda, Item, data, false);
   if (P.SubtipoLetra == u'P' || P.SubtipoLetra == u'R') AcertaEstoqueItem(P.Empresa, P.Revenda, Item, data, false);
 }

@@ -221,7 +221,7 @@ void TdmPecaServer::QuantidadesDatasDemanda(TPostagem &P, const TLinha &Linha, i
     zeraResto("PEC_ITEM_REVENDA", "QTD_PERTENCE_TERCEIROS", onde);
   }
   // A customer's warehouse: its returns and exits move an existing row of the month; a warehouse
-  // movement creates the row when the month has none. What goes back into the warehouse is never
+  // movement bringing parts in creates the row when the month has none. What goes back into the warehouse is never
   // dropped: a posted return is kept as the warehouse movement keeps it (the month's row, made when
   // missing), and undoing a sale gives its quantity back to the month's row even when the sale left
   // it at 0. Only what comes out needs a row holding something to come out of.
@@ -238,7 +238,9 @@ void TdmPecaServer::QuantidadesDatasDemanda(TPostagem &P, const TLinha &Linha, i
             .arg(ZynUtils::Ano(P.DataEntradaSaida))
             .arg(ZynUtils::Mes(P.DataEntradaSaida));
     const bool entra = P.Sinal.trimmed() == u"+";
-    const bool criaLinha = sub == u'Z' || (entra && P.Operacao == u"N");
+    // A warehouse movement that takes parts out (an exit, or the undo of one that brought them in)
+    // makes no row: one made with its quantity would hold the parts it took as if they had come in.
+    const bool criaLinha = entra && P.Operacao == u"N";
     const QString positiva = sub == u'Z' || entra ? QString() : QStringLiteral(" and QUANTIDADE > 0");
     if (!Consulta(C, sqlTrNF03_, QStringLiteral("select QUANTIDADE from PEC_ITEM_ARMAZEM") + linhaArmazem + positiva,
                   doItem)

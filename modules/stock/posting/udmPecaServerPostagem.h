@@ -115,6 +115,9 @@ struct TdmPecaServer::TPostagem {
   // The owned-by-others flag the steps after the items read: the last item's stock, or a part
   // held for third parties (subtypes P and R).
   bool Terceiros() const { return TerceirosItem || TerceirosPossui; }
+  // The lines (ORDEM) and parts whose stock the item loop found to belong to third parties, for an
+  // invoice that mixes them with lines of its own stock.
+  std::set<int> LinhasTerceiros, PecasTerceiros;
   int NroOS = 0;                  // the work order of the invoice's attendance, 0 without
   int SegundosMensagem = 0;       // the message clock: seconds back from DataHora
   // The item and order handled just before, to distribute and notify an order once per part.

@@ -21,6 +21,7 @@
 #include "modules/stock/posting/udmPecaServerPostagem.h"
 #include "platform/data/Connection.h"
 #include "platform/runtime/DateFormat.h"
+#include "platform/runtime/Exceptions.h"
 #include "platform/runtime/Strings.h"
 #include "platform/siblings/DOVodir01.h"
 
@@ -910,6 +911,10 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
 
     const bool pertenceTerceiros = PertenceTerceiros(P, item);
     P.TerceirosItem = pertenceTerceiros;
+    if (pertenceTerceiros) {
+      P.LinhasTerceiros.insert(I.Valor("ORDEM").toInt());
+      P.PecasTerceiros.insert(item);
+    }
     double parte = 1;  // the share of the line the stock row moves by
     QString valorVolta;  // the stock value a cancelled or deleted line moves back by, when not its share
 
@@ -1035,7 +1040,21 @@ void TdmPecaServer::MovimentaEstoque(TPostagem &P, const TItemPostagem &I) {
     soma(QStringLiteral("BASE_ICMS_RETIDO"), P.Sinal, daParte(Num(baseST)));
     soma(QStringLiteral("VAL_ICMS_RETIDO"), P.Sinal, daParte(Num(valST)), true);
     s += QStringLiteral("ORDEM_TRANSACAO = ORDEM_TRANSACAO + 1") + P.EstoqueItem();
-    Executa(C, sqlTrNF03_, s, valores);
+    // A part without its stock row at the dealership would take none of the line's units or value,
+    // and the invoice would be posted as if it had: the posting stops instead.
+    if (Executa(C, sqlTrNF03_, s, valores) == 0) {
+      QString leitura;  // the log keeps the statement that found no row
+      const QVariant publico =
+          postagem::Valor(Consulta(C, leitura,
+                                   QStringLiteral("select ITEM_ESTOQUE_PUB from PEC_ITEM_ESTOQUE where EMPRESA = %1 and "
+                                                  "ITEM_ESTOQUE = %2")
+                                       .arg(P.Empresa)
+                                       .arg(item)),
+                          "ITEM_ESTOQUE_PUB");
+      throw runtime::Exception(QStringLiteral("Item [%1] não possui estoque cadastrado na revenda [%2].")
+                                   .arg(publico.isNull() ? QString::number(item) : publico.toString().trimmed())
+                                   .arg(P.Revenda));
+    }
     // The recount after the items leaves the budget of a warranty order without stock as it
     // stands, so a budget lowered meanwhile stops at 0 when the units go back, as the part's
     // other counters do: below 0 every later undo of the part was refused for it.

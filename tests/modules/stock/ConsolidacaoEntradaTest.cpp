@@ -632,7 +632,10 @@ TEST_F(ConsolidacaoEntrada, ServidorDevolveACapaSoAoFim) {
   EXPECT_DOUBLE_EQ(nota.FieldValues(QStringLiteral("VAL_FRETE")).toDouble(), 10);
   EXPECT_DOUBLE_EQ(nota.FieldValues(QStringLiteral("TOT_NOTA_FISCAL")).toDouble(), 960);
 
-  // Recording runs to the end: posted through the composition root, the invoice is consolidated.
+  // Recording runs to the end: posted through the composition root onto the parts' stock rows, the
+  // invoice is consolidated.
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, "
+                         "ORDEM_TRANSACAO) select EMPRESA, 2, ITEM_ESTOQUE, 0, 0, 0 from PEC_ITEM_ESTOQUE"));
   ModulosServidor::Cria(dm.SQLConnection);
   const auto libera = qScopeGuard([] { ModulosServidor::Libera(); });
   data::ClientDataSet outra;

@@ -830,6 +830,39 @@ TEST_F(Lancamento, FalhaResponde3ComAsTresInstrucoesNoLog) {
   Configuracao::DefineDiretorioExecutavel({});
 }
 
+// A line of a part that has no stock row at the dealership is not posted as done: the entry and
+// the sale of an invoice whose second line is such a part answer 3 naming the part, and the log
+// keeps the statement that found no row.
+TEST_F(Lancamento, PecaSemEstoqueNaRevendaNaoPassaPorPostada) {
+  QTemporaryDir pasta;
+  Configuracao::DefineDiretorioExecutavel(pasta.path());
+  const auto volta = qScopeGuard([] { Configuracao::DefineDiretorioExecutavel({}); });
+  Executa(QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB) values (1, 11, 'P-11')"));
+  Nota(101, "S01", 2, 90, 90, 0);
+  for (int nota : {100, 101})
+    Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, "
+                           "VAL_CUSTO_MEDIO_SEM_ICMSRET, VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, CONFERENCIA) select "
+                           "EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, 2, 11, "
+                           "3, 45.9, 45.9, 0, 0, 'N' from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = %1")
+                .arg(nota));
+  for (const auto &[nota, tipo] : {std::pair{100, "E01"}, std::pair{101, "S01"}}) {
+    SCOPED_TRACE(tipo);
+    EXPECT_EQ(Posta(nota, tipo, "N"), 3);
+    EXPECT_EQ(peca().MsgErroTransacao, QStringLiteral("Item [P-11] não possui estoque cadastrado na revenda [2]."));
+    QFile f(pasta.filePath(QStringLiteral("integrapecas.txt")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList linhas = QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n"));
+    ASSERT_GE(linhas.size(), 3);
+    EXPECT_TRUE(linhas[2].startsWith(QStringLiteral("sdsTrNF03: UPDATE PEC_ITEM_REVENDA SET QTD_CONTABIL")));
+  }
+  // With its row the same invoice posts.
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, "
+                         "ORDEM_TRANSACAO) values (1, 2, 11, 0, 0, 0)"));
+  EXPECT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, VAL_ESTOQUE"), 11), "3 45.9");
+}
+
 TEST_F(Lancamento, TransferenciaLevaOTransitoAoCodigoDaRevendaQueRecebe) {
   Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S02', 'S', 'T')"));
   Executa(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, CLIENTE) values (1, 3, 77)"));
@@ -2245,6 +2278,23 @@ TEST_F(Lancamento, ArmazemDoClienteGuardaOQueVoltaESoTiraDoQueHa) {
   EXPECT_EQ(armazem(), QStringLiteral("90@2026/12=6.0 90@2027/1=1.0 91@2026/12=1.0"));
   // Cancelling the return 807 takes its 2 out again.
   ASSERT_EQ(Posta(807, "E10", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(armazem(), QStringLiteral("90@2026/12=4.0 90@2027/1=1.0 91@2026/12=1.0"));
+
+  // A warehouse movement that takes parts out lowers the month's row; in a month without a row it
+  // takes nothing and makes no row holding what it took, nor does its cancellation.
+  Executa(QStringLiteral("insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO) values ('S09', 'S', 'Z')"));
+  for (const auto &[nota, data] : {std::pair{808, "2026-12-11"}, std::pair{809, "2026-11-05"}}) {
+    Nota(nota, "S09", nota - 807, 10, 10, 0);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set CLIENTE = 90, DTA_ENTRADA_SAIDA = '%1' where "
+                           "NUMERO_NOTA_FISCAL = %2")
+                .arg(QString::fromLatin1(data))
+                .arg(nota));
+    ASSERT_EQ(Posta(nota, "S09", "N"), 0) << nota << peca().MsgErroTransacao.toStdString();
+  }
+  EXPECT_EQ(armazem(), QStringLiteral("90@2026/12=3.0 90@2027/1=1.0 91@2026/12=1.0"));
+  ASSERT_EQ(Posta(809, "S09", "C"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(armazem(), QStringLiteral("90@2026/12=3.0 90@2027/1=1.0 91@2026/12=1.0"));
+  ASSERT_EQ(Posta(808, "S09", "C"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(armazem(), QStringLiteral("90@2026/12=4.0 90@2027/1=1.0 91@2026/12=1.0"));
 }
 
@@ -3914,14 +3964,75 @@ TEST_F(Lancamento, EncerramentoEReajusteDeCadaPeca) {
                               "MES = 12")).toInt(), 0);
 }
 
+// An entry that mixes a simple-shipment line (third parties' stock) with a line of the dealership's
+// own stock: whichever comes last, only the third parties' line loses its cost and the header its
+// share, and only the own part is readjusted.
+TEST_F(Lancamento, NotaMistaDeTerceirosTiraSoOCustoDasSuasLinhas) {
+  QStringList chamadas;
+  siblings::SetRERedez02(std::make_unique<ReajusteGravado>(&chamadas));
+  const auto desinstala = qScopeGuard([] { siblings::SetRERedez02(nullptr); });
+  Executa(QStringLiteral("insert into GER_PROJETOS (PROJETO, ATIVO, TIPO, SITUACAO) values ('P639', 'S', 'P', 'L')"));
+  Executa(QStringLiteral("insert into OFI_PARAMETRO (EMPRESA, REVENDA, UTILIZA_GAR_RECALL) values (1, 2, 'S')"));
+  Executa(QStringLiteral("insert into FAT_CODFISCAL_OPERACAO (EMPRESA, REVENDA, CODFISCAL_OPERACAO, SIMPLES_REMESSA_FCA) "
+                         "values (1, 2, 5949, 'S')"));
+  Executa(QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB) values (1, 11, 'P-11')"));
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, "
+                         "VAL_ESTOQUE_SEM_ICMSRET, BASE_ICMS_RETIDO, VAL_ICMS_RETIDO, QTD_CONFERENCIA, QTD_COMPROMETIDA, "
+                         "QTD_NEGOCIACAO, QTD_BOUTIQUE, QTD_ALOCADA, QTD_ORCADA, QTD_LITIGIO, QTD_TERCEIROS, "
+                         "QTD_TRANSITO, QTD_PERTENCE_TERCEIROS, QTD_NEGOCIACAO_BOUTIQUE, ORDEM_TRANSACAO) values (1, 2, "
+                         "11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2026-12-10'"));
+  Nota(101, "E01", 5, 150, 140, 0);
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2026-12-10', TOT_CUSTO_MEDIO = null"));
+  for (int nota : {100, 101})
+    Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                           "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_CUSTO_MEDIO, "
+                           "VAL_CUSTO_MEDIO_SEM_ICMSRET, VAL_BASE_ICM_RETIDO, VAL_ICMS_RETIDO, CONFERENCIA) select "
+                           "EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, CONTADOR, 2, 11, "
+                           "3, 45.9, 45.9, 0, 0, 'N' from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = %1")
+                .arg(nota));
+  // Invoice 100: the third parties' line first; 101: last.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CODFISCAL_OPERACAO = case when (NUMERO_NOTA_FISCAL = 100) = "
+                         "(ORDEM = 1) then 5949 else 1102 end"));
+  auto custos = [&](int Numero) {
+    return Le(QStringLiteral("select (select list(ORDEM || ':' || VAL_CUSTO_MEDIO, ' ') from (select * from "
+                             "FAT_MOVIMENTO_ITEM where NUMERO_NOTA_FISCAL = %1 order by ORDEM)) || ' = ' || "
+                             "TOT_CUSTO_MEDIO from FAT_MOVIMENTO_CAPA where NUMERO_NOTA_FISCAL = %1")
+                  .arg(Numero))
+        .toString();
+  };
+  const struct {
+    int nota;
+    const char *custos;
+    int propria;
+  } casos[] = {{100, "1:0.00 2:45.90 = 45.90", 11}, {101, "1:150.00 2:0.00 = 150.00", 10}};
+  for (const auto &c : casos) {
+    chamadas.clear();
+    ASSERT_EQ(Posta(c.nota, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+    EXPECT_EQ(custos(c.nota), QString::fromLatin1(c.custos));
+    EXPECT_EQ(chamadas, QStringList({"contexto 1 1 0", QStringLiteral("acerta 1 2 %1 10/12/2026 0 0").arg(c.propria)}))
+        << c.nota;
+  }
+  // An invoice all of whose lines are third parties' costs nothing, and readjusts no part.
+  Executa(QStringLiteral("update FAT_MOVIMENTO_ITEM set CODFISCAL_OPERACAO = 5949, VAL_CUSTO_MEDIO = 45.9 where "
+                         "NUMERO_NOTA_FISCAL = 101"));
+  chamadas.clear();
+  ASSERT_EQ(Posta(101, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
+  EXPECT_EQ(custos(101), QStringLiteral("1:0.00 2:0.00 = 0.00"));
+  EXPECT_TRUE(chamadas.isEmpty()) << chamadas.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(Lancamento, NumeroPublicoEncerradoNaPecaDeEstoque) {
   QStringList chamadas;
   siblings::SetRERedez02(std::make_unique<ReajusteGravado>(&chamadas));
   const auto desinstala = qScopeGuard([] { siblings::SetRERedez02(nullptr); });
   Executa(QStringLiteral("insert into PEC_ITEM_ESTOQUE (EMPRESA, ITEM_ESTOQUE, ITEM_ESTOQUE_PUB) values (1, 12, 'P-12')"));
   Executa(QStringLiteral("insert into PEC_ITEM_RELACAO (EMPRESA, ITEM_ESTOQUE, ITEM_PUBLICO) values (1, 12, 10)"));
+  Executa(QStringLiteral("insert into PEC_ITEM_REVENDA (EMPRESA, REVENDA, ITEM_ESTOQUE, QTD_CONTABIL, VAL_ESTOQUE, "
+                         "ORDEM_TRANSACAO) values (1, 2, 12, 0, 0, 0)"));
   ASSERT_EQ(Posta(100, "E01", "N"), 0) << peca().MsgErroTransacao.toStdString();
   EXPECT_EQ(chamadas, QStringList({"contexto 1 1 0", "acerta 1 2 12 30/12/1899 0 0"}));
+  EXPECT_EQ(Colunas(QStringLiteral("QTD_CONTABIL, VAL_ESTOQUE"), 12), "5 150");
 }
 
 TEST_F(Lancamento, EncerramentoRecusadoFalhaComOTextoDaBiblioteca) {

@@ -323,6 +323,29 @@ TEST_F(NumeracaoNotas, TotaisDoCabecalhoPeloContador) {
   EXPECT_DOUBLE_EQ(icms(2), 2);
 }
 
+// Totals for a header that is not there are not taken for written: another contact, a counter no
+// header has, or a series none has raise, with or without the counter, and nothing is touched.
+TEST_F(NumeracaoNotas, TotaisSemCabecalhoNaoPassamPorGravados) {
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, CONTATO, VAL_ICMS) values (1, 2, 9, '1', 'S01', 1, 77, 0.5)"));
+  const QString v[] = {"1.5", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12", "13.25", "14", "15", "16"};
+  struct Caso {
+    const char *contato, *serie, *contador;
+  };
+  for (const Caso &k : {Caso{"78", "1", ""}, Caso{"77", "2", ""}, Caso{"77", "1", "2"}, Caso{"78", "1", "1"}}) {
+    SCOPED_TRACE(QStringLiteral("%1/%2/%3").arg(k.contato, k.serie, k.contador).toStdString());
+    EXPECT_THROW(s.AtualizaTotalOutros(k.contato, "9", "S01", k.serie, v[0], "7", v[2], v[3], v[4], v[5], v[6], v[7],
+                                       v[8], v[9], v[10], v[11], v[12], v[13], v[14], v[15], k.contador),
+                 std::exception);
+  }
+  EXPECT_DOUBLE_EQ(Le(QStringLiteral("select VAL_ICMS from FAT_MOVIMENTO_CAPA")).toDouble(), 0.5);
+  // The header there is written, its values the same as before or not.
+  for (int vez = 0; vez < 2; ++vez)
+    s.AtualizaTotalOutros("77", "9", "S01", "1", v[0], "7", v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10],
+                          v[11], v[12], v[13], v[14], v[15], vez ? "1" : "");
+  EXPECT_DOUBLE_EQ(Le(QStringLiteral("select VAL_ICMS from FAT_MOVIMENTO_CAPA")).toDouble(), 7);
+}
+
 class Beneficios : public ConexaoBanco {
  protected:
   void SetUp() override {
