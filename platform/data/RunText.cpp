@@ -491,11 +491,10 @@ struct RunText::MaskedCells {
       algumaGuarda |= s.guarda;
     }
   }
-  // The cell's text at p; null where the value takes the mask's own road: by the road of one word
-  // (Inteira), or, where whole parts are kept (Guardando), by the whole part's text where the
-  // value shares the one kept. Only such a value is written in the row loop: the others' code
-  // there took registers the loop's other cells use (callgrind counted more of the loop's own
-  // moves with it in the loop).
+  // The cell's text at p where whole parts are kept (Guardando); null where the value takes the
+  // mask's own road. Only a value that shares the whole part kept is written in the row loop: the
+  // others' code there took registers the loop's other cells use (callgrind counted more of the
+  // loop's own moves with it in the loop).
   [[gnu::always_inline]] char *Cell(char *p0, const std::int64_t x) {
     if (std::uint64_t(x) - desde < vao) return Guardada(p0, x);
     return Outra(p0, x);
@@ -504,9 +503,11 @@ struct RunText::MaskedCells {
     if (Guarda(x)) return Guardada(p0, x);
     return SemGuarda(p0, x);
   }
+  // The road of one word out of line: the row loop's, for the same reason, where whole parts are
+  // not kept.
   [[gnu::noinline]] char *SemGuarda(char *p0, const std::int64_t x) const { return Inteira(p0, x); }
   // Whether the n values at v (a piece of rows, a run) keep their whole parts. Keeping one costs
-  // some 40 instructions more than the road of one word where the next value does not share it,
+  // some 35 instructions more than the road of one word where the next value does not share it,
   // and saves some 100 where it does (callgrind): values of which fewer than one in three shares
   // the whole part of the one before (amounts that differ from row to row, read in their first 16)
   // go by the road of one word alone, as before whole parts were kept.
