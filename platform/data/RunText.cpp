@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -93,6 +94,15 @@ inline void CopyText(char *d, const char *s, size_t n) {
   else if (n > 64)
     std::memcpy(d, s, n);
 }
+
+// A masked decimal's cells by the road of one word alone (Cells::Inteira), where the whole parts
+// are not being kept.
+template <class Cells>
+struct SoInteira {
+  static constexpr bool kSlow = true;
+  const Cells &c;
+  [[gnu::always_inline]] char *Cell(char *p, std::int64_t x) const { return c.Inteira(p, x); }
+};
 
 // A decimal below 10^8 of a scale below 8, its digits laid out from one word of their values: the
 // places before the decimals end at `fim`, with '0's before and after (a mask's places and
@@ -431,6 +441,7 @@ struct RunText::MaskedCells {
   // The three sections' layouts read out once, where the loop reaches them without a question.
   struct Secao {
     bool plana = false, menos = false, todas = false;
+    bool guarda = false;  // a whole part written by the road of one word is kept (Guarda)
     int obrigInt = 0, obrigDec = 0, milBytes = 0, virgulaBytes = 1;
     char mil[4] = {}, virgula[4] = {};
     std::uint64_t limite = 0;
@@ -438,7 +449,25 @@ struct RunText::MaskedCells {
   } secoes[3];
   std::uint64_t escala;
   int scale;
-  explicit MaskedCells(const RunText &r) : escala(kPow10[r.scale_]), scale(r.scale_) {
+  // The text of the last whole part written on the road of one word, kept while the values that
+  // follow share it (a price, an amount, a running total): the stored values desde .. desde + vao - 1
+  // (their section's and whole part's). Such a cell is that text (its sign, places, groups and
+  // decimal separator, then '0's for the mask's decimals) with its decimals written over the '0's,
+  // the fraction's `scale` digits: x - base, its sign taken off by `sinal` (all ones below zero).
+  std::uint64_t desde = 0, vao = 0;  // none at first
+  std::uint64_t base = 0, sinal = 0;
+  int nInteira = 0, nTexto = 0;
+  bool pares;         // two decimals: one pair from the table
+  int deslocamento;   // otherwise the fraction's digits are the last of a word of eight
+  std::uint64_t inverso;  // 2^64 / escala rounded up: a whole part by one multiplication
+  bool algumaGuarda = false;
+  alignas(16) char inteira[48] = {};
+  explicit MaskedCells(const RunText &r)
+      : escala(kPow10[r.scale_]),
+        scale(r.scale_),
+        pares(r.scale_ == 2),
+        deslocamento(8 * (8 - std::clamp(r.scale_, 1, 7))),
+        inverso(~std::uint64_t(0) / kPow10[std::clamp(r.scale_, 1, 7)] + 1) {
     for (int k = 0; k < 3; ++k) {
       if (!r.plain_[k]) continue;
       const auto &pl = *r.plain_[k];
@@ -455,10 +484,67 @@ struct RunText::MaskedCells {
       s.limite = r.maskLimit_[k];
       if (r.scale_ < 8 && pl.thousandsBytes <= 1)
         s.umaPalavra = std::max<std::uint64_t>(std::min<std::uint64_t>(s.limite, 100000000), k == 2);
+      // Every value below umaPalavra takes the road of one word (its places and decimals within
+      // eight), and writes every decimal of its scale (and the mask's '0's past them): the text
+      // after the whole part changes with the fraction alone.
+      s.guarda = s.umaPalavra > 0 && s.todas && r.scale_ >= 1 && s.obrigInt + r.scale_ <= 8 && s.obrigDec <= 16;
+      algumaGuarda |= s.guarda;
     }
   }
-  // The cell's text at p; null where the value takes the mask's own road.
-  [[gnu::always_inline]] char *Cell(char *p0, const std::int64_t x) const {
+  // The cell's text at p where whole parts are kept (Guardando); null where the value takes the
+  // mask's own road. Only a value that shares the whole part kept is written in the row loop: the
+  // others' code there took registers the loop's other cells use (callgrind counted more of the
+  // loop's own moves with it in the loop).
+  [[gnu::always_inline]] char *Cell(char *p0, const std::int64_t x) {
+    if (std::uint64_t(x) - desde < vao) return Guardada(p0, x);
+    return Outra(p0, x);
+  }
+  [[gnu::noinline]] char *Outra(char *p0, const std::int64_t x) {
+    if (Guarda(x)) return Guardada(p0, x);
+    return SemGuarda(p0, x);
+  }
+  // The road of one word out of line: the row loop's, for the same reason, where whole parts are
+  // not kept.
+  [[gnu::noinline]] char *SemGuarda(char *p0, const std::int64_t x) const { return Inteira(p0, x); }
+  // Whether the n values at v (a piece of rows, a run) keep their whole parts. Keeping one costs
+  // some 35 instructions more than the road of one word where the next value does not share it,
+  // and saves some 100 where it does (callgrind): values of which fewer than one in three shares
+  // the whole part of the one before (amounts that differ from row to row, read in their first 16)
+  // go by the road of one word alone, as before whole parts were kept.
+  bool Guardando(const std::int64_t *v, int n) const {
+    const int m = std::min(n, 16);
+    if (!algumaGuarda || m < 4) return false;
+    const auto inteiro = [&](std::int64_t x) {
+      const std::uint64_t sinalDe = std::uint64_t(x >> 63);
+      return std::uint64_t((static_cast<unsigned __int128>(Magnitude(x)) * inverso) >> 64) ^ sinalDe;
+    };
+    int repetidos = 0;
+    std::uint64_t antes = inteiro(v[0]);
+    for (int i = 1; i < m; ++i) {
+      const std::uint64_t agora = inteiro(v[i]);
+      repetidos += agora == antes;
+      antes = agora;
+    }
+    return repetidos * 3 >= m - 1;
+  }
+  // The text of a value whose whole part is kept.
+  [[gnu::always_inline]] char *Guardada(char *p0, const std::int64_t x) const {
+    std::memcpy(p0, inteira, 16);
+    std::memcpy(p0 + 16, inteira + 16, 16);
+    const std::uint64_t fracao = ((std::uint64_t(x) - base) ^ sinal) - sinal;
+    char *q = p0 + nInteira;
+    if (pares) {
+      std::memcpy(q, runtime::kDigitPairs + 2 * fracao, 2);
+    } else {
+      const std::uint64_t d = runtime::EightDigitValuesFast(std::uint32_t(fracao));
+      const std::uint64_t t =
+          (std::endian::native == std::endian::little ? d >> deslocamento : d << deslocamento) | 0x3030303030303030ull;
+      std::memcpy(q, &t, 8);
+    }
+    return p0 + nTexto;
+  }
+  // The cell's text by the road of one word or the mask's own.
+  [[gnu::always_inline]] char *Inteira(char *p0, const std::int64_t x) const {
     const Secao &s = secoes[x == 0 ? 2 : x < 0 ? 1 : 0];
     const std::uint64_t a = Magnitude(x);
     if (a < s.umaPalavra) {
@@ -551,12 +637,75 @@ struct RunText::MaskedCells {
     }
     return p;
   }
+  // Keeps the text of x's whole part, where its section keeps one and x takes the road of one word
+  // (below the section's umaPalavra): as Inteira writes it there, its sign, places (the digits of
+  // the whole part, zeros before them for the mask's '0's, none for zero alone), groups and
+  // decimal separator, then '0's; and the stored values that share it.
+  [[gnu::always_inline]] bool Guarda(const std::int64_t x) {
+    const int secao = x == 0 ? 2 : x < 0 ? 1 : 0;
+    const Secao &s = secoes[secao];
+    const std::uint64_t a = Magnitude(x);
+    if (!s.guarda || a >= s.umaPalavra) return false;
+    const auto inteiro = std::uint64_t((static_cast<unsigned __int128>(a) * inverso) >> 64);
+    const std::uint64_t de = inteiro * escala, ate = std::min(de + escala, s.umaPalavra);
+    // Its eight digits, zeros first (the places: the last ones).
+    const std::uint64_t d = runtime::EightDigitValuesFast(std::uint32_t(inteiro));
+    const std::uint64_t texto = d | 0x3030303030303030ull;
+    const int places = std::max(8 - runtime::ZerosFirst(d), s.obrigInt);
+    char *p = inteira;
+    *p = '-';
+    p += s.menos;
+    if (s.milBytes == 0) {
+      char t[24];
+      std::memcpy(t + 8, &texto, 8);
+      std::memcpy(p, t + 16 - places, 8);
+      p += places;
+    } else if (places > 0) {
+      // As Inteira: the pattern "00.000.000" cut to the places.
+      static constexpr std::uint8_t kLargura[] = {0, 1, 2, 3, 5, 6, 7, 9, 10};
+      char o[8], g[32];
+      std::memcpy(o, &texto, 8);
+      std::memcpy(g, o, 2);
+      g[2] = s.mil[0];
+      std::memcpy(g + 3, o + 2, 4);
+      g[6] = s.mil[0];
+      std::memcpy(g + 7, o + 5, 4);
+      const int largura = kLargura[places];
+      std::memcpy(p, g + 10 - largura, 16);
+      p += largura;
+    }
+    std::memcpy(p, s.virgula, 4);
+    p += s.virgulaBytes;
+    std::memset(p, '0', 32);
+    nInteira = int(p - inteira);
+    nTexto = nInteira + s.obrigDec;
+    if (secao == 2) {  // zero alone
+      desde = 0;
+      vao = 1;
+      base = sinal = 0;
+    } else if (secao == 0) {  // de .. ate - 1, zero apart
+      desde = std::max<std::uint64_t>(de, 1);
+      vao = ate - desde;
+      base = de;
+      sinal = 0;
+    } else {  // -(ate - 1) .. -de, zero apart
+      desde = 1 - ate;
+      vao = ate - std::max<std::uint64_t>(de, 1);
+      base = 0 - de;
+      sinal = ~std::uint64_t(0);
+    }
+    return true;
+  }
 };
 
 void RunText::WriteMasked(ByteWriter &w, const std::int64_t *v, const std::uint8_t *nulls, int n,
                           qsizetype *starts) const {
-  const MaskedCells cells(*this);
-  WriteCells(w, cells, maskRoom_, v, nulls, n, starts);
+  MaskedCells cells(*this);
+  const SoInteira<MaskedCells> palavra{cells};
+  if (cells.Guardando(v, n))
+    WriteCells(w, cells, maskRoom_, v, nulls, n, starts);
+  else
+    WriteCells(w, palavra, maskRoom_, v, nulls, n, starts);
 }
 
 void RunText::Slow(ByteWriter &w, std::int64_t x) const { mask_->AppendScaled(w, x, scale_); }
@@ -702,8 +851,10 @@ struct RunText::RowCursor {
   // column's writer; Prepared: the texts of a field no writer here serves, or whose texts can hold
   // a quote to double, written a piece of rows at a time by the column's own road and copied from
   // there.
+  // End: no column, the cursor past a line's last (its line's end).
   enum class Road : std::uint8_t {
-    Int32, Int64, Scaled, Masked, Day32, Day64, Stamp, Float, Text, TextQuoted, Prepared, PreparedQuoted
+    Int32, Int64, Scaled, Masked, Day32, Day64, Stamp, Float, Text, TextQuoted, Prepared, PreparedQuoted, End,
+    MaskedKept  // a masked decimal whose whole parts are kept for the piece at hand
   };
   Road road = Road::Prepared;
   qsizetype room = 0;  // bytes a cell's text takes at most, not counting a text's own
@@ -838,6 +989,7 @@ struct RunText::RowCursor {
       for (int i = 0; i < n; ++i) wide[i] = c.Int(row + std::uint32_t(i));
       i64 = wide;
     }
+    if (masked) road = masked->Guardando(i64, n) ? Road::MaskedKept : Road::Masked;
     return 0;
   }
 };
@@ -865,16 +1017,21 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
   const bool dobra = layout.doubleQuotes;
   const int ncols = int(columns.size());
   std::vector<RowCursor> cur;
-  cur.reserve(columns.size());
+  cur.reserve(columns.size() + 1);
   qsizetype porLinha = first.size + last.size + qsizetype(std::max(ncols - 1, 0)) * between.size + 16;
   for (const RowColumn &c : columns) porLinha += cur.emplace_back(c, dobra).room;
+  // Past the last column, a cursor whose cell is the line's end: the row loop goes from cell to
+  // cell with no count of the columns.
+  static const RowColumn kNenhuma;
+  cur.emplace_back(kNenhuma, false).road = RowCursor::Road::End;
+  const auto colunasDe = [&] { return std::span<RowCursor>(cur.data(), size_t(ncols)); };
   for (int i = 0; i < n;) {
     const std::uint32_t row = firstRow + std::uint32_t(i);
     int k = std::min(n - i, RowCursor::kPiece);
-    for (const RowCursor &c : cur) k = c.Span(row, k);
+    for (const RowCursor &c : colunasDe()) k = c.Span(row, k);
     qsizetype textos = 0;
     bool nulos = false;
-    for (RowCursor &c : cur) {
+    for (RowCursor &c : colunasDe()) {
       textos += c.Load(row, k);
       nulos |= c.nulls != nullptr;
     }
@@ -910,7 +1067,7 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
     // separadorCurto: the separator goes in one 16-byte move.
     const auto linhas = [&](auto comNulos, auto separadorCurto) {
       // Held in registers: the char stores below could otherwise change them for the compiler.
-      RowCursor *const colunas = cur.data(), *const fim = colunas + ncols;
+      RowCursor *const colunas = cur.data();
       const qsizetype nEntre = between.size;
       std::uint64_t entre[2];
       std::memcpy(entre, between.b, 16);
@@ -924,10 +1081,11 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
       // Each column's cell writer by its road for this piece, reached by one jump from its address:
       // the switch's jump through its table took six instructions a cell and the loop around it
       // nine with its separator, against three and seven (callgrind, by instruction).
-      static void *const kCelulas[] = {&&int32, &&int64, &&scaled, &&masked, &&day32, &&day64, &&stamp,
-                                       &&float64, &&text, &&textQuoted, &&prepared, &&preparedQuoted};
-      static_assert(std::size(kCelulas) == size_t(RowCursor::Road::PreparedQuoted) + 1);
-      for (RowCursor *x = colunas; x != fim; ++x) x->alvo = kCelulas[int(x->road)];
+      static void *const kCelulas[] = {&&int32,    &&int64,      &&scaled, &&masked,         &&day32,
+                                       &&day64,    &&stamp,      &&float64, &&text,          &&textQuoted,
+                                       &&prepared, &&preparedQuoted, &&fimDaLinha, &&maskedKept};
+      static_assert(std::size(kCelulas) == size_t(RowCursor::Road::MaskedKept) + 1);
+      for (RowCursor *x = colunas; x != colunas + ncols + 1; ++x) x->alvo = kCelulas[int(x->road)];
 #endif
       for (int r = 0; r < k; ++r) {
         p = first.Put(p);
@@ -951,12 +1109,21 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
           case RowCursor::Road::TextQuoted: goto textQuoted;
           case RowCursor::Road::Prepared: goto prepared;
           case RowCursor::Road::PreparedQuoted: goto preparedQuoted;
+          case RowCursor::Road::End: goto fimDaLinha;
+          case RowCursor::Road::MaskedKept: goto maskedKept;
         }
 #endif
       int32: p = x->ints.Cell(p, x->i32[r]); goto pronta;
       int64: p = x->ints.Cell(p, x->i64[r]); goto pronta;
       scaled: p = x->run->ScaledCell(p, x->i64[r]); goto pronta;
       masked:
+        // Its code out of the loop: inside, it took registers the other cells' code uses.
+        if (char *q = x->masked->SemGuarda(p, x->i64[r]))
+          p = q;
+        else
+          p = devagar(p, [&](ByteWriter &o) { x->run->Slow(o, x->i64[r]); }).first;
+        goto pronta;
+      maskedKept:
         if (char *q = x->masked->Cell(p, x->i64[r]))
           p = q;
         else
@@ -1025,7 +1192,9 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
         } else {
           p = between.Put(p);
         }
-        if (++x != fim) goto celula;
+        ++x;
+        goto celula;
+      fimDaLinha:
         p = last.Put(p - nEntre);
       }
       cursor = p;

@@ -580,6 +580,86 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
   EXPECT_EQ(run(19, 8), QStringLiteral("01/01/2025"));
 }
 
+// A masked decimal keeps the text of its whole part while the values after it share it, and
+// writes their decimals alone: each cell is still the record's own text, over stretches whose
+// whole part repeats and changes (a running amount, a step of cents), crossing zero both ways and
+// the edge of eight digits, with nulls among them, on every mask's kind of section, scale and
+// decimals ('0's past the scale, a section of its own for zero and for negatives, optional
+// decimals, places of '0's, no groups, four and seven decimals).
+TEST(ClientDataSet, DisplayTextsOfMaskedDecimalsWhoseWholePartRepeats) {
+  struct Coluna {
+    int escala;
+    QString formato;
+  };
+  const Coluna colunas[] = {
+      {2, QStringLiteral("###,###,##0.00")},        {2, QStringLiteral("#,##0.00;(#,##0.00);'zero'")},
+      {2, QStringLiteral("0.000")},                 {2, QStringLiteral("#,##0.0000000000")},
+      {2, QStringLiteral("#.##")},                  {2, QStringLiteral("000000.00")},
+      {1, QStringLiteral("#,##0.0")},               {4, QStringLiteral("#,##0.0000")},
+      {7, QStringLiteral("0.0000000")},             {3, QStringLiteral("#,##0.00")},
+      {2, QStringLiteral("#,##0.00;-#,##0.00 'D'")}, {0, QStringLiteral("#,##0")},
+  };
+  // Stored values (the decimal times 10^scale) in stretches: a step of a few units across zero,
+  // repeats, the edge of 10^8 and far past it, the extremes of eighteen digits; then a stretch
+  // whose whole part changes every row (after which none is kept for a few thousand values) and
+  // a long one of small steps, where whole parts are kept again.
+  std::vector<std::int64_t> valores;
+  for (std::int64_t v = -2600; v <= 2600; v += 37) valores.push_back(v);
+  for (std::int64_t v = 1000; v >= -1000; v -= 3) valores.push_back(v);
+  for (int i = 0; i < 200; ++i) valores.push_back(99999900 + i);
+  for (int i = 0; i < 200; ++i) valores.push_back(-99999900 - i);
+  for (int i = 0; i < 40; ++i) valores.push_back(i % 4 < 2 ? 123456 : -123456);
+  for (int i = 0; i < 40; ++i) valores.push_back(i % 3 == 0 ? 0 : i % 3 == 1 ? 1 : -1);
+  for (const std::int64_t v : {Q_INT64_C(999999999999999999), Q_INT64_C(-999999999999999999), Q_INT64_C(123456789012),
+                               Q_INT64_C(99999999), Q_INT64_C(100000000), Q_INT64_C(9999999), Q_INT64_C(10000000)})
+    valores.push_back(v);
+  for (std::int64_t v = 12345600; v < 12345600 + 2000; v += 7) valores.push_back(v);
+  for (int i = 0; i < 300; ++i) valores.push_back(std::int64_t(i) * 123457 % 2000003 - 1000000);
+  for (std::int64_t v = -23100; v < -23100 + 11 * 4500; v += 11) valores.push_back(v);
+  const int n = int(valores.size());
+  // The stored value as a decimal's text ("," decimals) of the given scale.
+  const auto decimal = [](std::int64_t v, int escala) {
+    const std::uint64_t a = v < 0 ? 0 - std::uint64_t(v) : std::uint64_t(v);
+    QString t = QString::number(a).rightJustified(escala + 1, u'0');
+    if (escala > 0) t.insert(t.size() - escala, u',');
+    return v < 0 ? QStringLiteral("-") + t : t;
+  };
+  ClientDataSet ds;
+  const int tipos = int(std::size(colunas));
+  for (int k = 0; k < tipos; ++k) {
+    FieldDef &d = ds.FieldDefs().Add(QStringLiteral("F%1").arg(k), FieldType::BCD, colunas[k].escala);
+    d.scale = colunas[k].escala;
+  }
+  ds.CreateDataSet();
+  for (int k = 0; k < tipos; ++k) ds.Fields(k).DisplayFormat = colunas[k].formato;
+  for (int i = 0; i < n; ++i) {
+    ds.Append();
+    for (int k = 0; k < tipos; ++k) {
+      if ((i + k) % 29 == 3) continue;  // nulls amid the stretches
+      ds.Fields(k).SetValue(decimal(valores[size_t(i)], colunas[k].escala));
+    }
+    ds.Post();
+  }
+  ds.MergeChangeLog();
+  for (int k = 0; k < tipos; ++k) {
+    ConfereTrecho(ds, k, 0, n);
+    ConfereTrecho(ds, k, 5, n - 300);
+  }
+  for (const auto &[primeiro, quantos] : std::vector<std::pair<int, int>>{{0, n}, {7, n - 7}, {n - 1, 1}})
+    ConfereLinhas(ds, primeiro, quantos);
+  // Some texts as they read, worked out by hand: a whole part kept across rows and the row after it.
+  const auto texto = [&](int campo, int registro) { return ds.DisplayTextAt(registro, campo); };
+  int i = 0;
+  while (valores[size_t(i)] != 27) ++i;  // -0,10, then 0,27, 0,64, 1,01, 1,38
+  EXPECT_EQ(texto(1, i - 1), QStringLiteral("(0,10)"));
+  EXPECT_EQ(texto(0, i), QStringLiteral("0,27"));
+  EXPECT_EQ(texto(0, i + 1), QStringLiteral("0,64"));
+  EXPECT_EQ(texto(0, i + 2), QStringLiteral("1,01"));
+  EXPECT_EQ(texto(2, i + 3), QStringLiteral("1,380"));
+  EXPECT_EQ(texto(3, i + 3), QStringLiteral("1,3800000000"));
+  EXPECT_EQ(texto(10, i - 1), QStringLiteral("-0,10 D"));
+}
+
 // A row's doubles are written in their line: each cell is the character road's text of its value
 // (FloatToStrF, 15 digits, general), over pieces of rows, between other columns and last in the
 // line, with nulls among them. Stretches of short decimals, one value in eight of them another kind
