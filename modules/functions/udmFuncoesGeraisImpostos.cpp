@@ -131,10 +131,13 @@ bool TdmFuncoesGerais::ConsiderarReformaTributaria2025() {
   }
   const bool producao = ambiente == 1;
   const TDateTime hoje = runtime::DateOf(apl.DataProcessamento());
+  // The dealership's optional date lets it start before the mandatory one; it does not hold the
+  // reform back once the mandatory date has come (an optional date set after it).
   TDateTime inicio = 0;
   if (DataDoParametro(ds, producao ? QStringLiteral("REFORMA_PROD_FACULTATIVO") : QStringLiteral("REFORMA_HOM_FACULTATIVO"),
-                      true, inicio))
-    return hoje >= inicio;
+                      true, inicio) &&
+      hoje >= inicio)
+    return true;
   if (DataDoParametro(ds, producao ? QStringLiteral("REFORMA_PROD_OBRIGATORIO") : QStringLiteral("REFORMA_HOM_OBRIGATORIO"),
                       false, inicio))
     return hoje >= inicio;

@@ -42,12 +42,20 @@ TEST_F(Reforma, InicioPorAmbienteEFacultativoAntesDoObrigatorio) {
   ExecutaVarios({"insert into GER_PARAM_CORINGA (PARAMETRO, NIVEL, VALOR) values ('REFORMA_PROD_OBRIGATORIO', 'B', '01/01/2026')"});
   EXPECT_TRUE(f->ConsiderarReformaTributaria2025());
 
-  // The dealership's optional date decides before the mandatory one; another dealership's does not.
+  // The dealership's optional date starts the reform before the mandatory one; another
+  // dealership's does not count. An optional date later than the mandatory one does not hold the
+  // reform back once the mandatory date has come.
   ExecutaVarios({
       "insert into GER_PARAM_CORINGA (PARAMETRO, NIVEL, EMPRESA, REVENDA, VALOR) values ('REFORMA_PROD_FACULTATIVO', 'R', 1, 3, '01/01/2020')",
       "insert into GER_PARAM_CORINGA (PARAMETRO, NIVEL, EMPRESA, REVENDA, VALOR) values ('REFORMA_PROD_FACULTATIVO', 'R', 1, 2, '01/12/2026')",
   });
-  EXPECT_FALSE(f->ConsiderarReformaTributaria2025());
+  EXPECT_TRUE(f->ConsiderarReformaTributaria2025());
+  Executa(QStringLiteral("update GER_PARAM_CORINGA set VALOR = '01/09/2026' where PARAMETRO = 'REFORMA_PROD_OBRIGATORIO'"));
+  EXPECT_FALSE(f->ConsiderarReformaTributaria2025());  // neither date has come
+  Executa(QStringLiteral("update GER_PARAM_CORINGA set VALOR = '15/06/2026' where PARAMETRO = 'REFORMA_PROD_FACULTATIVO' "
+                         "and REVENDA = 2"));
+  EXPECT_TRUE(f->ConsiderarReformaTributaria2025());  // the optional date, before the mandatory one
+  Executa(QStringLiteral("update GER_PARAM_CORINGA set VALOR = '01/01/2026' where PARAMETRO = 'REFORMA_PROD_OBRIGATORIO'"));
   Executa(QStringLiteral("update GER_PARAM_CORINGA set VALOR = 'logo' where PARAMETRO = 'REFORMA_PROD_FACULTATIVO'"));
   EXPECT_TRUE(f->ConsiderarReformaTributaria2025());  // not a date: the mandatory one decides
 
