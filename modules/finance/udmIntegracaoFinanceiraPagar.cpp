@@ -95,9 +95,11 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosPagar(int Empresa, int Revenda, i
                      : runtime::DateOf(CampoData(cdsCondicoesNota, "DTA_VENCIMENTO_CHEQUE"));
   } else {
     const QString base = cond("DTA_BASE_PAGAMENTO").toString();
-    const TDateTime inicio = base == u"P"   ? processamento
-                             : base == u"E" ? emissao
-                                            : runtime::DateOf(CampoData(cdsInformacaoNota, "DTA_DOCUMENTO"));
+    // An invoice without a document date counts from its entry date (not from 30/12/1899).
+    const bool semDocumento = Campo(cdsInformacaoNota, "DTA_DOCUMENTO").isNull();
+    const TDateTime inicio = base == u"P"                  ? processamento
+                             : base == u"E" || semDocumento ? emissao
+                                                           : runtime::DateOf(CampoData(cdsInformacaoNota, "DTA_DOCUMENTO"));
     vencimento = inicio + Campo(cdsCondicaoDias, "QUANTIDADE_DIAS").toInt();
     if (parametroS("NAOGERAR_TITPAGAR_MENOR_DTPROC") && processamento > vencimento) vencimento = processamento;
   }
