@@ -153,13 +153,16 @@ void TdmIntegracaoFinanceiraServer::AtualizaOperacaoTitulosProposta(int Empresa,
     if (antiga.isNull()) continue;
     sdsAux.Close();
     // An entry without complementary history moves too; an empty text would be null on Oracle.
+    // The invoice number is matched whole: an entry noted with invoice 961 is not one of 96's.
+    const QString anotada = QStringLiteral("%nf: ") + QString::number(NumeroNota);
     sdsAux.SetCommandText(QStringLiteral("select REVENDA, LANCAMENTO, HIS_COMPLEMENTAR from CTB_LANCAMENTO where "
                                          "EMPRESA = %1 and REVENDA_OPERACAO = %2 and OPERACAO = %3 and "
-                                         "(HIS_COMPLEMENTAR is null or HIS_COMPLEMENTAR not like %4)")
+                                         "(HIS_COMPLEMENTAR is null or (HIS_COMPLEMENTAR not like %4 and "
+                                         "HIS_COMPLEMENTAR not like %5))")
                               .arg(Empresa)
                               .arg(Revenda)
                               .arg(antiga.toInt())
-                              .arg(TextoSQL(QStringLiteral("%nf: ") + QString::number(NumeroNota) + u'%')));
+                              .arg(TextoSQL(anotada), TextoSQL(anotada + QStringLiteral(" %"))));
     data::ClientDataSet lancamentos(QStringLiteral("cdsLancamentosProposta"));
     CopiaPara(sdsAux, lancamentos);
     for (lancamentos.First(); !lancamentos.Eof(); lancamentos.Next()) {

@@ -1001,6 +1001,9 @@ TEST_F(EntradaIntegracao, ChequesECartoesDaPropostaMudamDeOperacao) {
           {{"LANCAMENTO", 1}, {"REVENDA_OPERACAO", 2}, {"OPERACAO", 9000}, {"HIS_COMPLEMENTAR", "Venda d'Ouro"}});
   s.Linha(QStringLiteral("CTB_LANCAMENTO"),
           {{"LANCAMENTO", 2}, {"REVENDA_OPERACAO", 2}, {"OPERACAO", 9000}, {"HIS_COMPLEMENTAR", "ja nf: 96 antes"}});
+  // Noted with invoice 961, not 96: it moves too (the number is matched whole, not as a prefix).
+  s.Linha(QStringLiteral("CTB_LANCAMENTO"),
+          {{"LANCAMENTO", 3}, {"REVENDA_OPERACAO", 2}, {"OPERACAO", 9000}, {"HIS_COMPLEMENTAR", "Troca nf: 961"}});
   ASSERT_TRUE(ProcessaCondicoes(140));
   EXPECT_TRUE(fin->Erro);
   EXPECT_EQ(callback.Mensagens,
@@ -1023,6 +1026,7 @@ TEST_F(EntradaIntegracao, ChequesECartoesDaPropostaMudamDeOperacao) {
             "CTB_LANCAMENTO\n"
             "  EMPRESA=1; REVENDA=2; LANCAMENTO=1; REVENDA_OPERACAO=2; OPERACAO=1140; HIS_COMPLEMENTAR=Venda d'Ouro nf: 96\n"
             "  EMPRESA=1; REVENDA=2; LANCAMENTO=2; REVENDA_OPERACAO=2; OPERACAO=9000; HIS_COMPLEMENTAR=ja nf: 96 antes\n"
+            "  EMPRESA=1; REVENDA=2; LANCAMENTO=3; REVENDA_OPERACAO=2; OPERACAO=1140; HIS_COMPLEMENTAR=Troca nf: 961 nf: 96\n"
             "GER_PORTARIA\n"
             "  EMPRESA=1; REVENDA=2; OPERACAO=140; CONTADOR=1; SITUACAO=N; TITULO=31; DUPLICATA=01; CLIENTE=40; "
             "TIPO=CH; VAL_PAGAMENTO=50.00; REVENDA_TITULO=2\n"
