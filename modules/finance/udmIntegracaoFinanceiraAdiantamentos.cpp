@@ -108,13 +108,18 @@ void TdmIntegracaoFinanceiraServer::AtualizaOperacaoTitulosProposta(int Empresa,
                      "PA.EMPRESA and FT.REVENDA = PA.REVENDA and FT.TITULO = PA.TITULO and FT.DUPLICATA = "
                      "PA.DUPLICATA and FT.CLIENTE = PA.CLIENTE and FT.TIPO = PA.TIPO where PR.EMPRESA = %1 and "
                      "PR.REVENDA = %2 and PR.CONTATO = %3 and PA.NUMERO_PAGAMENTO = %4 and PA.CONDICAO = %5 and "
-                     "PA.VAL_PAGAMENTO = %6 and PA.DES_PAGAMENTO = %7 and %8")
+                     "PA.VAL_PAGAMENTO = %6 and %7 and %8")
           .arg(Empresa)
           .arg(Revenda)
           .arg(Contato)
           .arg(NumeroPagamento(cond("NUMERO_PAGAMENTO")))
           .arg(cond("CONDICAO").toInt())
-          .arg(ValorSQL(cond("VAL_OPERACAO_CONDICAO").toDouble()), TextoSQL(cond("DES_PAGAMENTO")),
+          // A payment without description is found by its missing one: compared with "= null" it was
+          // found by nothing, so its title stayed on the proposal's operation and a paid advance
+          // passed without [Erro 2605].
+          .arg(ValorSQL(cond("VAL_OPERACAO_CONDICAO").toDouble()),
+               cond("DES_PAGAMENTO").isNull() ? QStringLiteral("PA.DES_PAGAMENTO is null")
+                                              : QStringLiteral("PA.DES_PAGAMENTO = ") + TextoSQL(cond("DES_PAGAMENTO")),
                TipoPagtoEntre(QStringLiteral("CP"), QString(TipoPagto))));
   data::ClientDataSet titulos(QStringLiteral("cdsTitulosProposta"));
   CopiaPara(sdsVeiPagamento, titulos);
