@@ -108,13 +108,18 @@ void TdmIntegracaoFinanceiraServer::AtualizaOperacaoTitulosProposta(int Empresa,
                      "PA.EMPRESA and FT.REVENDA = PA.REVENDA and FT.TITULO = PA.TITULO and FT.DUPLICATA = "
                      "PA.DUPLICATA and FT.CLIENTE = PA.CLIENTE and FT.TIPO = PA.TIPO where PR.EMPRESA = %1 and "
                      "PR.REVENDA = %2 and PR.CONTATO = %3 and PA.NUMERO_PAGAMENTO = %4 and PA.CONDICAO = %5 and "
-                     "PA.VAL_PAGAMENTO = %6 and PA.DES_PAGAMENTO = %7 and %8")
+                     "PA.VAL_PAGAMENTO = %6 and %7 and %8")
           .arg(Empresa)
           .arg(Revenda)
           .arg(Contato)
           .arg(NumeroPagamento(cond("NUMERO_PAGAMENTO")))
           .arg(cond("CONDICAO").toInt())
-          .arg(ValorSQL(cond("VAL_OPERACAO_CONDICAO").toDouble()), TextoSQL(cond("DES_PAGAMENTO")),
+          // A payment without description is found by its missing one: compared with "= null" it was
+          // found by nothing, so its title stayed on the proposal's operation and a paid advance
+          // passed without [Erro 2605].
+          .arg(ValorSQL(cond("VAL_OPERACAO_CONDICAO").toDouble()),
+               cond("DES_PAGAMENTO").isNull() ? QStringLiteral("PA.DES_PAGAMENTO is null")
+                                              : QStringLiteral("PA.DES_PAGAMENTO = ") + TextoSQL(cond("DES_PAGAMENTO")),
                TipoPagtoEntre(QStringLiteral("CP"), QString(TipoPagto))));
   data::ClientDataSet titulos(QStringLiteral("cdsTitulosProposta"));
   CopiaPara(sdsVeiPagamento, titulos);
@@ -153,13 +158,16 @@ void TdmIntegracaoFinanceiraServer::AtualizaOperacaoTitulosProposta(int Empresa,
     if (antiga.isNull()) continue;
     sdsAux.Close();
     // An entry without complementary history moves too; an empty text would be null on Oracle.
+    // The invoice number is matched whole: an entry noted with invoice 961 is not one of 96's.
+    const QString anotada = QStringLiteral("%nf: ") + QString::number(NumeroNota);
     sdsAux.SetCommandText(QStringLiteral("select REVENDA, LANCAMENTO, HIS_COMPLEMENTAR from CTB_LANCAMENTO where "
                                          "EMPRESA = %1 and REVENDA_OPERACAO = %2 and OPERACAO = %3 and "
-                                         "(HIS_COMPLEMENTAR is null or HIS_COMPLEMENTAR not like %4)")
+                                         "(HIS_COMPLEMENTAR is null or (HIS_COMPLEMENTAR not like %4 and "
+                                         "HIS_COMPLEMENTAR not like %5))")
                               .arg(Empresa)
                               .arg(Revenda)
                               .arg(antiga.toInt())
-                              .arg(TextoSQL(QStringLiteral("%nf: ") + QString::number(NumeroNota) + u'%')));
+                              .arg(TextoSQL(anotada), TextoSQL(anotada + QStringLiteral(" %"))));
     data::ClientDataSet lancamentos(QStringLiteral("cdsLancamentosProposta"));
     CopiaPara(sdsAux, lancamentos);
     for (lancamentos.First(); !lancamentos.Eof(); lancamentos.Next()) {

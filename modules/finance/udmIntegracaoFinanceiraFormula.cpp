@@ -433,6 +433,9 @@ bool TdmIntegracaoFinanceiraServer::PegaInformacaoFormulaVD(int Empresa, int Rev
   CopiaPara(sdsInformacaoFormula, cdsInformacaoFormula);
   if (cdsInformacaoFormula.IsEmpty()) return true;
   const int operacao = GeraOperacaoFinanceira(Empresa, Revenda, BancoDados, Usuario, DataAtual, cbPfMensagem);
+  // An operation that could not be opened (no number drawn, or its row refused: the number is
+  // another operation's) takes no title: under it they would belong to that other operation.
+  if (Erro) return true;
   ProcessaLinhasFormula(*this, Empresa, Revenda, operacao, BancoDados, cbPfMensagem, QStringLiteral("D"));
   return true;
 }

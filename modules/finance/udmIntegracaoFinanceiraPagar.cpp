@@ -88,12 +88,18 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosPagar(int Empresa, int Revenda, i
   const QString tipoPagto = cond("TIPO_PAGTO").toString().left(1);
   TDateTime vencimento;
   if (tipoPagto != u"F") {
-    vencimento = runtime::DateOf(CampoData(cdsCondicoesNota, "DTA_VENCIMENTO_CHEQUE"));
+    // A condition without a date of its own is due on the entry date, as a single receivable is:
+    // read as it stood, the payable fell due on the zero of the date type (30/12/1899).
+    vencimento = Campo(cdsCondicoesNota, "DTA_VENCIMENTO_CHEQUE").isNull()
+                     ? emissao
+                     : runtime::DateOf(CampoData(cdsCondicoesNota, "DTA_VENCIMENTO_CHEQUE"));
   } else {
     const QString base = cond("DTA_BASE_PAGAMENTO").toString();
-    const TDateTime inicio = base == u"P"   ? processamento
-                             : base == u"E" ? emissao
-                                            : runtime::DateOf(CampoData(cdsInformacaoNota, "DTA_DOCUMENTO"));
+    // An invoice without a document date counts from its entry date (not from 30/12/1899).
+    const bool semDocumento = Campo(cdsInformacaoNota, "DTA_DOCUMENTO").isNull();
+    const TDateTime inicio = base == u"P"                  ? processamento
+                             : base == u"E" || semDocumento ? emissao
+                                                           : runtime::DateOf(CampoData(cdsInformacaoNota, "DTA_DOCUMENTO"));
     vencimento = inicio + Campo(cdsCondicaoDias, "QUANTIDADE_DIAS").toInt();
     if (parametroS("NAOGERAR_TITPAGAR_MENOR_DTPROC") && processamento > vencimento) vencimento = processamento;
   }

@@ -857,10 +857,13 @@ void TdmIntegracaoFinanceiraServer::BaixaDescontoAgregado(int Empresa, int Reven
                                           departamento, valor, Revenda, operacaoFinanceira, BancoDados,
                                           QStringLiteral(", REFCRUZADA"), QStringLiteral(", %1").arg(ref))))
       continue;
-    if (!ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = %1, DTA_ULTIMA_ALTERACAO = %2, HISTORICO = "
-                                        "%3 where ")
-                             .arg(TextoSQL(status), DataSQL(BancoDados, DataAtual),
-                                  TextoSQL(p.value(QStringLiteral("DES_PAGAMENTO")))) +
+    // The payment's description takes the history's place; a payment without one leaves the history
+    // as it was (written over, the title lost the order it came from).
+    const QString descricao = p.value(QStringLiteral("DES_PAGAMENTO")).toString();
+    const QString historico =
+        descricao.trimmed().isEmpty() ? QString() : QStringLiteral(", HISTORICO = %1").arg(TextoSQL(descricao));
+    if (!ExecutaGravacao(QStringLiteral("update FIN_TITULO set STATUS = %1, DTA_ULTIMA_ALTERACAO = %2%3 where ")
+                             .arg(TextoSQL(status), DataSQL(BancoDados, DataAtual), historico) +
                          OndeTitulo(cr)))
       continue;
     if (!dmIntegracaoContabil.LancaContabilidade(QStringLiteral("P"), *sdsIntegraFinanceiro.SQLConnection, cr.Empresa,

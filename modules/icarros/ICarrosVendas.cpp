@@ -215,6 +215,9 @@ void TICarrosMetodosClass::ICarrosServico80(TSQLConnection *pSQLConnection, int 
     TOperacaoVendaRetorno resp;
     resp.AssignFromJSON(Integra(80, req.AsJSON()));
     const double id = resp.OperacaoId;
+    // A sale the bank refused (its status other than "Ok", and no operation id) was not reported:
+    // marked -2 it would never be sent again. It stays pending for the next sweep.
+    if (id <= 0 && resp.Status && resp.Status->Descricao.trimmed().compare(u"Ok", Qt::CaseInsensitive) != 0) return;
     MarcaVenda(QStringLiteral("ID_REQUISICAO_VENDA = :ID_REQUISICAO_VENDA "),
                [&](data::Params &p) {
                  p.ParamByName(QStringLiteral("ID_REQUISICAO_VENDA")).SetAsLargeInt(id <= 0 ? -2 : qint64(id));

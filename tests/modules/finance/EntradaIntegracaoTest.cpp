@@ -965,6 +965,7 @@ TEST_F(EntradaIntegracao, TrocoNaoBaixaOAdiantamentoAchado) {
 // to do nothing kept its check on the proposal's operation and out of the gate passes. A "B"
 // condition whose proposal advance is paid stops the loop with [Erro 2605].
 TEST_F(EntradaIntegracao, ChequesECartoesDaPropostaMudamDeOperacao) {
+  const auto Descricao = [](const char *d) { return d ? QVariant(QString::fromLatin1(d)) : QVariant(); };
   semente->Condicao(40, QStringLiteral("H"), {{0, 100}});
   semente->Condicao(41, QStringLiteral("R"), {{0, 100}});
   semente->Condicao(42, QStringLiteral("B"), {{0, 100}});
@@ -979,17 +980,18 @@ TEST_F(EntradaIntegracao, ChequesECartoesDaPropostaMudamDeOperacao) {
     const char *descricao, *tipo, *duplicata;
     int operacao;
     const char *status;
-  } pagamentos[] = {{40, 50, "CHEQUE", "CH", "01", 9000, "EM"}, {40, 70, "CHEQUE", "CH", "01", 9000, "EM"},
-                    {41, 30, "CARTAO", "CT", "01", 9001, "EM"}, {41, 40, "CARTAO", "CT", "01", 9001, "EM"},
-                    {42, 80, "ADIANT", "AD", "00", 9002, "PT"}, {43, 10, "CAIXA", "CX", "00", 9003, "EM"}};
+  } pagamentos[] = {// A payment without description (the second card, the advance) is found as the others.
+                    {40, 50, "CHEQUE", "CH", "01", 9000, "EM"}, {40, 70, "CHEQUE", "CH", "01", 9000, "EM"},
+                    {41, 30, "CARTAO", "CT", "01", 9001, "EM"}, {41, 40, nullptr, "CT", "01", 9001, "EM"},
+                    {42, 80, nullptr, "AD", "00", 9002, "PT"}, {43, 10, "CAIXA", "CX", "00", 9003, "EM"}};
   int n = 1;
   for (const Pagamento &p : pagamentos) {
     s.Linha(QStringLiteral("FAT_OPERACAO_CONDICAO"),
             {{"OPERACAO", 140}, {"CONTADOR", n}, {"CONDICAO", p.condicao}, {"VAL_OPERACAO_CONDICAO", p.valor},
-             {"NUMERO_PAGAMENTO", n}, {"DES_PAGAMENTO", p.descricao}});
+             {"NUMERO_PAGAMENTO", n}, {"DES_PAGAMENTO", Descricao(p.descricao)}});
     s.Linha(QStringLiteral("VEI_PAGAMENTO"),
             {{"PROPOSTA", 7}, {"CONTADOR", n}, {"NEGOCIACAO", 1}, {"NUMERO_PAGAMENTO", n}, {"CONDICAO", p.condicao},
-             {"VAL_PAGAMENTO", p.valor}, {"DES_PAGAMENTO", p.descricao}, {"TITULO", 30 + n},
+             {"VAL_PAGAMENTO", p.valor}, {"DES_PAGAMENTO", Descricao(p.descricao)}, {"TITULO", 30 + n},
              {"DUPLICATA", p.duplicata}, {"CLIENTE", 40}, {"TIPO", p.tipo}});
     s.Linha(QStringLiteral("FIN_TITULO"),
             {{"TITULO", 30 + n}, {"DUPLICATA", p.duplicata}, {"CLIENTE", 40}, {"TIPO", p.tipo}, {"STATUS", p.status},
@@ -1001,6 +1003,9 @@ TEST_F(EntradaIntegracao, ChequesECartoesDaPropostaMudamDeOperacao) {
           {{"LANCAMENTO", 1}, {"REVENDA_OPERACAO", 2}, {"OPERACAO", 9000}, {"HIS_COMPLEMENTAR", "Venda d'Ouro"}});
   s.Linha(QStringLiteral("CTB_LANCAMENTO"),
           {{"LANCAMENTO", 2}, {"REVENDA_OPERACAO", 2}, {"OPERACAO", 9000}, {"HIS_COMPLEMENTAR", "ja nf: 96 antes"}});
+  // Noted with invoice 961, not 96: it moves too (the number is matched whole, not as a prefix).
+  s.Linha(QStringLiteral("CTB_LANCAMENTO"),
+          {{"LANCAMENTO", 3}, {"REVENDA_OPERACAO", 2}, {"OPERACAO", 9000}, {"HIS_COMPLEMENTAR", "Troca nf: 961"}});
   ASSERT_TRUE(ProcessaCondicoes(140));
   EXPECT_TRUE(fin->Erro);
   EXPECT_EQ(callback.Mensagens,
@@ -1023,6 +1028,7 @@ TEST_F(EntradaIntegracao, ChequesECartoesDaPropostaMudamDeOperacao) {
             "CTB_LANCAMENTO\n"
             "  EMPRESA=1; REVENDA=2; LANCAMENTO=1; REVENDA_OPERACAO=2; OPERACAO=1140; HIS_COMPLEMENTAR=Venda d'Ouro nf: 96\n"
             "  EMPRESA=1; REVENDA=2; LANCAMENTO=2; REVENDA_OPERACAO=2; OPERACAO=9000; HIS_COMPLEMENTAR=ja nf: 96 antes\n"
+            "  EMPRESA=1; REVENDA=2; LANCAMENTO=3; REVENDA_OPERACAO=2; OPERACAO=1140; HIS_COMPLEMENTAR=Troca nf: 961 nf: 96\n"
             "GER_PORTARIA\n"
             "  EMPRESA=1; REVENDA=2; OPERACAO=140; CONTADOR=1; SITUACAO=N; TITULO=31; DUPLICATA=01; CLIENTE=40; "
             "TIPO=CH; VAL_PAGAMENTO=50.00; REVENDA_TITULO=2\n"

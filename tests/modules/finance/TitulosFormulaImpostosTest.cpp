@@ -394,6 +394,22 @@ TEST_F(FormulaNota, VendaDireta) {
   EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_OPERACAO")).toInt(), operacoes);
 }
 
+// A direct sale whose operation cannot be opened (the number drawn is another operation's, or
+// none can be drawn) writes no title: under that number they would be another operation's.
+TEST_F(FormulaNota, VendaDiretaSemOperacaoNaoGravaTitulos) {
+  semente->Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 8}, {"CONTATO", 900}, {"VEICULO", 55}});
+  semente->Linha(QStringLiteral("CAC_CONTATO"), {{"CONTATO", 900}, {"CLIENTE", 40}});
+  semente->Linha(QStringLiteral("GER_OPERACAO"), {{"OPERACAO", 1}, {"DES_OPERACAO", "Outra"}, {"USUARIO", 7}});
+  data::Connection &c = *fin->Conexao();
+  c.StartTransaction();
+  EXPECT_TRUE(fin->PegaInformacaoFormulaVD(1, 2, 8, 7, QStringLiteral("15/03/2026 09:00:00"),
+                                           QStringLiteral("INTERBASE"), c, &callback));
+  c.Commit();
+  EXPECT_TRUE(fin->Erro);
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO")).toInt(), 0);
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DES_OPERACAO from GER_OPERACAO")), QStringList{"Outra"});
+}
+
 // A library that fails leaves the bonus line without titles and the integration failed, with the
 // reason; nothing is written.
 TEST_F(FormulaNota, BibliotecaAusente) {

@@ -162,6 +162,26 @@ TEST_F(TitulosPagarVeiculos, VencimentoDoTituloAPagar) {
   }
 }
 
+// A single payable whose condition carries no date of its own falls due on the invoice's entry
+// date (as a single receivable does), never on the zero of the date type (30/12/1899); so do the
+// instalments counted from a document date the invoice lacks.
+TEST_F(TitulosPagarVeiculos, TituloUnicoSemDataDaCondicao) {
+  apl.SetDataProcessamento(runtime::FromQDateTime(QDateTime(QDate(2026, 3, 10), QTime())));
+  Nota(617, 617, "E1", QDate(2026, 3, 9));
+  Condicao(617, 41, 100, {{"DTA_VENCIMENTO_CHEQUE", QVariant()}});
+  ASSERT_TRUE(Integra(617));
+  EXPECT_EQ(Pagaveis(617), QStringList{QStringLiteral("617/01 100.00 2026-03-09")});
+
+  // The same for instalments counted from a document date the invoice does not have: from the
+  // entry date.
+  semente->Condicao(42, QStringLiteral("F"), {{30, 100}});
+  Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DTA_BASE_PAGAMENTO = 'D' where CONDICAO = 42"));
+  Nota(618, 618, "E1", QDate(2026, 3, 9), {{"DTA_DOCUMENTO", QVariant()}});
+  Condicao(618, 42, 100);
+  ASSERT_TRUE(Integra(618));
+  EXPECT_EQ(Pagaveis(618), QStringList{QStringLiteral("618/01 100.00 2026-04-08")});
+}
+
 // The duplicate and the supplier of a payable: a forecast duplicate of "nn" or already taken gives
 // the two-digit number, a number in use for the invoice's supplier is passed, and the condition's
 // supplier is paid instead of the invoice's.

@@ -76,7 +76,8 @@ class TitulosFinanceiros : public BancadaFinanceira {
   // A sale of invoice FatOperacao whose proposal pays 45.90 of discount granted as payment on the
   // customer's receivable 70 of 137.70 (three of 45.90); the discount's settlement runs Vezes times
   // in one transaction, as once for each receivable title of the sale.
-  void DescontoAgregadoDe4590(int FatOperacao, int Numero, int Vezes) {
+  void DescontoAgregadoDe4590(int FatOperacao, int Numero, int Vezes,
+                              const QVariant &Descricao = QStringLiteral("Desconto")) {
     UsaContabilidadeDupla();
     bancada::Semente &s = *semente;
     Nota(FatOperacao, Numero);
@@ -84,9 +85,10 @@ class TitulosFinanceiros : public BancadaFinanceira {
     s.Linha(QStringLiteral("VEI_PAGAMENTO"),
             {{"PROPOSTA", 6}, {"CONTADOR", 1}, {"NEGOCIACAO", 1}, {"VAL_PAGAMENTO", 45.90}, {"TITULO", 70},
              {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"}, {"DESCONTO_AGREGADO", "S"},
-             {"DES_PAGAMENTO", "Desconto"}});
+             {"DES_PAGAMENTO", Descricao}});
     s.Linha(QStringLiteral("FIN_TITULO"), {{"TITULO", 70}, {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
-                                           {"STATUS", "EM"}, {"VAL_TITULO", 137.70}, {"OPERACAO", 8000}});
+                                           {"STATUS", "EM"}, {"VAL_TITULO", 137.70}, {"OPERACAO", 8000},
+                                           {"HISTORICO", "LANCAMENTO REF. PEDIDO: 900"}});
     Condicao(FatOperacao, 1, 21, 0);
     Carrega(FatOperacao);
     contabil->RefCruzada = 77;
@@ -714,6 +716,24 @@ TEST_F(TitulosFinanceiros, DescontoAgregadoMenorQueOTituloDeixaSaldo) {
   EXPECT_EQ(Coluna(QStringLiteral("select STATUS || ' ' || HISTORICO from FIN_TITULO where TITULO = 70")),
             QStringList{"PP Desconto"});
   EXPECT_EQ(Coluna(QStringLiteral("select VAL_PAGAMENTO || '' from FIN_TITULO_PAGAMENTO")), QStringList{"45.90"});
+}
+
+// A discount payment without a description leaves the receivable's history as it was: written
+// over with the empty description, the title lost the order it came from.
+TEST_F(TitulosFinanceiros, DescontoAgregadoSemDescricaoMantemOHistorico) {
+  for (const QVariant &descricao : {QVariant(), QVariant(QStringLiteral("  "))}) {
+    SCOPED_TRACE(descricao.isNull() ? "null" : "em branco");
+    Executa(QStringLiteral("delete from FIN_TITULO_PAGAMENTO"));
+    Executa(QStringLiteral("delete from FIN_TITULO"));
+    Executa(QStringLiteral("delete from VEI_PAGAMENTO"));
+    Executa(QStringLiteral("delete from VEI_PROPOSTA"));
+    Executa(QStringLiteral("delete from FAT_OPERACAO_CONDICAO"));
+    Executa(QStringLiteral("delete from FAT_MOVIMENTO_CAPA"));
+    DescontoAgregadoDe4590(146, 1007, 1, descricao);
+    EXPECT_FALSE(fin->Erro);
+    EXPECT_EQ(Coluna(QStringLiteral("select STATUS || ' ' || HISTORICO from FIN_TITULO where TITULO = 70")),
+              QStringList{"PP LANCAMENTO REF. PEDIDO: 900"});
+  }
 }
 
 // The settlements run after every receivable title of the sale and write no mark on the proposal

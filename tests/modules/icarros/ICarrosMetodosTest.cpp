@@ -915,6 +915,47 @@ TEST_F(ClienteICarros, VarreduraInformaCadaNotaUmaVezComAPropostaDoVeiculo) {
             QStringLiteral("2001:-2 2002:null"));
 }
 
+// A sale the bank refuses (a status other than "Ok" and no operation id) is not reported: it stays
+// unmarked and goes again with the next sweep, which gets its id then. Marked -2, as a sale taken
+// without an id is, it was never sent again. A sale taken without an id is still marked -2.
+TEST_F(ClienteICarros, VendaRecusadaFicaPendente) {
+  SementeProposta();
+  for (const char *sql : {
+           "insert into FAT_TIPO_TRANSACAO (TIPO_TRANSACAO, TIPO, SUBTIPO_TRANSACAO, UTILIZA_VEICULOS)"
+           " values ('V21', 'S', 'N', 'S')",
+           "insert into GER_DEPARTAMENTO (EMPRESA, REVENDA, DEPARTAMENTO, IDENTIFICACAO) values (1, 2, 10, 'V')",
+           "insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, TIPO_TRANSACAO, "
+           "CONTADOR, CONTATO, DEPARTAMENTO, DTA_ENTRADA_SAIDA, TOT_NOTA_FISCAL, VALDESCONTO, STATUS) values (1, 2, "
+           "3001, '1', 'V21', 1, 77, 10, '2026-03-10', 45.90, 0, 'F')",
+           "insert into FAT_MOVIMENTO_VEICULO (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+           "TIPO_TRANSACAO, CONTADOR, VEICULO) values (1, 2, 3001, '1', 'V21', 1, 300)",
+       })
+    Executa(QString::fromUtf8(sql));
+  const auto marca = [this] {
+    return Le(QStringLiteral("select coalesce(ID_REQUISICAO_VENDA, 'null') from FAT_MOVIMENTO_VEICULO where "
+                             "NUMERO_NOTA_FISCAL = 3001"))
+        .toString();
+  };
+  estado->Responde(80, QStringLiteral("{\"Status\":{\"Versao\":\"1\",\"Codigo\":400,\"Descricao\":\"CPF do "
+                                      "cliente inválido\"},\"OperacaoId\":0}"));
+  auto c = Cliente();
+  c->BuscaNotasPendentesTransmissaoVendas();
+  EXPECT_EQ(estado->Requisicoes(80).size(), 1);
+  EXPECT_EQ(marca(), QStringLiteral("null"));
+
+  estado->respostas.clear();
+  estado->RespondeArquivo(80, QStringLiteral("80_id.json"));
+  c->BuscaNotasPendentesTransmissaoVendas();
+  EXPECT_EQ(estado->Requisicoes(80).size(), 2);
+  EXPECT_EQ(marca(), QStringLiteral("98765"));
+
+  Executa(QStringLiteral("update FAT_MOVIMENTO_VEICULO set ID_REQUISICAO_VENDA = null"));
+  estado->respostas.clear();
+  estado->RespondeArquivo(80, QStringLiteral("80_sem_id.json"));
+  c->BuscaNotasPendentesTransmissaoVendas();
+  EXPECT_EQ(marca(), QStringLiteral("-2"));
+}
+
 }  // namespace
 
 // ---- marketplace -----------------------------------------------------------------------------
