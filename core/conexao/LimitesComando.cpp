@@ -208,6 +208,7 @@ TLimites DaInstalacao() {
   l.Parenteses = Valor<int>("LIMITE_SQL_PARENTESES", padrao.Parenteses);
   l.Comparacoes = Valor<int>("LIMITE_SQL_COMPARACOES", padrao.Comparacoes);
   l.Copias = Valor<int>("LIMITE_SQL_COPIAS", padrao.Copias);
+  l.Janelas = Valor<int>("LIMITE_SQL_JANELAS", padrao.Janelas);
   l.Subconsultas = Valor<int>("LIMITE_SQL_SUBCONSULTAS", padrao.Subconsultas);
   l.Ctes = Valor<int>("LIMITE_SQL_CTES", padrao.Ctes);
   l.Unioes = Valor<int>("LIMITE_SQL_UNIOES", padrao.Unioes);
@@ -380,6 +381,12 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
        "coluna depois da primeira (pelo nome, por * ou por D.*), e uma coluna do SELECT a cada item de ORDER BY ou GROUP BY que a nomeia pela "
        "posição ou pelo nome novo, multiplicados quando um está dentro do outro)",
        "LIMITE_SQL_COPIAS"},
+      // 200 windows of 200 columns each took a server 67 s to prepare, 100 of 100 7 s, and past
+      // 255 windows the engine refuses the statement only after half a minute; 1,000 items in all
+      // take it about a second however they are shared out.
+      {f.windowItems, Limites.Janelas,
+       "o número de itens de PARTITION BY e ORDER BY das funções de janela (OVER (...)), somados em todo o comando",
+       "LIMITE_SQL_JANELAS"},
   };
   for (const Figura &x : figuras)
     if (x.tem > x.limite) return Mensagem(QString::fromUtf8(x.oQue), x.tem, x.limite, x.chave);

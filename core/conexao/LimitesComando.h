@@ -38,6 +38,10 @@ struct TLimites {
   // BY item that names it by place or new name (LIMITE_SQL_COPIAS). Nested, the copies multiply: 22 NULLIFs, each in the first argument of
   // the next, took a server 40 s and 3.6 GB before it refused the statement as too large.
   int Copias = 100000;
+  // Items of the PARTITION BY and ORDER BY lists of every window function's OVER (...) in all
+  // (LIMITE_SQL_JANELAS): the engine prepares window functions in a time that grows faster than
+  // these items, 200 windows of 200 columns each 67 s, with no way to stop it.
+  int Janelas = 1000;
   int PadraoProfundidade = 100;  // groups nested in a SIMILAR TO pattern (LIMITE_SQL_SIMILAR_PROFUNDIDADE)
   int PadraoTamanho = 4000;      // characters of a SIMILAR TO pattern (LIMITE_SQL_SIMILAR_TAMANHO)
   // "%", "*", "+", "?", "{m,}" in one pattern, and n - m for "{m,n}" (LIMITE_SQL_SIMILAR_REPETICOES)

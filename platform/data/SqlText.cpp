@@ -543,6 +543,7 @@ void MeasurePass(QStringView sql, SqlDialect dialect, const std::vector<SqlToken
     int chainStart = 0, chainPeak = 0;
     size_t query = 0;  // the index in the stack of the query the frame belongs to
     bool inOrder = false;  // a query's ORDER BY or GROUP BY list is read now
+    bool window = false;   // the parenthesis of a window: "OVER ("
   };
   std::vector<Frame> stack{{false, true}};
   int selects = 0;
@@ -799,6 +800,8 @@ void MeasurePass(QStringView sql, SqlDialect dialect, const std::vector<SqlToken
         q.chainStart = q.chainPeak = whenChain;
         q.columnsRead.clear();
       }
+      // The first item of a window's PARTITION BY or ORDER BY list; each comma there adds one.
+      if (is(QLatin1String("BY")) && stack.back().window) ++shape.windowItems;
       if (is(QLatin1String("AND")) || is(QLatin1String("OR")) || is(QLatin1String("NOT"))) {
         ++shape.terms;
       } else if (is(QLatin1String("CASE"))) {
@@ -871,6 +874,7 @@ void MeasurePass(QStringView sql, SqlDialect dialect, const std::vector<SqlToken
       stack.back().query = stack[stack.size() - 2].query;
       stack.back().id = qsizetype(k);
       stack.back().derived = derived;
+      stack.back().window = k > 0 && isWord(k - 1, QLatin1String("OVER"));
       // After the name of a common table expression in the WITH list (the list then followed by
       // AS), or of a derived table (after the table's ")" and maybe AS).
       if (const std::vector<QString> names = k > 1 ? columnList(k) : std::vector<QString>(); !names.empty()) {
@@ -919,6 +923,7 @@ void MeasurePass(QStringView sql, SqlDialect dialect, const std::vector<SqlToken
       Frame &f = stack.back();
       if (f.inSelect) endColumn(f, k);
       shape.items = std::max(shape.items, ++f.commas + 1);
+      if (f.window) ++shape.windowItems;
       if (f.inFrom) addTables(f, 1);
       ++f.inItems;
       // NULLIF's first argument, all that was read in its parenthesis but this comma, read again.

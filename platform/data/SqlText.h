@@ -94,6 +94,11 @@ struct SqlShape {
   // in its place).
   int items = 0;
   int blobBuilders = 0;  // LIST(...) and BLOB_APPEND(...) calls
+  // The items of the PARTITION BY and ORDER BY lists of every window ("OVER (...)") in the whole
+  // text, a window written again counted again: the engine's prepare grows faster than these items
+  // (200 windows of 200 columns each took a server 67 s, as long when all had the same columns and
+  // shared one sort; 100 of 100 7 s; 1,000 items in all about a second).
+  int windowItems = 0;
   // Comparisons: the operators = <> != ^= ~= < <= > >= !< !> ^< ^> ~< ~> and each IS (IS NULL, IS
   // DISTINCT FROM, IS TRUE), LIKE, CONTAINING, STARTING [WITH], SIMILAR TO and IN, and each
   // column a join's USING list names (the engine compares it with its namesake). The engine

@@ -57,6 +57,7 @@ const Forma kFormas[] = {
     {"cópias de WITH", FormaComando::CopiasCte, 100000, "LIMITE_SQL_COPIAS", "100.001"},
     {"repetições no início do padrão", FormaComando::PadraoInicio, 0, "LIMITE_SQL_SIMILAR_INICIO", "1"},
     {"cópias de colunas derivadas", FormaComando::CopiasDerivadas, 100000, "LIMITE_SQL_COPIAS", "100.001"},
+    {"itens de janelas", FormaComando::ItensJanelas, 1000, "LIMITE_SQL_JANELAS", "1.001"},
 };
 
 const QString kBase = QStringLiteral("select 1 as UM from RDB$DATABASE");
@@ -451,7 +452,7 @@ TEST(LimitesComando, ValoresDaInstalacao) {
                 {"LIMITE_SQL_ITENS", "10"},       {"LIMITE_SQL_PARENTESES", "11"},
                 {"LIMITE_SQL_SIMILAR_PROFUNDIDADE", "7"}, {"LIMITE_SQL_SIMILAR_TAMANHO", "8"},
                 {"LIMITE_SQL_SIMILAR_REPETICOES", "9"}, {"LIMITE_SQL_COMPARACOES", "12"},
-                {"LIMITE_SQL_COPIAS", "13"}};
+                {"LIMITE_SQL_COPIAS", "13"},       {"LIMITE_SQL_JANELAS", "14"}};
   for (const auto &o : outros) qputenv(QByteArray("QELVADI_") + o.chave, o.valor);
   const LimitesComando::TLimites l = LimitesComando::DaInstalacao();
   EXPECT_EQ(l.Tamanho, 100);
@@ -468,6 +469,7 @@ TEST(LimitesComando, ValoresDaInstalacao) {
   EXPECT_EQ(l.PadraoRepeticoes, 9);
   EXPECT_EQ(l.Comparacoes, 12);
   EXPECT_EQ(l.Copias, 13);
+  EXPECT_EQ(l.Janelas, 14);
   qputenv("QELVADI_LIMITE_SQL_LISTAS", "-1");
   EXPECT_EQ(LimitesComando::DaInstalacao().Listas, 0);
   qputenv("QELVADI_LIMITE_SQL_LISTAS", "3");

@@ -400,6 +400,28 @@ TEST(SqlText, MeasureSqlCountsTheItemsOfOneList) {
   for (const auto &c : cases) EXPECT_EQ(MeasureSql(QString::fromUtf8(c.sql), SqlDialect::Firebird).items, c.items) << c.sql;
 }
 
+// The engine sorts once for each window and prepares them in a time that grows faster than the
+// items of their PARTITION BY and ORDER BY lists: those items count in the whole statement,
+// however spelled, and the commas of a call inside an item or of the select list do not.
+TEST(SqlText, MeasureSqlCountsTheItemsOfEveryWindow) {
+  const struct {
+    const char *sql;
+    int items;
+  } cases[] = {
+      {"select A, B, C from T order by A, B, C", 0},
+      {"select row_number() over () from T", 0},
+      {"select count(*) over (order by A) from T", 1},
+      {"select sum(X) over (partition by A, B order by C desc nulls last, D) from T", 4},
+      {"select rank() OVER(Partition By A, coalesce(B, C, D) Order By E) from T", 3},
+      {"select count(*) over /* ( */ (partition by A, B) as W1, max(X) over\n(order by C, D, E) as W2 from T", 5},
+      {"select count(*) over (partition by A) from (select A, count(*) over (order by A, B) from T) D", 3},
+      {"select A from T where X in (select sum(Y) over (partition by A, B) from U) group by A, B", 2},
+      {"select \"OVER\"(A, B), f(A, B) over_ from T order by A, B", 0},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(MeasureSql(QString::fromUtf8(c.sql), SqlDialect::Firebird).windowItems, c.items) << c.sql;
+}
+
 // Comparisons chain as AND does; NULLIF's first argument and the value before an IN list are
 // copied by the engine, and the copies of copies multiply.
 TEST(SqlText, MeasureSqlCountsComparisonsAndTheCopiesTheEngineMakes) {

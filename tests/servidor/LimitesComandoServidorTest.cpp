@@ -74,6 +74,7 @@ TEST(LimitesComandoServidor, ComandoAlemDoLimiteNaoDerrubaOServidor) {
       {"cópias de WITH", FormaComando::CopiasCte, 100000, "LIMITE_SQL_COPIAS"},
       {"repetições no início do padrão", FormaComando::PadraoInicio, 0, "LIMITE_SQL_SIMILAR_INICIO"},
       {"cópias de colunas derivadas", FormaComando::CopiasDerivadas, 100000, "LIMITE_SQL_COPIAS"},
+      {"itens de janelas", FormaComando::ItensJanelas, 1000, "LIMITE_SQL_JANELAS"},
   };
   for (const Forma &f : formas) {
     SCOPED_TRACE(f.nome);

@@ -3,6 +3,7 @@
 // queries RDB$DATABASE and gives one row with the number 1 when the engine runs it; and the
 // hostile spellings the bounds refuse.
 #include <QString>
+#include <QStringList>
 #include <algorithm>
 #include <vector>
 
@@ -31,7 +32,8 @@ enum class FormaComando {
   PadraoContagem,
   CopiasCte,
   PadraoInicio,
-  CopiasDerivadas
+  CopiasDerivadas,
+  ItensJanelas
 };
 
 // N is the figure the shape has: N terms (AND), N nested parentheses, N nested CASE blocks, N
@@ -43,7 +45,8 @@ enum class FormaComando {
 // with, one item at a time (N tokens copied in all, N under 999,000); a SIMILAR TO pattern with a
 // count of N optional copies ("a{0,N}b"); a common table expression read again and again (N
 // tokens copied in all, N under 199,800); a SUBSTRING ... SIMILAR pattern with N "%" before its
-// first marker; the columns of a derived table read again and again (N tokens copied in all).
+// first marker; the columns of a derived table read again and again (N tokens copied in all);
+// windows of up to 100 items of ORDER BY each in a derived table (N in all).
 inline QString ComandoDeForma(FormaComando Forma, int N) {
   const QString base = QStringLiteral("select 1 as UM from RDB$DATABASE");
   switch (Forma) {
@@ -155,6 +158,16 @@ inline QString ComandoDeForma(FormaComando Forma, int N) {
              QStringLiteral(" + Y").repeated(resto) + QStringLiteral(") as UM from (select (1") +
              QStringLiteral(" + 0").repeated((soma - 3) / 2) + QStringLiteral(") as X, 1 as Y from RDB$DATABASE)");
     }
+    case FormaComando::ItensJanelas: {
+      QString s = QStringLiteral("select UM from (select 1 as UM");
+      for (int feitos = 0, i = 1; feitos < N; ++i) {
+        const int n = std::min(100, N - feitos);
+        s += QStringLiteral(", count(*) over (order by RDB$RELATION_ID") +
+             QStringLiteral(", RDB$RELATION_ID").repeated(n - 1) + QStringLiteral(") as W%1").arg(i);
+        feitos += n;
+      }
+      return s + QStringLiteral(" from RDB$DATABASE) D");
+    }
     case FormaComando::PadraoInicio:
       return QStringLiteral("select char_length(substring('ab' similar '%1#\"a#\"b' escape '#')) as UM from RDB$DATABASE")
           .arg(QString(N, u'%'));
@@ -235,6 +248,21 @@ inline std::vector<ComandoHostil> ComandosHostis() {
   for (int i = 0; i < 20; ++i)
     ramosDerivados = QStringLiteral("select case") + QStringLiteral(" when false then 0").repeated(990) +
                      QStringLiteral(" else X end as X from (%1)").arg(ramosDerivados);
+  // 200 windows, each ordering by 200 of the table's columns in an order of its own; of a table of
+  // 357 columns it took a server 67 s to prepare. Spelled in mixed case, a comment before "(".
+  QString janelas = QStringLiteral("select 1 as UM");
+  {
+    const QStringList colunas = {QStringLiteral("RDB$RELATION_ID"), QStringLiteral("RDB$RELATION_NAME"),
+                                 QStringLiteral("RDB$FIELD_ID"),    QStringLiteral("RDB$FORMAT"),
+                                 QStringLiteral("RDB$SYSTEM_FLAG"), QStringLiteral("RDB$DBKEY_LENGTH"),
+                                 QStringLiteral("RDB$OWNER_NAME"),  QStringLiteral("RDB$FLAGS")};
+    for (int i = 0; i < 200; ++i) {
+      QStringList chaves;
+      for (int k = 0; k < 200; ++k) chaves << colunas[(i * k + k) % colunas.size()];
+      janelas += QStringLiteral(", Count(*) Over /* janela */ (Order By %1) as W%2").arg(chaves.join(QStringLiteral(", "))).arg(i);
+    }
+    janelas += QStringLiteral(" from RDB$RELATIONS");
+  }
   // A common table expression of a chain of 30 tables, read four times: 120 tables in one join.
   QString lidaQuatroVezes = QStringLiteral("with C as (select T1.RDB$RELATION_ID as R from RDB$RELATIONS T1");
   for (int i = 2; i <= 30; ++i)
@@ -316,6 +344,7 @@ inline std::vector<ComandoHostil> ComandosHostis() {
       {"22 tabelas derivadas, cada uma com NULLIF da coluna da anterior", porNullif, "LIMITE_SQL_COPIAS"},
       {"22 WITH, cada um lendo duas vezes a coluna do anterior", colunasCte, "LIMITE_SQL_COPIAS"},
       {"WITH de 30 tabelas lido quatro vezes", lidaQuatroVezes, "LIMITE_SQL_TABELAS"},
+      {"200 janelas de 200 colunas", janelas, "LIMITE_SQL_JANELAS"},
       {"150 tabelas encadeadas, duas chamadas INTERSECT e EXCEPT", nomesDeClausula, "LIMITE_SQL_TABELAS"},
       {"22 tabelas derivadas, cada uma lendo duas vezes a coluna da anterior, depois de uma tabela LIMIT",
        "select 0 * X + 1 as UM from (" + aposLimit + ")", "LIMITE_SQL_COPIAS"},
