@@ -727,7 +727,7 @@ void Escritor::GeraInfAdic() {
       }
       if (!n.RegDpec.isEmpty()) {
         IXMLObsCont obs = adic.obsCont().Add();
-        obs.SetxCampo(QStringLiteral("REGDPEC"));
+        obs.SetxCampo(n.RegDpecCampo.isEmpty() ? QStringLiteral("REGDPEC") : n.RegDpecCampo);
         obs.SetxTexto(n.RegDpec);
       }
       Observacoes(adic.obsCont(), n.ObsContDeOutros, adic.obsCont().Count(), QStringLiteral("obsCont"), erro);
