@@ -766,6 +766,12 @@ void Escritor::GeraCompra() {
 
 void Escritor::GeraRespTec() {
   const TRespTec &r = n.RespTecnico;
+  // Without any of the technician's data the group is left out, as the layout allows: its four
+  // elements written empty made a document the schema refuses (a document read from before the
+  // group existed went back so), with no word of it.
+  if (r.CNPJ.trimmed().isEmpty() && r.XContato.trimmed().isEmpty() && r.Email.trimmed().isEmpty() &&
+      r.Fone.trimmed().isEmpty() && r.IdCSRT.trimmed().isEmpty() && r.CSRT.trimmed().isEmpty())
+    return;
   IXMLTInfRespTec resp = inf.infRespTec();
   resp.SetCNPJ(r.CNPJ);
   resp.SetxContato(r.XContato);

@@ -877,10 +877,12 @@ TEST(EscritorNFe400, ReferenciasEGruposDeFechamento) {
       {"compra só com o contrato",
        [](auto &n) { n.Compra.xCont = QStringLiteral("CT-2025-3"); },
        {{"compra/xNEmp", "∅"}, {"compra/xPed", "∅"}, {"compra/xCont", "CT-2025-3"}}},
-      {"sem responsável técnico", [](auto &n) { n.RespTecnico = {}; },
-       {{"infRespTec/CNPJ", ""}, {"infRespTec/xContato", ""}, {"infRespTec/email", ""}, {"infRespTec/fone", ""},
-        {"infRespTec/idCSRT", "∅"}},
-       false},
+      // Left out, as the layout allows (a document read from before the group existed has none):
+      // written with its four elements empty, the document was refused.
+      {"sem responsável técnico", [](auto &n) { n.RespTecnico = {}; }, {{"infRespTec", "∅"}}},
+      {"responsável técnico só com o CNPJ",
+       [](auto &n) { n.RespTecnico = {}; n.RespTecnico.CNPJ = QStringLiteral("11222333000181"); },
+       {{"infRespTec/CNPJ", "11222333000181"}, {"infRespTec/xContato", ""}}, false},
   });
 }
 
