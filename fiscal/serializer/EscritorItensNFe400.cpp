@@ -187,14 +187,21 @@ void Escritor::GeraItem(const IXMLDet &det, const TProduto &p, int i) {
       // A credit or debit note of the reform goes without the item's ICMS, PIS and COFINS; one
       // read gives back those its items carried.
       const TImposto &t = p.Imposto;
-      if (geraImpostosItem || (t.Lida.ItemLido && !runtime::Trim(t.ICMS.CST()).isEmpty())) {
+      const bool icms = geraImpostosItem || (t.Lida.ItemLido && !runtime::Trim(t.ICMS.CST()).isEmpty());
+      if (icms) {
         if (n.Emitente.CRT == u"3")
           GeraICMSNormal(imp, p, i);
         else
           GeraICMSSimples(imp, p, i);
       }
-      GeraIPI(imp, p);
-      GeraII(imp, p);
+      // The IPI and the II of goods stand after the ICMS, which the layout requires beside them:
+      // a note built without the ICMS goes without them too, as an invoice of the reform's
+      // modality F goes without the whole block (written, the document was one the schema
+      // refuses). An item read keeps what it carried.
+      if (icms || t.Lida.ItemLido) {
+        GeraIPI(imp, p);
+        GeraII(imp, p);
+      }
     }
     if (geraImpostosItem || (p.Imposto.Lida.ItemLido &&
                              (!p.Imposto.Pis.CST.isEmpty() || !p.Imposto.Cofins.CST.isEmpty()))) {

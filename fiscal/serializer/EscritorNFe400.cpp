@@ -283,7 +283,20 @@ void Escritor::GeraIde() {
 
 void Escritor::GeraNFref() {
   IXMLIde ide = inf.ide();
-  for (const auto &r : n.Identificacao.NFref) Referencia(ide.NFref().Add(), *r);
+  // The layout's NFref holds one referenced document: an entry that names several (a key and its
+  // signed key, say) gives each its own NFref, in the entry's order. Written in one, the document
+  // was one the schema refuses, with no word of it; an entry that names none writes none.
+  for (const auto &r : n.Identificacao.NFref) {
+    std::vector<TNFref> partes;
+    const auto parte = [&partes](auto preenche) { preenche(partes.emplace_back()); };
+    if (!r->refNFe.isEmpty()) parte([&](TNFref &p) { p.refNFe = r->refNFe; });
+    if (r->RefNF.cUF != 0) parte([&](TNFref &p) { p.RefNF = r->RefNF; });
+    if (r->RefNFP.cUF != 0) parte([&](TNFref &p) { p.RefNFP = r->RefNFP; });
+    if (!r->refCTe.isEmpty()) parte([&](TNFref &p) { p.refCTe = r->refCTe; });
+    if (!r->RefECF.modelo.isEmpty()) parte([&](TNFref &p) { p.RefECF = r->RefECF; });
+    if (!r->RefNFeSig.isEmpty()) parte([&](TNFref &p) { p.RefNFeSig = r->RefNFeSig; });
+    for (const TNFref &p : partes) Referencia(ide.NFref().Add(), p);
+  }
 }
 
 void Escritor::GeraPagAntecipado() {
@@ -727,7 +740,7 @@ void Escritor::GeraInfAdic() {
       }
       if (!n.RegDpec.isEmpty()) {
         IXMLObsCont obs = adic.obsCont().Add();
-        obs.SetxCampo(QStringLiteral("REGDPEC"));
+        obs.SetxCampo(n.RegDpecCampo.isEmpty() ? QStringLiteral("REGDPEC") : n.RegDpecCampo);
         obs.SetxTexto(n.RegDpec);
       }
       Observacoes(adic.obsCont(), n.ObsContDeOutros, adic.obsCont().Count(), QStringLiteral("obsCont"), erro);
@@ -753,6 +766,12 @@ void Escritor::GeraCompra() {
 
 void Escritor::GeraRespTec() {
   const TRespTec &r = n.RespTecnico;
+  // Without any of the technician's data the group is left out, as the layout allows: its four
+  // elements written empty made a document the schema refuses (a document read from before the
+  // group existed went back so), with no word of it.
+  if (r.CNPJ.trimmed().isEmpty() && r.XContato.trimmed().isEmpty() && r.Email.trimmed().isEmpty() &&
+      r.Fone.trimmed().isEmpty() && r.IdCSRT.trimmed().isEmpty() && r.CSRT.trimmed().isEmpty())
+    return;
   IXMLTInfRespTec resp = inf.infRespTec();
   resp.SetCNPJ(r.CNPJ);
   resp.SetxContato(r.XContato);

@@ -352,11 +352,15 @@ void TLeitorNFe400::LeInfAdic() {
     QString ultima, regdpec;  // ultima: the last entry of no known name
     qsizetype indiceUltima = -1;  // where it was kept
     // The registration of an older document stands in its second entry, only in a DPEC
-    // contingency: elsewhere that entry is another program's, kept with the others.
+    // contingency and right after this system's options, where the writer puts it: elsewhere
+    // that entry is another program's (or the options themselves, after a payment entry), kept
+    // with the others. Taken by its place, it goes back under the name it came under.
     bool algumRegdpec = false;
     for (int n = 0; n < quantas; ++n) algumRegdpec = algumRegdpec || obs.Items(n).xCampo() == u"REGDPEC";
-    const bool regdpecNaSegunda =
-        !algumRegdpec && Nota.Identificacao.tpEmis == feDPEC && adic.obsFisco().Count() >= 2 && quantas >= 2;
+    const bool regdpecNaSegunda = !algumRegdpec && Nota.Identificacao.tpEmis == feDPEC &&
+                                  adic.obsFisco().Count() >= 2 && quantas >= 2 &&
+                                  obs.Items(0).xCampo() == u"OBSZYN" && obs.Items(1).xCampo() != u"OBSZYN" &&
+                                  !EhLinhaDePagamento(obs.Items(1).xCampo());
     for (int n = 0; n < quantas; ++n) {
       const IXMLObsCont o = obs.Items(n);
       const QString campo = o.xCampo();
@@ -389,10 +393,13 @@ void TLeitorNFe400::LeInfAdic() {
       origem = indiceUltima;
       Nota.ImpTotDesc = true;
     }
-    if (temRegdpec)
+    if (temRegdpec) {
       Nota.RegDpec = regdpec;
-    else if (regdpecNaSegunda)
+      Nota.RegDpecCampo.clear();
+    } else if (regdpecNaSegunda) {
       Nota.RegDpec = obs.Items(1).xTexto();
+      Nota.RegDpecCampo = obs.Items(1).xCampo();
+    }
   }
 
   if (opcoes.isEmpty()) return;

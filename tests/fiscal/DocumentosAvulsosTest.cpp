@@ -839,6 +839,34 @@ QString RegistroDpecComOutroNome310(const QString &xml) {
                                      "<obsCont xCampo=\"OBSZYN\"><xTexto>PDESC=S</xTexto>"}});
 }
 
+// The 4.00 vehicle sale in a DPEC contingency with a second fiscal observation, its obsCont
+// entries as another program left them: the registration under a name of its own right after
+// this system's options; a payment entry ahead of the options and no registration at all; and the
+// entries all of another program.
+QString EmDpec400(const QString &xml, std::initializer_list<std::pair<const char *, const char *>> trocas) {
+  QString t = Substitui(xml, {{"<tpEmis>1</tpEmis>", "<tpEmis>4</tpEmis>"},
+                              {"<verProc>Qelvadi 0.1</verProc>",
+                               "<verProc>Qelvadi 0.1</verProc><dhCont>2025-03-12T08:40:00-03:00</dhCont>"
+                               "<xJust>CONTINGENCIA DPEC POR FALHA DE COMUNICACAO</xJust>"},
+                              {"<obsFisco xCampo=\"Regime\"><xTexto>Lucro real</xTexto></obsFisco>",
+                               "<obsFisco xCampo=\"Regime\"><xTexto>Lucro real</xTexto></obsFisco>"
+                               "<obsFisco xCampo=\"Beneficio\"><xTexto>SP810001</xTexto></obsFisco>"}});
+  return Substitui(t, trocas);
+}
+QString RegistroDpecComOutroNome400(const QString &xml) {
+  return EmDpec400(xml, {{"<obsCont xCampo=\"PAG1\"><xTexto>Boleto em duas parcelas</xTexto></obsCont>", ""},
+                         {"<obsCont xCampo=\"REGDPEC\">", "<obsCont xCampo=\"PROTOCOLO\">"}});
+}
+QString PagamentoAntesDasOpcoesEmDpec400(const QString &xml) {
+  return EmDpec400(xml, {{"<obsCont xCampo=\"REGDPEC\"><xTexto>135250000000099</xTexto></obsCont>", ""}});
+}
+QString ObservacoesDeOutroEmDpec400(const QString &xml) {
+  return EmDpec400(xml, {{"<obsCont xCampo=\"PAG1\"><xTexto>Boleto em duas parcelas</xTexto></obsCont>", ""},
+                         {"<obsCont xCampo=\"OBSZYN\"><xTexto>PDESC=S;VDESC=N;IMPCRT=S;SEMIPI=S;VTRANSP=B;XYZ=1</xTexto>",
+                          "<obsCont xCampo=\"VENDEDOR\"><xTexto>JOAO</xTexto>"},
+                         {"<obsCont xCampo=\"REGDPEC\">", "<obsCont xCampo=\"PROTOCOLO\">"}});
+}
+
 // The same ten payment lines in a 3.10 document, after its additional text.
 QString DezLinhasDePagamento310(const QString &xml) {
   QString linhas;
@@ -1394,9 +1422,13 @@ TEST(DocumentosAvulsos, RegistroDpecVoltaComoVeio) {
       {"fixtures/nfe200/tributos-itens.xml", OutraObservacaoAntesDoRegistroDpec200, "nfe_v2.00.xsd"},
       {"fixtures/nfe310/tributos-itens-nve.xml", ObservacoesDeOutroEmDpec310, "nfe_v3.10.xsd"},
       {"fixtures/nfe310/tributos-itens-nve.xml", RegistroDpecComOutroNome310, "nfe_v3.10.xsd"},
+      {"fixtures/venda-veiculo-proc.xml", RegistroDpecComOutroNome400, "nfe_v4.00.xsd"},
+      {"fixtures/venda-veiculo-proc.xml", PagamentoAntesDasOpcoesEmDpec400, "nfe_v4.00.xsd"},
+      {"fixtures/venda-veiculo-proc.xml", ObservacoesDeOutroEmDpec400, "nfe_v4.00.xsd"},
   };
+  int caso = 0;
   for (const auto &[arquivo, ajuste, esquema] : casos) {
-    SCOPED_TRACE(arquivo);
+    SCOPED_TRACE(testing::Message() << arquivo << ", caso " << ++caso);
     const QString xml = ajuste(despejo::LeFixture(QString::fromLatin1(arquivo)));
     QELVADI_PASTA_ESQUEMAS(pasta, QString::fromLatin1(esquema));
     const idaevolta::Volta v = idaevolta::Executa(xml, cert.PFXModerno, cert.Senha, pasta);

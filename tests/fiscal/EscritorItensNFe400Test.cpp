@@ -405,14 +405,31 @@ TEST(EscritorItensNFe400, ICMSDoRegimeNormal) {
              Icms(n).EfetivoLido = Icms(n).SemSubstitutoLido = true;
            },
            {{"ICMS60/vBCSTRet", "50.00"}, {"ICMS60/vICMSSubstituto", kNada}, {"ICMS60/vICMSEfet", "5.00"}}},
+          // A note of the reform built here goes without the item's ICMS, and so without its IPI
+          // and II, which the layout takes only beside an ICMS: written, the note was refused.
           {"nota de crédito da reforma",
            [](auto &n) {
              Cst(n, "00");
              n.GeraTagsReforma = true;
              n.Identificacao.finNFe = fnCredito;
              n.Identificacao.tpNFCredito = QStringLiteral("01");
+             Item(n).Imposto.IPI.SetCST(QStringLiteral("50"));
+             Item(n).Imposto.IPI.vBC = 100;
+             Item(n).Imposto.IPI.pIPI = 3.25;
+             Item(n).Imposto.IPI.vIPI = 3.25;
            },
-           {{"ICMS", kNada}, {"PIS", kNada}, {"COFINS", kNada}}, false},
+           {{"ICMS", kNada}, {"IPI", kNada}, {"II", kNada}, {"PIS", kNada}, {"COFINS", kNada}}},
+          {"nota de débito da reforma de uma importação",
+           [](auto &n) {
+             Cst(n, "00");
+             n.GeraTagsReforma = true;
+             n.Identificacao.finNFe = fnDebito;
+             n.Identificacao.tpNFDebito = QStringLiteral("01");
+             Item(n).CFOP = QStringLiteral("3102");
+             Item(n).Imposto.II.vBC = 100;
+             Item(n).Imposto.II.vII = 10;
+           },
+           {{"ICMS", kNada}, {"IPI", kNada}, {"II", kNada}, {"PIS", kNada}}},
       },
       true);
 }

@@ -756,14 +756,17 @@ TEST(EscritorNFe400, ReferenciasEGruposDeFechamento) {
          Novo(n.AutXML).SetCNPJCPF(QStringLiteral("12345678909"));
          Novo(n.AutXML).SetCNPJCPF(QStringLiteral("98765432000198"));
        },
+       // A key and its signed key in one entry go in an NFref each, as the layout takes them.
        {{"NFref[1]/refNFe", "35250212345678000195550010000009991123456789"},
-        {"NFref[1]/refNFeSig", "35250212345678000195550010000009981123456788"},
-        {"NFref[2]/refNFP/CPF", "12345678909"}, {"NFref[2]/refNFP/nNF", "15"},
+        {"NFref[1]/refNFeSig", "∅"},
+        {"NFref[2]/refNFeSig", "35250212345678000195550010000009981123456788"},
+        {"NFref[2]/refNFe", "∅"},
+        {"NFref[3]/refNFP/CPF", "12345678909"}, {"NFref[3]/refNFP/nNF", "15"},
+        {"NFref[4]", "∅"},
         {"gPagAntecipado/refNFe", "35250212345678000195550010000009971123456787"},
         {"gPagAntecipado/refNFe[2]", "35250212345678000195550010000009961123456782"},
         {"gPagAntecipado/refNFe[3]", "∅"},
-        {"autXML[1]/CPF", "12345678909"}, {"autXML[2]/CNPJ", "98765432000198"}},
-       false},  // a reference of each kind in one NFref is the caller's to avoid
+        {"autXML[1]/CPF", "12345678909"}, {"autXML[2]/CNPJ", "98765432000198"}}},
       {"CT-e referenciado",
        [](auto &n) { Novo(n.Identificacao.NFref).refCTe = QStringLiteral("35250212345678000195570010000000011000000011"); },
        {{"NFref/refCTe", "35250212345678000195570010000000011000000011"}}},
@@ -874,10 +877,12 @@ TEST(EscritorNFe400, ReferenciasEGruposDeFechamento) {
       {"compra só com o contrato",
        [](auto &n) { n.Compra.xCont = QStringLiteral("CT-2025-3"); },
        {{"compra/xNEmp", "∅"}, {"compra/xPed", "∅"}, {"compra/xCont", "CT-2025-3"}}},
-      {"sem responsável técnico", [](auto &n) { n.RespTecnico = {}; },
-       {{"infRespTec/CNPJ", ""}, {"infRespTec/xContato", ""}, {"infRespTec/email", ""}, {"infRespTec/fone", ""},
-        {"infRespTec/idCSRT", "∅"}},
-       false},
+      // Left out, as the layout allows (a document read from before the group existed has none):
+      // written with its four elements empty, the document was refused.
+      {"sem responsável técnico", [](auto &n) { n.RespTecnico = {}; }, {{"infRespTec", "∅"}}},
+      {"responsável técnico só com o CNPJ",
+       [](auto &n) { n.RespTecnico = {}; n.RespTecnico.CNPJ = QStringLiteral("11222333000181"); },
+       {{"infRespTec/CNPJ", "11222333000181"}, {"infRespTec/xContato", ""}}, false},
   });
 }
 

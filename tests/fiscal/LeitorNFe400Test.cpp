@@ -569,10 +569,15 @@ TEST(LeitorNFe400, OpcoesDoPrograma) {
        "PDESC=S|TDESC=S", true, false, true, "N", "135250000000099", ""},
       {"sem OBSZYN", obs("Vendedor", "Joao"), "", false, false, true, "N", "", "Vendedor=Joao"},
       {"sem obsCont", QString(), "", false, false, false, "N", "", ""},
-      // Older documents: the last entry of no known name holds the options, the second the
-      // registration of a DPEC contingency; the others are another program's.
+      // Older documents: the last entry of no known name holds the options; the second is the
+      // registration of a DPEC contingency only right after this system's options (OBSZYN),
+      // where the writer puts it. The others are another program's.
       {"documento antigo", obs("X", "PDESC=S") + obs("Y", "VDESC=S=N;SEMIPI") + fisco,
-       "VDESC=S", false, true, true, "N", "VDESC=S=N;SEMIPI", "X=PDESC=S", dpec},
+       "VDESC=S", false, true, true, "N", "", "X=PDESC=S", dpec},
+      {"registro DPEC pelo lugar", obs("OBSZYN", "PDESC=S") + obs("PROTOCOLO", "135250000000099") + fisco,
+       "PDESC=S", true, false, false, "N", "135250000000099", "", dpec},
+      {"pagamento antes das opcoes em DPEC", obs("PAG1", "a") + obs("OBSZYN", "PDESC=S") + obs("KM", "1200") + fisco,
+       "PAG1=a|PDESC=S", true, false, false, "N", "", "KM=1200", dpec},
       // Outside a DPEC contingency the second entry is no registration; the one whose text gives
       // the options is this system's.
       {"documento antigo sem DPEC", obs("X", "PDESC=S") + obs("Y", "VDESC=S=N;SEMIPI") + fisco,
