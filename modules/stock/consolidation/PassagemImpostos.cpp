@@ -639,6 +639,11 @@ void BlocoPisCofinsImportados(const ContextoImpostos &C, ListaItens &Itens, std:
   }
   if (it.Val_Credito_ICMS_Simples_Nac <= 0) {
     if (it.AliqICMS > 0) {
+      // The customs value's base and ICMS replace those the item entered the totals with: an
+      // item that kept its own (the informed-others shortcut with the supplier's XML values or
+      // a tax-burden base) was counted with both, and the header took the sum of the two.
+      T.BaseICMS -= it.Vlr_Base_ICMS;
+      T.ICMS -= EmReais(it.Vlr_ICMS);
       it.Vlr_Base_ICMS = CalculaBasePorDentro(2, it.AliqICMS, aduaneiro);
       it.Vlr_ICMS = Centesimos(CalculaImposto(2, it.Vlr_Base_ICMS, it.AliqICMS, 0, 100));
       T.BaseICMS += it.Vlr_Base_ICMS;

@@ -959,3 +959,29 @@ TEST(PassagemImpostos, PisCofinsOutrosOfTheShares) {
   EXPECT_EQ(itens[0].Base_PISOutros + itens[0].Vlr_PISOutros, 0);
   EXPECT_NEAR(itens[0].Vlr_COFINSOutros, 137, 1e-9);
 }
+
+// An imported item that kept the ICMS it came with (the informed-others shortcut with the XML's
+// values, or a tax-burden base) enters the totals once, with the customs value's ICMS: 820.00 of
+// goods at 18 % gives a base of 1000.00 and an ICMS of 180.00, not those plus the 147.60 it held.
+TEST(PassagemImpostos, ImportedItemCountsItsCustomsICMSOnce) {
+  for (bool xml : {true, false}) {
+    ContextoImpostos C;
+    C.NotaImportada = true;
+    C.UsarEstesVlrsICMSOutros = true;
+    C.ConsideraICMSSTXML = xml;
+    C.ModoPisCofins = "N";
+    C.TOT_MERCADORIA = 1640;
+    ListaItens itens{Tributado(820, 18), Tributado(820, 18)};
+    for (RItemLista &it : itens) {
+      it.CalcBCICMSCargaTrib = !xml;
+      it.Vlr_ICMS = 147.60;
+      it.Vlr_Base_ICMS = 820;
+    }
+    itens[1].Val_Credito_ICMS_Simples_Nac = 5;  // a Simples Nacional supplier's item counts nothing
+    const TotaisImpostos t = PassagemImpostos(C, {}, itens);
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS, 18000) << xml;
+    EXPECT_DOUBLE_EQ(itens[1].Vlr_ICMS, 0) << xml;
+    EXPECT_NEAR(t.ICMS, 180, 1e-9) << xml;
+    EXPECT_NEAR(t.BaseICMS, 1000, 1e-9) << xml;
+  }
+}
