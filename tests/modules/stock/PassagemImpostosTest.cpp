@@ -881,6 +881,30 @@ TEST(PassagemImpostos, MinasGeraisImportBaseSharesTheHeaderDuty) {
   EXPECT_NEAR(t.BaseICMS, 18.36, 1e-9);
 }
 
+// The duty's shares add up to the header's: 100.00 over three items of the same value is 33.33,
+// 33.33 and 33.34 of duty, so the bases at 40 % add up to 40.00, not 39.99. An item on the
+// informed-others shortcut takes no share, and the last item that does takes none of its share.
+TEST(PassagemImpostos, MinasGeraisImportDutySharesAddUpToTheHeader) {
+  for (bool atalho : {false, true}) {
+    ContextoImpostos C;
+    C.CalcBaseICMSLeiMG = true;
+    C.IMPOSTO_IMPORTACAO = 100;
+    C.EstPecas_ST = true;
+    ListaItens itens{Tributado(100, 12), Tributado(100, 12), Tributado(100, 12), Tributado(100, 12)};
+    for (RItemLista &i : itens) i.BaseICMS = 40;
+    if (atalho) {  // the fourth on the tax-burden ST shortcut, which keeps its own base
+      itens[3].CalculaSTCargaTrib = itens[3].TemICMSRetARecolher = true;
+    } else {
+      itens.pop_back();
+    }
+    TotaisImpostos t = IniciaTotais(C);
+    for (std::size_t i = 0; i < itens.size(); ++i) BlocoBaseICMS(C, itens, i, t);
+    const double parte = atalho ? 25 * 0.4 : 100.0 / 3 * 0.4;  // 10.00 each, or 13.33 and 13.34 last
+    EXPECT_NEAR(itens[0].Vlr_Base_ICMS, ZynUtils::ArredondaSimples(-2, parte), 1e-9) << atalho;
+    EXPECT_NEAR(t.BaseICMS, atalho ? 30 : 40, 1e-9) << atalho;
+  }
+}
+
 // PIS and COFINS outros on the item's 18.00 of freight, insurance, charges and packaging: the
 // ICMS of the shares taken out (the item's own FSEE ICMS when it has one, else the shares'),
 // the deferred FSEE ICMS too, the imported goods' rates, and the cases where none is due.
