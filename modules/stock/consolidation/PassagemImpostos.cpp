@@ -326,13 +326,31 @@ PisCofinsOutros CalculaPisCofinsOutros(const ContextoImpostos &C, const RItemLis
 
 namespace {
 
+// Whether the item's ICMS base is settled by the block below (the shortcuts keep their own).
+bool AcertaBaseICMS(const ContextoImpostos &C, const RItemLista &it) {
+  const bool atalho = C.UsarEstesVlrsICMSOutros && it.OperFiscal == 1 && C.NotaImportada;
+  return !atalho && !(CargaTributariaST(C, it) && !C.SomenteValoresXML);
+}
+
 // The item's part of the header's import duty, by its share of the goods. The header holds the
 // duty of the whole invoice: taken whole by every item, an invoice of two items had an ICMS base
-// of twice the duty.
-double ParteImpostoImportacao(const ContextoImpostos &C, const ListaItens &Itens, std::size_t i) {
-  double mercadoria = 0;
-  for (const RItemLista &it : Itens) mercadoria += it.Vlr_Total;
-  return Itens.size() == 1 ? C.IMPOSTO_IMPORTACAO : C.IMPOSTO_IMPORTACAO * Parte(Itens[i].Vlr_Total, mercadoria);
+// of twice the duty. The shares are cents of the duty, and the last item that takes one takes what
+// the earlier ones left of the part of the duty the sharing items hold (the whole duty when every
+// item shares): each share rounded on its own, 100.00 in thirds handed out 99.99.
+double ParteImpostoImportacao(const ContextoImpostos &C, const ListaItens &Itens, std::size_t i, double &Repartido) {
+  if (Itens.size() == 1) return C.IMPOSTO_IMPORTACAO;
+  double mercadoria = 0, partilhada = 0;
+  for (const RItemLista &it : Itens) {
+    mercadoria += it.Vlr_Total;
+    if (AcertaBaseICMS(C, it)) partilhada += it.Vlr_Total;
+  }
+  if (mercadoria == 0) return 0;
+  const bool ultimo = std::none_of(Itens.begin() + std::ptrdiff_t(i) + 1, Itens.end(),
+                                   [&](const RItemLista &o) { return AcertaBaseICMS(C, o); });
+  if (ultimo) return Par(C.IMPOSTO_IMPORTACAO * (partilhada / mercadoria)) - Repartido;
+  const double parte = Par(C.IMPOSTO_IMPORTACAO * Parte(Itens[i].Vlr_Total, mercadoria));
+  Repartido += parte;
+  return parte;
 }
 
 }  // namespace
@@ -341,15 +359,15 @@ void BlocoBaseICMS(const ContextoImpostos &C, ListaItens &Itens, std::size_t i, 
   RItemLista &it = Itens[i];
   const double liquido = ValorLiquido(it);
   const bool ipiNaBase = IPINaBaseICMS(C, it);
-  const bool atalho = C.UsarEstesVlrsICMSOutros && it.OperFiscal == 1 && C.NotaImportada;
-  if (!atalho && !(CargaTributariaST(C, it) && !C.SomenteValoresXML)) {
+  if (AcertaBaseICMS(C, it)) {
     if (C.NotaImportada) {
       it.Vlr_Base_ICMS = it.Vlr_ICMS = it.Vlr_ICMSDiferido = 0;
     } else {
       const double cheio = ipiNaBase ? it.Vlr_IPI + liquido : liquido;
       if (it.Tributado && !C.ConsideraICMSSTXML && !it.CalcBCICMSCargaTrib)
         it.Vlr_Base_ICMS = it.BaseICMS / 100 * cheio;
-      if (C.CalcBaseICMSLeiMG) it.Vlr_Base_ICMS = ParteImpostoImportacao(C, Itens, i) * it.BaseICMS / 100;
+      if (C.CalcBaseICMSLeiMG)
+        it.Vlr_Base_ICMS = ParteImpostoImportacao(C, Itens, i, T.ImpostoImportacaoRepartido) * it.BaseICMS / 100;
       if (it.OperFiscal == 1 && C.BaseCalculoReduzida && it.BaseICMS < 100) it.Vlr_Base_ICMS = cheio;
       it.Vlr_Base_ICMS = Simples(it.Vlr_Base_ICMS);
     }
@@ -639,6 +657,11 @@ void BlocoPisCofinsImportados(const ContextoImpostos &C, ListaItens &Itens, std:
   }
   if (it.Val_Credito_ICMS_Simples_Nac <= 0) {
     if (it.AliqICMS > 0) {
+      // The customs value's base and ICMS replace those the item entered the totals with: an
+      // item that kept its own (the informed-others shortcut with the supplier's XML values or
+      // a tax-burden base) was counted with both, and the header took the sum of the two.
+      T.BaseICMS -= it.Vlr_Base_ICMS;
+      T.ICMS -= EmReais(it.Vlr_ICMS);
       it.Vlr_Base_ICMS = CalculaBasePorDentro(2, it.AliqICMS, aduaneiro);
       it.Vlr_ICMS = Centesimos(CalculaImposto(2, it.Vlr_Base_ICMS, it.AliqICMS, 0, 100));
       T.BaseICMS += it.Vlr_Base_ICMS;

@@ -143,6 +143,8 @@ struct TotaisImpostos {
   double BaseValorPisCofins = 0;
   // the header's customs expenses and COFINS increase handed out so far (imported goods)
   double AduaneiraRepartida = 0, MajoracaoRepartida = 0;
+  // the header's import duty handed out so far (the Minas Gerais import base)
+  double ImpostoImportacaoRepartido = 0;
 };
 
 // The totals as the pass starts them: the freight totals from the header's stored values when the

@@ -881,6 +881,30 @@ TEST(PassagemImpostos, MinasGeraisImportBaseSharesTheHeaderDuty) {
   EXPECT_NEAR(t.BaseICMS, 18.36, 1e-9);
 }
 
+// The duty's shares add up to the header's: 100.00 over three items of the same value is 33.33,
+// 33.33 and 33.34 of duty, so the bases at 40 % add up to 40.00, not 39.99. An item on the
+// informed-others shortcut takes no share, and the last item that does takes none of its share.
+TEST(PassagemImpostos, MinasGeraisImportDutySharesAddUpToTheHeader) {
+  for (bool atalho : {false, true}) {
+    ContextoImpostos C;
+    C.CalcBaseICMSLeiMG = true;
+    C.IMPOSTO_IMPORTACAO = 100;
+    C.EstPecas_ST = true;
+    ListaItens itens{Tributado(100, 12), Tributado(100, 12), Tributado(100, 12), Tributado(100, 12)};
+    for (RItemLista &i : itens) i.BaseICMS = 40;
+    if (atalho) {  // the fourth on the tax-burden ST shortcut, which keeps its own base
+      itens[3].CalculaSTCargaTrib = itens[3].TemICMSRetARecolher = true;
+    } else {
+      itens.pop_back();
+    }
+    TotaisImpostos t = IniciaTotais(C);
+    for (std::size_t i = 0; i < itens.size(); ++i) BlocoBaseICMS(C, itens, i, t);
+    const double parte = atalho ? 25 * 0.4 : 100.0 / 3 * 0.4;  // 10.00 each, or 13.33 and 13.34 last
+    EXPECT_NEAR(itens[0].Vlr_Base_ICMS, ZynUtils::ArredondaSimples(-2, parte), 1e-9) << atalho;
+    EXPECT_NEAR(t.BaseICMS, atalho ? 30 : 40, 1e-9) << atalho;
+  }
+}
+
 // PIS and COFINS outros on the item's 18.00 of freight, insurance, charges and packaging: the
 // ICMS of the shares taken out (the item's own FSEE ICMS when it has one, else the shares'),
 // the deferred FSEE ICMS too, the imported goods' rates, and the cases where none is due.
@@ -958,4 +982,30 @@ TEST(PassagemImpostos, PisCofinsOutrosOfTheShares) {
   BlocoBaseICMS(C, itens, 0, t);
   EXPECT_EQ(itens[0].Base_PISOutros + itens[0].Vlr_PISOutros, 0);
   EXPECT_NEAR(itens[0].Vlr_COFINSOutros, 137, 1e-9);
+}
+
+// An imported item that kept the ICMS it came with (the informed-others shortcut with the XML's
+// values, or a tax-burden base) enters the totals once, with the customs value's ICMS: 820.00 of
+// goods at 18 % gives a base of 1000.00 and an ICMS of 180.00, not those plus the 147.60 it held.
+TEST(PassagemImpostos, ImportedItemCountsItsCustomsICMSOnce) {
+  for (bool xml : {true, false}) {
+    ContextoImpostos C;
+    C.NotaImportada = true;
+    C.UsarEstesVlrsICMSOutros = true;
+    C.ConsideraICMSSTXML = xml;
+    C.ModoPisCofins = "N";
+    C.TOT_MERCADORIA = 1640;
+    ListaItens itens{Tributado(820, 18), Tributado(820, 18)};
+    for (RItemLista &it : itens) {
+      it.CalcBCICMSCargaTrib = !xml;
+      it.Vlr_ICMS = 147.60;
+      it.Vlr_Base_ICMS = 820;
+    }
+    itens[1].Val_Credito_ICMS_Simples_Nac = 5;  // a Simples Nacional supplier's item counts nothing
+    const TotaisImpostos t = PassagemImpostos(C, {}, itens);
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMS, 18000) << xml;
+    EXPECT_DOUBLE_EQ(itens[1].Vlr_ICMS, 0) << xml;
+    EXPECT_NEAR(t.ICMS, 180, 1e-9) << xml;
+    EXPECT_NEAR(t.BaseICMS, 1000, 1e-9) << xml;
+  }
 }
