@@ -303,7 +303,11 @@ bool TEvento::Executa() {
   FDtHrRecebimento = DataHoraProcessamento();
   Danfe = RetiraCDATA(Elemento(QStringLiteral("NfceDanfe")));
   XmlCompactado = RetiraCDATA(Elemento(QStringLiteral("NfceXmlComp")));
-  LeProtocolo(FProtocoloEvento, XmlCompactado);
+  // The answer's own nProt wins; an answer that carries none (or does not decompress) keeps the
+  // protocol the connector named, which a registered cancellation would otherwise lose.
+  QString protocolo;
+  LeProtocolo(protocolo, XmlCompactado);
+  if (!protocolo.isEmpty()) FProtocoloEvento = protocolo;
   LeRetorno();
   GravaCopia();
   // True only when the authority registered the event. A refusal (573, a duplicate; 580, a

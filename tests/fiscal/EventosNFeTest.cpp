@@ -294,6 +294,34 @@ TEST(EventosNFe, ExecutaLeProtocoloEGuardaCopia) {
   EXPECT_EQ(QDir(pasta.path()).entryList({"*-eve.xml"}).size(), 1);
 }
 
+// The answer's own nProt wins; an answer (plain, or one that does not decompress) that carries none
+// keeps the protocol the connector named: a registered cancellation must not lose its protocol.
+TEST(EventosNFe, ProtocoloDoEventoSemNProtNaResposta) {
+  const struct {
+    const char *nome;
+    QString comp, protocolo;
+  } casos[] = {
+      {"nProt da resposta vence",
+       QStringLiteral("<retEnvEvento><retEvento><infEvento><cStat>135</cStat><nProt>135250000000010</nProt>"
+                      "</infEvento></retEvento></retEnvEvento>"),
+       QStringLiteral("135250000000010")},
+      {"resposta sem nProt", QStringLiteral("<retEnvEvento><cStat>135</cStat></retEnvEvento>"),
+       QStringLiteral("135250000000009")},
+      {"resposta que não descompacta", QStringLiteral("H4sIAAAA"), QStringLiteral("135250000000009")},
+  };
+  for (const auto &caso : casos) {
+    SCOPED_TRACE(caso.nome);
+    ConectorInstalado conector;
+    conector->resposta = Retorno({{"NfeStatus", "0000"}, {"NfeCStat", "135"}, {"NfeXMotivo", "Evento registrado"},
+                                  {"NfeProtocolo", "135250000000009"}, {"NfceXmlComp", caso.comp}});
+    EventoBase e("110111");
+    e.Protocolo = QStringLiteral("135250000000001");
+    e.MotivoOUCorrecao = QStringLiteral("Cancelamento por erro de digitacao");
+    e.Executa();
+    EXPECT_EQ(e.ProtocoloEvento(), caso.protocolo);
+  }
+}
+
 TEST(InutilizacaoNFe, DocumentoEChave) {
   TInutilizaNfe i;
   PreencheInutilizacaoExemplo(i, QStringLiteral("Numeracao pulada & perdida"));
