@@ -192,23 +192,31 @@ TEST_F(Busca, MarcarTodosRespeitaOTextoDoPainelDeBusca) {
 }
 
 TEST_F(Busca, BuscaMarcaOsJaEscolhidosMasNuncaUmValorVazio) {
-  // Two companies whose name is missing: an empty value occurs in no list of chosen values.
+  // Two companies whose name is missing: an empty value occurs in no list of chosen values; two
+  // whose names are parts of chosen ones ("Dias", "Auto") are not chosen either.
   Executa("insert into GER_EMPRESA (EMPRESA, NOME) values (7, null)");
   Executa("insert into GER_EMPRESA (EMPRESA, NOME) values (8, '')");
-  TfrmBuscaUmRegistro f;
-  f.SelecaoMultipla = true;
-  f.LinhaSELECT = "select EMPRESA, NOME from GER_EMPRESA";
-  f.LinhaORDEM = " order by EMPRESA";
-  f.NomeCampoSelecionados = "NOME";
-  f.CamposSelecionados = "Dias Motors;1000 Auto";
-  f.CriaCampos("Empresa", data::FieldType::Integer, 0, "EMPRESA");
-  f.CriaCampos("Nome", data::FieldType::String, 60, "NOME");
-  f.CriaIndice("Empresa");
-  f.show();  // without a searched column the search runs at once
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-  QStringList marcadas;
-  for (f.cdsConsRegistro.First(); !f.cdsConsRegistro.Eof(); f.cdsConsRegistro.Next())
-    if (f.cdsConsRegistro.FieldByName("Sel").AsBoolean()) marcadas << f.cdsConsRegistro.FieldByName("Empresa").AsString();
-  EXPECT_EQ(f.cdsConsRegistro.RecordCount(), 8);
-  EXPECT_EQ(marcadas.join(u','), "2,6");
+  Executa("insert into GER_EMPRESA (EMPRESA, NOME) values (9, 'Dias')");
+  Executa("insert into GER_EMPRESA (EMPRESA, NOME) values (10, 'Auto')");
+  // The chosen values as a list separated by ";", or by ", " with each value in quotes.
+  for (const char *escolhidos : {"Dias Motors;1000 Auto", "'Dias Motors', '1000 Auto'"}) {
+    SCOPED_TRACE(escolhidos);
+    TfrmBuscaUmRegistro f;
+    f.SelecaoMultipla = true;
+    f.LinhaSELECT = "select EMPRESA, NOME from GER_EMPRESA";
+    f.LinhaORDEM = " order by EMPRESA";
+    f.NomeCampoSelecionados = "NOME";
+    f.CamposSelecionados = QString::fromUtf8(escolhidos);
+    f.CriaCampos("Empresa", data::FieldType::Integer, 0, "EMPRESA");
+    f.CriaCampos("Nome", data::FieldType::String, 60, "NOME");
+    f.CriaIndice("Empresa");
+    f.show();  // without a searched column the search runs at once
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QStringList marcadas;
+    for (f.cdsConsRegistro.First(); !f.cdsConsRegistro.Eof(); f.cdsConsRegistro.Next())
+      if (f.cdsConsRegistro.FieldByName("Sel").AsBoolean()) marcadas << f.cdsConsRegistro.FieldByName("Empresa").AsString();
+    EXPECT_EQ(f.cdsConsRegistro.RecordCount(), 10);
+    EXPECT_EQ(marcadas.join(u','), "2,6");
+    f.FinalizaSelecao();
+  }
 }
