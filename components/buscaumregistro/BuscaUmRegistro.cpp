@@ -47,6 +47,18 @@ bool ValorEscolhido(const QString &Lista, const QString &Valor) {
   return false;
 }
 
+// Whether a field's name stands as a whole name in the text of the key fields: EMPRESA is not a key
+// of "EMPRESA_DESTINO;CODIGO", though it occurs in it.
+bool NomeNaLista(const QString &Lista, const QString &Nome) {
+  if (Nome.isEmpty()) return false;
+  const auto letra = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+  for (qsizetype p = Lista.indexOf(Nome); p >= 0; p = Lista.indexOf(Nome, p + 1)) {
+    const qsizetype d = p + Nome.size();
+    if ((p == 0 || !letra(Lista[p - 1])) && (d >= Lista.size() || !letra(Lista[d]))) return true;
+  }
+  return false;
+}
+
 QWidget *Painel(const char *nome, QWidget *pai) {
   auto *w = new QWidget(pai);
   w->setObjectName(QString::fromLatin1(nome));
@@ -390,7 +402,7 @@ void TfrmBuscaUmRegistro::FiltraDetalhes() {
   const data::FieldDefList &defs = cdsConsRegistro.FieldDefs();
   for (int i = 0; i < defs.Count(); ++i) {
     const QString &nome = defs[i].name;
-    if (!CamposChave.contains(nome)) continue;
+    if (!NomeNaLista(CamposChave, nome)) continue;
     if (!filtro.isEmpty()) filtro += QStringLiteral(" AND ");
     const data::Field &f = cdsConsRegistro.FieldByName(nome);
     filtro += nome + QStringLiteral(" = ") +

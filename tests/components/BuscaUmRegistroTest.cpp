@@ -125,6 +125,28 @@ TEST_F(Busca, DetalhesSeguemORegistroAtual) {
   EXPECT_EQ(f.cdsConsDetalhe.RecordCount(), 0);
 }
 
+// A field whose name is only part of a key field's name links nothing: with the key CODIGO_PECA
+// the details of a record are not narrowed by its CODIGO as well.
+TEST_F(Busca, DetalhesSoPelosCamposChaveInteiros) {
+  TfrmBuscaUmRegistro f;
+  f.TemDetalhes = true;
+  f.CamposChave = "EMPRESA;CODIGO_PECA";
+  f.CriaCampos("EMPRESA", data::FieldType::Integer, 0, "");
+  f.CriaCampos("CODIGO", data::FieldType::String, 10, "");
+  f.CriaCampos("CODIGO_PECA", data::FieldType::String, 10, "");
+  f.CriaCamposDetalhe("EMPRESA", data::FieldType::Integer, 0, "");
+  f.CriaCamposDetalhe("CODIGO_PECA", data::FieldType::String, 10, "");
+  f.CriaCamposDetalhe("ITEM", data::FieldType::String, 10, "");
+  f.CriaDataSet();
+  f.cdsConsDetalhe.AppendRecord({15, "P1", "um"});
+  f.cdsConsDetalhe.AppendRecord({15, "P1", "dois"});
+  f.cdsConsDetalhe.AppendRecord({15, "P2", "três"});
+  f.cdsConsRegistro.AppendRecord({15, "X", "P1"});
+  f.cdsConsRegistro.First();
+  EXPECT_EQ(f.cdsConsDetalhe.Filter(), "EMPRESA = 15 AND CODIGO_PECA = 'P1'");
+  EXPECT_EQ(f.cdsConsDetalhe.RecordCount(), 2);
+}
+
 TEST_F(Busca, ListaDeEscolhidos) {
   TfrmBuscaUmRegistro f;
   f.EscolhaSelecao = true;
