@@ -102,4 +102,5 @@ class TdmConexaoServer : public TModuloServidor {
   int idUsuario = -1;
   double idSessaoAtiva = -1;
   QString nomeAplicativoSessao_;  // the program name the current session's row was written with
+  bool sessaoRemovida_ = false;    // RemoveSessaoAtiva ended the session: its row is not written back
 };

@@ -52,6 +52,7 @@ void TdmConexaoServer::IncluiSessaoUsuario(int Usuario, const QString &pExeName)
     idUsuario = Usuario;
     RemoveSessaoAtiva();
     nomeAplicativoSessao_ = pExeName;
+    sessaoRemovida_ = false;
     GravaLinhaSessao();
   } catch (...) {
     AtualizaTimerSessoes();
@@ -73,6 +74,7 @@ bool TdmConexaoServer::GravaLinhaSessao() {
 }
 
 void TdmConexaoServer::RemoveSessaoAtiva() {
+  if (idSessaoAtiva >= 0) sessaoRemovida_ = true;
   if (idSessaoAtiva < 0 || EmTransacao()) return;
   const QString id = Inteiro(idSessaoAtiva);
   const QString usuario = RetornaValorSQL(QStringLiteral("select USUARIO from GER_SESSAO_USUARIO where ID = ") + id);
@@ -121,8 +123,8 @@ void TdmConexaoServer::tmrSessoesTimer() {
   // interface held by a long task) finds its row swept, by another workstation or by its own
   // sweep above: the keep-alive renewed nothing and the session was gone for the rest of the run
   // (the audit triggers no longer knew the user). A row read as missing is written again; when
-  // the count cannot be read nothing is written.
-  if (RetornaValorSQL(QStringLiteral("select count(*) from GER_SESSAO_USUARIO where ID = ") + Inteiro(idSessaoAtiva)) ==
+  // the count cannot be read nothing is written, nor after the program removed the session itself.
+  if (!sessaoRemovida_ && RetornaValorSQL(QStringLiteral("select count(*) from GER_SESSAO_USUARIO where ID = ") + Inteiro(idSessaoAtiva)) ==
       u"0")
     GravaLinhaSessao();
 }

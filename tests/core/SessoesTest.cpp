@@ -158,6 +158,11 @@ TEST_F(Sessoes, LinhaVarridaVoltaNoTiqueSeguinte) {
   srv().tmrSessoesTimer();
   EXPECT_EQ(Linhas(), 1);
   EXPECT_EQ(IdAtual(), id);
+
+  // A session the program removed itself stays removed.
+  dm.RemoveSessaoAtiva();
+  srv().tmrSessoesTimer();
+  EXPECT_EQ(Linhas(), 0);
 }
 
 TEST_F(Sessoes, DuranteTransacaoOTiqueNaoFazNada) {
