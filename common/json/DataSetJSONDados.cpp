@@ -277,19 +277,24 @@ QString DataSetParaJSON(data::ClientDataSet &DataSet, const QString &Nome, bool 
 }
 
 bool LeDataSetDeJSON(data::ClientDataSet &DataSet, const QString &Texto, QString *erro) {
+  QString semBrancos = Texto;
+  semBrancos.remove(QRegularExpression(QStringLiteral("\\s")));
+  const bool vazio = Texto.isEmpty() || semBrancos == QLatin1String("[{}]");
+  // A text that is no list of rows is refused before the rows it would replace are dropped: read
+  // after them, it left the dataset empty and said only that it could not be read.
+  Json linhas;
+  if (!vazio) {
+    if (!ParseJSON(Texto, linhas, erro)) return false;
+    if (!linhas.is_array()) {
+      if (erro) *erro = QStringLiteral("lista de registros esperada");
+      return false;
+    }
+  }
   if (!DataSet.Active()) DataSet.CreateDataSet();
   if (DataSet.State() == data::DataSetState::Insert || DataSet.State() == data::DataSetState::Edit) DataSet.Cancel();
   DataSet.SetFiltered(false);
   DataSet.EmptyDataSet();
-  QString semBrancos = Texto;
-  semBrancos.remove(QRegularExpression(QStringLiteral("\\s")));
-  if (Texto.isEmpty() || semBrancos == QLatin1String("[{}]")) return true;
-  Json linhas;
-  if (!ParseJSON(Texto, linhas, erro)) return false;
-  if (!linhas.is_array()) {
-    if (erro) *erro = QStringLiteral("lista de registros esperada");
-    return false;
-  }
+  if (vazio) return true;
   try {
     AcrescentaLinhas(DataSet, linhas);
   } catch (const std::exception &e) {

@@ -206,6 +206,22 @@ TEST_F(JsonDataSet, DatasetMembersTravelAsTextAndComeBack) {
   EXPECT_DOUBLE_EQ(destino->FieldByName(QStringLiteral("HORA")).AsDateTime(), runtime::EncodeTime(8, 5, 9, 0));
 }
 
+// A text that is no list of rows leaves the rows it would have replaced.
+TEST_F(JsonDataSet, ATextThatIsNoListOfRowsKeepsTheRows) {
+  for (const char *texto : {"não é JSON", R"({"codigo":1})", "[1,"}) {
+    SCOPED_TRACE(texto);
+    auto ds = Exemplo();
+    QString erro;
+    EXPECT_FALSE(LeDataSetDeJSON(*ds, QString::fromUtf8(texto), &erro));
+    EXPECT_FALSE(erro.isEmpty());
+    EXPECT_EQ(ds->RecordCount(), 2);
+  }
+  auto ds = Exemplo();
+  QString erro;
+  EXPECT_TRUE(LeDataSetDeJSON(*ds, QStringLiteral(" [ { } ] "), &erro));
+  EXPECT_EQ(ds->RecordCount(), 0);
+}
+
 TEST_F(JsonDataSet, ReadingRowsIntoADataset) {
   struct Caso {
     const char *json;
