@@ -102,5 +102,7 @@ class TdmConexaoServer : public TModuloServidor {
   int idUsuario = -1;
   double idSessaoAtiva = -1;
   QString nomeAplicativoSessao_;  // the program name the current session's row was written with
-  bool sessaoRemovida_ = false;    // RemoveSessaoAtiva ended the session: its row is not written back
+  // The current session's row was written and not removed since: only then does the keep-alive
+  // write it back when it finds it swept.
+  bool linhaSessaoGravada_ = false;
 };

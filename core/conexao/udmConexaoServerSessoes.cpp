@@ -52,8 +52,7 @@ void TdmConexaoServer::IncluiSessaoUsuario(int Usuario, const QString &pExeName)
     idUsuario = Usuario;
     RemoveSessaoAtiva();
     nomeAplicativoSessao_ = pExeName;
-    sessaoRemovida_ = false;
-    GravaLinhaSessao();
+    linhaSessaoGravada_ = GravaLinhaSessao();
   } catch (...) {
     AtualizaTimerSessoes();
     throw;
@@ -74,7 +73,7 @@ bool TdmConexaoServer::GravaLinhaSessao() {
 }
 
 void TdmConexaoServer::RemoveSessaoAtiva() {
-  if (idSessaoAtiva >= 0) sessaoRemovida_ = true;
+  linhaSessaoGravada_ = false;
   if (idSessaoAtiva < 0 || EmTransacao()) return;
   const QString id = Inteiro(idSessaoAtiva);
   const QString usuario = RetornaValorSQL(QStringLiteral("select USUARIO from GER_SESSAO_USUARIO where ID = ") + id);
@@ -123,10 +122,12 @@ void TdmConexaoServer::tmrSessoesTimer() {
   // interface held by a long task) finds its row swept, by another workstation or by its own
   // sweep above: the keep-alive renewed nothing and the session was gone for the rest of the run
   // (the audit triggers no longer knew the user). A row read as missing is written again; when
-  // the count cannot be read nothing is written, nor after the program removed the session itself.
-  if (!sessaoRemovida_ && RetornaValorSQL(QStringLiteral("select count(*) from GER_SESSAO_USUARIO where ID = ") + Inteiro(idSessaoAtiva)) ==
-      u"0")
-    GravaLinhaSessao();
+  // the count cannot be read nothing is written, nor after the program removed the session itself
+  // or its row could not be written (which would add an error-log row on every tick).
+  if (linhaSessaoGravada_ &&
+      RetornaValorSQL(QStringLiteral("select count(*) from GER_SESSAO_USUARIO where ID = ") + Inteiro(idSessaoAtiva)) ==
+          u"0")
+    linhaSessaoGravada_ = GravaLinhaSessao();
 }
 
 void TdmConexaoServer::RemoveSessoesExpiradas() {

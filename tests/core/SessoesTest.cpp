@@ -163,6 +163,15 @@ TEST_F(Sessoes, LinhaVarridaVoltaNoTiqueSeguinte) {
   dm.RemoveSessaoAtiva();
   srv().tmrSessoesTimer();
   EXPECT_EQ(Linhas(), 0);
+
+  // A row that could not be written (a program name longer than the column) is not tried again on
+  // every tick, each adding a row to the error log.
+  srv().IncluiSessaoUsuario(7, QString(120, u'q'));
+  EXPECT_EQ(Linhas(), 0);
+  const int erros = Le(QStringLiteral("select count(*) from GER_LOG_ERRO")).toInt();
+  srv().tmrSessoesTimer();
+  srv().tmrSessoesTimer();
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_LOG_ERRO")).toInt(), erros);
 }
 
 TEST_F(Sessoes, DuranteTransacaoOTiqueNaoFazNada) {
