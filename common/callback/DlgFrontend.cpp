@@ -68,7 +68,9 @@ void TDlgFrontend::DialogoConfirmacao(const QString &sPfMensagem, int iPfUsuario
 }
 
 void TDlgFrontend::AtualizarInterrupcao(TDlgFrontInterruptType NovaInterrupcao) {
-  if (Interrupcao != itSemInterrupcao) return;
+  // An interruption recorded stays, but an abort asked for after a normal exit is still an abort:
+  // kept as the exit, the process whose last step failed was reported as left normally.
+  if (Interrupcao != itSemInterrupcao && !(Interrupcao == itExit && NovaInterrupcao == itAbort)) return;
   Interrupcao = NovaInterrupcao;
   ErroProcesso = NovaInterrupcao != itSemInterrupcao;
 }

@@ -10,8 +10,10 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTime>
 
 #include <algorithm>
+#include <cmath>
 
 namespace ZynUtils {
 
@@ -20,6 +22,13 @@ namespace {
 // The member value of one field, or nothing for the types the wire never carried. A CHAR column
 // (every fixed-width text the database hands back, the S/N flags among them) and a flag travel
 // too: left out, they came back null wherever the rows were read again.
+// The time of day of a TIME value: "08:05:09", with its milliseconds only when it has some.
+QString HoraParaISO(TDateTime valor) {
+  const qint64 ms = std::llround(std::fabs(valor - std::trunc(valor)) * 86400000.0) % 86400000;
+  const QTime hora = QTime::fromMSecsSinceStartOfDay(int(ms));
+  return hora.toString(hora.msec() ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+}
+
 std::optional<Json> ValorDoCampo(const data::Field &f) {
   using data::FieldType;
   if (f.IsNull()) return Json(nullptr);
@@ -41,8 +50,11 @@ std::optional<Json> ValorDoCampo(const data::Field &f) {
     case FieldType::BCD: return f.AsFloat();
     case FieldType::Date: return DataParaISO(f.AsDateTime()).toStdString();
     case FieldType::DateTime: return DataHoraParaISO(f.AsDateTime()).toStdString();
+    // A TIME column (a workshop's opening hour, an appointment's time) travels as "hh:mm:ss", as the
+    // time of a timestamp does; left out, it came back null wherever the rows were read again.
+    case FieldType::Time: return HoraParaISO(f.AsDateTime()).toStdString();
     case FieldType::Blob: return QString::fromLatin1(BytesParaBase64(f.AsBytes())).toStdString();
-    default: return std::nullopt;  // Time, ...
+    default: return std::nullopt;
   }
 }
 
@@ -57,6 +69,10 @@ void GravaNoCampo(data::Field &f, const Json &v) {
   if (v.is_boolean()) return f.SetAsBoolean(v.get<bool>());
   if (!v.is_string()) return f.SetAsString(TextoJSON(v));
   const QString s = QString::fromStdString(v.get_ref<const std::string &>());
+  if (f.DataType() == FieldType::Time) {
+    const QTime hora = QTime::fromString(s, Qt::ISODateWithMs);
+    if (hora.isValid()) return f.SetAsDateTime(hora.msecsSinceStartOfDay() / 86400000.0);
+  }
   if (data::IsDateType(f.DataType())) {
     const QDateTime iso = QDateTime::fromString(s, Qt::ISODateWithMs);
     if (iso.isValid()) return f.SetAsDateTime(runtime::FromQDateTime(iso.toLocalTime()));
@@ -261,19 +277,24 @@ QString DataSetParaJSON(data::ClientDataSet &DataSet, const QString &Nome, bool 
 }
 
 bool LeDataSetDeJSON(data::ClientDataSet &DataSet, const QString &Texto, QString *erro) {
+  QString semBrancos = Texto;
+  semBrancos.remove(QRegularExpression(QStringLiteral("\\s")));
+  const bool vazio = Texto.isEmpty() || semBrancos == QLatin1String("[{}]");
+  // A text that is no list of rows is refused before the rows it would replace are dropped: read
+  // after them, it left the dataset empty and said only that it could not be read.
+  Json linhas;
+  if (!vazio) {
+    if (!ParseJSON(Texto, linhas, erro)) return false;
+    if (!linhas.is_array()) {
+      if (erro) *erro = QStringLiteral("lista de registros esperada");
+      return false;
+    }
+  }
   if (!DataSet.Active()) DataSet.CreateDataSet();
   if (DataSet.State() == data::DataSetState::Insert || DataSet.State() == data::DataSetState::Edit) DataSet.Cancel();
   DataSet.SetFiltered(false);
   DataSet.EmptyDataSet();
-  QString semBrancos = Texto;
-  semBrancos.remove(QRegularExpression(QStringLiteral("\\s")));
-  if (Texto.isEmpty() || semBrancos == QLatin1String("[{}]")) return true;
-  Json linhas;
-  if (!ParseJSON(Texto, linhas, erro)) return false;
-  if (!linhas.is_array()) {
-    if (erro) *erro = QStringLiteral("lista de registros esperada");
-    return false;
-  }
+  if (vazio) return true;
   try {
     AcrescentaLinhas(DataSet, linhas);
   } catch (const std::exception &e) {

@@ -30,6 +30,35 @@ namespace {
 const QString kMarca = QStringLiteral(" LIKE '%s'");
 const QString kParametro = QStringLiteral("PBUSCA");
 
+// Whether a value stands whole among the chosen values: where it occurs, what lies before and after
+// it (blanks aside) is the start or end of the list, a separator or a quote. "Auto" is not among
+// "Dias Motors;1000 Auto", though it occurs in it, and "1" is not among "10,21".
+bool ValorEscolhido(const QString &Lista, const QString &Valor) {
+  if (Valor.isEmpty()) return false;
+  const auto limite = [](QChar c) {
+    return c == u';' || c == u',' || c == u'|' || c == u'\'' || c == u'"' || c == u'\n' || c == u'\r' || c == u'\t';
+  };
+  for (qsizetype p = Lista.indexOf(Valor); p >= 0; p = Lista.indexOf(Valor, p + 1)) {
+    qsizetype a = p - 1, d = p + Valor.size();
+    while (a >= 0 && Lista[a] == u' ') --a;
+    while (d < Lista.size() && Lista[d] == u' ') ++d;
+    if ((a < 0 || limite(Lista[a])) && (d >= Lista.size() || limite(Lista[d]))) return true;
+  }
+  return false;
+}
+
+// Whether a field's name stands as a whole name in the text of the key fields: EMPRESA is not a key
+// of "EMPRESA_DESTINO;CODIGO", though it occurs in it.
+bool NomeNaLista(const QString &Lista, const QString &Nome) {
+  if (Nome.isEmpty()) return false;
+  const auto letra = [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$'; };
+  for (qsizetype p = Lista.indexOf(Nome); p >= 0; p = Lista.indexOf(Nome, p + 1)) {
+    const qsizetype d = p + Nome.size();
+    if ((p == 0 || !letra(Lista[p - 1])) && (d >= Lista.size() || !letra(Lista[d]))) return true;
+  }
+  return false;
+}
+
 QWidget *Painel(const char *nome, QWidget *pai) {
   auto *w = new QWidget(pai);
   w->setObjectName(QString::fromLatin1(nome));
@@ -344,7 +373,7 @@ void TfrmBuscaUmRegistro::SpdBuscaCliClick() {
     // An empty value occurs in no list of chosen values (a row without one was never chosen).
     if (sel && !NomeCampoSelecionados.isEmpty() && !CamposSelecionados.isEmpty()) {
       const QString valor = aux.FieldByName(NomeCampoSelecionados).AsString();
-      if (!valor.isEmpty() && CamposSelecionados.contains(valor)) sel->SetAsBoolean(true);
+      if (ValorEscolhido(CamposSelecionados, valor)) sel->SetAsBoolean(true);
     }
     cdsConsRegistro.Post();
   }
@@ -373,7 +402,7 @@ void TfrmBuscaUmRegistro::FiltraDetalhes() {
   const data::FieldDefList &defs = cdsConsRegistro.FieldDefs();
   for (int i = 0; i < defs.Count(); ++i) {
     const QString &nome = defs[i].name;
-    if (!CamposChave.contains(nome)) continue;
+    if (!NomeNaLista(CamposChave, nome)) continue;
     if (!filtro.isEmpty()) filtro += QStringLiteral(" AND ");
     const data::Field &f = cdsConsRegistro.FieldByName(nome);
     filtro += nome + QStringLiteral(" = ") +

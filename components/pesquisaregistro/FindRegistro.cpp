@@ -303,7 +303,9 @@ void MarcaSelecionados(data::ClientDataSet &ds, const QStringList &ListaCamposCh
     for (const QString &entrada : entradas) {
       QStringList partes;
       for (QString p : entrada.split(u'.')) partes << p.remove(u'"').trimmed();
-      bool igual = true;
+      // An entry is a record's key when it has one part for each key field: without key fields
+      // no record is named (every one was marked), and "1.2" is not the record of key 1.
+      bool igual = !chaves.empty() && size_t(partes.size()) == chaves.size();
       for (size_t j = 0; j < chaves.size() && igual; ++j) {
         QString valor = chaves[j]->AsString().remove(u'.');
         igual = int(j) < partes.size() && valor == QString(partes[int(j)]).remove(u'\'');

@@ -149,7 +149,10 @@ bool TAplicacao::VerificaTrocaSenha() {
   if (troca != u"S" || FDtaUltTrocaSenha == 0) return false;
 
   using dialogs::Button;
-  const TDateTime limite = FDtaUltTrocaSenha + dias;
+  // The limit is a day, as the server's date it is compared with: a change recorded with its time
+  // of day (14:30) put the limit at 14:30, so on its day the date (00:00) was not yet there and the
+  // password expired "in [0] days", and every warning counted a day short.
+  const TDateTime limite = std::floor(FDtaUltTrocaSenha) + dias;
   const TDateTime servidor = udmConexao::Conexao().DataServidor();
   if (servidor >= limite) {
     FUsuarioSenhaExpirada = true;

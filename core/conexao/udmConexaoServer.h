@@ -94,10 +94,15 @@ class TdmConexaoServer : public TModuloServidor {
                     const std::function<T(const UConsultaValor::TValor &)> &Le);
   void AtualizaTimerSessoes();
   void RemoveSessoesExpiradas();
+  bool GravaLinhaSessao();  // the insert of the current session's row
 
   QString sPvMensagemErro;
   QString sPvTabela;
   QString sPvChave;
   int idUsuario = -1;
   double idSessaoAtiva = -1;
+  QString nomeAplicativoSessao_;  // the program name the current session's row was written with
+  // The current session's row was written and not removed since: only then does the keep-alive
+  // write it back when it finds it swept.
+  bool linhaSessaoGravada_ = false;
 };

@@ -33,8 +33,6 @@ double TdmConexaoServer::RetornaIDGeralBD() {
 }
 
 void TdmConexaoServer::IncluiSessaoUsuario(int Usuario, const QString &pExeName) {
-  const QString validade = Oracle() ? QStringLiteral("SYSDATE + (1/24/60*30), ")
-                                    : QStringLiteral("dateadd(minute,30,current_timestamp), ");
   try {
     if (idSessaoAtiva > 0) RemoveSessaoAtiva();
     // An unread database session id would leave only "000" and the random part: a small number
@@ -53,13 +51,8 @@ void TdmConexaoServer::IncluiSessaoUsuario(int Usuario, const QString &pExeName)
     idSessaoAtiva = numero;
     idUsuario = Usuario;
     RemoveSessaoAtiva();
-    ExecutaDML(QStringLiteral("insert into GER_SESSAO_USUARIO       (ID, USUARIO, DTA_VALIDADE, NOME_APLICATIVO, "
-                              "EMPRESA, REVENDA, ID_BANCO) values (") +
-               Inteiro(idSessaoAtiva) + QStringLiteral(" , ") + QString::number(Usuario) + QStringLiteral(", ") +
-               validade + runtime::QuotedStr(pExeName) + QStringLiteral(", ") +
-               QString::number(Aplicacao ? Aplicacao->Empresa() : 0) + QStringLiteral(", ") +
-               QString::number(Aplicacao ? Aplicacao->Revenda() : 0) + QStringLiteral(", ") +
-               Inteiro(RetornaIDGeralBD()) + u')');
+    nomeAplicativoSessao_ = pExeName;
+    linhaSessaoGravada_ = GravaLinhaSessao();
   } catch (...) {
     AtualizaTimerSessoes();
     throw;
@@ -67,7 +60,20 @@ void TdmConexaoServer::IncluiSessaoUsuario(int Usuario, const QString &pExeName)
   AtualizaTimerSessoes();
 }
 
+bool TdmConexaoServer::GravaLinhaSessao() {
+  const QString validade = Oracle() ? QStringLiteral("SYSDATE + (1/24/60*30), ")
+                                    : QStringLiteral("dateadd(minute,30,current_timestamp), ");
+  return ExecutaDML(QStringLiteral("insert into GER_SESSAO_USUARIO       (ID, USUARIO, DTA_VALIDADE, NOME_APLICATIVO, "
+                                   "EMPRESA, REVENDA, ID_BANCO) values (") +
+                    Inteiro(idSessaoAtiva) + QStringLiteral(" , ") + QString::number(idUsuario) + QStringLiteral(", ") +
+                    validade + runtime::QuotedStr(nomeAplicativoSessao_) + QStringLiteral(", ") +
+                    QString::number(Aplicacao ? Aplicacao->Empresa() : 0) + QStringLiteral(", ") +
+                    QString::number(Aplicacao ? Aplicacao->Revenda() : 0) + QStringLiteral(", ") +
+                    Inteiro(RetornaIDGeralBD()) + u')');
+}
+
 void TdmConexaoServer::RemoveSessaoAtiva() {
+  linhaSessaoGravada_ = false;
   if (idSessaoAtiva < 0 || EmTransacao()) return;
   const QString id = Inteiro(idSessaoAtiva);
   const QString usuario = RetornaValorSQL(QStringLiteral("select USUARIO from GER_SESSAO_USUARIO where ID = ") + id);
@@ -108,11 +114,20 @@ void TdmConexaoServer::tmrSessoesTimer() {
     RemoveSessoesExpiradas();
   }
   sdsConsultaLoc.Close();
-  if (idSessaoAtiva > 0)
-    ExecutaDML(QStringLiteral("update GER_SESSAO_USUARIO   set DTA_VALIDADE = ") +
-               (Oracle() ? QStringLiteral("SYSDATE + (1/24/60*30) ")
-                         : QStringLiteral("dateadd(minute,30,CURRENT_TIMESTAMP) ")) +
-               QStringLiteral("where ID = ") + Inteiro(idSessaoAtiva));
+  if (idSessaoAtiva <= 0) return;
+  ExecutaDML(QStringLiteral("update GER_SESSAO_USUARIO   set DTA_VALIDADE = ") +
+             (Oracle() ? QStringLiteral("SYSDATE + (1/24/60*30) ") : QStringLiteral("dateadd(minute,30,CURRENT_TIMESTAMP) ")) +
+             QStringLiteral("where ID = ") + Inteiro(idSessaoAtiva));
+  // A program whose ticks stopped for longer than the validity (the workstation asleep, the
+  // interface held by a long task) finds its row swept, by another workstation or by its own
+  // sweep above: the keep-alive renewed nothing and the session was gone for the rest of the run
+  // (the audit triggers no longer knew the user). A row read as missing is written again; when
+  // the count cannot be read nothing is written, nor after the program removed the session itself
+  // or its row could not be written (which would add an error-log row on every tick).
+  if (linhaSessaoGravada_ &&
+      RetornaValorSQL(QStringLiteral("select count(*) from GER_SESSAO_USUARIO where ID = ") + Inteiro(idSessaoAtiva)) ==
+          u"0")
+    linhaSessaoGravada_ = GravaLinhaSessao();
 }
 
 void TdmConexaoServer::RemoveSessoesExpiradas() {

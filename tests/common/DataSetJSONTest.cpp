@@ -52,6 +52,7 @@ std::unique_ptr<data::ClientDataSet> Exemplo() {
   ds->AddField(QStringLiteral("FOTO"), FieldType::Blob);
   ds->AddField(QStringLiteral("ATIVO"), FieldType::Boolean);
   ds->AddField(QStringLiteral("SIGLA"), FieldType::FixedChar, 2);
+  ds->AddField(QStringLiteral("HORA"), FieldType::Time);
   ds->CreateDataSet();
   ds->Append();
   ds->FieldByName(QStringLiteral("CODIGO")).SetAsInteger(1);
@@ -64,6 +65,7 @@ std::unique_ptr<data::ClientDataSet> Exemplo() {
   ds->FieldByName(QStringLiteral("FOTO")).SetAsBytes(QByteArray("\x00\x01\x02", 3));
   ds->FieldByName(QStringLiteral("ATIVO")).SetAsBoolean(true);
   ds->FieldByName(QStringLiteral("SIGLA")).SetAsString(QStringLiteral("SP"));
+  ds->FieldByName(QStringLiteral("HORA")).SetAsDateTime(runtime::EncodeTime(8, 5, 9, 0));
   ds->Post();
   ds->Append();
   ds->FieldByName(QStringLiteral("CODIGO")).SetAsInteger(2);
@@ -74,10 +76,11 @@ std::unique_ptr<data::ClientDataSet> Exemplo() {
 
 const char *kLinha1 =
     R"({"codigo":1,"nome":"Ação","valor":1.5,"grande":9007199254740993,"data":"2020-05-17",)"
-    R"("quando":"2020-05-17T10:20:30.000-03:00","obs":" ","foto":"AAEC","ativo":true,"sigla":"SP"})";
+    R"("quando":"2020-05-17T10:20:30.000-03:00","obs":" ","foto":"AAEC","ativo":true,"sigla":"SP",)"
+    R"("hora":"08:05:09"})";
 const char *kLinha2 =
     R"({"codigo":2,"nome":null,"valor":null,"grande":null,"data":null,"quando":null,"obs":null,"foto":null,)"
-    R"("ativo":null,"sigla":null})";
+    R"("ativo":null,"sigla":null,"hora":null})";
 
 class TComDados : public TObjetoJSON {
  public:
@@ -106,7 +109,7 @@ TEST_F(JsonDataSet, RowsAsArraysOfLowerCaseMembers) {
   EXPECT_EQ(ds->FieldByName(QStringLiteral("CODIGO")).AsInteger(), 1);
 
   Json linha = Json::object();
-  EXPECT_EQ(CamposParaJSON(*ds, &linha, false), 10);
+  EXPECT_EQ(CamposParaJSON(*ds, &linha, false), 11);
   ds->Next();
   linha = Json::object();
   EXPECT_EQ(CamposParaJSON(*ds, &linha, false), 1);
@@ -195,11 +198,28 @@ TEST_F(JsonDataSet, DatasetMembersTravelAsTextAndComeBack) {
   lido.Dados = destino.get();
   ASSERT_TRUE(lido.FromJson(j));
   EXPECT_EQ(destino->RecordCount(), 2);
-  // Every value comes back, the flag and the fixed CHAR included.
+  // Every value comes back, the flag, the fixed CHAR and the time of day included.
   EXPECT_EQ(DataSetParaJSON(*destino, QString(), false), QString::fromStdString(j["Dados"].get<std::string>()));
   destino->First();
   EXPECT_TRUE(destino->FieldByName(QStringLiteral("ATIVO")).AsBoolean());
   EXPECT_EQ(destino->FieldByName(QStringLiteral("SIGLA")).AsString(), QStringLiteral("SP"));
+  EXPECT_DOUBLE_EQ(destino->FieldByName(QStringLiteral("HORA")).AsDateTime(), runtime::EncodeTime(8, 5, 9, 0));
+}
+
+// A text that is no list of rows leaves the rows it would have replaced.
+TEST_F(JsonDataSet, ATextThatIsNoListOfRowsKeepsTheRows) {
+  for (const char *texto : {"não é JSON", R"({"codigo":1})", "[1,"}) {
+    SCOPED_TRACE(texto);
+    auto ds = Exemplo();
+    QString erro;
+    EXPECT_FALSE(LeDataSetDeJSON(*ds, QString::fromUtf8(texto), &erro));
+    EXPECT_FALSE(erro.isEmpty());
+    EXPECT_EQ(ds->RecordCount(), 2);
+  }
+  auto ds = Exemplo();
+  QString erro;
+  EXPECT_TRUE(LeDataSetDeJSON(*ds, QStringLiteral(" [ { } ] "), &erro));
+  EXPECT_EQ(ds->RecordCount(), 0);
 }
 
 TEST_F(JsonDataSet, ReadingRowsIntoADataset) {

@@ -6,18 +6,24 @@
 
 using namespace ZynUtils;
 
-TEST(DlgFrontend, FirstInterruptionStandsAndMessagesAccumulate) {
+TEST(DlgFrontend, InterruptionStandsUnlessAnAbortFollowsAndMessagesAccumulate) {
   TDlgFrontend f;
   f.DialogoConfirmacao(QStringLiteral("Continuar?"), 5, itSemInterrupcao, 10, QStringLiteral("CONT"));
   EXPECT_FALSE(f.ErroProcesso);
   EXPECT_TRUE(f.SemInterrupcao());
   f.DialogoAviso(QStringLiteral("Atenção"), 5, itExit, 10);
+  f.DialogoConfirmacao(QStringLiteral("Mesmo assim?"), 5, itSemInterrupcao, 10, QStringLiteral("MESMO"));
+  EXPECT_TRUE(f.InterrupcaoExit());  // a message without interruption does not clear it
   f.DialogoAbortar(QStringLiteral("Parou"), 5, itAbort, 10);
-  EXPECT_TRUE(f.InterrupcaoExit());
+  EXPECT_TRUE(f.InterrupcaoAbort());  // an abort after the exit is not reported as a normal exit
   EXPECT_TRUE(f.ErroProcesso);
-  ASSERT_EQ(f.TotalMsgs(), 3);
-  EXPECT_EQ(f.BuscarMensagem(2), QStringLiteral("Parou"));
-  EXPECT_THROW(f.BuscarMensagem(3), std::out_of_range);
+  f.DialogoAviso(QStringLiteral("Depois"), 5, itExit, 10);
+  EXPECT_TRUE(f.InterrupcaoAbort());  // nor does a later exit soften it
+  f.DialogoAbortar(QStringLiteral("De novo"), 5, itSemInterrupcao, 10);
+  EXPECT_TRUE(f.InterrupcaoAbort());
+  ASSERT_EQ(f.TotalMsgs(), 6);
+  EXPECT_EQ(f.BuscarMensagem(3), QStringLiteral("Parou"));
+  EXPECT_THROW(f.BuscarMensagem(6), std::out_of_range);
   EXPECT_THROW(f.BuscarMensagem(-1), std::out_of_range);
 
   const TDlgMensagem &conf = *f.ListaDlgMsg[0];
@@ -27,7 +33,7 @@ TEST(DlgFrontend, FirstInterruptionStandsAndMessagesAccumulate) {
   EXPECT_EQ(conf.ListaDeBotoes[1]->TextoDoBotao, QStringLiteral("Não"));
   EXPECT_EQ(conf.ListaDeBotoes[1]->IdentificadorIcone, QLatin1Char('D'));
   EXPECT_EQ(f.ListaDlgMsg[1]->StatusCode, 412);
-  EXPECT_EQ(f.ListaDlgMsg[2]->StatusCode, 413);
+  EXPECT_EQ(f.ListaDlgMsg[3]->StatusCode, 413);
 }
 
 TEST(DlgFrontend, AnswersSurviveLimparAndTheLastOneWins) {

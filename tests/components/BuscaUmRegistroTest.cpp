@@ -125,6 +125,28 @@ TEST_F(Busca, DetalhesSeguemORegistroAtual) {
   EXPECT_EQ(f.cdsConsDetalhe.RecordCount(), 0);
 }
 
+// A field whose name is only part of a key field's name links nothing: with the key CODIGO_PECA
+// the details of a record are not narrowed by its CODIGO as well.
+TEST_F(Busca, DetalhesSoPelosCamposChaveInteiros) {
+  TfrmBuscaUmRegistro f;
+  f.TemDetalhes = true;
+  f.CamposChave = "EMPRESA;CODIGO_PECA";
+  f.CriaCampos("EMPRESA", data::FieldType::Integer, 0, "");
+  f.CriaCampos("CODIGO", data::FieldType::String, 10, "");
+  f.CriaCampos("CODIGO_PECA", data::FieldType::String, 10, "");
+  f.CriaCamposDetalhe("EMPRESA", data::FieldType::Integer, 0, "");
+  f.CriaCamposDetalhe("CODIGO_PECA", data::FieldType::String, 10, "");
+  f.CriaCamposDetalhe("ITEM", data::FieldType::String, 10, "");
+  f.CriaDataSet();
+  f.cdsConsDetalhe.AppendRecord({15, "P1", "um"});
+  f.cdsConsDetalhe.AppendRecord({15, "P1", "dois"});
+  f.cdsConsDetalhe.AppendRecord({15, "P2", "três"});
+  f.cdsConsRegistro.AppendRecord({15, "X", "P1"});
+  f.cdsConsRegistro.First();
+  EXPECT_EQ(f.cdsConsDetalhe.Filter(), "EMPRESA = 15 AND CODIGO_PECA = 'P1'");
+  EXPECT_EQ(f.cdsConsDetalhe.RecordCount(), 2);
+}
+
 TEST_F(Busca, ListaDeEscolhidos) {
   TfrmBuscaUmRegistro f;
   f.EscolhaSelecao = true;
@@ -192,23 +214,31 @@ TEST_F(Busca, MarcarTodosRespeitaOTextoDoPainelDeBusca) {
 }
 
 TEST_F(Busca, BuscaMarcaOsJaEscolhidosMasNuncaUmValorVazio) {
-  // Two companies whose name is missing: an empty value occurs in no list of chosen values.
+  // Two companies whose name is missing: an empty value occurs in no list of chosen values; two
+  // whose names are parts of chosen ones ("Dias", "Auto") are not chosen either.
   Executa("insert into GER_EMPRESA (EMPRESA, NOME) values (7, null)");
   Executa("insert into GER_EMPRESA (EMPRESA, NOME) values (8, '')");
-  TfrmBuscaUmRegistro f;
-  f.SelecaoMultipla = true;
-  f.LinhaSELECT = "select EMPRESA, NOME from GER_EMPRESA";
-  f.LinhaORDEM = " order by EMPRESA";
-  f.NomeCampoSelecionados = "NOME";
-  f.CamposSelecionados = "Dias Motors;1000 Auto";
-  f.CriaCampos("Empresa", data::FieldType::Integer, 0, "EMPRESA");
-  f.CriaCampos("Nome", data::FieldType::String, 60, "NOME");
-  f.CriaIndice("Empresa");
-  f.show();  // without a searched column the search runs at once
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
-  QStringList marcadas;
-  for (f.cdsConsRegistro.First(); !f.cdsConsRegistro.Eof(); f.cdsConsRegistro.Next())
-    if (f.cdsConsRegistro.FieldByName("Sel").AsBoolean()) marcadas << f.cdsConsRegistro.FieldByName("Empresa").AsString();
-  EXPECT_EQ(f.cdsConsRegistro.RecordCount(), 8);
-  EXPECT_EQ(marcadas.join(u','), "2,6");
+  Executa("insert into GER_EMPRESA (EMPRESA, NOME) values (9, 'Dias')");
+  Executa("insert into GER_EMPRESA (EMPRESA, NOME) values (10, 'Auto')");
+  // The chosen values as a list separated by ";", or by ", " with each value in quotes.
+  for (const char *escolhidos : {"Dias Motors;1000 Auto", "'Dias Motors', '1000 Auto'"}) {
+    SCOPED_TRACE(escolhidos);
+    TfrmBuscaUmRegistro f;
+    f.SelecaoMultipla = true;
+    f.LinhaSELECT = "select EMPRESA, NOME from GER_EMPRESA";
+    f.LinhaORDEM = " order by EMPRESA";
+    f.NomeCampoSelecionados = "NOME";
+    f.CamposSelecionados = QString::fromUtf8(escolhidos);
+    f.CriaCampos("Empresa", data::FieldType::Integer, 0, "EMPRESA");
+    f.CriaCampos("Nome", data::FieldType::String, 60, "NOME");
+    f.CriaIndice("Empresa");
+    f.show();  // without a searched column the search runs at once
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    QStringList marcadas;
+    for (f.cdsConsRegistro.First(); !f.cdsConsRegistro.Eof(); f.cdsConsRegistro.Next())
+      if (f.cdsConsRegistro.FieldByName("Sel").AsBoolean()) marcadas << f.cdsConsRegistro.FieldByName("Empresa").AsString();
+    EXPECT_EQ(f.cdsConsRegistro.RecordCount(), 10);
+    EXPECT_EQ(marcadas.join(u','), "2,6");
+    f.FinalizaSelecao();
+  }
 }

@@ -360,6 +360,19 @@ TEST(FindRegistro, SelecionaRegistrosByKeyText) {
   EXPECT_EQ(marcadas(), QStringList{"1.2"});
   w.btnMarcaTodosClick();
   EXPECT_EQ(marcadas().size(), 3);
+
+  // A text naming more parts than there are key fields, or a list without key fields, names no
+  // record.
+  w.btnNenhumClick();
+  w.ListaCamposChave = QStringList{"Empresa"};
+  w.SelecionaRegistros(QStringLiteral("2.1"));
+  EXPECT_TRUE(marcadas().isEmpty());
+  w.SelecionaRegistros(QStringLiteral("2"));
+  EXPECT_EQ(marcadas(), QStringList{"2.1"});
+  w.btnNenhumClick();
+  w.ListaCamposChave.clear();
+  w.SelecionaRegistros(QStringLiteral("1.2"));
+  EXPECT_TRUE(marcadas().isEmpty());
 }
 
 TEST(SelRegistro, PropertyBagForTheWebHost) {

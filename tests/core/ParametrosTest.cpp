@@ -118,6 +118,16 @@ TEST_F(Parametros, TrocaPeriodicaDeSenha) {
   EXPECT_EQ(d.Last().kind, dialogs::Kind::Confirmation);
   EXPECT_EQ(d.Last().text, QStringLiteral("Sua Senha expira em [10] dias.\r\nDeseja alterá-la agora?"));
 
+  // A change recorded with its time of day counts by its day.
+  apl.SetDtaUltTrocaSenha(hoje - 30 + 14.5 / 24);
+  d.Answer(dialogs::mrNo);
+  EXPECT_TRUE(apl.VerificaTrocaSenha());
+  EXPECT_TRUE(apl.UsuarioSenhaExpirada());
+  EXPECT_EQ(d.Last().text, QStringLiteral("Sua Senha expirou.\r\nDeseja alterá-la agora?"));
+  apl.SetDtaUltTrocaSenha(hoje - 20 + 23.0 / 24);
+  EXPECT_TRUE(apl.VerificaTrocaSenha());
+  EXPECT_EQ(d.Last().text, QStringLiteral("Sua Senha expira em [10] dias.\r\nDeseja alterá-la agora?"));
+
   Executa(QStringLiteral("update GER_REVENDA set QTDE_DIAS_TROCA_SENHA = 40"));
   apl.SetDtaUltTrocaSenha(hoje);  // 40 days left, warning window of 10
   const auto mostradas = d.Shown().size();

@@ -2,6 +2,8 @@
 // keep-alive and the sweep, with the workstation's clock injected.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/runtime/DateTime.h"
 #include "tests/core/ConexaoFixture.h"
 
@@ -124,6 +126,52 @@ TEST_F(Sessoes, VarreduraNoMaximoACada20Minutos) {
   EXPECT_EQ(Linhas(QStringLiteral("USUARIO = 7")), 1);
   EXPECT_NEAR(Le(QStringLiteral("select ULTIMA_ATUALIZACAO_SESSAO from GER_EMPRESA")).toDouble(), runtime::Now(),
               2.0 / 1440);
+}
+
+// Ticks that stop for longer than the validity (the workstation asleep) let the row be swept, by
+// another workstation or by the program's own sweep on its next tick: the keep-alive writes it
+// again, with its number, user and program, and a row that is there is only renewed.
+TEST_F(Sessoes, LinhaVarridaVoltaNoTiqueSeguinte) {
+  srv().IncluiSessaoUsuario(7, QStringLiteral("qelvadi"));
+  const qint64 id = IdAtual();
+  struct Caso {
+    const char *nome;
+    std::function<void()> varre;
+  } casos[] = {
+      {"outra estação", [&] { Executa(QStringLiteral("delete from GER_SESSAO_USUARIO")); }},
+      {"a própria varredura",
+       [&] {
+         Executa(QStringLiteral("update GER_SESSAO_USUARIO set DTA_VALIDADE = dateadd(-1 minute to current_timestamp)"));
+         Executa(QStringLiteral("update GER_EMPRESA set ULTIMA_ATUALIZACAO_SESSAO = null"));
+       }},
+  };
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(c.nome);
+    c.varre();
+    srv().tmrSessoesTimer();
+    ASSERT_EQ(Linhas(), 1);
+    EXPECT_EQ(Le(QStringLiteral("select ID || '|' || USUARIO || '|' || NOME_APLICATIVO from GER_SESSAO_USUARIO"))
+                  .toString(),
+              QStringLiteral("%1|7|qelvadi").arg(id));
+    EXPECT_GT(Le(QStringLiteral("select DTA_VALIDADE from GER_SESSAO_USUARIO")).toDouble(), runtime::Now() + 25.0 / 1440);
+  }
+  srv().tmrSessoesTimer();
+  EXPECT_EQ(Linhas(), 1);
+  EXPECT_EQ(IdAtual(), id);
+
+  // A session the program removed itself stays removed.
+  dm.RemoveSessaoAtiva();
+  srv().tmrSessoesTimer();
+  EXPECT_EQ(Linhas(), 0);
+
+  // A row that could not be written (a program name longer than the column) is not tried again on
+  // every tick, each adding a row to the error log.
+  srv().IncluiSessaoUsuario(7, QString(120, u'q'));
+  EXPECT_EQ(Linhas(), 0);
+  const int erros = Le(QStringLiteral("select count(*) from GER_LOG_ERRO")).toInt();
+  srv().tmrSessoesTimer();
+  srv().tmrSessoesTimer();
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from GER_LOG_ERRO")).toInt(), erros);
 }
 
 TEST_F(Sessoes, DuranteTransacaoOTiqueNaoFazNada) {
