@@ -559,8 +559,10 @@ bool TNotaFiscalDevolucao::AdicionaDiferenca(Coluna Col, double Valor, TDBXCallb
       t.DataVencimento = CampoData(m.cdsCondicoesNota, "DTA_VENCIMENTO_CHEQUE");
     else if (Col == Coluna::Cartao)
       t.DataVencimento = entradaSaida;
-    else
-      t.DataVencimento = runtime::DateOf(CampoData(m.cdsInformacaoNota, "DTA_DOCUMENTO")) +
+    else  // a return without a document date counts from its entry date (not from 30/12/1899)
+      t.DataVencimento = runtime::DateOf(nota("DTA_DOCUMENTO").isNull()
+                                             ? entradaSaida
+                                             : CampoData(m.cdsInformacaoNota, "DTA_DOCUMENTO")) +
                          Campo(m.cdsCondicaoDias, "QUANTIDADE_DIAS").toInt();
     if (!Historico.isEmpty())
       t.Historico = Historico;

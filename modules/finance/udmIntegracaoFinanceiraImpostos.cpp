@@ -189,7 +189,8 @@ void GravaTituloImposto(Modulo &m, const TEscritor &E, data::ClientDataSet &Dado
   TDateTime inicio;
   if (base == u"P")
     inicio = Aplicacao ? Aplicacao->DataProcessamento() : m.DataAtual;
-  else if (base == u"E")
+  else if (base == u"E" || Campo(m.cdsInformacaoNota, "DTA_DOCUMENTO").isNull())
+    // An invoice without a document date counts from its entry date (not from 30/12/1899).
     inicio = CampoData(m.cdsInformacaoNota, "DTA_ENTRADA_SAIDA");
   else
     inicio = CampoData(m.cdsInformacaoNota, "DTA_DOCUMENTO");

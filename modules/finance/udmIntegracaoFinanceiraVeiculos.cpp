@@ -294,7 +294,8 @@ void TdmIntegracaoFinanceiraServer::AtualizaVencimentoTituloVeiculo(int Empresa,
   // 3. The open payables of each sold vehicle's entry invoice, largest first.
   QString sql = QStringLiteral(
                     "select FT.EMPRESA, FT.REVENDA, FT.TITULO, FT.DUPLICATA, FT.CLIENTE, FT.TIPO, FT.OPERACAO, "
-                    "FT.VAL_TITULO, MC.DTA_ENTRADA_SAIDA as DTA_VENDA, NE.DTA_DOCUMENTO, TC.DIAS_VENCIMENTO_VEICULO, "
+                    "FT.VAL_TITULO, MC.DTA_ENTRADA_SAIDA as DTA_VENDA, NE.DTA_DOCUMENTO, NE.DTA_ENTRADA_SAIDA as DTA_ENTRADA, "
+                    "TC.DIAS_VENCIMENTO_VEICULO, "
                     "TC.TIPO_DIAS_VENCIMENTO, TC.POLITICA_COMERCIALIZACAO, TC.DIAS_CARENCIA, "
                     "(select max(FB.DIAS_VENCTO_APOS_VENDA) from VEI_GARANTIA_BANCARIA GB join FIN_BANCO FB on "
                     "FB.EMPRESA = GB.EMPRESA and FB.REVENDA = GB.REVENDA and FB.BANCO = GB.BANCO where GB.EMPRESA = "
@@ -335,7 +336,10 @@ void TdmIntegracaoFinanceiraServer::AtualizaVencimentoTituloVeiculo(int Empresa,
     }
     if (emVigor) {
       const TDateTime venda = runtime::DateOf(v("DTA_VENDA").toDouble());
-      const TDateTime documento = runtime::DateOf(v("DTA_DOCUMENTO").toDouble());
+      // An entry invoice without a document date counts from its entry date (not from 30/12/1899),
+      // for its days in stock and its grace alike.
+      const TDateTime documento =
+          runtime::DateOf((v("DTA_DOCUMENTO").isNull() ? v("DTA_ENTRADA") : v("DTA_DOCUMENTO")).toDouble());
       // 5. A policy decides for this title and every later one of its operation, found or not.
       if (tipoDias == u"P" && !politica.isNull()) {
         if (BuscaCondicaoPolitica(Empresa, Revenda, politica.toInt(), DiasEntre(venda, documento)))

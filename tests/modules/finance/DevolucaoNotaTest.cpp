@@ -9,6 +9,7 @@
 
 #include "modules/finance/uNotaFiscalDevolucao.h"
 #include "modules/general/udmGeral.h"
+#include "platform/runtime/DateTime.h"
 #include "tests/modules/finance/BancadaFinanceira.h"
 
 using namespace UNotaFiscalDevolucao;
@@ -165,6 +166,24 @@ TEST_F(DevolucaoNota, OrdemDeConsumoDasParcelas) {
   EXPECT_EQ(zero.TitulosFatDupFinanADCR.Count(), 0);
   EXPECT_EQ(zero.TitulosDiferenca.Count(), 0);
   EXPECT_FALSE(fin->Erro);
+}
+
+// The difference of a return counted from its document date counts from its entry date when the
+// return has none (not from 30/12/1899): the condition's 15 days from 09/03 or from 10/03.
+TEST_F(DevolucaoNota, DiferencaSemDataDoDocumentoContaDaEntrada) {
+  VendaTresParcelas();
+  Devolucao(1500);
+  Executa(QStringLiteral("update FAT_CLIENTE set COMO_ABATER_TITULOS_DEVOLUCAO = 'X'"));
+  Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_ENTRADA_SAIDA = '2026-03-10' where FATOPERACAO = 300"));
+  for (const auto &[documento, esperado] : {std::pair{"'2026-03-09'", QDate(2026, 3, 24)},
+                                            std::pair{"null", QDate(2026, 3, 25)}}) {
+    SCOPED_TRACE(documento);
+    Executa(QStringLiteral("update FAT_MOVIMENTO_CAPA set DTA_DOCUMENTO = %1 where FATOPERACAO = 300").arg(documento));
+    TNotaFiscalDevolucao &p = Planeja({"N"});
+    ASSERT_EQ(p.TitulosDiferenca.Count(), 1);
+    EXPECT_EQ(runtime::ToQDateTime(p.TitulosDiferenca.Get(0).DataVencimento).date().toString(Qt::ISODate),
+              esperado.toString(Qt::ISODate));
+  }
 }
 
 // More than the instalments: the difference is a new title of the return, a payable by default

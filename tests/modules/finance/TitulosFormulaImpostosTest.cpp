@@ -617,6 +617,15 @@ TEST_F(TitulosFormulaImpostos, NotasDeEntrada) {
             QStringList{QStringLiteral(
                 "60 PV N 341 2026-01-13 LANCAMENTO REF. AO FCP ST/FECOP DA(S) NOTA(S) FISCAL(IS): 802 OPERACAO: 301")});
 
+  // An invoice without a document date counts from its entry date, not from 30/12/1899.
+  Nota(304, 805, "E1", "SP", QStringLiteral("VAL_FCP_ST = 5, PREVISAO = 'N', DTA_DOCUMENTO = null"));
+  ASSERT_TRUE(Integra(304));
+  EXPECT_EQ(Le(QStringLiteral("select cast(cast(DTA_VENCIMENTO as date) as varchar(10)) from FIN_TITULO where "
+                              "FATOPERACAO = 304 and TIPO = 'CP'") +
+               Tributo)
+                .toString(),
+            QStringLiteral("2026-01-15"));
+
   // A condition based on the processing date dates from the application's, not the invoice's.
   Executa(QStringLiteral("update FIN_PARAMETRO set DUPLICATA_PREVISAO = 'nn'"));
   Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DTA_BASE_PAGAMENTO = 'P' where CONDICAO = 51"));

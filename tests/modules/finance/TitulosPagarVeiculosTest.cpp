@@ -550,6 +550,31 @@ TEST_F(TitulosPagarVeiculos, PoliticaQueNaoSubstitui) {
   EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO_ORIGEM")).toInt(), 0);
 }
 
+// An entry invoice without a document date counts from its entry date: 33 days in stock under the
+// policy (thirds at 30, 60 and 90 days, not the 46 000 days since 30/12/1899 that no condition
+// covers), and 60 days of grace from the entry (not from 30/12/1899) over a due date 5 days after
+// the sale.
+TEST_F(TitulosPagarVeiculos, EntradaSemDataDoDocumentoContaDaEntrada) {
+  PoliticaEmTercos();
+  TipoComercializacao(2, {{"DIAS_VENCIMENTO_VEICULO", 5}, {"TIPO_DIAS_VENCIMENTO", "C"}, {"DIAS_CARENCIA", 60}});
+  apl.SetDataProcessamento(runtime::FromQDateTime(QDateTime(QDate(2026, 3, 10), QTime())));
+  const auto semDocumento = [&](int Veiculo) {
+    semente->Atualiza(QStringLiteral("FAT_MOVIMENTO_CAPA"), "FATOPERACAO", 4000 + Veiculo, {{"DTA_DOCUMENTO", QVariant()}});
+  };
+  VeiculoVendido(81, 5, QDate(2026, 2, 1), 781, QDate(2026, 3, 6));
+  semDocumento(81);
+  Pagar(81, "01", 45.90, 3);
+  VeiculoVendido(82, 2, QDate(2026, 2, 1), 782, QDate(2026, 3, 6));
+  semDocumento(82);
+  Pagar(82, "01", 45.90, 3);
+  for (int venda : {781, 782}) AtualizaVencimentos(venda);
+  EXPECT_FALSE(fin->Erro);
+  EXPECT_EQ(Pagaveis(7081), (QStringList{QStringLiteral("7081/02 15.30 2026-04-09"),
+                                         QStringLiteral("7081/03 15.30 2026-05-09"),
+                                         QStringLiteral("7081/04 15.30 2026-06-08")}));
+  EXPECT_EQ(Pagaveis(7082), QStringList{QStringLiteral("7082/01 45.90 2026-04-02")});
+}
+
 // The entry of a new vehicle: its payable takes the kind's index and the dealership's index kind,
 // in every instalment (a purchase of 45.90 in two kept the index on the first only); an update
 // that fails is logged and the integration goes on.
