@@ -184,7 +184,8 @@ void Escritor::GeraIde() {
 }
 
 void Escritor::GeraNFref(const IXMLIde &ide) {
-  for (const auto &r : n.Identificacao.NFref) escritor400::Referencia(ide.NFref().Add(), *r);
+  // One document an NFref, as in 4.00 (an entry with several was one NFref the schema refuses).
+  for (const auto &r : n.Identificacao.NFref) escritor400::Referencias(ide.NFref(), *r);
 }
 
 void Escritor::GeraEmitente() {

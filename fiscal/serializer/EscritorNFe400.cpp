@@ -283,20 +283,7 @@ void Escritor::GeraIde() {
 
 void Escritor::GeraNFref() {
   IXMLIde ide = inf.ide();
-  // The layout's NFref holds one referenced document: an entry that names several (a key and its
-  // signed key, say) gives each its own NFref, in the entry's order. Written in one, the document
-  // was one the schema refuses, with no word of it; an entry that names none writes none.
-  for (const auto &r : n.Identificacao.NFref) {
-    std::vector<TNFref> partes;
-    const auto parte = [&partes](auto preenche) { preenche(partes.emplace_back()); };
-    if (!r->refNFe.isEmpty()) parte([&](TNFref &p) { p.refNFe = r->refNFe; });
-    if (r->RefNF.cUF != 0) parte([&](TNFref &p) { p.RefNF = r->RefNF; });
-    if (r->RefNFP.cUF != 0) parte([&](TNFref &p) { p.RefNFP = r->RefNFP; });
-    if (!r->refCTe.isEmpty()) parte([&](TNFref &p) { p.refCTe = r->refCTe; });
-    if (!r->RefECF.modelo.isEmpty()) parte([&](TNFref &p) { p.RefECF = r->RefECF; });
-    if (!r->RefNFeSig.isEmpty()) parte([&](TNFref &p) { p.RefNFeSig = r->RefNFeSig; });
-    for (const TNFref &p : partes) Referencia(ide.NFref().Add(), p);
-  }
+  for (const auto &r : n.Identificacao.NFref) Referencias(ide.NFref(), *r);
 }
 
 void Escritor::GeraPagAntecipado() {

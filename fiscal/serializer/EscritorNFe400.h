@@ -723,6 +723,23 @@ void Referencia(const R &ref, const TNFref &r) {
     if (!r.RefNFeSig.isEmpty()) ref.SetrefNFeSig(r.RefNFeSig);
 }
 
+// Every NFref of an entry: the layout's NFref holds one referenced document, so an entry that
+// names several (a key and its signed key, say) gives each its own NFref, in the entry's order; an
+// entry that names none writes none. The signed key goes only where the layout has it.
+template <class L>
+void Referencias(const L &lista, const TNFref &r) {
+  std::vector<TNFref> partes;
+  const auto parte = [&partes](auto preenche) { preenche(partes.emplace_back()); };
+  if (!r.refNFe.isEmpty()) parte([&](TNFref &p) { p.refNFe = r.refNFe; });
+  if (r.RefNF.cUF != 0) parte([&](TNFref &p) { p.RefNF = r.RefNF; });
+  if (r.RefNFP.cUF != 0) parte([&](TNFref &p) { p.RefNFP = r.RefNFP; });
+  if (!r.refCTe.isEmpty()) parte([&](TNFref &p) { p.refCTe = r.refCTe; });
+  if (!r.RefECF.modelo.isEmpty()) parte([&](TNFref &p) { p.RefECF = r.RefECF; });
+  if constexpr (requires { lista.Add().SetrefNFeSig(QString()); })
+    if (!r.RefNFeSig.isEmpty()) parte([&](TNFref &p) { p.RefNFeSig = r.RefNFeSig; });
+  for (const TNFref &p : partes) Referencia(lista.Add(), p);
+}
+
 // The ICMS element runs both writers' groups share (a group type has the members a run writes).
 inline QString CodigoModBC(TModDetBaseCalculoICMS m) { return Int(static_cast<int>(m)); }
 // The codes of ICMSSN202: 202, and 203 (exempt for the gross-revenue band, with ST), which the

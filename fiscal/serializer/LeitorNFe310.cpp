@@ -185,6 +185,7 @@ class TLeitorNFe310 {
     const IXMLObsContList obs = adic.obsCont();
     const int quantas = obs.Count();
     const size_t antes = Nota.ObsContDeOutros.size();
+    bool obszynNaSegunda = false;  // this system's options second, after another entry
     if (quantas > 0) {
       const IXMLObsCont primeira = obs.Items(0);
       const bool pagamento = EhLinhaDePagamento(primeira.xCampo());
@@ -206,10 +207,12 @@ class TLeitorNFe310 {
         // A payment entry is never the DPEC registration, nor is another program's entry outside
         // a DPEC contingency, nor one that follows another program's first entry: the writer puts
         // the registration right after this system's options, so taken there it would come back
-        // before the entries that stood ahead of it.
-        regdpecNaSegunda = !temRegdpec && !EhLinhaDePagamento(campo) &&
-                           (campo == u"OBSZYN" ||
-                            (Nota.Identificacao.tpEmis == feDPEC && primeira.xCampo() == u"OBSZYN"));
+        // before the entries that stood ahead of it. Nor is the options entry: second after
+        // another entry, it gives the options (taken for the registration, they were lost).
+        regdpecNaSegunda = !temRegdpec && !EhLinhaDePagamento(campo) && campo != u"OBSZYN" &&
+                           Nota.Identificacao.tpEmis == feDPEC && primeira.xCampo() == u"OBSZYN";
+        obszynNaSegunda = campo == u"OBSZYN" && primeira.xCampo() != u"OBSZYN";
+        if (obszynNaSegunda) opcoes = segunda.xTexto();
         if (regdpecNaSegunda) {
           Nota.RegDpec = segunda.xTexto();
           // Written back under the name it came under.
@@ -226,14 +229,17 @@ class TLeitorNFe310 {
           GuardaObservacao(Nota.ObsCont, campo, o.xTexto());
           continue;
         }
-        if (campo == u"OBSZYN" || campo == u"REGDPEC" || (n == 1 && regdpecNaSegunda)) continue;
+        // Only the options entry read is left out: another entry so named is kept as read.
+        const bool dasOpcoes = campo == u"OBSZYN" && (n == 0 || (n == 1 && obszynNaSegunda));
+        if (dasOpcoes || campo == u"REGDPEC" || (n == 1 && regdpecNaSegunda)) continue;
         GuardaObservacao(Nota.ObsContDeOutros, campo, o.xTexto());
       }
     }
-    const bool primeiraGuardada = Nota.ObsContDeOutros.size() > antes && quantas > 0 &&
-                                  Nota.ObsContDeOutros[antes]->xCampo == obs.Items(0).xCampo();
-    AplicaOpcoesDeEntrada(Nota, opcoes, primeiraGuardada ? qsizetype(antes) : -1,
-                          quantas > 0 && obs.Items(0).xCampo() == u"OBSZYN");
+    const bool primeiraObszyn = quantas > 0 && obs.Items(0).xCampo() == u"OBSZYN";
+    // The first entry kept, under an older name, is this system's options when they came from it.
+    const bool primeiraGuardada = !obszynNaSegunda && !primeiraObszyn && Nota.ObsContDeOutros.size() > antes &&
+                                  quantas > 0 && Nota.ObsContDeOutros[antes]->xCampo == obs.Items(0).xCampo();
+    AplicaOpcoesDeEntrada(Nota, opcoes, primeiraGuardada ? qsizetype(antes) : -1, obszynNaSegunda || primeiraObszyn);
     const IXMLObsFiscoList fisco = adic.obsFisco();
     for (int n = 0, total = fisco.Count(); n < total; ++n)
       GuardaObservacao(Nota.ObsFisco, fisco.Items(n).xCampo(), fisco.Items(n).xTexto());

@@ -260,6 +260,29 @@ TEST(EscritorNFe200, IdentificacaoEContingencia) {
       {"CT-e referenciado",
        [](auto &n) { Novo(n.Identificacao.NFref).refCTe = QStringLiteral("35250212345678000195570010000000011000000011"); },
        {{"ide/NFref/refCTe", "35250212345678000195570010000000011000000011"}}},
+      // An entry naming several documents gives an NFref each, in its order (one NFref holding
+      // them is refused); the signed key has no place in this layout, and an empty entry none.
+      {"entrada com chave, nota em papel e CT-e: um NFref cada",
+       [](auto &n) {
+         TNFref &r = Novo(n.Identificacao.NFref);
+         r.refNFe = QStringLiteral("35250312345678000195550010000009991123456789");
+         r.RefNF.cUF = 35;
+         r.RefNF.AAMM = QStringLiteral("2502");
+         r.RefNF.CNPJ = QStringLiteral("12345678000195");
+         r.RefNF.modelo = QStringLiteral("01");
+         r.RefNF.serie = 1;
+         r.RefNF.nNF = 77;
+         r.refCTe = QStringLiteral("35250212345678000195570010000000011000000011");
+         r.RefNFeSig = QStringLiteral("35250212345678000195550010000009981123456788");
+         Novo(n.Identificacao.NFref);
+       },
+       {{"ide/NFref[1]/refNFe", "35250312345678000195550010000009991123456789"},
+        {"ide/NFref[1]/refNF", "∅"},
+        {"ide/NFref[2]/refNF/nNF", "77"},
+        {"ide/NFref[2]/refNFe", "∅"},
+        {"ide/NFref[3]/refCTe", "35250212345678000195570010000000011000000011"},
+        {"ide/NFref[3]/refNF", "∅"},
+        {"ide/NFref[4]", "∅"}}},
   });
 }
 

@@ -227,6 +227,31 @@ TEST(EscritorNFe310, CabecalhoEPartes) {
              ASSERT_GE(id, 0);
              EXPECT_EQ(xml.mid(id + 7 + 35, 8), "23456789");
            }},
+          // An entry naming several documents gives an NFref each, in its order (one NFref
+          // holding them is refused); the signed key has no place in this layout.
+          {"entrada com chave, nota de produtor e CT-e: um NFref cada",
+           [](auto &n) {
+             TNFref &r = Novo(n.Identificacao.NFref);
+             r.refNFe = QStringLiteral("35250312345678000195550010000009991123456780");
+             r.RefNFP.cUF = 35;
+             r.RefNFP.AAMM = QStringLiteral("2502");
+             r.RefNFP.CNPJCPF = QStringLiteral("12345678909");
+             r.RefNFP.IE = QStringLiteral("ISENTO");
+             r.RefNFP.modelo = QStringLiteral("04");
+             r.RefNFP.serie = 1;
+             r.RefNFP.nNF = 15;
+             r.refCTe = QStringLiteral("35250212345678000195570010000000011000000011");
+             r.RefNFeSig = QStringLiteral("35250212345678000195550010000009981123456788");
+             Novo(n.Identificacao.NFref);
+           },
+           {{"NFref[1]/refNFe", "35250312345678000195550010000009991123456780"},
+            {"NFref[1]/refNFP", "∅"},
+            {"NFref[2]/refNFP/CPF", "12345678909"},
+            {"NFref[2]/refNFP/nNF", "15"},
+            {"NFref[2]/refNFe", "∅"},
+            {"NFref[3]/refCTe", "35250212345678000195570010000000011000000011"},
+            {"NFref[4]", "∅"}},
+           true},
           {"modelo vazio vira 55 no modelo",
            [](auto &n) { n.Identificacao.modNF.clear(); },
            {{"ide/mod", "55"}},

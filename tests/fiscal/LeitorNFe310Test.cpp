@@ -583,13 +583,38 @@ TEST(LeitorNFe310, OpcoesDoPrograma) {
          EXPECT_TRUE(n.ImpDtHrSaida);
          EXPECT_EQ(obs(n), u"VDESC=;PDESC=s;SEMIPI=S;IDHSAIDA=N;IDHSAIDA=S");
        }},
-      // Two entries: the second is the registration, and a marker there counts.
+      // The options second, after another program's entry (or a payment line): they are the
+      // options, never the DPEC registration, and the entry before them is that program's.
       {"<obsCont xCampo=\"X\"><xTexto>VTRANSP=T</xTexto></obsCont><obsCont xCampo=\"OBSZYN\">"
-       "<xTexto>12345</xTexto></obsCont>",
+       "<xTexto>PDESC=S;IMPCRT=S</xTexto></obsCont>",
        [&](TNotaFiscalEletronica &n) {
          EXPECT_FALSE(n.ImpTotDesc);
-         EXPECT_EQ(n.TranspBranco, u"T");
-         EXPECT_EQ(n.RegDpec, u"12345");
+         EXPECT_TRUE(n.ImpPerDesc);
+         EXPECT_EQ(n.ImpCRT, u"S");
+         EXPECT_EQ(n.TranspBranco, u"");
+         EXPECT_EQ(n.RegDpec, u"");
+         EXPECT_EQ(n.RegDpecCampo, u"");
+         EXPECT_EQ(obs(n), u"PDESC=S;IMPCRT=S");
+         EXPECT_EQ(outros(n), u"X=VTRANSP=T");
+       }},
+      // A second entry so named after the options is kept as read, not taken for the
+      // registration.
+      {"<obsCont xCampo=\"OBSZYN\"><xTexto>PDESC=S</xTexto></obsCont><obsCont xCampo=\"OBSZYN\">"
+       "<xTexto>outro texto</xTexto></obsCont>",
+       [&](TNotaFiscalEletronica &n) {
+         EXPECT_TRUE(n.ImpPerDesc);
+         EXPECT_EQ(n.RegDpec, u"");
+         EXPECT_EQ(obs(n), u"PDESC=S");
+         EXPECT_EQ(outros(n), u"OBSZYN=outro texto");
+       }},
+      {"<obsCont xCampo=\"PAG1\"><xTexto>a</xTexto></obsCont><obsCont xCampo=\"OBSZYN\">"
+       "<xTexto>PDESC=S</xTexto></obsCont>",
+       [&](TNotaFiscalEletronica &n) {
+         EXPECT_FALSE(n.ImpTotDesc);
+         EXPECT_TRUE(n.ImpPerDesc);
+         EXPECT_EQ(n.RegDpec, u"");
+         EXPECT_EQ(obs(n), u"PAG1=a;PDESC=S");
+         EXPECT_EQ(outros(n), u"");
        }},
       // The writer's payment entries stand between the options and the registration.
       {"<obsCont xCampo=\"OBSZYN\"><xTexto></xTexto></obsCont><obsCont xCampo=\"PAG0\">"
