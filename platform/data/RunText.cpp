@@ -339,7 +339,8 @@ struct RunText::IntegerCells {
   int nCent = 0;
   // The pairs' table for centDesde: with none above them, a value below ten is one digit.
   const ParDigitos *pares = kPares.curtos;
-  std::uint64_t altoAnterior = 0;
+  // The value of the digits above the last eight of the last value from 10^8 (0 before any).
+  std::uint64_t altoDesde = 0;
   char alto[40];
   int nAlto = 0;
   template <class I>
@@ -369,15 +370,18 @@ struct RunText::IntegerCells {
       std::memcpy(p, par.c, 2);
       return p + par.n;
     }
-    const std::uint64_t topo = a / 100000000;
-    if (topo != altoAnterior) {  // never 0 here, as the first is
-      altoAnterior = topo;
+    // Likewise the digits above the last eight, kept while a lies among them.
+    std::uint64_t baixos = a - altoDesde;
+    if (baixos >= 100000000) {  // always so for the first, as altoDesde is 0 and a is not below 10^8
+      const std::uint64_t topo = a / 100000000;
+      altoDesde = topo * 100000000;
+      baixos = a - altoDesde;
       nAlto = runtime::DecimalDigits(topo);
       runtime::PutDigitsFixed(alto, topo, nAlto);
     }
     std::memcpy(p, alto, 16);  // at most twelve digits: 2^64 / 10^8
     p += nAlto;
-    runtime::PutEightDigits(p, std::uint32_t(a - topo * 100000000));
+    runtime::PutEightDigits(p, std::uint32_t(baixos));
     return p + 8;
   }
 };
