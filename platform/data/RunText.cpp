@@ -307,46 +307,81 @@ void RunText::Write(ByteWriter &w, const std::int32_t *v, const std::uint8_t *nu
   }
 }
 
+namespace {
+// The last two digits of a value below 10^8 and their count, one entry a value of them: `longos`
+// where digits stand above them (always two), `curtos` for a value below 100 ("7", "42").
+struct ParDigitos {
+  char c[2];
+  std::uint16_t n;
+};
+struct ParesDigitos {
+  ParDigitos longos[100], curtos[100];
+};
+constexpr ParesDigitos FazPares() {
+  ParesDigitos t{};
+  for (int i = 0; i < 100; ++i) {
+    t.longos[i] = {{char('0' + i / 10), char('0' + i % 10)}, 2};
+    t.curtos[i] = i < 10 ? ParDigitos{{char('0' + i), '0'}, 1} : t.longos[i];
+  }
+  return t;
+}
+constexpr ParesDigitos kPares = FazPares();
+}  // namespace
+
 // Below 10^8 the digits above the last two are kept while they repeat (ids and counts in turn):
-// only the last pair is written then, from the pairs' table (one digit below ten). From 10^8 the
-// digits above the last eight are kept likewise, and the last eight written.
+// only the last pair is written then, from the pairs' table with its count (one digit below ten).
+// From 10^8 the digits above the last eight are kept likewise, and the last eight written.
 struct RunText::IntegerCells {
   static constexpr bool kSlow = false;
-  std::uint32_t centAnterior = 0;
+  // The text of the hundreds of centDesde (their value times 100): none for 0.
+  std::uint32_t centDesde = 0;
   char cent[16] = {};
   int nCent = 0;
-  std::uint64_t altoAnterior = 0;
+  // The pairs' table for centDesde: with none above them, a value below ten is one digit.
+  const ParDigitos *pares = kPares.curtos;
+  // The value of the digits above the last eight of the last value from 10^8 (0 before any).
+  std::uint64_t altoDesde = 0;
   char alto[40];
   int nAlto = 0;
   template <class I>
   [[gnu::always_inline]] char *Cell(char *p, I x) {
-    // The sign's mask (all ones below zero) takes the minus sign in and the magnitude out.
-    const std::uint64_t menos = std::uint64_t(std::int64_t(x) >> 63);
-    *p = '-';
-    p -= std::int64_t(menos);
-    const std::uint64_t a = (std::uint64_t(std::int64_t(x)) ^ menos) - menos;
+    // A negative value is rare: a branch that is nearly always right costs less than the sign's
+    // mask did (five instructions every cell).
+    std::uint64_t a = std::uint64_t(std::int64_t(x));
+    if (x < 0) [[unlikely]] {
+      *p++ = '-';
+      a = 0 - a;
+    }
     if (a < 100000000) {
-      const auto b = std::uint32_t(a), q = b / 100;
-      if (q != centAnterior) {
-        centAnterior = q;
+      const auto b = std::uint32_t(a);
+      // The hundreds kept while b lies among them: no division for a value that shares them.
+      std::uint32_t ultimos = b - centDesde;
+      if (ultimos >= 100) {
+        const std::uint32_t q = b / 100;
+        centDesde = q * 100;
+        ultimos = b - centDesde;
         nCent = q == 0 ? 0 : runtime::DecimalDigits(q);
+        pares = q == 0 ? kPares.curtos : kPares.longos;
         runtime::PutDigitsFixed(cent, q, nCent);
       }
       std::memcpy(p, cent, 8);  // at most six digits
       p += nCent;
-      const int um = b < 10;
-      std::memcpy(p, runtime::kDigitPairs + 2 * (b - q * 100) + um, 2);
-      return p + 2 - um;
+      const ParDigitos &par = pares[ultimos];
+      std::memcpy(p, par.c, 2);
+      return p + par.n;
     }
-    const std::uint64_t topo = a / 100000000;
-    if (topo != altoAnterior) {  // never 0 here, as the first is
-      altoAnterior = topo;
+    // Likewise the digits above the last eight, kept while a lies among them.
+    std::uint64_t baixos = a - altoDesde;
+    if (baixos >= 100000000) {  // always so for the first, as altoDesde is 0 and a is not below 10^8
+      const std::uint64_t topo = a / 100000000;
+      altoDesde = topo * 100000000;
+      baixos = a - altoDesde;
       nAlto = runtime::DecimalDigits(topo);
       runtime::PutDigitsFixed(alto, topo, nAlto);
     }
     std::memcpy(p, alto, 16);  // at most twelve digits: 2^64 / 10^8
     p += nAlto;
-    runtime::PutEightDigits(p, std::uint32_t(a - topo * 100000000));
+    runtime::PutEightDigits(p, std::uint32_t(baixos));
     return p + 8;
   }
 };

@@ -33,15 +33,17 @@ inline constexpr std::ptrdiff_t kQuoteSlack = 64;
   if (const size_t n = size_t(to - from); n <= 48) {
     // A text of 16 or 32 bytes at most without a quote (a city, a code, a flag) in one or two
     // moves; one with a quote, and a longer one, in the three below.
+    // No quote among its n bytes: the first quote (or the bit past the vectors) at n or after,
+    // which takes fewer steps than a mask of n bits.
     const __m128i a = le(from);
     if (n <= 16) {
       poe(d, a);
-      if ((aspasEm(a) & ((std::uint64_t(1) << n) - 1)) == 0) return d + n;
+      if (size_t(std::countr_zero(unsigned(aspasEm(a)) | 0x10000u)) >= n) return d + n;
     } else if (n <= 32) {
       const __m128i b = le(from + 16);
       poe(d, a);
       poe(d + 16, b);
-      if (((aspasEm(a) | aspasEm(b) << 16) & ((std::uint64_t(1) << n) - 1)) == 0) return d + n;
+      if (size_t(std::countr_zero(aspasEm(a) | aspasEm(b) << 16 | std::uint64_t(1) << 32)) >= n) return d + n;
     }
     const __m128i b = le(from + 16), c = le(from + 32);
     poe(d, a);

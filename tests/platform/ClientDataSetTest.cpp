@@ -494,6 +494,22 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
          for (int i = 0; i < 66; ++i) v.push_back(QString::number(i));
          return v;
        }()},
+      // Integers whose hundreds repeat, step up and down by one, go back below them and to none
+      // (a one-digit value after others), change sign, then every count of digits.
+      {FieldType::Integer, 0, {}, {150, -150, 151, 199, 200, 199, 50, 5, 105, 9, 1999, 1900, 1899, -1, 0, 1, 99, 100,
+                                   -99, 12, 999, 1000, 9999, 10000, 99999, 100000, 999999, 1000000, 9999999, 10000000,
+                                   99999999, 100000000, 999999999, 1000000000, 2147483647, -2147483647 - 1, 7}},
+      {FieldType::LargeInt, 0, {}, [] {
+         std::vector<QVariant> v;
+         for (qlonglong d = 1, i = 0; i < 19; ++i, d *= 10) {
+           v.push_back(d - 1);
+           v.push_back(d);
+           v.push_back(-d - 3);
+         }
+         v.push_back(Q_INT64_C(9223372036854775807));
+         v.push_back(qlonglong(-9223372036854775807LL - 1));
+         return v;
+       }()},
   };
   const int tipos = int(std::size(colunas));
   constexpr int kRegistros = 200;
