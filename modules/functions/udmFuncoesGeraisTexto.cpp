@@ -259,6 +259,9 @@ void TdmFuncoesGerais::GeraCamposParaTabelaDetalhe(
   };
   auto rateia = [&](double valor) {
     if (valor == 0) return 0.0;
+    // A movement without quantity (a value alone, as a price complement) has no share to take:
+    // its line bears the whole amount, where the division wrote NAN or INF.
+    if (pQuantidadeMovto == 0) return valor < 0 ? -ZynUtils::Arredonda(-2, -valor) : ZynUtils::Arredonda(-2, valor);
     // The magnitude is prorated and the sign put back, so a negative amount splits as its
     // positive would (-10.01: -2.50, -2.51, -5.00).
     const double v = std::fabs(valor);

@@ -212,3 +212,20 @@ TEST(TextoRelatoriosFormatador, LinhasDeUmMovimentoSomamOValor) {
               (QStringList{"0.03", "0.01", "0.07"}));
   }
 }
+
+// A movement without quantity (a price complement) has no share to take: its line bears the whole
+// amount, with its sign, where the division wrote NAN or INF; a small negative amount split over
+// lines writes no "-0.00".
+TEST(TextoRelatoriosFormatador, MovimentoSemQuantidadeENegativoPequeno) {
+  auto linha = [](double total, double quantidade, double valor) {
+    QString s[16];
+    TdmFuncoesGerais::GeraCamposParaTabelaDetalhe(total, quantidade, 0, 0, 0, 0, 0, valor, 18, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                  0, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9],
+                                                  s[10], s[11], s[12], s[13], s[14], s[15]);
+    return s[5];
+  };
+  EXPECT_EQ((QStringList{linha(0, 0, 45.90), linha(0, 0, 45.90), linha(0, 1, -15.30)}),
+            (QStringList{"45.90", "45.90", "-15.30"}));
+  EXPECT_EQ((QStringList{linha(4, 1, -0.01), linha(4, 1, -0.01), linha(4, 1, -0.01), linha(4, 1, -0.01)}),
+            (QStringList{"0.00", "-0.01", "0.00", "0.00"}));
+}
