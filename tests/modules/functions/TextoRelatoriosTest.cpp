@@ -210,6 +210,10 @@ TEST(TextoRelatoriosFormatador, LinhasDeUmMovimentoSomamOValor) {
               (QStringList{"-2.50", "-2.51", "-5.00"}));
     EXPECT_EQ((QStringList{linha(3, 1, 0.10), linha(2, 2, 0.01), linha(3, 2, 0.10)}),
               (QStringList{"0.03", "0.01", "0.07"}));
+    // A return given by its negative quantity and lines splits as its positive does.
+    EXPECT_EQ((QStringList{linha(-4, -1, -10.01), linha(-4, -1, -10.01), linha(-4, -2, -10.01)}),
+              (QStringList{"-2.50", "-2.51", "-5.00"}));
+    EXPECT_EQ((QStringList{linha(-3, -1, 10), linha(-3, -1, 10), linha(-3, -1, 10)}), (QStringList{"3.33", "3.34", "3.33"}));
   }
 }
 
