@@ -378,7 +378,8 @@ void AgregadosEmSubconsultas::Reescreve(const Agregado &x) {
   }
 
   // The single row's value and whether it was single (counted as the subquery counts its rows,
-  // distinct ones when it asks for them).
+  // distinct ones when it asks for them: there a NULL is a row of its own, which COUNT(DISTINCT)
+  // leaves out, so a NULL beside a value is two rows as the statement as written finds them).
   bool valorUnico = false;
   if (umaLinha && !j.isEmpty()) {
     QString ev = e_;
@@ -387,7 +388,10 @@ void AgregadosEmSubconsultas::Reescreve(const Agregado &x) {
     if (distinto) ev = Rest(ev, Pos(u"DISTINCT", Upper(ev)) + 8).toString();
     while (!ev.isEmpty() && ev[0].unicode() <= 32) ev.remove(0, 1);
     const QString v = Trim(ev).toString();
-    const QString contagem = distinto ? QStringLiteral("count(distinct ") + v + u')' : QStringLiteral("count(*)");
+    const QString contagem = distinto ? QStringLiteral("count(distinct ") + v +
+                                            QStringLiteral(") + case when count(*) > count(") + v +
+                                            QStringLiteral(") then 1 else 0 end")
+                                      : QStringLiteral("count(*)");
     valorUnico = !v.isEmpty() && ReplaceFirst(q, ev + QStringLiteral(" VALOR "),
                                               QStringLiteral("max(") + v + QStringLiteral(") VALOR, case when ") +
                                                   contagem + QStringLiteral(" > 1 then 0 else 1 end UNICO "));

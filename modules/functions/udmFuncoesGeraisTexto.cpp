@@ -248,17 +248,25 @@ void TdmFuncoesGerais::GeraCamposParaTabelaDetalhe(
                                        pValorICMS,        pBaseICMS,        pValorICMSRet, pBaseICMSRet,
                                        pBasePis,          pValorPis,        pBaseCofins,   pValorCofins,
                                        pCustoComICMSret,  pCustoSemICMSret};
-  if (corrente.Quantidade != pQuantidadeMovto || corrente.Valores != valores ||
-      corrente.Escrita + pQtdPecPecaDuasTributacoes > pQuantidadeMovto + 1e-9 || pQtdPecPecaDuasTributacoes < 0)
-    corrente = Movimento{pQuantidadeMovto, valores, 0};
+  // A return given by negative quantities, the movement's and the line's, is written so far as its
+  // positive would be.
+  const bool negativas = pQuantidadeMovto < 0 && pQtdPecPecaDuasTributacoes < 0;
+  const double quantidadeMovto = negativas ? -pQuantidadeMovto : pQuantidadeMovto;
+  const double quantidadeLinha = negativas ? -pQtdPecPecaDuasTributacoes : pQtdPecPecaDuasTributacoes;
+  if (corrente.Quantidade != quantidadeMovto || corrente.Valores != valores ||
+      corrente.Escrita + quantidadeLinha > quantidadeMovto + 1e-9 || quantidadeLinha < 0)
+    corrente = Movimento{quantidadeMovto, valores, 0};
   const double antes = corrente.Escrita;
-  const double depois = antes + pQtdPecPecaDuasTributacoes;
-  corrente.Escrita = depois >= pQuantidadeMovto - 1e-9 ? 0 : depois;
+  const double depois = antes + quantidadeLinha;
+  corrente.Escrita = depois >= quantidadeMovto - 1e-9 ? 0 : depois;
   auto parte = [&](double valor, double quantidade) {
-    return ZynUtils::Arredonda(-2, valor / pQuantidadeMovto * quantidade);
+    return ZynUtils::Arredonda(-2, valor / quantidadeMovto * quantidade);
   };
   auto rateia = [&](double valor) {
     if (valor == 0) return 0.0;
+    // A movement without quantity (a value alone, as a price complement) has no share to take:
+    // its line bears the whole amount, where the division wrote NAN or INF.
+    if (pQuantidadeMovto == 0) return valor < 0 ? -ZynUtils::Arredonda(-2, -valor) : ZynUtils::Arredonda(-2, valor);
     // The magnitude is prorated and the sign put back, so a negative amount splits as its
     // positive would (-10.01: -2.50, -2.51, -5.00).
     const double v = std::fabs(valor);

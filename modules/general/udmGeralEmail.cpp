@@ -172,9 +172,10 @@ bool TdmGeral::CancelaNotaEntradaLoteXml(const udmGeral::NotaFiscalModel &reques
                            QStringLiteral("/Pecas/Transacoes/Entradas/EntradaLoteXmlNfe/NotaCanceladaExcluidaSistema"),
                        QStringLiteral("POST"), request.ToJsonTexto(), true, true, nullptr);
     // The web API answers the Boolean true or false (a JSON literal, or a JSON string the clean-up
-    // unquotes). Any other answer is no confirmation: one that only holds the word ("untrue", an
-    // error whose text or fields carry a true) was taken for the cancellation's acceptance.
-    return TrataRetornoQuorDMS(resposta).trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    // unquotes, blanks around its quotes aside). Any other answer is no confirmation: one that only
+    // holds the word ("untrue", an error whose text or fields carry a true) was taken for the
+    // cancellation's acceptance.
+    return TrataRetornoQuorDMS(resposta.trimmed()).trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
   } catch (...) {
     return false;
   }

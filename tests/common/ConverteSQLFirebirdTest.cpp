@@ -120,3 +120,54 @@ TEST(ConverteSQLFirebird, SubconsultaDeUmaLinhaNaoRepeteAsLinhas) {
   EXPECT_TRUE(reescrita.isEmpty()) << reescrita.join(u' ').toStdString();
   EXPECT_THAT(erroSqlServer.toStdString(), ::testing::HasSubstr("divide by zero"));
 }
+
+// The single row's value when the subquery finds a NULL: as written a DISTINCT that finds a NULL
+// and a value has two rows and fails, one that finds NULL twice has one; the rewrite gives the
+// same figure, or fails, where the statement as written does.
+TEST(ConverteSQLFirebird, SubconsultaDeUmaLinhaComNulo) {
+  testsupport::TestDatabase db;
+  auto &c = db.Connection();
+  c.ExecuteDirect("create table VENDAS (K integer, V numeric(15,2))");
+  c.ExecuteDirect("create table TAXAS (K integer, T integer, V numeric(15,2))");
+  for (const char *l : {"(1, 15.30)", "(2, 15.30)", "(3, 15.30)"})
+    c.ExecuteDirect(QStringLiteral("insert into VENDAS values ") + QString::fromLatin1(l));
+  // Key 1: a NULL and 2.50 of kind 1; key 2: NULL twice of kind 1; key 3: NULL once of kind 1.
+  // Kind 2: 4.10 for key 1, 1.10 for key 2; kind 3: 1.00 for key 1, 2.00 for key 3.
+  for (const char *l : {"(1, 1, null)", "(1, 1, 2.50)", "(2, 1, null)", "(2, 1, null)", "(3, 1, null)", "(1, 2, 4.10)",
+                        "(2, 2, 1.10)", "(1, 3, 1.00)", "(3, 3, 2.00)"})
+    c.ExecuteDirect(QStringLiteral("insert into TAXAS values ") + QString::fromLatin1(l));
+  const auto linhas = [&c](const QString &sql) {
+    QStringList r;
+    try {
+      auto st = c.Prepare(sql);
+      st->Execute();
+      while (st->Fetch()) r << st->GetValue(0).toString() + u'|' + st->GetValue(1).toString();
+      st->CloseCursor();
+    } catch (const std::exception &) {
+      r << QStringLiteral("falha");
+    }
+    return r;
+  };
+  const char *casos[][2] = {
+      {"SELECT SUM(A.V), MAX((SELECT DISTINCT B.V FROM TAXAS B WHERE B.K = A.K AND B.T = 1)) M FROM VENDAS A "
+       "WHERE A.K = 1",
+       "falha"},
+      {"SELECT SUM(A.V), MAX((SELECT DISTINCT B.V FROM TAXAS B WHERE B.K = A.K AND B.T = 1)) M FROM VENDAS A "
+       "WHERE A.K > 1",
+       "30.6|"},
+      {"SELECT SUM(A.V), MAX((SELECT B.V FROM TAXAS B WHERE B.K = A.K AND B.T = 1)) M FROM VENDAS A WHERE A.K > 1",
+       "falha"},
+      {"SELECT SUM(A.V), MAX((SELECT B.V FROM TAXAS B WHERE B.K = A.K AND B.T = 1)) M FROM VENDAS A WHERE A.K = 3",
+       "15.3|"},
+      // Two subqueries of one row each, each on its own derived table: neither repeats the sales.
+      {"SELECT SUM(A.V), MAX((SELECT B.V FROM TAXAS B WHERE B.K = A.K AND B.T = 2)) + "
+       "MIN((SELECT C.V FROM TAXAS C WHERE C.K = A.K AND C.T = 3)) M FROM VENDAS A WHERE A.K > 0",
+       "45.9|5.1"},
+  };
+  for (const auto &caso : casos) {
+    const QString original = QString::fromLatin1(caso[0]);
+    const QString sqlServer = ZynUtils::ConverteSQLBancoDados(original, QStringLiteral("SQLSERVER"), 1, false);
+    EXPECT_EQ(linhas(original), QStringList{QString::fromLatin1(caso[1])}) << caso[0];
+    EXPECT_EQ(linhas(sqlServer), QStringList{QString::fromLatin1(caso[1])}) << sqlServer.toStdString();
+  }
+}

@@ -133,11 +133,11 @@ TEST(ConverteSQLBancoDados, AgregadosSobreSubconsultas) {
        "A.K)) S FROM TA A WHERE A.Z = 2",
        nullptr},
       // DISTINCT keeps its place; a value that is no aggregate is grouped all the same, one row for
-      // each key, and counts its distinct values.
+      // each key, and counts its distinct values, a NULL among them.
       {"SELECT MAX((SELECT DISTINCT B.V FROM TB B WHERE B.K = A.K)) M FROM TA A WHERE A.Z = 2",
        "SELECT MAX((case when 1 / T1.UNICO = 1 then T1.VALOR end)) M FROM TA A  left outer join (select distinct "
-       "B.K, MAX(B.V) VALOR, case when COUNT(distinct B.V) > 1 then 0 else 1 end UNICO FROM TB B  Group by B.K) T1 on "
-       "( T1.K = A.K)WHERE A.Z = 2"},
+       "B.K, MAX(B.V) VALOR, case when COUNT(distinct B.V) + case when COUNT(*) > COUNT(B.V) then 1 else 0 end > 1 "
+       "then 0 else 1 end UNICO FROM TB B  Group by B.K) T1 on ( T1.K = A.K)WHERE A.Z = 2"},
       // An existing GROUP BY gets the inner column at its end.
       {"SELECT SUM((SELECT SUM(B.V) FROM TB B WHERE B.K = A.K AND B.T = 1 GROUP BY B.T)) S FROM TA A WHERE A.Z = 2",
        "SELECT SUM((T1.VALOR)) S FROM TA A  left outer join (select B.K, SUM(B.V) VALOR  FROM TB B WHERE   B.T = 1 "

@@ -226,16 +226,18 @@ TEST_F(EmpresasUsuario, DataHoraSQLDoInicioEDoFimDoDia) {
 }
 
 // The day's end closes a range on the database: a moment stamped in the last second's fractions
-// (23:59:59.4) is inside the day, the next day's midnight is not.
+// (23:59:59.4) is inside the day, the next day's midnight is not, under either name the kind goes by
+// (FIREBIRD writes a TIMESTAMP literal, INTERBASE a CAST).
 TEST_F(EmpresasUsuario, FimDoDiaFechaOIntervaloComOUltimoSegundo) {
-  const QString fim = TdmFuncoesGerais::DateTimeToSQLDateTime(runtime::EncodeDate(2024, 3, 5), TDateOpc::doEndDay);
-  EXPECT_EQ(Linhas(QStringLiteral("select count(*) from RDB$DATABASE where CAST('2024-03-05 23:59:59.4' AS TIMESTAMP) "
-                                  "<= %1").arg(fim)),
-            QStringLiteral("1"));
-  EXPECT_EQ(Linhas(QStringLiteral("select count(*) from RDB$DATABASE where CAST('2024-03-05 23:59:59.9999' AS "
-                                  "TIMESTAMP) <= %1").arg(fim)),
-            QStringLiteral("1"));
-  EXPECT_EQ(Linhas(QStringLiteral("select count(*) from RDB$DATABASE where CAST('2024-03-06 00:00:00' AS TIMESTAMP) "
-                                  "<= %1").arg(fim)),
-            QStringLiteral("0"));
+  for (const char *banco : {"INTERBASE", " firebird "}) {
+    apl.SetBancoDados(QString::fromLatin1(banco));
+    const QString fim = TdmFuncoesGerais::DateTimeToSQLDateTime(runtime::EncodeDate(2024, 3, 5), TDateOpc::doEndDay);
+    for (const auto &[momento, dentro] : {std::pair{"2024-03-05 23:59:59.4", "1"}, std::pair{"2024-03-05 23:59:59.9999", "1"},
+                                          std::pair{"2024-03-06 00:00:00", "0"}})
+      EXPECT_EQ(Linhas(QStringLiteral("select count(*) from RDB$DATABASE where CAST('%1' AS TIMESTAMP) <= %2")
+                           .arg(QString::fromLatin1(momento), fim)),
+                QString::fromLatin1(dentro))
+          << banco << ' ' << momento << ' ' << fim.toStdString();
+  }
+  apl.SetBancoDados(QStringLiteral("INTERBASE"));
 }

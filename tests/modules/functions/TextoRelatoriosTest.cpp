@@ -210,5 +210,26 @@ TEST(TextoRelatoriosFormatador, LinhasDeUmMovimentoSomamOValor) {
               (QStringList{"-2.50", "-2.51", "-5.00"}));
     EXPECT_EQ((QStringList{linha(3, 1, 0.10), linha(2, 2, 0.01), linha(3, 2, 0.10)}),
               (QStringList{"0.03", "0.01", "0.07"}));
+    // A return given by its negative quantity and lines splits as its positive does.
+    EXPECT_EQ((QStringList{linha(-4, -1, -10.01), linha(-4, -1, -10.01), linha(-4, -2, -10.01)}),
+              (QStringList{"-2.50", "-2.51", "-5.00"}));
+    EXPECT_EQ((QStringList{linha(-3, -1, 10), linha(-3, -1, 10), linha(-3, -1, 10)}), (QStringList{"3.33", "3.34", "3.33"}));
   }
+}
+
+// A movement without quantity (a price complement) has no share to take: its line bears the whole
+// amount, with its sign, where the division wrote NAN or INF; a small negative amount split over
+// lines writes no "-0.00".
+TEST(TextoRelatoriosFormatador, MovimentoSemQuantidadeENegativoPequeno) {
+  auto linha = [](double total, double quantidade, double valor) {
+    QString s[16];
+    TdmFuncoesGerais::GeraCamposParaTabelaDetalhe(total, quantidade, 0, 0, 0, 0, 0, valor, 18, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                  0, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9],
+                                                  s[10], s[11], s[12], s[13], s[14], s[15]);
+    return s[5];
+  };
+  EXPECT_EQ((QStringList{linha(0, 0, 45.90), linha(0, 0, 45.90), linha(0, 1, -15.30)}),
+            (QStringList{"45.90", "45.90", "-15.30"}));
+  EXPECT_EQ((QStringList{linha(4, 1, -0.01), linha(4, 1, -0.01), linha(4, 1, -0.01), linha(4, 1, -0.01)}),
+            (QStringList{"0.00", "-0.01", "0.00", "0.00"}));
 }

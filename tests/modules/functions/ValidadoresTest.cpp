@@ -299,8 +299,11 @@ TEST_F(ValidadoresFachada, ChaveDeAcessoAceitaSemConsultaOuRecusadaPeloDigito) {
   // model itself mistyped (56 for 55) in a key that is otherwise right.
   QString modelo = chave;
   modelo[21] = u'6';
+  // A character other than a digit in an NFC-e's body (a blank left by a paste included) is no key
+  // either, whatever its digit.
   for (const QString &k : {errada, hostil, chave.left(43), QStringLiteral("35260112345678000195650010000001231123456780"),
-                           modelo}) {
+                           modelo, QStringLiteral("35260112345678000195650010000001231123A56788"),
+                           QStringLiteral("35260112345678000195650010000001231 23456788")}) {
     roteiro.Clear();
     EXPECT_FALSE(f->ValidaChaveAcesso(1, 2, k)) << k.toStdString();
     ASSERT_EQ(roteiro.Shown().size(), 1);

@@ -258,11 +258,12 @@ TEST_F(EmailGeral, NotaCanceladaAvisaAAPIAutenticado) {
   resposta = "false";
   EXPECT_FALSE(geral->CancelaNotaEntradaLoteXml(nota));
   // The answer is the Boolean itself; one that only holds the word confirms nothing.
-  for (const char *r : {" true\r\n", "\"true\"", "True"}) {
+  for (const char *r : {" true\r\n", "\"true\"", "True", "\"true\"\r\n", " \"true\" "}) {
     resposta = r;
     EXPECT_TRUE(geral->CancelaNotaEntradaLoteXml(nota)) << r;
   }
-  for (const char *r : {"untrue", "\"Nota nao encontrada: true\"", R"({"sucesso":false,"reprocessar":true})", ""}) {
+  for (const char *r : {"untrue", "\"Nota nao encontrada: true\"", R"({"sucesso":false,"reprocessar":true})", "",
+                        "\"untrue\"\n", "[true]", "true false"}) {
     resposta = r;
     EXPECT_FALSE(geral->CancelaNotaEntradaLoteXml(nota)) << r;
   }
