@@ -62,6 +62,22 @@ class RunRoom {
 
 inline std::uint64_t Magnitude(std::int64_t v) { return v < 0 ? 0ull - std::uint64_t(v) : std::uint64_t(v); }
 
+// Up to eight places with their thousands separators: o holds eight digits, zeros first, laid
+// by one pattern, "00.000.000", of which the text takes the last places ((places - 1) / 3
+// separators before them). Writes 16 bytes at p; returns p past the text.
+inline char *GruposDeOito(char *p, const char *o, int places, char mil) {
+  static constexpr std::uint8_t kLargura[] = {0, 1, 2, 3, 5, 6, 7, 9, 10};
+  char g[32];
+  std::memcpy(g, o, 2);
+  g[2] = mil;
+  std::memcpy(g + 3, o + 2, 4);
+  g[6] = mil;
+  std::memcpy(g + 7, o + 5, 3);
+  const int largura = kLargura[places];
+  std::memcpy(p, g + 10 - largura, 16);
+  return p + largura;
+}
+
 // n bytes, from sizeof(W) to twice that, from s to d in two moves of W that overlap.
 template <class W>
 inline void TwoMoves(char *d, const char *s, size_t n) {
@@ -596,18 +612,7 @@ struct RunText::MaskedCells {
           std::memcpy(p, u.fim - places, 8);
           p += places;
         } else if (places > 0) {
-          // (places - 1) / 3 separators before the places: the pattern "00.000.000" cut.
-          static constexpr std::uint8_t kLargura[] = {0, 1, 2, 3, 5, 6, 7, 9, 10};
-          const char *o = u.fim - 8;
-          char g[32];
-          std::memcpy(g, o, 2);
-          g[2] = s.mil[0];
-          std::memcpy(g + 3, o + 2, 4);
-          g[6] = s.mil[0];
-          std::memcpy(g + 7, o + 5, 4);
-          const int largura = kLargura[places];
-          std::memcpy(p, g + 10 - largura, 16);
-          p += largura;
+          p = GruposDeOito(p, u.fim - 8, places, s.mil[0]);
         }
         const int k = std::max(s.todas ? 0 : u.nFrac, s.obrigDec);
         if (k > 0) {
@@ -696,18 +701,9 @@ struct RunText::MaskedCells {
       std::memcpy(p, t + 16 - places, 8);
       p += places;
     } else if (places > 0) {
-      // As Inteira: the pattern "00.000.000" cut to the places.
-      static constexpr std::uint8_t kLargura[] = {0, 1, 2, 3, 5, 6, 7, 9, 10};
-      char o[8], g[32];
+      char o[8];
       std::memcpy(o, &texto, 8);
-      std::memcpy(g, o, 2);
-      g[2] = s.mil[0];
-      std::memcpy(g + 3, o + 2, 4);
-      g[6] = s.mil[0];
-      std::memcpy(g + 7, o + 5, 4);
-      const int largura = kLargura[places];
-      std::memcpy(p, g + 10 - largura, 16);
-      p += largura;
+      p = GruposDeOito(p, o, places, s.mil[0]);
     }
     std::memcpy(p, s.virgula, 4);
     p += s.virgulaBytes;
