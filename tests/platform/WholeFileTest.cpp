@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -81,8 +82,19 @@ TEST(WholeFile, ANewFileCutShortNeverReplacesTheOld) {
 // Past the file-size limit a process that does not ignore SIGXFSZ is killed without a word; the
 // program ignores it at start-up, and the write then fails with a reason.
 TEST(WholeFile, FileSizeLimitIsAFailureWithAReasonNotADeath) {
-  QTemporaryDir pasta;
-  const QString caminho = pasta.filePath(QStringLiteral("grande.csv"));
+  // Each death test's child runs this body again and ends without destructors: it writes in the
+  // parent's folder, named in the environment, rather than make one of its own and leave it behind.
+  static constexpr char kPasta[] = "QELVADI_TESTE_PASTA_LIMITE";
+  std::optional<QTemporaryDir> propria;
+  QString base = qEnvironmentVariable(kPasta);
+  if (base.isEmpty()) {
+    base = propria.emplace().path();
+    qputenv(kPasta, QFile::encodeName(base));
+  }
+  const auto esquece = qScopeGuard([&] {
+    if (propria) qunsetenv(kPasta);
+  });
+  const QString caminho = QDir(base).filePath(QStringLiteral("grande.csv"));
   const auto grava = [&](bool ignora) {
     if (ignora) os::IgnoreFileSizeSignal();
     struct rlimit limite {};
