@@ -1,6 +1,7 @@
 // The cancellation of an invoice's financial side: its titles undone by kind, the reversals on the
 // source invoice of a cancelled return, the refund of what a title absorbed from earlier
 // operations, and the re-opening of the advances the invoice consumed.
+#include <algorithm>
 #include <cmath>
 
 #include "common/zynutils/DataSetCopia.h"
@@ -69,15 +70,34 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
   const int contato = nota("CONTATO").toInt();
   const QString tipoIntegracao(TipoIntegracao);
 
-  // The current condition becomes the first whose Campo matches Valor; none leaves it where it was.
-  const auto localiza = [this](const char *Coluna, const QString &Valor) {
+  // The current condition becomes the first whose columns all hold the values given; none leaves
+  // it where it was.
+  const auto localizaPor = [this](std::initializer_list<std::pair<const char *, QString>> Colunas) {
     data::ClientDataSet &c = cdsCondicoesNota;
-    if (c.IsEmpty() || !c.FindField(QString::fromLatin1(Coluna))) return false;
+    if (c.IsEmpty()) return false;
+    for (const auto &[coluna, valor] : Colunas)
+      if (!c.FindField(QString::fromLatin1(coluna))) return false;
     const int atual = c.RecNo();
     for (c.First(); !c.Eof(); c.Next())
-      if (c.FieldValues(QString::fromLatin1(Coluna)).toString().trimmed() == Valor) return true;
+      if (std::all_of(Colunas.begin(), Colunas.end(), [&c](const auto &cv) {
+            return c.FieldValues(QString::fromLatin1(cv.first)).toString().trimmed() == cv.second;
+          }))
+        return true;
     c.SetRecNo(atual);
     return false;
+  };
+  const auto localiza = [&localizaPor](const char *Coluna, const QString &Valor) {
+    return localizaPor({{Coluna, Valor}});
+  };
+  // The title's own condition: the first line of its CONDICAO whose Coluna also holds Valor, or,
+  // when none does (or Valor is empty), the first line of its CONDICAO. Two lines of one condition
+  // (cash on two registers, instalments of two proposal payments) differ by the second column
+  // alone, and the first line stood for both.
+  const auto localizaCondicao = [&localizaPor](const QVariant &Condicao, const char *Coluna, const QString &Valor) {
+    if (Condicao.isNull()) return false;
+    const QString condicao = QString::number(Condicao.toInt());
+    return (!Valor.isEmpty() && localizaPor({{"CONDICAO", condicao}, {Coluna, Valor}})) ||
+           localizaPor({{"CONDICAO", condicao}});
   };
 
   if (ramoR) Integrou = false;
@@ -105,9 +125,9 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
         // The counter-entry goes on the register of the cash title's own condition: with two cash
         // conditions the first would take both, and a return (which locates none) booked it on
         // whichever condition stood current, its devolution's among them, with no register.
-        const QVariant condicaoCaixa = titulo("CONDICAO");
-        const bool propria =
-            !condicaoCaixa.isNull() && localiza("CONDICAO", QString::number(condicaoCaixa.toInt()));
+        const QVariant caixa = titulo("CAIXA");
+        const bool propria = localizaCondicao(titulo("CONDICAO"), "CAIXA",
+                                              caixa.isNull() ? QString() : QString::number(caixa.toInt()));
         if (!propria && !ramoR) localiza("TIPO_PAGTO", QStringLiteral("D"));
         GeraTituloCaixa(Empresa, Revenda, FatOperacao, BancoDados, TipoIntegracao, cbPfMensagem, false, QString());
         if (ramoR) Integrou = true;
@@ -142,7 +162,20 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
           // The proposal payment is found through the title's own condition (its payment number,
           // kind and identification), not through whichever condition an earlier check, card or
           // cash title left current.
-          if (!condicao.isNull()) localiza("CONDICAO", QString::number(condicao.toInt()));
+          // Of two lines of the same condition, the one whose proposal payment is this title's.
+          const QVariant numeroPagamento =
+              condicao.isNull()
+                  ? QVariant()
+                  : Linha(sdsAuxiliar, QStringLiteral("select min(NUMERO_PAGAMENTO) as NUMERO from VEI_PAGAMENTO "
+                                                      "where EMPRESA = %1 and REVENDA = %2 and TITULO = %3 and "
+                                                      "DUPLICATA = %4 and CLIENTE = %5 and TIPO = 'CR'")
+                                           .arg(Empresa)
+                                           .arg(Revenda)
+                                           .arg(QString::number(tit.toDouble(), 'f', 0), TextoSQL(duplicata))
+                                           .arg(cliente.toInt()))
+                        .value(QStringLiteral("NUMERO"));
+          localizaCondicao(condicao, "NUMERO_PAGAMENTO",
+                           numeroPagamento.isNull() ? QString() : QString::number(numeroPagamento.toInt()));
           AtualizaPagamentoProposta(Empresa, Revenda, contato, operacao, tit.toDouble(), cliente.toInt(),
                                     Campo(cdsCondicoesNota, "CONDICAO").toInt(), duplicata.toString(),
                                     QStringLiteral("CR"), BancoDados, valorTitulo,

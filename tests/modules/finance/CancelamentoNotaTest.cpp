@@ -74,6 +74,17 @@ class CancelamentoNota : public BancadaFinanceira {
                    {{"TITULO", Numero}, {"DUPLICATA", Duplicata}, {"CLIENTE", 40}, {"TIPO", "CR"},
                     {"NRO_DEVOLUCAO", Nro}, {"VAL_DEVOLUCAO", Valor}, {"OPERACAO", Operacao}});
   }
+  // The proposal 5 of the invoice's contact (900) and a payment of 1,000.00 of its final
+  // negotiation, linked to the receivable Titulo-Duplicata.
+  void PropostaDoContato() {
+    semente->Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 5}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
+  }
+  void PagamentoProposta(int Contador, int NumeroPagamento, int Titulo, const char *Duplicata) {
+    semente->Linha(QStringLiteral("VEI_PAGAMENTO"),
+                   {{"PROPOSTA", 5}, {"CONTADOR", Contador}, {"NEGOCIACAO", 1}, {"NUMERO_PAGAMENTO", NumeroPagamento},
+                    {"VAL_PAGAMENTO", 1000.0}, {"TITULO", Titulo}, {"DUPLICATA", Duplicata}, {"CLIENTE", 40},
+                    {"TIPO", "CR"}, {"REVENDA_TITULO", 2}, {"DTA_VENCIMENTO", QDateTime(QDate(2026, 4, 8), QTime())}});
+  }
   // The sale 200 in two open receivables of 1,000.00; its operation absorbed 400.00 of an earlier one.
   void VendaQueAbsorveu() {
   Capa(200, 501, "S1");
@@ -167,19 +178,35 @@ TEST_F(CancelamentoNota, ParcelaCanceladaSoltaOPagamentoDaPropostaDepoisDoCheque
   Titulo(501, "01", "CR", 1000, 10);
   Titulo(501, "02", "CR", 1000, 10);
   Titulo(4001, "01", "CH", 200, 51);
-  semente->Linha(QStringLiteral("VEI_PROPOSTA"), {{"PROPOSTA", 5}, {"CONTATO", 900}, {"NEGOCIACAO_FINAL", 1}});
-  for (const char *duplicata : {"01", "02"})
-    semente->Linha(QStringLiteral("VEI_PAGAMENTO"),
-                   {{"PROPOSTA", 5}, {"CONTADOR", QString::fromLatin1(duplicata).toInt()}, {"NEGOCIACAO", 1},
-                    {"NUMERO_PAGAMENTO", 1}, {"VAL_PAGAMENTO", 1000.0}, {"TITULO", 501}, {"DUPLICATA", duplicata},
-                    {"CLIENTE", 40}, {"TIPO", "CR"}, {"REVENDA_TITULO", 2},
-                    {"DTA_VENCIMENTO", QDateTime(QDate(2026, 4, 8), QTime())}});
+  PropostaDoContato();
+  PagamentoProposta(1, 1, 501, "01");
+  PagamentoProposta(2, 1, 501, "02");
   ASSERT_TRUE(Cancela(200)) << callback.Mensagens.join(u'\n').toStdString();
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select CONTADOR || ' ' || coalesce(TITULO || '-' || DUPLICATA, 'livre') "
                                           "from VEI_PAGAMENTO order by CONTADOR")),
             (QStringList{"1 livre", "2 livre"}));
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TIPO || ' ' || STATUS from FIN_TITULO where TIPO = 'CR'")),
             (QStringList{"CR CA", "CR CA"}));
+}
+
+// Two instalments of one condition (10) on two proposal payments (1 and 2, each of 1,000.00),
+// cancelled: the second line of the condition is the second instalment's, so each releases its own
+// payment. The condition's first line stood for both, and the second payment stayed linked to a
+// cancelled title.
+TEST_F(CancelamentoNota, ParcelasDeUmaCondicaoSoltamCadaUmaSeuPagamento) {
+  Capa(200, 501, "S1");
+  CondicaoNota(200, 1, 10, 1000);
+  CondicaoNota(200, 2, 10, 1000);
+  Executa(QStringLiteral("update FAT_OPERACAO_CONDICAO set NUMERO_PAGAMENTO = CONTADOR where OPERACAO = 200"));
+  Titulo(501, "01", "CR", 1000, 10);
+  Titulo(502, "01", "CR", 1000, 10);
+  PropostaDoContato();
+  PagamentoProposta(1, 1, 501, "01");
+  PagamentoProposta(2, 2, 502, "01");
+  ASSERT_TRUE(Cancela(200)) << callback.Mensagens.join(u'\n').toStdString();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select CONTADOR || ' ' || coalesce(TITULO || '-' || DUPLICATA, 'livre') "
+                                          "from VEI_PAGAMENTO order by CONTADOR")),
+            (QStringList{"1 livre", "2 livre"}));
 }
 
 // A title with any payment, even a fraction of a unit, stops the cancellation; the caller's
@@ -832,6 +859,24 @@ TEST_F(CancelamentoNota, CaixaEstornadoNoCaixaDaPropriaCondicao) {
             (QStringList{"1200 P 50.00 cond 53 caixa 4", "1200 P 30.00 cond 55 caixa 5",
                          "1300 R 30.00 cond 53 caixa 6"}));
   EXPECT_EQ(PrimeiraColuna(QStringLiteral("select count(*) from FIN_DEVOLUCAO")), QStringList{"0"});
+}
+
+// A sale paid in cash under one condition (53) on two registers, 50.00 on register 4 and 30.00 on
+// register 5: each counter-entry goes on the register its title was booked on. The condition's
+// first line put both on register 4.
+TEST_F(CancelamentoNota, CaixaDeUmaCondicaoEmDoisCaixas) {
+  Capa(200, 501, "S1", {}, 80);
+  CondicaoNota(200, 1, 53, 50);
+  CondicaoNota(200, 2, 53, 30);
+  Executa(QStringLiteral("update FAT_OPERACAO_CONDICAO set CAIXA = CONTADOR + 3 where OPERACAO = 200"));
+  Titulo(9, "00", "CX", 50, 53, 1200, "PT");
+  Titulo(10, "00", "CX", 30, 53, 1200, "PT");
+  Executa(QStringLiteral("update FIN_TITULO set CAIXA = TITULO - 5 where TIPO = 'CX'"));
+  ASSERT_TRUE(Cancela(200)) << callback.Mensagens.join(u'\n').toStdString();
+  EXPECT_EQ(PrimeiraColuna(QStringLiteral("select PAGAR_RECEBER || ' ' || VAL_TITULO || ' caixa ' || coalesce(CAIXA, 0) "
+                                          "from FIN_TITULO where TIPO = 'CX' and TITULO not in (9, 10) order by "
+                                          "VAL_TITULO desc")),
+            (QStringList{"P 50.00 caixa 4", "P 30.00 caixa 5"}));
 }
 
 // Under withholding on a cash basis, the titles whose base counted the cancelled invoice lose
