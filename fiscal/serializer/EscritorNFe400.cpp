@@ -33,7 +33,7 @@ namespace {
 thread_local bool tTaxasComQuatroCasas = false;
 }  // namespace
 QString Taxa(double Valor) {
-  if (!tTaxasComQuatroCasas || std::fabs(Valor) < 0.005) return V2(Valor);
+  if (!tTaxasComQuatroCasas) return V2(Valor);
   return Num("0.00##", Valor);
 }
 TaxasDoLeiaute400::TaxasDoLeiaute400() : anterior_(tTaxasComQuatroCasas) { tTaxasComQuatroCasas = true; }

@@ -27,8 +27,9 @@ inline QString Int(int Valor) { return QString::number(Valor); }
 // national credit of 2.9472 %), which two decimals changed on the way back. Written "0.00" with
 // the third and fourth decimals only when they are not zero, during a 4.00 or 3.10 run
 // (TaxasDoLeiaute400, whose schemas take them alike); the 2.00 writer, which shares these
-// helpers, keeps two. A
-// rate under 0.005 stays "0.00", as the document writer's replacements expect it.
+// helpers, keeps two. A rate under 0.005 keeps its decimals too (a margin of 0.0040 % is
+// "0.004"); only one that rounds to zero at four places is "0.00", which the document writer's
+// replacements remove from pMVAST.
 QString Taxa(double Valor);
 class TaxasDoLeiaute400 {
  public:

@@ -569,8 +569,12 @@ TEST(EscritorNFe310, ImpostosDoItem) {
                   c.modBCST = msValorOperacao;
                 }),
            {{"ICMSSN900/vBC", "100.00"}, {"ICMSSN900/modBCST", "∅"}}},
-          {"CST 30 com margem mínima removida",
+          // A margin under 0.005 keeps its decimals; one that is zero at four places goes.
+          {"CST 30 com margem mínima",
            icms("3", "30", [](TIcms &c) { c.pMVAST = 0.001; }),
+           {{"ICMS30/pMVAST", "0.001"}, {"ICMS30/modBCST", "0"}}},
+          {"CST 30 com margem nula em quatro casas",
+           icms("3", "30", [](TIcms &c) { c.pMVAST = 0.00001; }),
            {{"ICMS30/pMVAST", "∅"}, {"ICMS30/modBCST", "0"}}},
           // The reduction and the amount are written zero as well: a deferral in full has 0.00.
           {"CST 51 parcial",
