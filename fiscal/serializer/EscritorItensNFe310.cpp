@@ -150,7 +150,8 @@ void Escritor::GeraImpostos(const IXMLDet &det, const TProduto &p, int Indice) {
   escritor400::PisCofins([&det] { return det.imposto(); }, t);
 
   const TICMSUFDest &u = t.ICMSUFDest;
-  if (NaoZero(u.pICMSUFDest) || NaoZero(u.vFCPUFDest)) {
+  // A group read comes back whatever its rates, marked by its interstate rate (as in 4.00).
+  if (NaoZero(u.pICMSUFDest) || NaoZero(u.vFCPUFDest) || NaoZero(u.pICMSInter)) {
     IXMLICMSUFDest g = det.imposto().ICMSUFDest();
     g.SetvBCUFDest(V2(u.vBCUFDest));
     g.SetpFCPUFDest(Taxa(u.pFCPUFDest));

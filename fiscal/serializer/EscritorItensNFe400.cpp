@@ -739,7 +739,10 @@ void Escritor::GeraICMSUFDest(const IXMLImposto &imp, const TProduto &p) {
   const bool devolucaoDeFora = inf.ide().tpNF() == u"0" && inf.ide().finNFe() == u"4" &&
                                temDest && inf.dest().enderDest().UF() != inf.emit().enderEmit().UF() &&
                                Difere(u.vICMSUFRemet);
-  if (!Difere(u.pICMSUFDest) && !Difere(u.vFCPUFDest) && !devolucaoDeFora) return;
+  // A group read comes back whatever its rates: its interstate rate (4, 7 or 12, which no
+  // invoice built here sets) marks it, and dropped, a sale exempt at destination lost its base,
+  // rates and the issuer state's share.
+  if (!Difere(u.pICMSUFDest) && !Difere(u.vFCPUFDest) && !devolucaoDeFora && !Difere(u.pICMSInter)) return;
   IXMLICMSUFDest g = imp.ICMSUFDest();
   g.SetvBCUFDest(V2(u.vBCUFDest));
   if (u.vBCFCPUFDest > 0) g.SetvBCFCPUFDest(V2(u.vBCFCPUFDest));

@@ -1200,6 +1200,18 @@ TEST(EscritorItensNFe400, IPIIIPISCOFINSEDevolucao) {
            {{"ICMSUFDest/vBCFCPUFDest", kNada}, {"ICMSUFDest/pICMSUFDest", "18.00"}, {"ICMSUFDest/vICMSUFRemet", "0.00"}}},
           {"remetente sem partilha", [](auto &n) { Item(n).Imposto.ICMSUFDest.vICMSUFRemet = 5; },
            {{"ICMSUFDest", kNada}}},
+          // A group read from a sale exempt at destination (its rates zero) is marked by its
+          // interstate rate and comes back with its base and rates.
+          {"partilha lida com alíquotas zero",
+           [](auto &n) {
+             NaoContribuinteDeFora(n);
+             TICMSUFDest &u = Item(n).Imposto.ICMSUFDest;
+             u.vBCUFDest = 1000;
+             u.pICMSInter = 12;
+             u.pICMSInterPart = 100;
+           },
+           {{"ICMSUFDest/vBCUFDest", "1000.00"}, {"ICMSUFDest/pICMSUFDest", "0.00"}, {"ICMSUFDest/pICMSInter", "12.00"},
+            {"ICMSUFDest/pICMSInterPart", "100.00"}, {"ICMSUFDest/vICMSUFDest", "0.00"}}},
           {"devolução de fora do estado",
            [](auto &n) {
              n.Identificacao.tpNF = tnEntrada;
