@@ -259,13 +259,13 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   prod.SetCFOP(p.CFOP);
   prod.SetuCom(p.uCom);
   prod.SetqCom(V4(p.qCom));
-  prod.SetvUnCom(Num("0.0000000000", p.vUnCom));
+  prod.SetvUnCom(Unitario(p.vUnCom, p.vUnComLido, "0.0000000000"));
   prod.SetvProd(V2(p.vProd));
   prod.SetcEANTrib(p.cEANTrib.isEmpty() ? QStringLiteral("-") : p.cEANTrib);
   if (n.GeraCBarra && !runtime::Trim(p.cBarraTrib).isEmpty()) prod.SetcBarraTrib(runtime::Trim(p.cBarraTrib));
   prod.SetuTrib(servicos.UnidadeExportacao(p.CFOP, p.NCM(), p.uTrib));
   prod.SetqTrib(V4(p.qTrib));
-  prod.SetvUnTrib(Num("0.0000000000", p.vUnTrib));
+  prod.SetvUnTrib(Unitario(p.vUnTrib, p.vUnTribLido, "0.0000000000"));
   if (EmCentavos(p.vFrete)) prod.SetvFrete(V2(p.vFrete));
   if (EmCentavos(p.vSeg)) prod.SetvSeg(V2(p.vSeg));
   if (EmCentavos(p.vDesc)) prod.SetvDesc(V2(p.vDesc));

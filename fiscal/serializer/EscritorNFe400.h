@@ -31,6 +31,13 @@ inline QString Int(int Valor) { return QString::number(Valor); }
 // "0.004"); only one that rounds to zero at four places is "0.00", which the document writer's
 // replacements remove from pMVAST.
 QString Taxa(double Valor);
+// A unit value (vUnCom, vUnTrib) by the pattern Padrao ("0.0000000000"), whose fixed decimals
+// are filled with zeros: from the text a document had (TProduto::vUnComLido) while Valor is still
+// the number read from it, so that digits past what a double holds come back; else from the
+// shortest decimal that gives Valor back, so that the binary value's own digits past it do not
+// reach the tenth decimal. Valor by the pattern for a decimal of more than 11 whole digits or of
+// more decimals than the pattern writes, and for a negative one.
+QString Unitario(double Valor, const QString &Lido, const char *Padrao);
 class TaxasDoLeiaute400 {
  public:
   TaxasDoLeiaute400();

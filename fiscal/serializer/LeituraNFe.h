@@ -468,11 +468,13 @@ void LeProduto(const G &g, TProduto &m) {
   m.uCom = g.uCom();
   QLV_DEC(qCom);
   QLV_DEC(vUnCom);
+  m.vUnComLido = g.vUnCom();
   QLV_DEC(vProd);
   m.cEANTrib = g.cEANTrib();
   m.uTrib = g.uTrib();
   QLV_DEC(qTrib);
   QLV_DEC(vUnTrib);
+  m.vUnTribLido = g.vUnTrib();
   QLV_DEC(vFrete);
   QLV_DEC(vSeg);
   QLV_DEC(vDesc);
