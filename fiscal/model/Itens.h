@@ -807,6 +807,11 @@ class TProduto {  // det/prod and the item-level groups
   // with the maker's CNPJ it named, instead of by the rule for the invoices built here.
   bool EscalaComoLida = false;
   QString indEscalaLido;
+  // The unit values as a document read wrote them. The layouts take up to 21 digits (11 whole,
+  // 10 decimal), more than vUnCom and vUnTrib hold: while a value is still the one read from its
+  // text, the writers give the text back.
+  QString vUnComLido;
+  QString vUnTribLido;
 
  private:
   QString FxProd, FcProd, FNCM, FinfAdProd, FxPed;

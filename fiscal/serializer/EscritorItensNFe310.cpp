@@ -13,6 +13,7 @@ using escritor400::Operacao;
 using escritor400::OperacaoReducaoOpcional;
 using escritor400::RunDesoneracao;
 using escritor400::Taxa;
+using escritor400::Unitario;
 
 namespace {
 
@@ -85,12 +86,12 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   prod.SetCFOP(p.CFOP);
   prod.SetuCom(p.uCom);
   prod.SetqCom(V4(p.qCom));
-  prod.SetvUnCom(Num("0.0000000000", p.vUnCom));
+  prod.SetvUnCom(Unitario(p.vUnCom, p.vUnComLido, "0.0000000000"));
   prod.SetvProd(V2(p.vProd));
   prod.SetcEANTrib(p.cEANTrib.isEmpty() ? QStringLiteral("-") : p.cEANTrib);
   prod.SetuTrib(servicos.UnidadeExportacao(p.CFOP, p.NCM(), p.uTrib));
   prod.SetqTrib(V4(p.qTrib));
-  prod.SetvUnTrib(Num("0.0000000000", p.vUnTrib));
+  prod.SetvUnTrib(Unitario(p.vUnTrib, p.vUnTribLido, "0.0000000000"));
   if (EmCentavos(p.vFrete)) prod.SetvFrete(V2(p.vFrete));
   if (EmCentavos(p.vSeg)) prod.SetvSeg(V2(p.vSeg));
   if (EmCentavos(p.vDesc)) prod.SetvDesc(V2(p.vDesc));
@@ -150,7 +151,8 @@ void Escritor::GeraImpostos(const IXMLDet &det, const TProduto &p, int Indice) {
   escritor400::PisCofins([&det] { return det.imposto(); }, t);
 
   const TICMSUFDest &u = t.ICMSUFDest;
-  if (NaoZero(u.pICMSUFDest) || NaoZero(u.vFCPUFDest)) {
+  // A group read comes back whatever its rates, marked by its interstate rate (as in 4.00).
+  if (NaoZero(u.pICMSUFDest) || NaoZero(u.vFCPUFDest) || NaoZero(u.pICMSInter)) {
     IXMLICMSUFDest g = det.imposto().ICMSUFDest();
     g.SetvBCUFDest(V2(u.vBCUFDest));
     g.SetpFCPUFDest(Taxa(u.pFCPUFDest));

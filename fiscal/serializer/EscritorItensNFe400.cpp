@@ -259,13 +259,13 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   prod.SetCFOP(p.CFOP);
   prod.SetuCom(p.uCom);
   prod.SetqCom(V4(p.qCom));
-  prod.SetvUnCom(Num("0.0000000000", p.vUnCom));
+  prod.SetvUnCom(Unitario(p.vUnCom, p.vUnComLido, "0.0000000000"));
   prod.SetvProd(V2(p.vProd));
   prod.SetcEANTrib(p.cEANTrib.isEmpty() ? QStringLiteral("-") : p.cEANTrib);
   if (n.GeraCBarra && !runtime::Trim(p.cBarraTrib).isEmpty()) prod.SetcBarraTrib(runtime::Trim(p.cBarraTrib));
   prod.SetuTrib(servicos.UnidadeExportacao(p.CFOP, p.NCM(), p.uTrib));
   prod.SetqTrib(V4(p.qTrib));
-  prod.SetvUnTrib(Num("0.0000000000", p.vUnTrib));
+  prod.SetvUnTrib(Unitario(p.vUnTrib, p.vUnTribLido, "0.0000000000"));
   if (EmCentavos(p.vFrete)) prod.SetvFrete(V2(p.vFrete));
   if (EmCentavos(p.vSeg)) prod.SetvSeg(V2(p.vSeg));
   if (EmCentavos(p.vDesc)) prod.SetvDesc(V2(p.vDesc));
@@ -739,7 +739,10 @@ void Escritor::GeraICMSUFDest(const IXMLImposto &imp, const TProduto &p) {
   const bool devolucaoDeFora = inf.ide().tpNF() == u"0" && inf.ide().finNFe() == u"4" &&
                                temDest && inf.dest().enderDest().UF() != inf.emit().enderEmit().UF() &&
                                Difere(u.vICMSUFRemet);
-  if (!Difere(u.pICMSUFDest) && !Difere(u.vFCPUFDest) && !devolucaoDeFora) return;
+  // A group read comes back whatever its rates: its interstate rate (4, 7 or 12, which no
+  // invoice built here sets) marks it, and dropped, a sale exempt at destination lost its base,
+  // rates and the issuer state's share.
+  if (!Difere(u.pICMSUFDest) && !Difere(u.vFCPUFDest) && !devolucaoDeFora && !Difere(u.pICMSInter)) return;
   IXMLICMSUFDest g = imp.ICMSUFDest();
   g.SetvBCUFDest(V2(u.vBCUFDest));
   if (u.vBCFCPUFDest > 0) g.SetvBCFCPUFDest(V2(u.vBCFCPUFDest));

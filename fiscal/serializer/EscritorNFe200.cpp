@@ -39,7 +39,7 @@ const QString kNomeHomologacao =
 const QString kCNPJHomologacao = QStringLiteral("99999999000191");
 // Unit values: five decimals as ever, and up to the ten the layout takes when the value has more
 // (a price of 0.1234567 written 0.12346 changed the item's value).
-inline QString Unitario(double Valor) { return Num("0.00000#####", Valor); }
+const char *const kUnitario = "0.00000#####";
 // The contingency time carries no offset in this layout.
 QString DataHora(TDateTime Valor) {
   return runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd\"T\"hh:nn:ss"), Valor, FormatoXML());
@@ -281,12 +281,12 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
   prod.SetCFOP(p.CFOP);
   prod.SetuCom(p.uCom);
   prod.SetqCom(V4(p.qCom));
-  prod.SetvUnCom(Unitario(p.vUnCom));
+  prod.SetvUnCom(escritor400::Unitario(p.vUnCom, p.vUnComLido, kUnitario));
   prod.SetvProd(V2(p.vProd));
   prod.SetcEANTrib(p.cEANTrib.isEmpty() ? QStringLiteral("-") : p.cEANTrib);
   prod.SetuTrib(p.uTrib);
   prod.SetqTrib(V4(p.qTrib));
-  prod.SetvUnTrib(Unitario(p.vUnTrib));
+  prod.SetvUnTrib(escritor400::Unitario(p.vUnTrib, p.vUnTribLido, kUnitario));
   if (EmCentavos(p.vFrete)) prod.SetvFrete(V2(p.vFrete));
   if (EmCentavos(p.vSeg)) prod.SetvSeg(V2(p.vSeg));
   if (EmCentavos(p.vDesc)) prod.SetvDesc(V2(p.vDesc));

@@ -6,6 +6,7 @@
 // reached in the order of the published schema; values read back are read from elements that
 // already exist.
 #include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -33,8 +34,25 @@ namespace {
 thread_local bool tTaxasComQuatroCasas = false;
 }  // namespace
 QString Taxa(double Valor) {
-  if (!tTaxasComQuatroCasas || std::fabs(Valor) < 0.005) return V2(Valor);
+  if (!tTaxasComQuatroCasas) return V2(Valor);
   return Num("0.00##", Valor);
+}
+QString Unitario(double Valor, const QString &Lido, const char *Padrao) {
+  static const QRegularExpression decimal(QStringLiteral("^(?:0|[1-9][0-9]{0,10})(?:\\.([0-9]{1,10}))?$"));
+  const std::string_view padrao(Padrao);
+  const size_t ponto = padrao.find('.');
+  if (ponto == std::string_view::npos) return Num(Padrao, Valor);
+  const qsizetype minimas = qsizetype(std::count(padrao.begin() + ponto, padrao.end(), '0'));
+  const qsizetype maximas = qsizetype(padrao.size() - ponto - 1);
+  // The text read, else the shortest decimal that gives Valor back: the digits of the binary
+  // value past it are no part of the amount (1234567.12345 is no 1234567.1234500001).
+  const bool comoLido = decimal.match(Lido).hasMatch() && LeDecimal(Lido) == Valor;
+  QString texto = comoLido ? Lido : QString::number(Valor, 'f', QLocale::FloatingPointShortest);
+  const QRegularExpressionMatch m = decimal.match(texto);
+  const qsizetype casas = m.capturedLength(1);
+  if (!m.hasMatch() || casas > maximas) return Num(Padrao, Valor);
+  if (casas < minimas) texto += (casas == 0 ? QStringLiteral(".") : QString()) + QString(minimas - casas, u'0');
+  return texto;
 }
 TaxasDoLeiaute400::TaxasDoLeiaute400() : anterior_(tTaxasComQuatroCasas) { tTaxasComQuatroCasas = true; }
 TaxasDoLeiaute400::~TaxasDoLeiaute400() { tTaxasComQuatroCasas = anterior_; }

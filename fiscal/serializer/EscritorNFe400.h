@@ -27,9 +27,17 @@ inline QString Int(int Valor) { return QString::number(Valor); }
 // national credit of 2.9472 %), which two decimals changed on the way back. Written "0.00" with
 // the third and fourth decimals only when they are not zero, during a 4.00 or 3.10 run
 // (TaxasDoLeiaute400, whose schemas take them alike); the 2.00 writer, which shares these
-// helpers, keeps two. A
-// rate under 0.005 stays "0.00", as the document writer's replacements expect it.
+// helpers, keeps two. A rate under 0.005 keeps its decimals too (a margin of 0.0040 % is
+// "0.004"); only one that rounds to zero at four places is "0.00", which the document writer's
+// replacements remove from pMVAST.
 QString Taxa(double Valor);
+// A unit value (vUnCom, vUnTrib) by the pattern Padrao ("0.0000000000"), whose fixed decimals
+// are filled with zeros: from the text a document had (TProduto::vUnComLido) while Valor is still
+// the number read from it, so that digits past what a double holds come back; else from the
+// shortest decimal that gives Valor back, so that the binary value's own digits past it do not
+// reach the tenth decimal. Valor by the pattern for a decimal of more than 11 whole digits or of
+// more decimals than the pattern writes, and for a negative one.
+QString Unitario(double Valor, const QString &Lido, const char *Padrao);
 class TaxasDoLeiaute400 {
  public:
   TaxasDoLeiaute400();

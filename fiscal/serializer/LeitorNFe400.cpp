@@ -402,29 +402,7 @@ void TLeitorNFe400::LeInfAdic() {
     }
   }
 
-  if (opcoes.isEmpty()) return;
-  bool algumaOpcao = false;
-  for (const QString &campo : opcoes.split(u';')) {
-    const qsizetype igual = campo.indexOf(u'=');
-    if (igual < 0) continue;
-    const QString chave = campo.left(igual);
-    const bool conhecida = leitura::AplicaOpcao(Nota, chave, campo.mid(igual + 1).section(u'=', 0, 0));
-    algumaOpcao = algumaOpcao || conhecida;
-    // A key of the OBSZYN entry this version does not know (one a later version writes) is kept
-    // with its value, in its place, and goes back into the entry when the document is written;
-    // dropped, the entry lost it on the way back. Not one named as a payment line, which the
-    // writer would move out of the entry.
-    if (!conhecida && temObszyn && !chave.isEmpty() && !EhLinhaDePagamento(chave)) {
-      auto entrada = std::make_unique<TObsCont>();
-      entrada->xCampo = chave;
-      entrada->xTexto = campo.mid(igual + 1);
-      Nota.ObsCont.push_back(std::move(entrada));
-    }
-  }
-  // Options from an entry of no known name: it is this system's own under an older name, which
-  // the writer writes as OBSZYN, and no other program's.
-  if (algumaOpcao && origem >= 0 && size_t(origem) < Nota.ObsContDeOutros.size())
-    Nota.ObsContDeOutros.erase(Nota.ObsContDeOutros.begin() + origem);
+  if (!opcoes.isEmpty()) leitura::AplicaOpcoesDeEntrada(Nota, opcoes, origem, temObszyn);
 }
 
 void TLeitorNFe400::LeCompra() {

@@ -125,15 +125,25 @@ bool AplicaOpcao(TNotaFiscalEletronica &Nota, const QString &Chave, const QStrin
 
 bool AplicaOpcoes(TNotaFiscalEletronica &Nota, const QString &Opcoes, bool GuardaDesconhecidas) {
   bool alguma = false;
+  TObsCont *guardada = nullptr;  // the key of no known name the last piece kept
   for (const QString &campo : Opcoes.split(u';')) {
+    const qsizetype igual = campo.indexOf(u'=');
+    // The writers join the entries with ";" and write their values as they are: a piece without
+    // "=" right after a kept key is the rest of that key's value, which held a ";" ("VEND=Ana;
+    // Rui"), and is given back with it.
+    if (igual < 0 && guardada) {
+      guardada->xTexto += u';' + campo;
+      continue;
+    }
+    guardada = nullptr;
     const QString chave = campo.section(u'=', 0, 0);
     const bool conhecida = AplicaOpcao(Nota, chave, campo.section(u'=', 1, 1));
     alguma = alguma || conhecida;
-    const qsizetype igual = campo.indexOf(u'=');
     if (!conhecida && GuardaDesconhecidas && igual > 0 && !EhLinhaDePagamento(chave)) {
       auto entrada = std::make_unique<TObsCont>();
       entrada->xCampo = chave;
       entrada->xTexto = campo.mid(igual + 1);
+      guardada = entrada.get();
       Nota.ObsCont.push_back(std::move(entrada));
     }
   }

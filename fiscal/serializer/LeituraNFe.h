@@ -56,7 +56,8 @@ TDateTime LeDataHoraNoFusoDaEmissao(const QString &Texto, const QString &dhEmi);
 // next one; a piece without "=" is a key with an empty value. A key that repeats wins last.
 // GuardaDesconhecidas (options of the entry named OBSZYN): a key it does not know, given with
 // "=", is kept in ObsCont with its whole value, for the writers to give back in the entry; not one
-// named as a payment line. True when some key was known.
+// named as a payment line. A piece without "=" right after a key so kept is the rest of its value
+// (a value that held a ";"). True when some key was known.
 bool AplicaOpcoes(TNotaFiscalEletronica &Nota, const QString &Opcoes, bool GuardaDesconhecidas = false);
 // AplicaOpcoes, for options taken from an entry of no known name that was kept in
 // ObsContDeOutros at Indice (-1: none): when they give an option, the entry is this system's
@@ -467,11 +468,13 @@ void LeProduto(const G &g, TProduto &m) {
   m.uCom = g.uCom();
   QLV_DEC(qCom);
   QLV_DEC(vUnCom);
+  m.vUnComLido = g.vUnCom();
   QLV_DEC(vProd);
   m.cEANTrib = g.cEANTrib();
   m.uTrib = g.uTrib();
   QLV_DEC(qTrib);
   QLV_DEC(vUnTrib);
+  m.vUnTribLido = g.vUnTrib();
   QLV_DEC(vFrete);
   QLV_DEC(vSeg);
   QLV_DEC(vDesc);

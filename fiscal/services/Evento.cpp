@@ -1,6 +1,7 @@
 #include "fiscal/services/Evento.h"
 
 #include <QCoreApplication>
+#include <cstdlib>
 #include <QDateTime>
 #include <QDir>
 #include <QRandomGenerator>
@@ -141,16 +142,30 @@ const QString kCondUsoAtor = QStringLiteral(
 void TEvento::SetCpfCnpj(const QString &Valor) { FCpfCnpj = CompletaCpfCnpj(Valor); }
 void TEvento::SetCpfCnpjAutorizado(const QString &Valor) { FCpfCnpjAutorizado = CompletaCpfCnpj(Valor); }
 
-int TEvento::LeFusoRegistro() {
-  const int atraso = -QDateTime::currentDateTime().offsetFromUtc() / 60;
-  return atraso > 0 ? atraso : 0;
+int TEvento::LeFusoRegistro() { return -QDateTime::currentDateTime().offsetFromUtc() / 60; }
+
+namespace {
+// The offset of a time zone so many minutes behind UTC (ahead when negative): "-03:00" for 180,
+// "+00:00" for 0, "+01:00" for -60, "-10:00" for 600.
+QString DeslocamentoEmMinutos(int atras) {
+  const int m = std::abs(atras);
+  return QStringLiteral("%1%2:%3")
+      .arg(QChar(atras > 0 ? u'-' : u'+'))
+      .arg(m / 60, 2, 10, QLatin1Char('0'))
+      .arg(m % 60, 2, 10, QLatin1Char('0'));
 }
+}  // namespace
 
 QString TEvento::Offset() const {
-  const int l = FusoLocal >= 1 ? FusoLocal : LeFusoRegistro();
-  if (l >= 60) return QStringLiteral("-0") + QString::number(l / 60.0, 'g', 15) + QStringLiteral(":00");
-  if (l >= 1 && l <= 5) return QStringLiteral("-0%1:00").arg(l);
-  return {};
+  // The setting counts in minutes from 60 on and in hours from 1 to 5; another value below 60
+  // is no time zone and gives no offset.
+  if (FusoLocal >= 60) return DeslocamentoEmMinutos(FusoLocal);
+  if (FusoLocal >= 1 && FusoLocal <= 5) return DeslocamentoEmMinutos(FusoLocal * 60);
+  if (FusoLocal >= 1) return {};
+  // Without a setting, the machine's own zone. A machine at UTC (or ahead of it) writes its
+  // offset too: a moment without one is refused by the event schemas, and the moment written is
+  // the machine's local time, which the offset places.
+  return DeslocamentoEmMinutos(LeFusoRegistro());
 }
 
 QString TEvento::MontaXmlEvento() const {

@@ -14,7 +14,7 @@ inline const QString kDominioEventoNacional = QStringLiteral("nfe.fazenda.gov.br
 class TEvento : public TNfeObjeto {
  public:
   int Sequencia = 0;
-  int FusoLocal = 0;  // minutes behind UTC (or 1 to 5 hours); below 1: the system's own
+  int FusoLocal = 0;  // minutes behind UTC (or 1 to 5 hours); below 1: the system's own zone
   TDateTime DtHrRequisicao = 0;
   QString WebServiceEnvio;  // carried, not used
   int cCredPres = 0;
@@ -65,7 +65,7 @@ class TEvento : public TNfeObjeto {
   static QString PastaCopias;
 
  private:
-  // Minutes behind UTC of the system's time zone now; 0 when ahead of UTC.
+  // Minutes behind UTC of the system's time zone now; negative when ahead of UTC.
   static int LeFusoRegistro();
   QString Offset() const;
   void GravaCopia() const;

@@ -12,6 +12,7 @@
 #include "fiscal/services/ConectorNFeWeb.h"
 #include "fiscal/services/Evento.h"
 #include "fiscal/services/InutilizaNfe.h"
+#include "tests/support/FusoHorario.h"
 #include "tests/support/ServidorHTTPLocal.h"
 
 using namespace uNfeDMSServer;
@@ -87,6 +88,33 @@ TEST(ConectorNFeWeb, EventosAssinadosValidamNoEsquema) {
     const QString assinado =
         conector.Assina(NFeUtil::svnfeCartaCorrecao, TConectorWeb::DocumentoEvento(e.MontaXmlEvento()), Certificado());
     EXPECT_EQ(Valida(assinado, c.esquema), QString()) << assinado.toStdString();
+  }
+}
+
+// A machine without a time-zone setting signs its events in its own zone; at UTC, as the build
+// servers run, the moments carry "+00:00" and the event and the EPEC's issue moment validate.
+TEST(ConectorNFeWeb, EventoDeMaquinaEmUTCValida) {
+  ASSERT_TRUE(escrita400::Cert().Erro.isEmpty());
+  FusoHorario utc("UTC");
+  TConectorWeb conector;
+  for (const char *tipo : {"110110", "110140"}) {
+    SCOPED_TRACE(tipo);
+    TEvento e;
+    Evento(e, tipo);
+    e.FusoLocal = 0;
+    e.MotivoOUCorrecao = QStringLiteral("Corrige a placa: ABC1D23.");
+    e.DhEmissao = runtime::EncodeDateTime(2025, 1, 2, 10, 0, 0);
+    e.TipoNota = 1;
+    e.IEEmitente = QStringLiteral("111222333444");
+    e.UF = QStringLiteral("SP");
+    e.SetCpfCnpj(QStringLiteral("98765432000198"));
+    const QString assinado =
+        conector.Assina(NFeUtil::svnfeCartaCorrecao, TConectorWeb::DocumentoEvento(e.MontaXmlEvento()), Certificado());
+    EXPECT_TRUE(assinado.contains(QStringLiteral("T10:20:30+00:00</dhEvento>")));
+    EXPECT_EQ(Valida(assinado, tipo == std::string_view("110140") ? QStringLiteral("envEPEC_v1.00.xsd")
+                                                                   : QStringLiteral("envEvento_v1.00.xsd")),
+              QString())
+        << assinado.toStdString();
   }
 }
 

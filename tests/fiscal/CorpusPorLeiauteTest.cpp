@@ -31,6 +31,14 @@ struct Documento {
 };
 
 TVersao VersaoDe(const QString &l) { return l == u"4.00" ? tv400 : l == u"3.10" ? tv310 : tv200; }
+// The base invoice in layout l, its items without barcodes before 4.00.
+std::unique_ptr<TNotaFiscalEletronica> NotaNoLeiaute(const QString &l) {
+  auto n = NotaBase();
+  n->Versao = VersaoDe(l);
+  if (n->Versao != tv400)
+    for (auto &p : n->Produtos) p->cEAN = p->cEANTrib = QString();
+  return n;
+}
 
 TProduto &Item(TNotaFiscalEletronica &n) { return *n.Produtos[0]; }
 
@@ -623,10 +631,7 @@ TEST(CorpusPorLeiaute, CadaGrupoValidaEVoltaIgual) {
                               : leiaute == u"3.10" ? QStringLiteral("nfe_v3.10.xsd")
                                                    : QStringLiteral("nfe_v4.00.xsd");
       if (esquemas::PastaOuPula(esquema).isEmpty()) return;
-      auto n = NotaBase();
-      n->Versao = VersaoDe(leiaute);
-      if (n->Versao != tv400)
-        for (auto &p : n->Produtos) p->cEAN = p->cEANTrib = QString();
+      auto n = NotaNoLeiaute(leiaute);
       d.ajusta(*n);
       const Escrito e = Escreve(*n, true);
       ASSERT_TRUE(e.ok) << e.erro.toStdString();
@@ -654,10 +659,7 @@ TEST(CorpusPorLeiaute, IPIDeCST99TotalEhASomaDosItens) {
   ASSERT_NE(misto, Corpus().end());
   for (const char *leiaute : {"4.00", "3.10", "2.00"}) {
     SCOPED_TRACE(leiaute);
-    auto n = NotaBase();
-    n->Versao = VersaoDe(QString::fromLatin1(leiaute));
-    if (n->Versao != tv400)
-      for (auto &p : n->Produtos) p->cEAN = p->cEANTrib = QString();
+    auto n = NotaNoLeiaute(QString::fromLatin1(leiaute));
     misto->ajusta(*n);
     const Escrito e = Escreve(*n, true);
     ASSERT_TRUE(e.ok) << e.erro.toStdString();
@@ -665,6 +667,55 @@ TEST(CorpusPorLeiaute, IPIDeCST99TotalEhASomaDosItens) {
     EXPECT_EQ(xp(QStringLiteral("det[1]/imposto/IPI/IPITrib/vIPI")), QStringLiteral("0.00"));
     EXPECT_EQ(xp(QStringLiteral("det[2]/imposto/IPI/IPITrib/vIPI")), QStringLiteral("4.59"));
     EXPECT_EQ(xp(QStringLiteral("total/ICMSTot/vIPI")), QStringLiteral("4.59"));
+  }
+}
+
+// Unit values take 21 digits (11 whole, 10 decimal), more than a double holds: a document's
+// come back in every layout as it wrote them, while a value the caller changes after reading is
+// written from the number, as its shortest decimal.
+TEST(CorpusPorLeiaute, ValoresUnitariosDeVinteEUmDigitosVoltamIguais) {
+  if (!Cert().Erro.isEmpty()) GTEST_SKIP() << Cert().Erro.toStdString();
+  for (const char *leiaute : {"4.00", "3.10", "2.00"}) {
+    SCOPED_TRACE(leiaute);
+    const QString esquema = QStringLiteral("nfe_v%1.xsd").arg(QLatin1String(leiaute));
+    if (esquemas::PastaOuPula(esquema).isEmpty()) return;
+    auto n = NotaNoLeiaute(QString::fromLatin1(leiaute));
+    const Escrito e = Escreve(*n, true);
+    ASSERT_TRUE(e.ok) << e.erro.toStdString();
+    static const QRegularExpression com(QStringLiteral("<vUnCom>[^<]*</vUnCom>")),
+        trib(QStringLiteral("<vUnTrib>[^<]*</vUnTrib>"));
+    QString entrada = e.xml;
+    entrada.replace(com, QStringLiteral("<vUnCom>99999999999.1234567891</vUnCom>"))
+        .replace(trib, QStringLiteral("<vUnTrib>1234567.12345</vUnTrib>"));
+    EXPECT_EQ(AssinaEValida(entrada, nullptr, esquema), QString());
+
+    const idaevolta::Volta v = idaevolta::Executa(entrada, Cert().PFXModerno, Cert().Senha);
+    ASSERT_EQ(v.Erro, QString());
+    EXPECT_EQ(v.ErrosDeEsquema, QStringList()) << v.Escrito.toStdString();
+    EXPECT_EQ(v.Fora, QStringList()) << v.Fora.join(u'\n').toStdString();
+    QStringList outras;
+    for (const comparaxml::Diferenca &dif : v.Xml.Outras) outras << dif.Texto();
+    EXPECT_EQ(outras, QStringList());
+    const Xp xp(v.Escrito);
+    EXPECT_EQ(xp(QStringLiteral("det/prod/vUnCom")), QStringLiteral("99999999999.1234567891"));
+    EXPECT_EQ(xp(QStringLiteral("det/prod/vUnTrib")),
+              n->Versao == tv200 ? QStringLiteral("1234567.12345") : QStringLiteral("1234567.1234500000"));
+
+    TNotaFiscalEletronica lida;
+    QString erro;
+    ASSERT_TRUE(idaevolta::LeNFe(entrada, lida, erro)) << erro.toStdString();
+    idaevolta::Completa(lida, entrada);
+    // Written from the number, the binary value's digits past the shortest decimal that gives it
+    // back stay out: 1234567.12345 is held as 1234567.12345000006..., once written
+    // 1234567.1234500001.
+    lida.Produtos[0]->vUnCom = 1234567.12345;
+    lida.Produtos[0]->vUnTrib = 45.9 / 3;
+    const Escrito mudado = Escreve(lida, true);
+    const Xp xm(mudado.xml);
+    EXPECT_EQ(xm(QStringLiteral("det/prod/vUnCom")),
+              n->Versao == tv200 ? QStringLiteral("1234567.12345") : QStringLiteral("1234567.1234500000"));
+    EXPECT_EQ(xm(QStringLiteral("det/prod/vUnTrib")),
+              n->Versao == tv200 ? QStringLiteral("15.30000") : QStringLiteral("15.3000000000"));
   }
 }
 
@@ -678,10 +729,7 @@ TEST(CorpusPorLeiaute, ObservacoesAlemDeDezSaoErro) {
     SCOPED_TRACE(leiaute);
     const QString esquema = QStringLiteral("nfe_v%1.xsd").arg(QLatin1String(leiaute));
     if (esquemas::PastaOuPula(esquema).isEmpty()) return;
-    auto n = NotaBase();
-    n->Versao = VersaoDe(QString::fromLatin1(leiaute));
-    if (n->Versao != tv400)
-      for (auto &p : n->Produtos) p->cEAN = p->cEANTrib = QString();
+    auto n = NotaNoLeiaute(QString::fromLatin1(leiaute));
     TObsCont &opcao = Novo(n->ObsCont);
     opcao.xCampo = QStringLiteral("TDESC");
     opcao.xTexto = QStringLiteral("S");

@@ -303,7 +303,15 @@ TEST(EscritorItensNFe400, ICMSDoRegimeNormal) {
              Icms(n).pRedBC = 20;
              Icms(n).pMVAST = 0.004;
            },
-           {{"ICMS70/pRedBC", "20.00"}, {"ICMS70/pMVAST", kNada}, {"ICMS70/vICMSST", "27.00"}}},
+           {{"ICMS70/pRedBC", "20.00"}, {"ICMS70/pMVAST", "0.004"}, {"ICMS70/vICMSST", "27.00"}}},
+          // A margin that is zero at the four places the layout takes is left out.
+          {"CST 70 com margem nula em quatro casas",
+           [](auto &n) {
+             Cst(n, "70");
+             Valores(Icms(n));
+             Icms(n).pMVAST = 0.00004;
+           },
+           {{"ICMS70/pMVAST", kNada}, {"ICMS70/pRedBCST", kNada}}},
           {"CST 90",
            [](auto &n) {
              Cst(n, "90");
@@ -1006,6 +1014,10 @@ TEST(EscritorItensNFe400, TaxasComQuatroCasasSoNoLeiaute400) {
     Item(*n).Imposto.Pis.vBC = 100;
     Item(*n).Imposto.Pis.pPIS = 1.65;
     Item(*n).Imposto.Pis.vPIS = 1.65;
+    Item(*n).Imposto.Cofins.CST = QStringLiteral("01");
+    Item(*n).Imposto.Cofins.vBC = 1000;
+    Item(*n).Imposto.Cofins.pCOFINS = 0.004;
+    Item(*n).Imposto.Cofins.vCOFINS = 0.04;
     return n;
   };
   auto n = comTaxas();
@@ -1016,6 +1028,7 @@ TEST(EscritorItensNFe400, TaxasComQuatroCasasSoNoLeiaute400) {
   EXPECT_EQ(xp("ICMS20/pICMS"), u"12.3456");
   EXPECT_EQ(xp("ICMS20/vBC"), u"100.00");
   EXPECT_EQ(xp("PISAliq/pPIS"), u"1.65");
+  EXPECT_EQ(xp("COFINSAliq/pCOFINS"), u"0.004");
   EXPECT_EQ(AssinaEValida(e.xml), QString());
 
   const auto em200 = [&] {
@@ -1026,6 +1039,7 @@ TEST(EscritorItensNFe400, TaxasComQuatroCasasSoNoLeiaute400) {
     const Xp x(e200.xml);
     EXPECT_EQ(x("ICMS20/pRedBC"), u"41.67");
     EXPECT_EQ(x("ICMS20/pICMS"), u"12.35");
+    EXPECT_EQ(x("COFINSAliq/pCOFINS"), u"0.00");
   };
   em200();
   auto falha = comTaxas();
@@ -1186,6 +1200,18 @@ TEST(EscritorItensNFe400, IPIIIPISCOFINSEDevolucao) {
            {{"ICMSUFDest/vBCFCPUFDest", kNada}, {"ICMSUFDest/pICMSUFDest", "18.00"}, {"ICMSUFDest/vICMSUFRemet", "0.00"}}},
           {"remetente sem partilha", [](auto &n) { Item(n).Imposto.ICMSUFDest.vICMSUFRemet = 5; },
            {{"ICMSUFDest", kNada}}},
+          // A group read from a sale exempt at destination (its rates zero) is marked by its
+          // interstate rate and comes back with its base and rates.
+          {"partilha lida com alíquotas zero",
+           [](auto &n) {
+             NaoContribuinteDeFora(n);
+             TICMSUFDest &u = Item(n).Imposto.ICMSUFDest;
+             u.vBCUFDest = 1000;
+             u.pICMSInter = 12;
+             u.pICMSInterPart = 100;
+           },
+           {{"ICMSUFDest/vBCUFDest", "1000.00"}, {"ICMSUFDest/pICMSUFDest", "0.00"}, {"ICMSUFDest/pICMSInter", "12.00"},
+            {"ICMSUFDest/pICMSInterPart", "100.00"}, {"ICMSUFDest/vICMSUFDest", "0.00"}}},
           {"devolução de fora do estado",
            [](auto &n) {
              n.Identificacao.tpNF = tnEntrada;

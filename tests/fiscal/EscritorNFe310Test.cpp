@@ -569,8 +569,12 @@ TEST(EscritorNFe310, ImpostosDoItem) {
                   c.modBCST = msValorOperacao;
                 }),
            {{"ICMSSN900/vBC", "100.00"}, {"ICMSSN900/modBCST", "∅"}}},
-          {"CST 30 com margem mínima removida",
+          // A margin under 0.005 keeps its decimals; one that is zero at four places goes.
+          {"CST 30 com margem mínima",
            icms("3", "30", [](TIcms &c) { c.pMVAST = 0.001; }),
+           {{"ICMS30/pMVAST", "0.001"}, {"ICMS30/modBCST", "0"}}},
+          {"CST 30 com margem nula em quatro casas",
+           icms("3", "30", [](TIcms &c) { c.pMVAST = 0.00001; }),
            {{"ICMS30/pMVAST", "∅"}, {"ICMS30/modBCST", "0"}}},
           // The reduction and the amount are written zero as well: a deferral in full has 0.00.
           {"CST 51 parcial",
@@ -801,6 +805,11 @@ TEST(EscritorNFe310, ImpostosDoItem) {
              Item310(n).Imposto.Pis.CST = QStringLiteral("  ");
              Item(n, 1).Imposto.Cofins.CST = QStringLiteral("49");
              Item(n, 1).Imposto.ICMSUFDest.vICMSUFDest = 10;
+             // Read from a sale exempt at destination: both rates zero, the interstate one given.
+             TICMSUFDest &u = Item(n).Imposto.ICMSUFDest;
+             u.vBCUFDest = 1000;
+             u.pICMSInter = 12;
+             u.pICMSInterPart = 100;
            },
            {{"det[1]/imposto/PIS/PISQtde/CST", "03"},
             {"det[1]/imposto/PIS/PISQtde/qBCProd", "0.0000"},
@@ -809,7 +818,11 @@ TEST(EscritorNFe310, ImpostosDoItem) {
             {"det[1]/imposto/COFINSST/vCOFINS", "1.00"},
             {"det[2]/imposto/PIS", "∅"},
             {"det[2]/imposto/COFINS/COFINSOutr/CST", "49"},
-            {"det[2]/imposto/ICMSUFDest", "∅"}},
+            {"det[2]/imposto/ICMSUFDest", "∅"},
+            {"det[1]/imposto/ICMSUFDest/vBCUFDest", "1000.00"},
+            {"det[1]/imposto/ICMSUFDest/pICMSUFDest", "0.00"},
+            {"det[1]/imposto/ICMSUFDest/pICMSInter", "12.00"},
+            {"det[1]/imposto/ICMSUFDest/pICMSInterPart", "100.00"}},
            false},
       },
       true, Nota310, kEsquema);

@@ -48,9 +48,15 @@ TEST(EventosNFe, DeslocamentoDoHorario) {
   };
   const Caso casos[] = {{3, "UTC", "2025-01-02T10:20:30-03:00"},
                         {0, "America/Sao_Paulo", "2025-01-02T10:20:30-03:00"},
-                        {0, "UTC", "2025-01-02T10:20:30"},
+                        // A machine at UTC or ahead of it, as the build servers are, places
+                        // its moment too: without an offset the authority refuses the event.
+                        {0, "UTC", "2025-01-02T10:20:30+00:00"},
+                        {0, "Europe/Berlin", "2025-01-02T10:20:30+01:00"},
+                        {0, "America/Noronha", "2025-01-02T10:20:30-02:00"},
                         {7, "UTC", "2025-01-02T10:20:30"},
-                        {120, "UTC", "2025-01-02T10:20:30-02:00"}};
+                        {120, "UTC", "2025-01-02T10:20:30-02:00"},
+                        {600, "UTC", "2025-01-02T10:20:30-10:00"},
+                        {150, "UTC", "2025-01-02T10:20:30-02:30"}};
   for (const auto &c : casos) {
     FusoHorario tz(c.tz);
     EventoBase e("110110");

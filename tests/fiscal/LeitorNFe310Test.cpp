@@ -562,13 +562,14 @@ TEST(LeitorNFe310, OpcoesDoPrograma) {
          EXPECT_EQ(n.RegDpec, u"");
        }},
       // A key of OBSZYN this version does not know is kept, value whole, for the writer to give
-      // back; a piece without "=" or named as a payment line is not.
-      {"<obsCont xCampo=\"OBSZYN\"><xTexto>PDESC=S;IMPCRT=1;OUTRA=S=T;SO;PAG2=x</xTexto></obsCont>",
+      // back, with a piece without "=" after it as the rest of its value (it held a ";"); a
+      // piece without "=" elsewhere or one named as a payment line is not kept.
+      {"<obsCont xCampo=\"OBSZYN\"><xTexto>PDESC=S;SO;IMPCRT=1;OUTRA=S=T;MAIS;PAG2=x</xTexto></obsCont>",
        [&](TNotaFiscalEletronica &n) {
          EXPECT_TRUE(n.ImpPerDesc);
          EXPECT_FALSE(n.ImpTotDesc);
          EXPECT_EQ(n.ImpCRT, u"1");
-         EXPECT_EQ(obs(n), u"PDESC=S;IMPCRT=1;OUTRA=S=T");
+         EXPECT_EQ(obs(n), u"PDESC=S;IMPCRT=1;OUTRA=S=T;MAIS");
          EXPECT_EQ(n.RegDpec, u"");
        }},
       // No marker: the first entry is still the options; a key alone, a small s and a repeated

@@ -573,7 +573,7 @@ TEST(LeitorNFe400, OpcoesDoPrograma) {
       // registration of a DPEC contingency only right after this system's options (OBSZYN),
       // where the writer puts it. The others are another program's.
       {"documento antigo", obs("X", "PDESC=S") + obs("Y", "VDESC=S=N;SEMIPI") + fisco,
-       "VDESC=S", false, true, true, "N", "", "X=PDESC=S", dpec},
+       "VDESC=S|SEMIPI=", false, true, true, "N", "", "X=PDESC=S", dpec},
       {"registro DPEC pelo lugar", obs("OBSZYN", "PDESC=S") + obs("PROTOCOLO", "135250000000099") + fisco,
        "PDESC=S", true, false, false, "N", "135250000000099", "", dpec},
       {"pagamento antes das opcoes em DPEC", obs("PAG1", "a") + obs("OBSZYN", "PDESC=S") + obs("KM", "1200") + fisco,
@@ -581,7 +581,7 @@ TEST(LeitorNFe400, OpcoesDoPrograma) {
       // Outside a DPEC contingency the second entry is no registration; the one whose text gives
       // the options is this system's.
       {"documento antigo sem DPEC", obs("X", "PDESC=S") + obs("Y", "VDESC=S=N;SEMIPI") + fisco,
-       "VDESC=S", false, true, true, "N", "", "X=PDESC=S"},
+       "VDESC=S|SEMIPI=", false, true, true, "N", "", "X=PDESC=S"},
       {"outros programas sem DPEC", obs("Vendedor", "Joao") + obs("Placa", "ABC1234") + obs("KM", "1200") + fisco,
        "", false, false, true, "N", "", "Vendedor=Joao|Placa=ABC1234|KM=1200"},
       // Only PAG and PAG1 to PAG9 are the program's payment texts: an entry that merely begins
@@ -595,6 +595,13 @@ TEST(LeitorNFe400, OpcoesDoPrograma) {
       // writer to give back; a piece without a key, or named as a payment line, does not.
       {"chave desconhecida em OBSZYN", obs("OBSZYN", "PDESC=S;OUTRA=A=B;=X;PAG1=Y;VDESC=N"),
        "PDESC=S|OUTRA=A=B|VDESC=N", true, false, false, "N", "", ""},
+      // The writer joins the entries with ";": a value that held one ("Ana;Rui", even a last
+      // ";") comes back whole, the pieces after its key being the rest of it. A piece without
+      // "=" after a known option or first is a key of its own.
+      {"valor com ponto e virgula", obs("OBSZYN", "SOLTA;PDESC=S;VEND=Ana;Rui;;IMPCRT=S;OBS=x;"),
+       "PDESC=S|VEND=Ana;Rui;|IMPCRT=S|OBS=x;", true, false, false, "S", "", ""},
+      {"peca solta depois de opcao", obs("OBSZYN", "PDESC=S;Ana;TDESC"), "PDESC=S|TDESC=", true, false, false, "N",
+       "", ""},
   };
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.nome);
