@@ -3,6 +3,7 @@
 #include "modules/tax/BeneficiosFiscais.h"
 
 #include <QScopeGuard>
+#include <algorithm>
 
 #include "common/zynutils/Numeros.h"
 #include "core/aplicacao/Aplicacao.h"
@@ -133,5 +134,7 @@ void TdmGeralBeneficioServer::CalculaValorCredPresumido(double pBaseICMS, double
   const double efetiva = v.isNull() ? 0.0 : v.toDouble();
   if (efetiva <= 0) return;
   pAliqICMSEFetiva = efetiva;
-  pValCredPresumido = pValICMS - ZynUtils::Arredonda(-2, pBaseICMS * efetiva / 100);
+  // An effective rate above the item's leaves no credit to present, not a negative one: the
+  // NF-e's vCredPresumido takes no sign, and 2.00 of ICMS at an effective 4 % over 100.00 gave -2.00.
+  pValCredPresumido = std::max(0.0, pValICMS - ZynUtils::Arredonda(-2, pBaseICMS * efetiva / 100));
 }

@@ -63,6 +63,10 @@ bool ConfereRetidoEFrete(VerificadorDiferencas &V, const ContextoConferenciaST &
       const auto codigo = Q.CodigoTributacao ? Q.CodigoTributacao(C.CodFSEE[c]) : std::optional<RCodigoTributacao>();
       const ResultadoICMSFSEE r = CalculaICMSFSEE(Itens[T.ItemAtual].ArredICMS, C.BaseCalculoReduzida ? S("S") : S("N"), h.valor,
                                                   C.AliqFSEE[c], codigo);
+      // Under a substitution code the component's ICMS is in the retained one: the item pass left
+      // it out of the items, and putting it back here gave the largest item the freight's own ICMS
+      // too (12.00 on a freight of 100.00 at 12 %).
+      if (r.Substituicao) continue;
       const Centavos icms = ZynUtils::ArredondaSimples(0, ZynUtils::ArredondaParaPar(-2, r.ICMS) * 100);
       maior.Vlr_ICMFreteSeg += icms - T.ICMSNaoST[c];
       T.ICMSNaoST[c] = icms;

@@ -15,12 +15,14 @@ void RessarceItem(const ContextoRessarcimento &C, const RItemLista &I, LinhaRess
     const auto c = data::valuetext::ScaleDouble(v, 2);
     return c ? double(*c) / 100 : v;
   };
-  if (!I.Tributado) {
-    // An item not under substitution has nothing to refund: a base and value an earlier run wrote
-    // while it was would stay on the row, outside the refund totals of the header.
-    L.BASE_ICMSRET_ARESSARCIR = L.VALOR_ICMSRET_ARESSARCIR = 0;
-  }
-  if (C.VAL_ICMS_RETIDO > 0 && I.Tributado) {
+  // The row holds what this run refunds and nothing else: a base and value an earlier run wrote
+  // (an item no longer under substitution, a header no longer retaining) would stay on the row
+  // outside the refund totals of the header, and a value taken from such a base refunded ICMS
+  // nobody retained (1000.00 left from before gave 60.00; no base at all, minus the item's own
+  // ICMS).
+  L.BASE_ICMSRET_ARESSARCIR = L.VALOR_ICMSRET_ARESSARCIR = 0;
+  const bool retido = C.VAL_ICMS_RETIDO > 0 && I.Tributado;
+  if (retido) {
     // The retained ICMS is reduced by the ST base percentage, or by the own-ICMS one when there is
     // none (as the item tax pass takes it); the refund mirrors it, so the item's value is not cut
     // by both: 45.90 under 50 % and a third would give 7.65 of base instead of 15.30.
@@ -37,7 +39,7 @@ void RessarceItem(const ContextoRessarcimento &C, const RItemLista &I, LinhaRess
     L.BASE_ICMSRET_ARESSARCIR = base;
     T.Base += base;
   }
-  if (C.VAL_BASE_ICM_RETIDO > 0 && I.Tributado) {
+  if (retido && C.VAL_BASE_ICM_RETIDO > 0) {
     double valor = coluna(par(coluna(L.BASE_ICMSRET_ARESSARCIR) * I.PctICMSRet / 100 - EmReais(I.Vlr_ICMS)));
     valor = coluna(valor - EmReais(I.Vlr_ICMFreteSeg));
     if (C.NaoTiraICMSFretePF && C.Soma_FretePF_ICMRet) valor = coluna(valor - EmReais(I.Vlr_ICMS_FretePF));

@@ -31,8 +31,9 @@ struct TotaisRessarcimento {
   double Valor = 0;
 };
 
-// One row and its list item: the refund base and value (each only for a taxed item with the
-// header's retained value or base above zero), the retained values cleared.
+// One row and its list item: the refund base (for a taxed item with the header's retained value
+// above zero) and value (from that base, when the header's retained base is above zero too), the
+// retained values cleared.
 void RessarceItem(const ContextoRessarcimento &C, const RItemLista &Item, LinhaRessarcimento &Linha,
                   TotaisRessarcimento &Totais);
 

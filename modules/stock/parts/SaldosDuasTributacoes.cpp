@@ -11,9 +11,11 @@
 
 #include "core/aplicacao/Aplicacao.h"
 #include "core/conexao/ContextoUnidade.h"
+#include "core/conexao/SQLConnection.h"
 #include "core/conexao/SQLDataSet.h"
 #include "modules/tax/twotax/LogBitributacao.h"
 #include "platform/data/ClientDataSet.h"
+#include "platform/data/Transaction.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Strings.h"
 
@@ -181,16 +183,19 @@ bool DevolveItemOS(const TContextoUnidade &Ctx, int Empresa, int Revenda, int Co
                    {"C", Contato}, {"S", i("NRO_SOLICITACAO")}, {"Q", QVariant(devolve), data::FieldType::Float}};
       }
     }
-    if (achou) {
-      SomaQuantidadePecPecaDuasTributacoes(Ctx, lote.empresa, lote.revenda, lote.nota, lote.serie, lote.tipo,
-                                           lote.contador, lote.item, lote.ordem, devolve);
-      if (guardaTomado && Ctx.Contexto().Bitributacao())
-        Executa(sdsConsultaLoc,
-                QStringLiteral("update OFI_PECA_OS_MAISTRIB set QTDE_UTILIZADA = QTDE_UTILIZADA - :Q where EMPRESA = :E "
-                               "and REVENDA = :R and NRO_OS = :O and NRO_LANCAMENTO = :L and CONTATO = :C and "
-                               "NRO_SOLICITACAO = :S"),
-                vinculo);
-    }
+    // The batch and what the binding holds move together or not at all: a batch given the units
+    // while the binding kept them gave them back again at the line's removal.
+    if (achou)
+      data::InTransactionWhole(Ctx.Banco(), [&] {
+        SomaQuantidadePecPecaDuasTributacoes(Ctx, lote.empresa, lote.revenda, lote.nota, lote.serie, lote.tipo,
+                                             lote.contador, lote.item, lote.ordem, devolve);
+        if (guardaTomado && Ctx.Contexto().Bitributacao())
+          Executa(sdsConsultaLoc,
+                  QStringLiteral("update OFI_PECA_OS_MAISTRIB set QTDE_UTILIZADA = QTDE_UTILIZADA - :Q where EMPRESA = "
+                                 ":E and REVENDA = :R and NRO_OS = :O and NRO_LANCAMENTO = :L and CONTATO = :C and "
+                                 "NRO_SOLICITACAO = :S"),
+                  vinculo);
+      });
     return true;
   } catch (const std::exception &) {
     return false;
@@ -211,23 +216,28 @@ bool ExclusaoItemOS(const TContextoUnidade &Ctx, int Empresa, int Revenda, int C
         linhas.emplace_back(LoteDaLinha(c, QStringLiteral("ITEM_ESTOQUE")),
                             Devolvivel(c, c.FieldByName(QStringLiteral("QUANTIDADE")).AsFloat()));
     }
-    for (const auto &[l, q] : linhas)
-      SomaQuantidadePecPecaDuasTributacoes(Ctx, l.empresa, l.revenda, l.nota, l.serie, l.tipo, l.contador, l.item,
-                                           l.ordem, q);
-    // The bindings go for the same lines whose units went back: with request 0 those of every
-    // request of the contact, or a later removal would give the same units back again.
-    QString sql = QStringLiteral(
-        "delete   from OFI_PECA_OS_MAISTRIB  where EMPRESA = :E   and REVENDA = :R   and CONTATO = :C");
-    std::vector<UConsultaValor::TParam> p{{"E", Empresa}, {"R", Revenda}, {"C", Contato}};
-    if (NroSolicitacao > 0) {
-      sql += QStringLiteral("   and NRO_SOLICITACAO = :S");
-      p.push_back({"S", NroSolicitacao});
-    }
-    if (NroLancamento > 0) {
-      sql += QStringLiteral("   and NRO_LANCAMENTO = :L");
-      p.push_back({"L", NroLancamento});
-    }
-    Executa(sdsConsultaLoc, sql, p);
+    // Every line's units and the bindings go back together or not at all: a failure after the
+    // first lines kept their units on the batches with the bindings still in place, and the next
+    // removal gave them back again.
+    data::InTransactionWhole(Ctx.Banco(), [&] {
+      for (const auto &[l, q] : linhas)
+        SomaQuantidadePecPecaDuasTributacoes(Ctx, l.empresa, l.revenda, l.nota, l.serie, l.tipo, l.contador, l.item,
+                                             l.ordem, q);
+      // The bindings go for the same lines whose units went back: with request 0 those of every
+      // request of the contact, or a later removal would give the same units back again.
+      QString sql = QStringLiteral(
+          "delete   from OFI_PECA_OS_MAISTRIB  where EMPRESA = :E   and REVENDA = :R   and CONTATO = :C");
+      std::vector<UConsultaValor::TParam> p{{"E", Empresa}, {"R", Revenda}, {"C", Contato}};
+      if (NroSolicitacao > 0) {
+        sql += QStringLiteral("   and NRO_SOLICITACAO = :S");
+        p.push_back({"S", NroSolicitacao});
+      }
+      if (NroLancamento > 0) {
+        sql += QStringLiteral("   and NRO_LANCAMENTO = :L");
+        p.push_back({"L", NroLancamento});
+      }
+      Executa(sdsConsultaLoc, sql, p);
+    });
     return true;
   } catch (const std::exception &) {
     return false;

@@ -91,29 +91,38 @@ TEST(ConferenciaImpostos, RetainedICMSDifferenceGoesToTheLargestSTItem) {
 }
 
 TEST(ConferenciaImpostos, FreightICMSBroughtInLineWithTheHeader) {
-  // Header freight 100.00 on a code taxing 12 %: 12.00, the items carry 11.99.
-  for (bool freteDoItem : {false, true}) {
+  // Header freight 100.00 on a code taxing 12 %: 12.00, the items carry 11.99. Under a substitution
+  // code the item pass leaves the freight's ICMS out of the items, and the header leaves it out too.
+  const struct {
+    bool freteDoItem, substituicao;
+    double itens, fica;
+  } casos[] = {{false, false, 1199, 1200}, {true, false, 1199, 1199}, {false, true, 0, 0}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(testing::Message() << "freteDoItem " << c.freteDoItem << " substituicao " << c.substituicao);
     testsupport::MensagensCallback cb;
     bool erro = false;
     VerificadorDiferencas v(Informado(), &cb, erro);
     ContextoConferenciaST C;
-    C.FreteUsaCodTributItem = freteDoItem;
+    C.FreteUsaCodTributItem = c.freteDoItem;
     C.VAL_FRETE = 100;
     C.CodFSEE[0] = 5353;
     C.AliqFSEE[0] = 12;
     ConsultasImpostos Q;
-    Q.CodigoTributacao = [](int) { return std::optional<RCodigoTributacao>(RCodigoTributacao{100, "1", false, ""}); };
+    Q.CodigoTributacao = [&c](int) {
+      return std::optional<RCodigoTributacao>(RCodigoTributacao{100, "1", c.substituicao, ""});
+    };
     RItemLista i;
     i.ArredICMS = "S";
-    i.Vlr_ICMFreteSeg = 1199;
+    i.Vlr_ICMFreteSeg = c.itens;
     ListaItens itens{i};
     TotaisImpostos t;
-    t.ICMSNaoST[0] = 1199;
+    t.ICMSNaoST[0] = c.itens;
     t.ICMSFSEE = 1.005;
     double soma = 0;  // the header holds no component ICMS: the items' sum stands in
     ASSERT_TRUE(ConfereRetidoEFrete(v, C, Q, itens, t, soma));
-    EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMFreteSeg, freteDoItem ? 1199 : 1200);
-    EXPECT_DOUBLE_EQ(soma, freteDoItem ? 11.99 : 12.00);
+    EXPECT_DOUBLE_EQ(itens[0].Vlr_ICMFreteSeg, c.fica);
+    EXPECT_DOUBLE_EQ(t.ICMSNaoST[0], c.fica);
+    EXPECT_DOUBLE_EQ(soma, c.fica / 100);
     EXPECT_DOUBLE_EQ(t.ICMSFSEE, 1.00);
   }
 }

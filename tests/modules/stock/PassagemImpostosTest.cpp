@@ -584,13 +584,34 @@ TEST(RessarcimentoST, RefundBaseAndValuePerRow) {
     EXPECT_EQ(nada.Base + nada.Valor, 0);
   }
 
-  // No header retained value: the refund value comes from the base the row already holds.
+  // No header retained value: nothing was retained, so nothing is refunded, whatever base or
+  // value the row holds from an earlier run (the value came from that base: 1000.00 gave 60.00,
+  // and a row without one took the item's own ICMS off nothing, -120.00).
   C.VAL_ICMS_RETIDO = 0;
   i.Tributado = true;
-  LinhaRessarcimento b{1000, 0, 0, 0, 0, 0};
-  RessarceItem(C, i, b, t);
-  EXPECT_DOUBLE_EQ(b.BASE_ICMSRET_ARESSARCIR, 1000);
-  EXPECT_DOUBLE_EQ(b.VALOR_ICMSRET_ARESSARCIR, 60);
+  for (const LinhaRessarcimento &antes : {LinhaRessarcimento{1000, 0, 0, 0, 0, 0},
+                                          LinhaRessarcimento{0, 0, 0, 0, 0, 0},
+                                          LinhaRessarcimento{1470, 144.60, 500, 90, 18, 144.60}}) {
+    LinhaRessarcimento b = antes;
+    TotaisRessarcimento nada;
+    RessarceItem(C, i, b, nada);
+    EXPECT_EQ(b.BASE_ICMSRET_ARESSARCIR, 0) << antes.BASE_ICMSRET_ARESSARCIR;
+    EXPECT_EQ(b.VALOR_ICMSRET_ARESSARCIR, 0) << antes.BASE_ICMSRET_ARESSARCIR;
+    EXPECT_EQ(b.DESCONTO_ICMS_RETIDO, 0) << antes.BASE_ICMSRET_ARESSARCIR;
+    EXPECT_EQ(nada.Base + nada.Valor, 0);
+  }
+
+  // A retained value without a retained base: the base is refunded, and no value is left from an
+  // earlier run beside it.
+  C.VAL_ICMS_RETIDO = 100;
+  C.VAL_BASE_ICM_RETIDO = 0;
+  LinhaRessarcimento v{1470, 144.60, 500, 90, 18, 144.60};
+  TotaisRessarcimento so;
+  RessarceItem(C, i, v, so);
+  EXPECT_DOUBLE_EQ(v.BASE_ICMSRET_ARESSARCIR, 1470);
+  EXPECT_EQ(v.VALOR_ICMSRET_ARESSARCIR, 0);
+  EXPECT_DOUBLE_EQ(so.Base, 1470);
+  EXPECT_EQ(so.Valor, 0);
 }
 
 // Retained ICMS of one item under the settings that shape its base: the reduced ST base with or

@@ -229,6 +229,38 @@ TEST_F(DuasTributacoes, ExclusaoDeTodasAsRequisicoesDoContato) {
   }
 }
 
+// A removal or return that fails part of the way moves no batch: units given back while the
+// binding stayed were given back again by the next removal. Here the bindings refuse to go, after
+// both lines gave their 2 units back.
+TEST_F(DuasTributacoes, FalhaNoCaminhoNaoMoveLoteNenhum) {
+  ExecutaVarios({
+      "insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "ITEM_ESTOQUE, QUANTIDADE) values (1, 2, 300, 1, 1, 77, 1, 100, 2)",
+      "insert into OFI_PECA_OS (EMPRESA, REVENDA, NRO_OS, LANCAMENTO, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "ITEM_ESTOQUE, QUANTIDADE) values (1, 2, 300, 2, 2, 77, 1, 100, 2)",
+      "insert into OFI_PECA_OS_MAISTRIB (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
+      "CONTADOR_E, ORDEM_ITEM_NF_E, QTDE_UTILIZADA) values (1, 2, 300, 1, 77, 1, 1, 2, 500, '1', 'E01', 1, 1, 2)",
+      "insert into OFI_PECA_OS_MAISTRIB (EMPRESA, REVENDA, NRO_OS, NRO_LANCAMENTO, CONTATO, NRO_SOLICITACAO, "
+      "EMPRESA_NOTA_FISCAL_E, REVENDA_NOTA_FISCAL_E, NUMERO_NOTA_FISCAL_E, SERIE_NOTA_FISCAL_E, TIPO_TRANSACAO_E, "
+      "CONTADOR_E, ORDEM_ITEM_NF_E, QTDE_UTILIZADA) values (1, 2, 300, 2, 77, 1, 1, 2, 600, '1', 'E01', 1, 1, 2)",
+      "create exception E_TST_VINCULO 'vinculo preso'",
+      "create trigger T_TST_VINCULO for OFI_PECA_OS_MAISTRIB before delete as begin exception E_TST_VINCULO; end",
+  });
+  const QString vinculos = QStringLiteral(
+      "select cast(cast(QTDE_UTILIZADA as numeric(15,2)) as varchar(20)) from OFI_PECA_OS_MAISTRIB order by "
+      "NRO_LANCAMENTO");
+  TBitributacaoMetodos m(Unidade());
+  EXPECT_FALSE(m.ExclusaoItemOS(1, 2, 77, 1, 0));
+  EXPECT_EQ(Saldos(), QStringLiteral("3.00 10.00"));
+  EXPECT_EQ(Lista(vinculos), QStringLiteral("2.00 2.00"));
+  // A return whose binding cannot keep what it gave back leaves the batch too.
+  ExecutaVarios({"alter table OFI_PECA_OS_MAISTRIB add constraint CK_TST_TOMADO check (QTDE_UTILIZADA >= 2)"});
+  EXPECT_FALSE(m.DevolveItemOS(1, 2, 77, 1, 1, 1));
+  EXPECT_EQ(Saldos(), QStringLiteral("3.00 10.00"));
+  EXPECT_EQ(Lista(vinculos), QStringLiteral("2.00 2.00"));
+}
+
 TEST_F(DuasTributacoes, LinhaDeOficinaPeloLoteMaisAntigo) {
   TNFRequest_Bitrib_Oficina r = RequisicaoOficina();
   EXPECT_DOUBLE_EQ(f->GravaOficinaMaisTrib(r, 100, 5), 3);  // the older batch, 3 of 5

@@ -410,8 +410,11 @@ TEST_F(Beneficios, CreditoPresumidoCaiParaOTabelaDoNCM) {
   b.CalculaValorCredPresumido(1000, 12, 120, 5102, aliq, valor);
   EXPECT_DOUBLE_EQ(aliq, 4);
   EXPECT_DOUBLE_EQ(valor, 80.00);
+  // Effective rate above the item's: no credit (the NF-e's vCredPresumido takes no sign); the
+  // effective rate read stays known.
   b.CalculaValorCredPresumido(100, 2, 2, 5102, aliq, valor);
-  EXPECT_DOUBLE_EQ(valor, -2.00);  // effective rate above the item's: negative, as computed
+  EXPECT_DOUBLE_EQ(aliq, 4);
+  EXPECT_EQ(valor, 0);
   for (int cfop : {5103, 5999}) {
     b.CalculaValorCredPresumido(1000, 12, 120, cfop, aliq, valor);
     EXPECT_EQ(aliq, 0);
