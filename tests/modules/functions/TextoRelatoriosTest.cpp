@@ -217,6 +217,30 @@ TEST(TextoRelatoriosFormatador, LinhasDeUmMovimentoSomamOValor) {
   }
 }
 
+// Two movements of the same quantity and amounts whose lines come in alternation cannot be told
+// apart: the cent that rounding leaves may go to either, but the lines together bear both amounts
+// (2.50 + 2.51 + 7.50 + 7.51 = 20.02), none made up. A movement whose lines are not all written
+// (1 of 4 units) leaves the next one of the same amounts whole.
+TEST(TextoRelatoriosFormatador, MovimentosIguaisIntercaladosSomamOsDois) {
+  auto linha = [](double total, double quantidade, double valor) {
+    QString s[16];
+    TdmFuncoesGerais::GeraCamposParaTabelaDetalhe(total, quantidade, 0, 0, 0, 0, 0, valor, 18, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                  0, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9],
+                                                  s[10], s[11], s[12], s[13], s[14], s[15]);
+    return s[5].toDouble();
+  };
+  linha(7, 7, 1);  // another movement closes whatever came before
+  const double a1 = linha(4, 1, 10.01), b1 = linha(4, 1, 10.01), a2 = linha(4, 3, 10.01), b2 = linha(4, 3, 10.01);
+  EXPECT_NEAR(a1 + b1 + a2 + b2, 20.02, 1e-9) << a1 << ' ' << b1 << ' ' << a2 << ' ' << b2;
+  EXPECT_NEAR(a1 + a2, 10.01, 0.011);
+  EXPECT_NEAR(b1 + b2, 10.01, 0.011);
+
+  linha(7, 7, 1);
+  linha(4, 1, 10.01);  // one line of a movement, the rest not written
+  EXPECT_NEAR(linha(4, 1, 10.01) + linha(4, 3, 10.01), 10.01, 1e-9);
+  EXPECT_NEAR(linha(4, 4, 10.01), 10.01, 1e-9);
+}
+
 // A movement without quantity (a price complement) has no share to take: its line bears the whole
 // amount, with its sign, where the division wrote NAN or INF; a small negative amount split over
 // lines writes no "-0.00".
