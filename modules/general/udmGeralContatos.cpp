@@ -644,12 +644,14 @@ void TdmGeralServer::FechaContatoPosVenda(data::Connection &Conexao, int Empresa
     if (tipo.toInt() != TipoPesquisa) return;
   }
   if (contatoPosVenda <= 0) return;
-  TDateTime agora = 0;
+  // The server's clock is read through the version row: without it there is no date, and the
+  // contact would be closed on 30/12/1899. It stays open and the caller is told.
+  std::optional<TDateTime> agora;
   if (Banco == u"ORACLE") {
-    agora = runtime::StrToDateTime(
+    const QVariant texto =
         valor(QStringLiteral("select TO_CHAR(SYSDATE, 'DD/MM/YYYY HH24:MI:SS') from GER_DBVERSAO where VERSAO > ' '"),
-              {})
-            .toString());
+              {});
+    if (texto.isValid()) agora = runtime::StrToDateTime(texto.toString());
   } else {
     auto st = Conexao.Prepare(
         QStringLiteral("SELECT CURRENT_TIMESTAMP Campo1 from GER_DBVERSAO where VERSAO is not null"));
@@ -657,9 +659,10 @@ void TdmGeralServer::FechaContatoPosVenda(data::Connection &Conexao, int Empresa
     if (st->Fetch()) agora = st->GetDateTime(0);
     st->CloseCursor();
   }
+  if (!agora) throw data::DataError(QStringLiteral("GER_DBVERSAO sem versão: data e hora do servidor indisponíveis"));
   auto st = Conexao.Prepare(QStringLiteral("update CAC_CONTATO set SITUACAO = 'F', DTA_FECHAMENTO = :D where EMPRESA "
                                            "= :E and REVENDA = :R and CONTATO = :C"));
-  st->SetParam(QStringLiteral("D"), std::floor(agora), data::FieldType::DateTime);
+  st->SetParam(QStringLiteral("D"), std::floor(*agora), data::FieldType::DateTime);
   st->SetParam(QStringLiteral("E"), Empresa);
   st->SetParam(QStringLiteral("R"), Revenda);
   st->SetParam(QStringLiteral("C"), contatoPosVenda);

@@ -701,6 +701,22 @@ TEST_F(ContatosCRM, FechaContatoPosVendaConformeOTipoDePesquisa) {
             QStringLiteral("F/com"));
 }
 
+// The server's clock comes from GER_DBVERSAO: a database without its version row gives no date,
+// and the contact is not closed on 30/12/1899 (the date 0) but stays open with the error told.
+TEST_F(ContatosCRM, FechaContatoPosVendaSemDataDoServidorNaoFecha) {
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, SITUACAO) values (1, 2, 81, 'A')"));
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, SITUACAO, CONTATO_POSVENDA) values (1, "
+                         "2, 80, 'A', 81)"));
+  Executa(QStringLiteral("delete from GER_DBVERSAO"));
+  TdmGeral geral;
+  EXPECT_THROW(geral.FechaContatoPosVenda(1, 2, 80, QStringLiteral("INTERBASE"), 0), std::exception);
+  EXPECT_EQ(Le(QStringLiteral("select SITUACAO || '/' || iif(DTA_FECHAMENTO is null, 'sem', 'com') from CAC_CONTATO "
+                              "where CONTATO = 81"))
+                .toString(),
+            QStringLiteral("A/sem"));
+  EXPECT_THROW(geral.DataBD(), std::exception);
+}
+
 TEST_F(ContatosCRM, ChamadaCopiaTelefoneParaAPessoa) {
   TdmGeral geral;
   data::ClientDataSet &chamada = geral.cdsRealizaChamada;
