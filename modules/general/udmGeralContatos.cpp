@@ -4,6 +4,7 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -445,9 +446,14 @@ struct TDistribuidor {
                          ">= :INI and DTA_CONTATO < :FIM group by %1 having count(*) < :COTA order by 1, 2, 3")
               .arg(partes),
           {{"U", usuario}, ParamDataHora("INI", dia0), ParamDataHora("FIM", dia0 + 121), {"COTA", cota}});
-      if (!d.IsEmpty()) {
-        d.First();
-        comContatos = runtime::EncodeDate(d.Fields(0).AsInteger(), d.Fields(1).AsInteger(), d.Fields(2).AsInteger());
+      // Only a working day of the calendar takes a contact: a day off that holds one (typed by hand
+      // on a Saturday) has room by the count, and the contact was scheduled on it while the working
+      // days after it were free. Without a calendar to tell, the days are taken as they come.
+      const bool temCalendario = !calendario.empty();
+      for (d.First(); !d.Eof() && comContatos == 0; d.Next()) {
+        const TDateTime dia =
+            runtime::EncodeDate(d.Fields(0).AsInteger(), d.Fields(1).AsInteger(), d.Fields(2).AsInteger());
+        if (!temCalendario || std::binary_search(calendario.begin(), calendario.end(), dia)) comContatos = dia;
       }
     }
     // The grouping above sees only days that already hold a contact: a working day before that one

@@ -564,6 +564,24 @@ TEST_F(ContatosCRM, CotaContaOPrimeiroEOUltimoMinutoDoDia) {
             QStringLiteral("2025-06-03"));
 }
 
+// A day off that already holds a contact has room by the count, but no contact is scheduled on it:
+// with every working day of the week full, the next one comes, not the Saturday between.
+TEST_F(ContatosCRM, CotaNaoMarcaContatoEmDiaSemExpediente) {
+  Executa(QStringLiteral("insert into CAC_PARAMETRO (EMPRESA, REVENDA, UTILIZAR_NRO_CONTATOS) values (1, 2, 'S')"));
+  Executa(QStringLiteral("update FAT_VENDEDOR set NRO_CONTATOS = 2"));
+  int contato = 920;
+  for (int dia = 2; dia <= 6; ++dia)
+    for (int i = 0; i < 2; ++i) Aberto(contato++, 103, D(2025, 6, dia));
+  Aberto(contato++, 103, D(2025, 6, 7));  // a Saturday, off in the working calendar
+  TdmGeral geral;
+  Pacotes pk{57};
+  udmGeral::TDistribuicao p = Rotacao();
+  p.plstVendedorCampanha = {QStringLiteral("3")};
+  geral.DistribuiContatos(pk.clientes, pk.venCliente, pk.veiculos, p, D(2025, 6, 2));
+  EXPECT_EQ(Le(QStringLiteral("select '' || cast(DTA_CONTATO as date) from CAC_CONTATO where CLIENTE = 57")).toString(),
+            QStringLiteral("2025-06-09"));
+}
+
 // --- telephone, lead status and lookups -------------------------------------------------------------
 
 TEST_F(ContatosCRM, FechaContatoDaLigacaoComProvidencia) {
