@@ -519,12 +519,16 @@ TEST_F(ContatosCRM, DistribuicaoComCotasDatasDisponiveis) {
   Aberto(909, 103, D(2025, 6, 3));
   Aberto(910, 103, D(2025, 6, 4));
   Aberto(911, 103, D(2025, 6, 7));  // a Saturday, not in the working calendar
+  for (int contato = 912; contato < 916; ++contato) Aberto(contato, 103, D(2025, 6, contato < 914 ? 5 : 6));
   const struct {
     int cliente;
     const char *vendedor, *data;
   } casos[] = {
       {53, "2", "2025-06-03"},  // June 3 holds none, June 16 one
       {54, "3", "2025-06-04"},  // June 4 holds one: the grouped day itself
+      // The week now full, the Saturday that holds one has room by the count but is a day off:
+      // the next working day comes.
+      {58, "3", "2025-06-09"},
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.cliente);
@@ -562,24 +566,6 @@ TEST_F(ContatosCRM, CotaContaOPrimeiroEOUltimoMinutoDoDia) {
   geral.DistribuiContatos(pk.clientes, pk.venCliente, pk.veiculos, p, D(2025, 6, 2));
   EXPECT_EQ(Le(QStringLiteral("select '' || cast(DTA_CONTATO as date) from CAC_CONTATO where CLIENTE = 56")).toString(),
             QStringLiteral("2025-06-03"));
-}
-
-// A day off that already holds a contact has room by the count, but no contact is scheduled on it:
-// with every working day of the week full, the next one comes, not the Saturday between.
-TEST_F(ContatosCRM, CotaNaoMarcaContatoEmDiaSemExpediente) {
-  Executa(QStringLiteral("insert into CAC_PARAMETRO (EMPRESA, REVENDA, UTILIZAR_NRO_CONTATOS) values (1, 2, 'S')"));
-  Executa(QStringLiteral("update FAT_VENDEDOR set NRO_CONTATOS = 2"));
-  int contato = 920;
-  for (int dia = 2; dia <= 6; ++dia)
-    for (int i = 0; i < 2; ++i) Aberto(contato++, 103, D(2025, 6, dia));
-  Aberto(contato++, 103, D(2025, 6, 7));  // a Saturday, off in the working calendar
-  TdmGeral geral;
-  Pacotes pk{57};
-  udmGeral::TDistribuicao p = Rotacao();
-  p.plstVendedorCampanha = {QStringLiteral("3")};
-  geral.DistribuiContatos(pk.clientes, pk.venCliente, pk.veiculos, p, D(2025, 6, 2));
-  EXPECT_EQ(Le(QStringLiteral("select '' || cast(DTA_CONTATO as date) from CAC_CONTATO where CLIENTE = 57")).toString(),
-            QStringLiteral("2025-06-09"));
 }
 
 // --- telephone, lead status and lookups -------------------------------------------------------------
