@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QScopeGuard>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -235,9 +236,11 @@ void TdmFuncoesGerais::GeraCamposParaTabelaDetalhe(
   // by, as the PCC base of the titles does, so 10.01 over 1 and 3 units gives 2.50 and 7.51, not
   // 2.50 and 7.51 rounded apart from a cent lost. A negative amount (a return, a credit) is
   // prorated with its sign, not written as 0.00.
-  // The quantity written so far belongs to the movement of these amounts; other amounts, or a
-  // line that would pass the movement's quantity, start anew, and the line that completes it
-  // closes the movement.
+  // The quantity written so far belongs to the movement of these amounts; other amounts start
+  // anew, and the line that completes it closes the movement. A line that passes the movement's
+  // quantity goes on into the next movement of the same amounts (two such movements whose lines
+  // alternate, or one not wholly written before another): the position wraps instead of starting
+  // anew, so the lines of whole movements still add up to their amounts and no cent is made up.
   struct Movimento {
     double Quantidade = 0;
     std::array<double, 14> Valores{};
@@ -253,12 +256,13 @@ void TdmFuncoesGerais::GeraCamposParaTabelaDetalhe(
   const bool negativas = pQuantidadeMovto < 0 && pQtdPecPecaDuasTributacoes < 0;
   const double quantidadeMovto = negativas ? -pQuantidadeMovto : pQuantidadeMovto;
   const double quantidadeLinha = negativas ? -pQtdPecPecaDuasTributacoes : pQtdPecPecaDuasTributacoes;
-  if (corrente.Quantidade != quantidadeMovto || corrente.Valores != valores ||
-      corrente.Escrita + quantidadeLinha > quantidadeMovto + 1e-9 || quantidadeLinha < 0)
+  if (corrente.Quantidade != quantidadeMovto || corrente.Valores != valores || quantidadeMovto <= 0 ||
+      quantidadeLinha < 0 || quantidadeLinha > quantidadeMovto + 1e-9)
     corrente = Movimento{quantidadeMovto, valores, 0};
   const double antes = corrente.Escrita;
   const double depois = antes + quantidadeLinha;
-  corrente.Escrita = depois >= quantidadeMovto - 1e-9 ? 0 : depois;
+  corrente.Escrita = depois >= quantidadeMovto - 1e-9 ? std::max(0.0, depois - quantidadeMovto) : depois;
+  if (corrente.Escrita < 1e-9) corrente.Escrita = 0;
   auto parte = [&](double valor, double quantidade) {
     return ZynUtils::Arredonda(-2, valor / quantidadeMovto * quantidade);
   };

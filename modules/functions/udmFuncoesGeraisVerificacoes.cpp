@@ -218,18 +218,14 @@ void TdmFuncoesGeraisServer::ConsisteMovimentosLocacoes(TDBXCallback *cbPfMensag
   if (relatorio.isEmpty()) return;
 
   // The old report goes only when the new one is in: a failed insert keeps it, also inside a
-  // transaction of the caller that goes on and commits.
+  // transaction of the caller that goes on and commits. Every earlier report goes, not only a
+  // single one: two (left by two runs that met none) were kept, and from then on each run added
+  // one more stale report to the user's messages.
   data::InTransactionWhole(*Conexao(), [&] {
-    const QVariant existentes =
-        PrimeiroValor(sdsAux2,
-                      QStringLiteral("select count(*) from GER_MENSAGEM where USUARIO_ORIGEM = :U and "
-                                     "USUARIO_DESTINO = 0 and ASSUNTO = :A and SITUACAO in ('L', 'N')"),
-                      {{"U", apl.Usuario()}, {"A", kAssuntoLocacoes}});
-    if (existentes.toInt() == 1)
-      Executa(sdsAux2,
-              QStringLiteral("delete from GER_MENSAGEM where USUARIO_ORIGEM = :U and USUARIO_DESTINO = 0 and "
-                             "ASSUNTO = :A and SITUACAO in ('L', 'N')"),
-              {{"U", apl.Usuario()}, {"A", kAssuntoLocacoes}});
+    Executa(sdsAux2,
+            QStringLiteral("delete from GER_MENSAGEM where USUARIO_ORIGEM = :U and USUARIO_DESTINO = 0 and "
+                           "ASSUNTO = :A and SITUACAO in ('L', 'N')"),
+            {{"U", apl.Usuario()}, {"A", kAssuntoLocacoes}});
     Executa(sdsAux2,
             QStringLiteral("insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, "
                            "MENSAGEM, SITUACAO) values (:D, :U, 0, :A, :M, :S)"),

@@ -286,6 +286,8 @@ QString TdmGeralServer::DataBD() {
     ds.SetCommandText(
         QStringLiteral("SELECT cast(CURRENT_TIMESTAMP as date) Campo1 from GER_DBVERSAO where VERSAO is not null"));
     ds.Open();
+    // Without the version row there is no date to read: 30/12/1899 is no answer.
+    if (ds.Dados().IsEmpty()) throw data::DataError(QStringLiteral("GER_DBVERSAO sem versão: data do servidor indisponível"));
     data = std::floor(ds.Dados().Fields(0).AsDateTime());
   }
   return runtime::DateTimeToStr(data);

@@ -234,13 +234,15 @@ void TdmGeralBDServer::AtualizaSelPeca(double &pGiroIdeal, double &pPrecoReal, d
       else if (n >= 1 && n <= 4 && garantia[n - 1] != 0)
         pPrecoReal += Centavos(preco * garantia[n - 1] / 100);
     } else {
+      // The counter mark-up is rounded to the cent as the warranty one is: the row showed 10,53
+      // for 10.03 plus 5% and carried 10.5315, so a sale of ten units came to 105.32, not 105.30.
       const double balcao[] = {apl.Politica_1(), apl.Politica_2(), apl.Politica_3(), apl.Politica_4()};
       if (dLcPctPoliticaOrigem > -1)
-        pPrecoReal += preco * dLcPctPoliticaOrigem / 100;
+        pPrecoReal += Centavos(preco * dLcPctPoliticaOrigem / 100);
       else if (politicaItem())
-        pPrecoReal += preco * politica / 100;
+        pPrecoReal += Centavos(preco * politica / 100);
       else if (n >= 1 && n <= 4)
-        pPrecoReal += preco * balcao[n - 1];
+        pPrecoReal += Centavos(preco * balcao[n - 1]);
     }
   }
 

@@ -4,6 +4,7 @@
 
 #include <QScopeGuard>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -445,9 +446,14 @@ struct TDistribuidor {
                          ">= :INI and DTA_CONTATO < :FIM group by %1 having count(*) < :COTA order by 1, 2, 3")
               .arg(partes),
           {{"U", usuario}, ParamDataHora("INI", dia0), ParamDataHora("FIM", dia0 + 121), {"COTA", cota}});
-      if (!d.IsEmpty()) {
-        d.First();
-        comContatos = runtime::EncodeDate(d.Fields(0).AsInteger(), d.Fields(1).AsInteger(), d.Fields(2).AsInteger());
+      // Only a working day of the calendar takes a contact: a day off that holds one (typed by hand
+      // on a Saturday) has room by the count, and the contact was scheduled on it while the working
+      // days after it were free. Without a calendar to tell, the days are taken as they come.
+      const bool temCalendario = !calendario.empty();
+      for (d.First(); !d.Eof() && comContatos == 0; d.Next()) {
+        const TDateTime dia =
+            runtime::EncodeDate(d.Fields(0).AsInteger(), d.Fields(1).AsInteger(), d.Fields(2).AsInteger());
+        if (!temCalendario || std::binary_search(calendario.begin(), calendario.end(), dia)) comContatos = dia;
       }
     }
     // The grouping above sees only days that already hold a contact: a working day before that one
@@ -644,12 +650,14 @@ void TdmGeralServer::FechaContatoPosVenda(data::Connection &Conexao, int Empresa
     if (tipo.toInt() != TipoPesquisa) return;
   }
   if (contatoPosVenda <= 0) return;
-  TDateTime agora = 0;
+  // The server's clock is read through the version row: without it there is no date, and the
+  // contact would be closed on 30/12/1899. It stays open and the caller is told.
+  std::optional<TDateTime> agora;
   if (Banco == u"ORACLE") {
-    agora = runtime::StrToDateTime(
+    const QVariant texto =
         valor(QStringLiteral("select TO_CHAR(SYSDATE, 'DD/MM/YYYY HH24:MI:SS') from GER_DBVERSAO where VERSAO > ' '"),
-              {})
-            .toString());
+              {});
+    if (texto.isValid()) agora = runtime::StrToDateTime(texto.toString());
   } else {
     auto st = Conexao.Prepare(
         QStringLiteral("SELECT CURRENT_TIMESTAMP Campo1 from GER_DBVERSAO where VERSAO is not null"));
@@ -657,9 +665,10 @@ void TdmGeralServer::FechaContatoPosVenda(data::Connection &Conexao, int Empresa
     if (st->Fetch()) agora = st->GetDateTime(0);
     st->CloseCursor();
   }
+  if (!agora) throw data::DataError(QStringLiteral("GER_DBVERSAO sem versão: data e hora do servidor indisponíveis"));
   auto st = Conexao.Prepare(QStringLiteral("update CAC_CONTATO set SITUACAO = 'F', DTA_FECHAMENTO = :D where EMPRESA "
                                            "= :E and REVENDA = :R and CONTATO = :C"));
-  st->SetParam(QStringLiteral("D"), std::floor(agora), data::FieldType::DateTime);
+  st->SetParam(QStringLiteral("D"), std::floor(*agora), data::FieldType::DateTime);
   st->SetParam(QStringLiteral("E"), Empresa);
   st->SetParam(QStringLiteral("R"), Revenda);
   st->SetParam(QStringLiteral("C"), contatoPosVenda);

@@ -155,7 +155,10 @@ void TdmGeral::ReduzImagemJPG(const QString &CaminhoArquivo, int altura, int lar
 }
 
 QString TdmGeral::RemoveCaracterEspecialEmail(const QString &Email) {
-  static const QString validos = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_.@-");
+  // A plus sign stays: it is part of the address (vendas+nf@loja.com.br is a mailbox of its own,
+  // the dealership's tag of one kind of mail), and without it the mail went to vendasnf@loja.com.br,
+  // another address and possibly another person's.
+  static const QString validos = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_.@-+");
   QString r;
   for (QChar c : Email) {
     // Only a to z have a capital form here: accented letters are dropped, not folded.

@@ -57,6 +57,15 @@ class TextoRelatorios : public ConexaoBanco {
   dialogs::ScopedDialogs escopo{roteiro};
 };
 
+// The ICMS value text of one detail line whose movement has the given quantity and ICMS amount.
+QString LinhaICMS(double total, double quantidade, double valor) {
+  QString s[16];
+  TdmFuncoesGerais::GeraCamposParaTabelaDetalhe(total, quantidade, 0, 0, 0, 0, 0, valor, 18, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10],
+                                                s[11], s[12], s[13], s[14], s[15]);
+  return s[5];
+}
+
 }  // namespace
 
 TEST_F(TextoRelatorios, MestreEDetalheNaOrdemDosCamposComNomePadrao) {
@@ -191,13 +200,7 @@ TEST(TextoRelatoriosFormatador, RateioAosCentavosComPontoDecimal) {
 // 1 + 1 + 2 gives 2.50, 2.51, 5.00 and -10.01 the same with its sign; a line of another movement in
 // between starts the next line anew.
 TEST(TextoRelatoriosFormatador, LinhasDeUmMovimentoSomamOValor) {
-  auto linha = [](double total, double quantidade, double valor) {
-    QString s[16];
-    TdmFuncoesGerais::GeraCamposParaTabelaDetalhe(total, quantidade, 0, 0, 0, 0, 0, valor, 18, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                  0, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9],
-                                                  s[10], s[11], s[12], s[13], s[14], s[15]);
-    return s[5];
-  };
+  const auto linha = LinhaICMS;
   for (int vez = 0; vez < 2; ++vez) {
     EXPECT_EQ((QStringList{linha(4, 1, 10.01), linha(4, 1, 10.01), linha(4, 1, 10.01), linha(4, 1, 10.01)}),
               (QStringList{"2.50", "2.51", "2.50", "2.50"}));
@@ -217,17 +220,31 @@ TEST(TextoRelatoriosFormatador, LinhasDeUmMovimentoSomamOValor) {
   }
 }
 
+// Two movements of the same quantity and amounts whose lines come in alternation cannot be told
+// apart: the cent that rounding leaves may go to either, but the lines together bear both amounts
+// (2.50 + 2.51 + 7.50 + 7.51 = 20.02), none made up. A movement whose lines are not all written
+// (1 of 4 units) leaves the next one of the same amounts whole.
+TEST(TextoRelatoriosFormatador, MovimentosIguaisIntercaladosSomamOsDois) {
+  auto linha = [](double total, double quantidade, double valor) {
+    return LinhaICMS(total, quantidade, valor).toDouble();
+  };
+  linha(7, 7, 1);  // another movement closes whatever came before
+  const double a1 = linha(4, 1, 10.01), b1 = linha(4, 1, 10.01), a2 = linha(4, 3, 10.01), b2 = linha(4, 3, 10.01);
+  EXPECT_NEAR(a1 + b1 + a2 + b2, 20.02, 1e-9) << a1 << ' ' << b1 << ' ' << a2 << ' ' << b2;
+  EXPECT_NEAR(a1 + a2, 10.01, 0.011);
+  EXPECT_NEAR(b1 + b2, 10.01, 0.011);
+
+  linha(7, 7, 1);
+  linha(4, 1, 10.01);  // one line of a movement, the rest not written
+  EXPECT_NEAR(linha(4, 1, 10.01) + linha(4, 3, 10.01), 10.01, 1e-9);
+  EXPECT_NEAR(linha(4, 4, 10.01), 10.01, 1e-9);
+}
+
 // A movement without quantity (a price complement) has no share to take: its line bears the whole
 // amount, with its sign, where the division wrote NAN or INF; a small negative amount split over
 // lines writes no "-0.00".
 TEST(TextoRelatoriosFormatador, MovimentoSemQuantidadeENegativoPequeno) {
-  auto linha = [](double total, double quantidade, double valor) {
-    QString s[16];
-    TdmFuncoesGerais::GeraCamposParaTabelaDetalhe(total, quantidade, 0, 0, 0, 0, 0, valor, 18, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                  0, s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9],
-                                                  s[10], s[11], s[12], s[13], s[14], s[15]);
-    return s[5];
-  };
+  const auto linha = LinhaICMS;
   EXPECT_EQ((QStringList{linha(0, 0, 45.90), linha(0, 0, 45.90), linha(0, 1, -15.30)}),
             (QStringList{"45.90", "45.90", "-15.30"}));
   EXPECT_EQ((QStringList{linha(4, 1, -0.01), linha(4, 1, -0.01), linha(4, 1, -0.01), linha(4, 1, -0.01)}),

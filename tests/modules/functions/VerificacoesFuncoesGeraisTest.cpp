@@ -220,7 +220,9 @@ TEST_F(Locacoes, RelatorioComoMensagemEAviso) {
                                                   "Notas Fisicais de locações com as movimentações dos contratos.")});
 }
 
-TEST_F(Locacoes, UmaMensagemAntigaSubstituidaDuasMantidas) {
+// The new report replaces the earlier ones: one old report, or two left by two runs that met
+// none (two stations at once), all go, and the user finds the latest report alone.
+TEST_F(Locacoes, MensagensAntigasSubstituidas) {
   const char *antiga =
       "insert into GER_MENSAGEM (DTA_MENSAGEM, USUARIO_ORIGEM, USUARIO_DESTINO, ASSUNTO, MENSAGEM, SITUACAO) values "
       "('2026-06-%1 08:00:00', 7, 0, '[INCONSISTÊNCIAS MOVIMENTAÇÕES LOCAÇÕES]', 'velha', 'N')";
@@ -234,7 +236,8 @@ TEST_F(Locacoes, UmaMensagemAntigaSubstituidaDuasMantidas) {
   Executa(QString::fromUtf8(antiga).arg(11));
   agora += 1.0 / 24;
   s().ConsisteMovimentosLocacoes(&cb);
-  EXPECT_EQ(Mensagens(), 3);
+  EXPECT_EQ(Mensagens(), 1);
+  EXPECT_NE(Le(QStringLiteral("select MENSAGEM from GER_MENSAGEM")).toString(), QStringLiteral("velha"));
 }
 
 // The old report is deleted only together with the new one's insert: when the insert fails, the

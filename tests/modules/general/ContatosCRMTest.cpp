@@ -519,12 +519,16 @@ TEST_F(ContatosCRM, DistribuicaoComCotasDatasDisponiveis) {
   Aberto(909, 103, D(2025, 6, 3));
   Aberto(910, 103, D(2025, 6, 4));
   Aberto(911, 103, D(2025, 6, 7));  // a Saturday, not in the working calendar
+  for (int contato = 912; contato < 916; ++contato) Aberto(contato, 103, D(2025, 6, contato < 914 ? 5 : 6));
   const struct {
     int cliente;
     const char *vendedor, *data;
   } casos[] = {
       {53, "2", "2025-06-03"},  // June 3 holds none, June 16 one
       {54, "3", "2025-06-04"},  // June 4 holds one: the grouped day itself
+      // The week now full, the Saturday that holds one has room by the count but is a day off:
+      // the next working day comes.
+      {58, "3", "2025-06-09"},
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.cliente);
@@ -699,6 +703,22 @@ TEST_F(ContatosCRM, FechaContatoPosVendaConformeOTipoDePesquisa) {
                               "where CONTATO = 81"))
                 .toString(),
             QStringLiteral("F/com"));
+}
+
+// The server's clock comes from GER_DBVERSAO: a database without its version row gives no date,
+// and the contact is not closed on 30/12/1899 (the date 0) but stays open with the error told.
+TEST_F(ContatosCRM, FechaContatoPosVendaSemDataDoServidorNaoFecha) {
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, SITUACAO) values (1, 2, 81, 'A')"));
+  Executa(QStringLiteral("insert into CAC_CONTATO (EMPRESA, REVENDA, CONTATO, SITUACAO, CONTATO_POSVENDA) values (1, "
+                         "2, 80, 'A', 81)"));
+  Executa(QStringLiteral("delete from GER_DBVERSAO"));
+  TdmGeral geral;
+  EXPECT_THROW(geral.FechaContatoPosVenda(1, 2, 80, QStringLiteral("INTERBASE"), 0), std::exception);
+  EXPECT_EQ(Le(QStringLiteral("select SITUACAO || '/' || iif(DTA_FECHAMENTO is null, 'sem', 'com') from CAC_CONTATO "
+                              "where CONTATO = 81"))
+                .toString(),
+            QStringLiteral("A/sem"));
+  EXPECT_THROW(geral.DataBD(), std::exception);
 }
 
 TEST_F(ContatosCRM, ChamadaCopiaTelefoneParaAPessoa) {

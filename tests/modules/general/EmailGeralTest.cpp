@@ -212,8 +212,11 @@ TEST_F(EmailGeral, CorpoComLogoEmBase64) {
 }
 
 TEST_F(EmailGeral, LimpezaDeEnderecoEConsultas) {
+  // Blanks and accented letters go; a plus sign is part of the address and stays.
   EXPECT_EQ(TdmGeral::RemoveCaracterEspecialEmail(QStringLiteral("João.Silva+1 @Exemplo-2_x.com")),
-            QStringLiteral("Joo.Silva1@Exemplo-2_x.com"));
+            QStringLiteral("Joo.Silva+1@Exemplo-2_x.com"));
+  EXPECT_EQ(TdmGeral::RemoveCaracterEspecialEmail(QStringLiteral(" vendas+nf@loja.com.br ")),
+            QStringLiteral("vendas+nf@loja.com.br"));
   EXPECT_EQ(TdmGeral::RemoveCaracterEspecialEmail(QStringLiteral("ß<>;,ç")), QString());
 
   Executa(QStringLiteral("insert into GER_REVENDA (EMPRESA, REVENDA, DIR_ARQUIVOS) values (1, 3, '/srv/arquivos/')"));

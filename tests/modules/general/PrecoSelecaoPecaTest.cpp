@@ -1,5 +1,5 @@
-// The real price of a part selection on a real database: the price policies (warranty rounded,
-// counter unrounded, origin and department/ABC policies), promotions, the average stock cost,
+// The real price of a part selection on a real database: the price policies (warranty and
+// counter mark-ups rounded to the cent, origin and department/ABC policies), promotions, the average stock cost,
 // class, turnover and delivery time, availability and cost through the stock hooks, and the
 // whole row calculation of the selection dataset with the interstate ICMS sharing surcharge
 // found through a scripted tax-rules double.
@@ -95,7 +95,10 @@ TEST_F(PrecoSelecao, TabelaDePrecos) {
       {"origem 0 é válida e encerra a busca (garantia)", 10, "G", 7.5, false, 5, 0, "", 100, 100, "N"},
       {"origem 0 é válida e encerra a busca (balcão)", 10, "B", 0, true, 5, 0, "", 100, 100, "N"},
       {"origem na garantia: acréscimo arredondado", 10, "G", 0, false, 0, 5, "", 10.03, 10.53, "N"},
-      {"origem no balcão: acréscimo sem arredondar", 10, "B", 0, false, 0, 5, "", 10.03, 10.5315, "N"},
+      {"origem no balcão: acréscimo arredondado ao centavo", 10, "B", 0, false, 0, 5, "", 10.03, 10.53, "N"},
+      {"balcão: a fração da política atual arredondada ao centavo", 10, "B", 0, false, 0, -1, "", 45.95, 50.55,
+       "N"},
+      {"política departamento/ABC no balcão, acréscimo arredondado", 10, "B", 0, true, 5, -1, "", 10.03, 12.04, "N"},
       {"política departamento/ABC na garantia", 10, "G", 7.5, true, 5, -1, "", 100, 110, "N"},
       {"política departamento/ABC no balcão", 10, "B", 0, true, 5, -1, "", 100, 120, "N"},
       {"departamento sem política: a política atual", 10, "B", 0, true, 6, -1, "", 100, 110, "N"},
