@@ -1,5 +1,6 @@
 #include "common/zynutils/Numeros.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -111,12 +112,16 @@ double ArredondaPar(int Casas, double Valor, double Tolerancia) {
   return static_cast<double>(negativo ? -r : r);
 }
 
+// The fraction is first taken to its ninth decimal, which drops the binary noise of an amount
+// (0.29 held as 0.28999999999999998) and nothing it means, and then cut. Taken to one decimal
+// past the cut, as it was, a digit 9 there carried: 1.2396 truncated to 1.24, a cent above the
+// truncation that the tax and title rules ask for (1.23).
 double TruncaDecimais(int Casas, double Valor, const runtime::FormatSettings &fs) {
   if (Casas < 0) Casas = 0;
   if (Casas > 17) Casas = 17;
   const double i = std::trunc(Valor);
   const double f = Valor - i;
-  const QString s = runtime::FormatFloat(QStringLiteral("0.") + QString(Casas + 1, u'0'),
+  const QString s = runtime::FormatFloat(QStringLiteral("0.") + QString(std::max(Casas + 1, 9), u'0'),
                                          std::fabs(f), fs);
   const double q = runtime::StrToFloat(runtime::Copy(s, 1, Casas + 2), fs);
   return Valor < 0 ? i - q : i + q;
