@@ -10,14 +10,9 @@ namespace {
 
 using Ext = long double;  // the tax rules compute their intermediates in extended precision
 
-// Cents, halves away from zero. The cents are first taken to their ninth decimal: an exact half
-// cent reaches here with the binary noise of its factors (4.42 x 25% is 1.10499999999999998), and
-// cut at once it went down to 1.10, as did four in ten of the half cents of amounts and rates.
-double R2(Ext x) {
-  const Ext centavos = std::nearbyint(x * 100 * 1e9L) / 1e9L;
-  const Ext r = centavos >= 0 ? std::trunc(centavos + 0.5L) : std::trunc(centavos - 0.5L);
-  return static_cast<double>(r) / 100;
-}
+// Cents, halves away from zero, on the amount's decimal meaning (ArredondaSimples): an exact half
+// cent reaches here with the binary noise of its factors.
+double R2(Ext x) { return ArredondaSimples(-2, static_cast<double>(x)); }
 
 }  // namespace
 

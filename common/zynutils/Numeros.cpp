@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "common/zynutils/QDUtils01.h"
@@ -26,14 +29,32 @@ Extended PotenciaDez(qint64 expoente) {
 
 Extended Frac(Extended x) { return x - std::trunc(x); }
 
-// Half away from zero at `casas` decimals, on the value's 18 significant digits.
+// Half away from zero at `casas` decimals, on the value's decimal meaning: its 15 significant
+// digits. Read on the binary value itself, an exact half cent reached by a product or a division
+// fell short of its half (4.42 x 25% is 1.10499999999999998 in binary) and went down: four in ten
+// of the half cents of amounts and rates.
 double ArredondaMetadeAcima(double valor, int casas) {
-  runtime::FloatDecimal d = runtime::FloatToDecimal(valor, 18, casas);
-  if (d.special || d.digits.isEmpty()) return d.special ? valor : 0.0;
-  QByteArray texto = (d.negative ? "-0." : "0.") + d.digits.toLatin1() + 'e' +
-                     QByteArray::number(d.exponent);
+  if (!std::isfinite(valor)) return valor;
+  char texto[40];
+  std::snprintf(texto, sizeof texto, "%.14e", std::fabs(valor));  // d.dddddddddddddde+XX
+  const char *e = std::strchr(texto, 'e');
+  if (!e) return valor;
+  const int expoente = std::atoi(e + 1);
+  char digitos[16];
+  digitos[0] = texto[0];
+  std::memcpy(digitos + 1, texto + 2, 14);
+  digitos[15] = '\0';
+  // Digits kept: those before the point and `casas` after it.
+  const long long mantidos = static_cast<long long>(expoente) + 1 + casas;
+  if (mantidos >= 15) return valor;  // nothing of the value lies past the place rounded to
+  long long n = 0;
+  for (long long i = 0; i < mantidos; ++i) n = n * 10 + (digitos[i] - '0');
+  if (mantidos >= 0 && digitos[mantidos] >= '5') ++n;
+  if (n == 0) return 0.0;
+  char resultado[48];
+  std::snprintf(resultado, sizeof resultado, "%s%llde%d", std::signbit(valor) ? "-" : "", n, -casas);
   double r = 0;
-  std::from_chars(texto.constData(), texto.constData() + texto.size(), r);
+  std::from_chars(resultado, resultado + std::strlen(resultado), r);
   return r;
 }
 
