@@ -10,12 +10,9 @@ namespace {
 
 using Ext = long double;  // the tax rules compute their intermediates in extended precision
 
-// Cents, halves away from zero.
-double R2(Ext x) {
-  const Ext passo = 0.01L;
-  return static_cast<double>(
-      (x >= 0 ? std::trunc(x / passo + 0.5L) : std::trunc(x / passo - 0.5L)) * passo);
-}
+// Cents, halves away from zero, on the amount's decimal meaning (ArredondaSimples): an exact half
+// cent reaches here with the binary noise of its factors.
+double R2(Ext x) { return ArredondaSimples(-2, static_cast<double>(x)); }
 
 }  // namespace
 

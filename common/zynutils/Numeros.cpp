@@ -1,7 +1,11 @@
 #include "common/zynutils/Numeros.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "common/zynutils/QDUtils01.h"
@@ -25,14 +29,32 @@ Extended PotenciaDez(qint64 expoente) {
 
 Extended Frac(Extended x) { return x - std::trunc(x); }
 
-// Half away from zero at `casas` decimals, on the value's 18 significant digits.
+// Half away from zero at `casas` decimals, on the value's decimal meaning: its 15 significant
+// digits. Read on the binary value itself, an exact half cent reached by a product or a division
+// fell short of its half (4.42 x 25% is 1.10499999999999998 in binary) and went down: four in ten
+// of the half cents of amounts and rates.
 double ArredondaMetadeAcima(double valor, int casas) {
-  runtime::FloatDecimal d = runtime::FloatToDecimal(valor, 18, casas);
-  if (d.special || d.digits.isEmpty()) return d.special ? valor : 0.0;
-  QByteArray texto = (d.negative ? "-0." : "0.") + d.digits.toLatin1() + 'e' +
-                     QByteArray::number(d.exponent);
+  if (!std::isfinite(valor)) return valor;
+  char texto[40];
+  std::snprintf(texto, sizeof texto, "%.14e", std::fabs(valor));  // d.dddddddddddddde+XX
+  const char *e = std::strchr(texto, 'e');
+  if (!e) return valor;
+  const int expoente = std::atoi(e + 1);
+  char digitos[16];
+  digitos[0] = texto[0];
+  std::memcpy(digitos + 1, texto + 2, 14);
+  digitos[15] = '\0';
+  // Digits kept: those before the point and `casas` after it.
+  const long long mantidos = static_cast<long long>(expoente) + 1 + casas;
+  if (mantidos >= 15) return valor;  // nothing of the value lies past the place rounded to
+  long long n = 0;
+  for (long long i = 0; i < mantidos; ++i) n = n * 10 + (digitos[i] - '0');
+  if (mantidos >= 0 && digitos[mantidos] >= '5') ++n;
+  if (n == 0) return 0.0;
+  char resultado[48];
+  std::snprintf(resultado, sizeof resultado, "%s%llde%d", std::signbit(valor) ? "-" : "", n, -casas);
   double r = 0;
-  std::from_chars(texto.constData(), texto.constData() + texto.size(), r);
+  std::from_chars(resultado, resultado + std::strlen(resultado), r);
   return r;
 }
 
@@ -111,12 +133,16 @@ double ArredondaPar(int Casas, double Valor, double Tolerancia) {
   return static_cast<double>(negativo ? -r : r);
 }
 
+// The fraction is first taken to its ninth decimal, which drops the binary noise of an amount
+// (0.29 held as 0.28999999999999998) and nothing it means, and then cut. Taken to one decimal
+// past the cut, as it was, a digit 9 there carried: 1.2396 truncated to 1.24, a cent above the
+// truncation that the tax and title rules ask for (1.23).
 double TruncaDecimais(int Casas, double Valor, const runtime::FormatSettings &fs) {
   if (Casas < 0) Casas = 0;
   if (Casas > 17) Casas = 17;
   const double i = std::trunc(Valor);
   const double f = Valor - i;
-  const QString s = runtime::FormatFloat(QStringLiteral("0.") + QString(Casas + 1, u'0'),
+  const QString s = runtime::FormatFloat(QStringLiteral("0.") + QString(std::max(Casas + 1, 9), u'0'),
                                          std::fabs(f), fs);
   const double q = runtime::StrToFloat(runtime::Copy(s, 1, Casas + 2), fs);
   return Valor < 0 ? i - q : i + q;

@@ -16,7 +16,7 @@ double TextoParaFloat(const QString &Texto,
 // Round to 10^Expoente, exact halves (and values a millionth of a cent below) upwards.
 double Arredonda(int Expoente, double Valor);
 // The platform's two roundings to 10^Expoente (Expoente <= 0): halves away from zero, read on the
-// value's 18 significant digits, and halves to the even digit (the quotient by 10^Expoente rounded
+// value's 15 significant digits (its decimal meaning, not its binary noise), and halves to the even digit (the quotient by 10^Expoente rounded
 // as the processor does).
 double ArredondaSimples(int Expoente, double Valor);
 double ArredondaParaPar(int Expoente, double Valor);

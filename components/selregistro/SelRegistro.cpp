@@ -29,7 +29,12 @@ const QString kRemoto = QStringLiteral("Acesso remoto (DATASNAP) indisponível n
 QString AgrupaSelecionados(const QStringList &Chaves, const QString &SeparadorRegistros,
                            bool ChaveTipoString, const QString &SeparadorCampos) {
   if (Chaves.isEmpty()) return {};
-  QString texto = Chaves.join(SeparadorRegistros);
+  // Text keys go into the callers' SQL between quotes: an apostrophe of the key (D'AGUA) is
+  // doubled, or it closed the literal and the rest of the key was read as SQL.
+  QStringList chaves = Chaves;
+  if (ChaveTipoString)
+    for (QString &c : chaves) c.replace(u'\'', QStringLiteral("''"));
+  QString texto = chaves.join(SeparadorRegistros);
   texto.replace(kSepChave, SeparadorCampos);
   if (ChaveTipoString) {
     texto.replace(SeparadorRegistros, QStringLiteral("'") + SeparadorRegistros + QStringLiteral("'"));
@@ -44,19 +49,23 @@ QStringList SeparaSelecionados(const QString &Texto, const QString &SeparadorReg
   QString texto = Trim(Texto);
   if (texto.isEmpty()) return lista;
   auto campos = [&](QString s) { return s.replace(SeparadorCampos, kSepChave); };
+  // A quoted key loses its quotes and has its doubled apostrophes made single again, as
+  // AgrupaSelecionados wrote them; any other shape loses every apostrophe.
+  auto semAspas = [](QString s) {
+    if (s.size() >= 2 && s.front() == u'\'' && s.back() == u'\'') {
+      const QString dentro = s.mid(1, s.size() - 2);
+      if (!QString(dentro).remove(QStringLiteral("''")).contains(u'\''))
+        return QString(dentro).replace(QStringLiteral("''"), QStringLiteral("'"));
+    }
+    return s.remove(u'\'');
+  };
   qsizetype p;
   while (!SeparadorRegistros.isEmpty() && (p = Pos(SeparadorRegistros, texto)) > 0) {
-    QString peca;
-    if (ChaveTipoString) {
-      peca = campos(runtime::Copy(texto, 2, p)).remove(u'\'');
-      peca.chop(SeparadorRegistros.size());
-    } else {
-      peca = campos(runtime::Copy(texto, 1, p - 1));
-    }
-    lista << peca;
+    const QString peca = campos(runtime::Copy(texto, 1, p - 1));
+    lista << (ChaveTipoString ? semAspas(Trim(peca)) : peca);
     texto = runtime::Copy(texto, p + SeparadorRegistros.size());
   }
-  lista << campos(texto).remove(u'\'');
+  lista << semAspas(campos(texto));
   return lista;
 }
 

@@ -106,6 +106,28 @@ TEST(CalculaValorICMSRetido, DivisaoPorZeroEErroDeCalculo) {
   EXPECT_THROW(CalculaValorICMSRetido(c), ECalculoInvalido);
 }
 
+// Exact half cents go away from zero, whatever binary noise their factors carry: 4.42 x 25% is
+// 1.105 and was 1.10, 0.36 x 12.5% is 0.045 and was 0.04 (four in ten of such half cents went down).
+TEST(CalculaValorICMSRetido, MeioCentavoSempreParaLongeDoZero) {
+  const struct {
+    double base, aliquota, st;
+  } casos[] = {{4.42, 25, 1.11}, {0.36, 12.5, 0.05}, {4.84, 12.5, 0.61}, {33.30, 25, 8.33}, {45.90, 17, 7.80},
+               {-4.42, 25, -1.11}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.base);
+    auto e = Item("B", 0, 0, c.aliquota, 0);  // retained ICMS over the unit base
+    e.Base_ICMS_Retido = c.base;
+    EXPECT_DOUBLE_EQ(CalculaValorICMSRetido(e).Valor_ICMS_Retido, c.st);
+    auto a = Item("V", c.base, 0, 0, 0);  // the average burden over the item total
+    a.PPctCargaTribMedia = c.aliquota;
+    a.ICMS_Interestadual = 12;
+    EXPECT_DOUBLE_EQ(CalculaValorICMSRetido(a).Valor_ICMS_Retido, c.st);
+  }
+  double baseF = 0, st = 0, op = 0;
+  CalculaValorICMSRetidoOP(1, 10, 4.42, 0, 25, baseF, st, op);
+  EXPECT_DOUBLE_EQ(op, 1.11);
+}
+
 TEST(CalculaValorICMSRetidoOP, RetidoPositivoComMargem) {
   double baseF = -1, st = -1, op = -1;
   CalculaValorICMSRetidoOP(2, 50, 100, 40, 18, baseF, st, op);

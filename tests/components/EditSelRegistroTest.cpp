@@ -188,7 +188,7 @@ TEST_F(EditSel, BuscaDevolveAChaveComoEstaNaLinha) {
     QString chave, selecionados, descricao;
   } casos[] = {
       {"AB", "'AB'", "Amortecedor"},
-      {"O'RE", "'O'RE'", "Orelha"},
+      {"O'RE", "'O''RE'", "Orelha"},  // the apostrophe doubled: one literal in an IN list
       {"A,B", "'A','B'", "Abraçadeira"},
   };
   for (const auto &c : casos) {

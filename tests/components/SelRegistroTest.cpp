@@ -250,6 +250,44 @@ TEST(SelRegistro, SelectionTextsWithTextKeys) {
   EXPECT_EQ(SeparaSelecionados("   ", ",", false, ";"), QStringList());
 }
 
+// A text key with an apostrophe (a name such as D'AGUA) stays one literal in the selection text,
+// which the callers put into an IN list: written with the apostrophe single, the literal closed
+// there and the rest of the key was read as SQL. The text reads back to the same keys.
+TEST(SelRegistro, TextKeysWithApostrophesStayLiterals) {
+  using SelRegistro::AgrupaSelecionados;
+  using SelRegistro::SeparaSelecionados;
+  testsupport::TestDatabase db;
+  db.Connection().ExecuteDirect("create table TAB_RUA (NOME varchar(30), BAIRRO varchar(10))");
+  for (const char *v : {"('D''AGUA', 'X')", "('AB''', 'Y')", "('''S', 'Z')", "('D', 'W')", "('AGUA', 'V')"})
+    db.Connection().ExecuteDirect(QStringLiteral("insert into TAB_RUA values ") + QString::fromUtf8(v));
+  const struct {
+    QStringList chaves;
+    const char *separador;
+    const char *texto;
+    int linhas;  // rows of TAB_RUA the keys name
+  } casos[] = {
+      {{"D'AGUA", "B"}, ",", "'D''AGUA','B'", 1},
+      {{"AB'", "'S"}, ", ", "'AB''', '''S'", 2},
+      {{"D') or (1=1", "AGUA"}, ",", "'D'') or (1=1','AGUA'", 1},
+      {{"D'AGUA<|>X"}, ",", "'D''AGUA;X'", 1},
+  };
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.texto);
+    const QString texto = AgrupaSelecionados(c.chaves, c.separador, true, QStringLiteral(";"));
+    EXPECT_EQ(texto, QString::fromUtf8(c.texto));
+    EXPECT_EQ(SeparaSelecionados(texto, c.separador, true, QStringLiteral(";")), c.chaves);
+    const QString sql = c.chaves[0].contains(QStringLiteral("<|>"))
+                            ? QStringLiteral("select count(*) from TAB_RUA where NOME || ';' || BAIRRO in (%1)")
+                            : QStringLiteral("select count(*) from TAB_RUA where NOME in (%1)");
+    auto st = db.Connection().Prepare(sql.arg(texto), false);
+    st->Execute();
+    ASSERT_TRUE(st->Fetch());
+    EXPECT_EQ(st->GetValue(0).toInt(), c.linhas);
+  }
+  // A text of the old shape, apostrophes single, still loses them all as before.
+  EXPECT_EQ(SeparaSelecionados("'D'AGUA','B'", ",", true, ";"), (QStringList{"DAGUA", "B"}));
+}
+
 TEST(SelRegistro, SqlServerDriverGetsTheRewrittenStatement) {
   Banco b;
   const QString sql = QStringLiteral("select EMPRESA, REVENDA, CURRENT_DATE DATA from GER_REVENDA");
