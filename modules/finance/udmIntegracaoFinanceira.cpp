@@ -126,9 +126,13 @@ bool TdmIntegracaoFinanceiraServer::SomaDiasUteis(int Empresa, int Revenda, cons
 }
 
 int TdmIntegracaoFinanceiraServer::TipoDiaNaoUtil(const QString &BancoDados, TDateTime Data) {
-  const int tipo = TipoDiaCalendario(Aplicacao->Empresa(), Aplicacao->Revenda(), BancoDados, Data);
-  if (tipo == 1) return 1;
-  if (tipo == 2) return ZynUtils::DiaDaSemana(1, Data) == u"Domingo" ? 1 : 2;
+  if (TipoDiaCalendario(Aplicacao->Empresa(), Aplicacao->Revenda(), BancoDados, Data) == 1) return 1;
+  // A weekend is a weekend whether or not the calendar lists the day: a condition that keeps its
+  // due dates off weekends left a title due on a Saturday of a month not yet in the calendar. (A
+  // row for a weekend day other than a holiday already read as a weekend.)
+  const QString dia = ZynUtils::DiaDaSemana(1, Data);
+  if (dia == u"Domingo") return 1;
+  if (dia == u"Sábado") return 2;
   return 0;
 }
 

@@ -242,7 +242,11 @@ TEST_F(TitulosFinanceiros, Vencimentos) {
   } casos[] = {
       {"30 dias", {2026, 3, 9}, "F", false, 30, "", "", "", "N", {2026, 4, 8}},
       {"sabado, segunda feriado: terca", {2026, 3, 9}, "F", false, 12, "", "", "", "S", {2026, 3, 24}},
-      {"sabado sem calendario fica", {2026, 3, 9}, "F", false, 19, "", "", "", "S", {2026, 3, 28}},
+      // A weekend the calendar does not list is still a weekend: Saturday 28 goes to Monday 30,
+      // and Sunday 29 (20 days) too.
+      {"sabado sem calendario: segunda", {2026, 3, 9}, "F", false, 19, "", "", "", "S", {2026, 3, 30}},
+      {"domingo sem calendario: segunda", {2026, 3, 9}, "F", false, 20, "", "", "", "S", {2026, 3, 30}},
+      {"quarta sem calendario fica", {2026, 3, 9}, "F", false, 16, "", "", "", "S", {2026, 3, 25}},
       {"sabado sem a opcao fica", {2026, 3, 9}, "F", false, 12, "", "", "", "N", {2026, 3, 21}},
       {"especial: emissao mais carencia", {2026, 3, 9}, "F", true, 30, "5", "", "", "N", {2026, 3, 14}},
       {"dia 10 num dia 15: mes seguinte", {2026, 3, 9}, "F", true, 0, "6", "10", "", "N", {2026, 4, 10}},
