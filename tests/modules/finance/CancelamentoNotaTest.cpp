@@ -309,6 +309,56 @@ TEST_F(CancelamentoNota, DevolucaoCanceladaNaoDesfazOutraDevolucao) {
   }
 }
 
+// Two returns of the same sale on the same day wrote payments on account on its instalment 02:
+// the first (invoice 9010, 25.00) devolved 20.00 and paid 5.00, the second (invoice 901) paid 3.00
+// after it. Cancelling the first takes back its own 5.00, found by the return each payment names,
+// and leaves the second's 3.00, though that one is the latest and fits what is left of the target.
+// A payment written before payments named their return (no mark) is still told by its date.
+TEST_F(CancelamentoNota, DevolucaoCanceladaSoLevaOsPagamentosQueEscreveu) {
+  const QDateTime dia9(QDate(2026, 3, 9), QTime()), dia10(QDate(2026, 3, 10), QTime());
+  struct Caso {
+    const char *nome;
+    QVariant marcaPrimeira, marcaSegunda;
+    QDateTime dataPrimeira, dataSegunda;
+  } casos[] = {
+      {"cada um com a sua devolução", 250, 300, dia9, dia9},
+      {"a desta devolução noutro dia", 250, 300, dia10, dia9},
+      {"sem marca: pela data", {}, {}, dia9, dia10},
+  };
+  semente->Condicao(30, QStringLiteral("N"), {{0, 100}});
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.nome);
+    for (const char *t : {"FIN_DEVOLUCAO", "FIN_TITULO_PAGAMENTO", "FIN_TITULO", "FAT_MOVIMENTO_CAPA",
+                          "FAT_OPERACAO_CONDICAO"})
+      Executa(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+    Capa(200, 501, "S1", {}, 91.80);
+    CondicaoNota(200, 1, 10, 91.80);
+    Titulo(501, "01", "CR", 45.90, 10);
+    Titulo(501, "02", "CR", 45.90, 10, 1200, "PP");
+    const auto pagamento = [&](int Nro, double Valor, const QVariant &Marca, const QDateTime &Data) {
+      semente->Linha(QStringLiteral("FIN_TITULO_PAGAMENTO"),
+                     {{"TITULO", 501}, {"DUPLICATA", "02"}, {"CLIENTE", 40}, {"TIPO", "CR"}, {"NRO_PAGAMENTO", Nro},
+                      {"VAL_PAGAMENTO", Valor}, {"TIPO_COBRANCA", "P"}, {"REVENDA_PAGAMENTO", 2},
+                      {"DTA_PAGAMENTO", Data}, {"FATOPERACAO_DEVOLUCAO", Marca}});
+    };
+    pagamento(1, 5.00, k.marcaPrimeira, k.dataPrimeira);
+    pagamento(2, 3.00, k.marcaSegunda, k.dataSegunda);
+    Devolucao(501, "02", 1, 20.00, 1250);
+    Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO = 10"));
+    Capa(250, 9010, "D1", 200, 25.00);
+    CondicaoNota(250, 1, 30, 25.00);
+    Capa(300, 901, "D1", 200, 3.00);
+    CondicaoNota(300, 1, 30, 3.00);
+    ASSERT_TRUE(Cancela(250)) << callback.Mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_DEVOLUCAO")).toInt(), 0);
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ':' || NRO_PAGAMENTO || '=' || VAL_PAGAMENTO from "
+                                            "FIN_TITULO_PAGAMENTO order by DUPLICATA, NRO_PAGAMENTO")),
+              (QStringList{"02:2=3.00"}));
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ' ' || STATUS from FIN_TITULO order by DUPLICATA")),
+              (QStringList{"01 EM", "02 PP"}));
+  }
+}
+
 // Cancelled return of 10.00 that the return had applied as a payment on account of the source
 // sale's second instalment (45.90 in three of 15.30). A payment on account too large for the target
 // stays whole and counts for nothing: the first instalment, settled on account by 15.30 before
