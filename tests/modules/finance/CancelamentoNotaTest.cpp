@@ -84,6 +84,17 @@ class CancelamentoNota : public BancadaFinanceira {
                                                        {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
                                                        {"VAL_TITULO", 400.0}});
   }
+  // The sale 200 of 91.80 alone in the tables it touches: two receivables of 45.90, the second
+  // partly paid, the first with StatusPrimeira.
+  void VendaDeDuasParcelas(const char *StatusPrimeira) {
+    for (const char *t : {"FIN_DEVOLUCAO", "FIN_TITULO_PAGAMENTO", "FIN_TITULO", "FAT_MOVIMENTO_CAPA",
+                          "FAT_OPERACAO_CONDICAO"})
+      Executa(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+    Capa(200, 501, "S1", {}, 91.80);
+    CondicaoNota(200, 1, 10, 91.80);
+    Titulo(501, "01", "CR", 45.90, 10, 1200, StatusPrimeira);
+    Titulo(501, "02", "CR", 45.90, 10, 1200, "PP");
+  }
   // The cancellation as its caller runs it: its own transaction, committed on true.
   bool Cancela(int FatOperacao) {
     data::Connection &c = *fin->Conexao();
@@ -269,13 +280,7 @@ TEST_F(CancelamentoNota, DevolucaoCanceladaNaoDesfazOutraDevolucao) {
   const QDateTime dia(QDate(2026, 3, 9), QTime());
   for (const Caso &k : casos) {
     SCOPED_TRACE(k.nome);
-    for (const char *t : {"FIN_DEVOLUCAO", "FIN_TITULO_PAGAMENTO", "FIN_TITULO", "FAT_MOVIMENTO_CAPA",
-                          "FAT_OPERACAO_CONDICAO"})
-      Executa(QStringLiteral("delete from %1").arg(QLatin1String(t)));
-    Capa(200, 501, "S1", {}, 91.80);
-    CondicaoNota(200, 1, 10, 91.80);
-    Titulo(501, "01", "CR", 45.90, 10, 1200, "PP");
-    Titulo(501, "02", "CR", 45.90, 10, 1200, "PP");
+    VendaDeDuasParcelas("PP");
     Pagamento(501, "01", "CR", 1, 5.00, 0, "N");  // received before the returns
     Pagamento(501, "02", "CR", 1, 10.00);          // the first return's, on account
     if (QLatin1String(k.duplicataPagamento) == u"02")
@@ -328,13 +333,7 @@ TEST_F(CancelamentoNota, DevolucaoCanceladaSoLevaOsPagamentosQueEscreveu) {
   semente->Condicao(30, QStringLiteral("N"), {{0, 100}});
   for (const Caso &k : casos) {
     SCOPED_TRACE(k.nome);
-    for (const char *t : {"FIN_DEVOLUCAO", "FIN_TITULO_PAGAMENTO", "FIN_TITULO", "FAT_MOVIMENTO_CAPA",
-                          "FAT_OPERACAO_CONDICAO"})
-      Executa(QStringLiteral("delete from %1").arg(QLatin1String(t)));
-    Capa(200, 501, "S1", {}, 91.80);
-    CondicaoNota(200, 1, 10, 91.80);
-    Titulo(501, "01", "CR", 45.90, 10);
-    Titulo(501, "02", "CR", 45.90, 10, 1200, "PP");
+    VendaDeDuasParcelas("EM");
     const auto pagamento = [&](int Nro, double Valor, const QVariant &Marca, const QDateTime &Data) {
       semente->Linha(QStringLiteral("FIN_TITULO_PAGAMENTO"),
                      {{"TITULO", 501}, {"DUPLICATA", "02"}, {"CLIENTE", 40}, {"TIPO", "CR"}, {"NRO_PAGAMENTO", Nro},
