@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include <sys/uio.h>
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -45,6 +46,14 @@ constexpr qsizetype kBloco = 1 << 20;    // bytes gathered before each write
 // TArquivoTexto::Adianta). At every megabyte the flush at the end of an 8 MB file found a quarter
 // less to wait for than at every eight, and a file of 160 MB was written no slower.
 constexpr qint64 kAdiantaDisco = qint64(1) << 20;
+// The blocks formatted in parallel (a few hundred KB each, of any size) go to the file in writes
+// that end where its offsets pass a multiple of this: the kernel takes a file's bytes in fewer,
+// larger pieces of its cache from a large write than from a few hundred KB that start anywhere
+// (161 MB saved in blocks of 337 KB took some 0.05 s of the kernel's CPU, in writes up to each
+// 512 KiB some 0.035, as the same bytes in writes of 1 MiB).
+constexpr qint64 kAlinhamento = qint64(1) << 19;
+// Blocks held for the next such write at most (blocks of a few short rows): past it, all of them go.
+constexpr size_t kMaximoPendentes = 16;
 // Rows a formatting thread takes at a time (divides kPassoProgresso). A block being formatted holds
 // its bytes twice (the cells, then the rows), so the block stays small.
 constexpr int kLinhasBloco = kPassoProgresso / 2;
@@ -222,12 +231,26 @@ class TArquivoTexto {
     if (f_.isOpen()) f_.cancelWriting();
   }
   QByteArray &Buffer() { return buf_; }
-  // What the buffer holds, then Bytes.
-  void Grava(const QByteArray &Bytes) {
-    Descarrega(true);
-    Escreve(Bytes.constData(), Bytes.size());
+  // What the buffer holds, then Bytes, taken by the file (Bytes is left empty): written up to the
+  // last multiple of kAlinhamento that the file's bytes reach, the rest held for the next call.
+  // Escritos receives each block taken whose bytes have all been written, for the next block.
+  void Grava(QByteArray &Bytes, std::vector<QByteArray> &Escritos) {
+    if (!buf_.isEmpty()) Descarrega(true, &Escritos);
+    if (Bytes.isEmpty()) return;
+    pendentesBytes_ += Bytes.size();
+    pendentes_.push_back(std::exchange(Bytes, QByteArray()));
+    const qint64 noKernel = noKernel_.load(std::memory_order_relaxed);
+    const qint64 ate = (noKernel + pendentesBytes_) & ~(kAlinhamento - 1);
+    const qint64 n = pendentes_.size() >= kMaximoPendentes ? pendentesBytes_ : ate - noKernel;
+    if (n > 0) EscrevePendentes(n, Escritos);
   }
-  void Descarrega(bool sempre = false) {
+  // What the blocks held and the buffer hold (always, or once the buffer has kBloco); the blocks
+  // written go to Escritos where given.
+  void Descarrega(bool sempre = false, std::vector<QByteArray> *Escritos = nullptr) {
+    if (sempre && pendentesBytes_ > 0) {
+      std::vector<QByteArray> escritos;
+      EscrevePendentes(pendentesBytes_, Escritos ? *Escritos : escritos);
+    }
     if ((sempre || buf_.size() >= kBloco) && !buf_.isEmpty()) {
       Escreve(buf_.constData(), buf_.size());
       buf_.resize(0);  // keeps the allocation
@@ -273,6 +296,35 @@ class TArquivoTexto {
     }
     if (adiantaAoGravar_) Adianta();
   }
+  // The first n bytes of the blocks held, in order, by as few calls as the kernel takes.
+  void EscrevePendentes(qint64 n, std::vector<QByteArray> &Escritos) {
+    while (n > 0) {
+      iovec v[kMaximoPendentes];
+      int k = 0;
+      qint64 soma = 0;
+      for (size_t i = 0; i < pendentes_.size() && soma < n; ++i) {
+        const qsizetype de = i == 0 ? jaEscrito_ : 0;
+        const qint64 tamanho = std::min<qint64>(pendentes_[i].size() - de, n - soma);
+        v[k++] = {const_cast<char *>(pendentes_[i].constData() + de), size_t(tamanho)};
+        soma += tamanho;
+      }
+      const ssize_t feito = ::writev(fd_, v, k);  // it may take part of the bytes, as write may
+      if (feito < 0) {
+        if (errno == EINTR) continue;
+        Falha(errno);
+      }
+      noKernel_.fetch_add(feito, std::memory_order_release);
+      pendentesBytes_ -= feito;
+      n -= feito;
+      jaEscrito_ += feito;
+      while (!pendentes_.empty() && jaEscrito_ >= pendentes_.front().size()) {
+        jaEscrito_ -= pendentes_.front().size();
+        Escritos.push_back(std::move(pendentes_.front()));
+        pendentes_.erase(pendentes_.begin());
+      }
+    }
+    if (adiantaAoGravar_) Adianta();
+  }
   // err is the failed call's errno: it says a full disk apart from the rest.
   [[noreturn]] void Falha(int err, const QString &textoQt = {}) {
     const QString erro = os::WriteFailure(err, textoQt);
@@ -283,6 +335,9 @@ class TArquivoTexto {
   int fd_ = -1;
   QByteArray buf_;
   bool adiantaAoGravar_ = true;
+  std::vector<QByteArray> pendentes_;  // blocks taken by Grava, in order, not yet all written
+  qsizetype jaEscrito_ = 0;            // of the first of them, the bytes written
+  qint64 pendentesBytes_ = 0;          // their bytes not yet written
   std::atomic<qint64> noKernel_{0};   // bytes handed to the kernel
   std::atomic<qint64> adiantado_{0};  // bytes the kernel was asked to start writing
 };
@@ -454,6 +509,7 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
     s.Pronto = true;
     if (escrevendo || n != gravados) return true;  // the thread writing, or this block's turn, takes it
     escrevendo = true;
+    std::vector<QByteArray> escritos;  // blocks whose bytes the file has written, for the next ones
     // Held threads are woken once the lock is let go, not while this thread holds it: woken
     // under the lock, a thread found the lock taken and slept again on it.
     bool acorda = false;
@@ -465,7 +521,7 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
       if (std::exchange(acorda, false)) cvTrabalho.notify_all();  // half the window may be taken
       std::exception_ptr falha;
       try {
-        Arquivo.Grava(t.Bytes);
+        Arquivo.Grava(t.Bytes, escritos);
       } catch (...) {
         falha = std::current_exception();
       }
@@ -476,7 +532,8 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
         return false;
       }
       t.Pronto = false;
-      livres.push_back(std::exchange(t.Bytes, QByteArray()));
+      for (QByteArray &e : escritos) livres.push_back(std::move(e));
+      escritos.clear();
       ++gravados;
       acorda = acorda || (retidos > 0 && gravados + janela - proximo >= meiaJanela);
     }
@@ -552,6 +609,7 @@ void GravaLinhasEmParalelo(int Linhas, unsigned Trabalhadores, TArquivoTexto &Ar
       if ((ok = espera(aviso / kLinhasBloco))) Avisa(Progresso, aviso);
   if (ok) espera(blocos);
   encerra();
+  if (!erro) Arquivo.Descarrega(true, &livres);  // what the file held for its next write
   for (QByteArray &l : livres) TSobras::Instancia().Devolve(std::move(l));
   for (TSlot &t : anel) TSobras::Instancia().Devolve(std::move(t.Bytes));
   if (erro) std::rethrow_exception(erro);

@@ -397,7 +397,8 @@ struct RunText::IntegerCells {
     }
     std::memcpy(p, alto, 16);  // at most twelve digits: 2^64 / 10^8
     p += nAlto;
-    runtime::PutEightDigits(p, std::uint32_t(baixos));
+    const std::uint64_t oito = runtime::EightDigitValuesFast(std::uint32_t(baixos)) | 0x3030303030303030ull;
+    std::memcpy(p, &oito, 8);
     return p + 8;
   }
 };

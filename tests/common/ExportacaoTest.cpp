@@ -737,6 +737,39 @@ TEST(Exportacao, BlocosDeCustoDesigualTerminamComOMesmoArquivo) {
   }
 }
 
+// The blocks formatted in parallel go to the file in writes that end at its offsets' multiples of
+// 512 KiB, the rest of a block held for the next write: blocks far smaller than that (more than
+// the file holds at once: all of them go), blocks that pass several such offsets, and every mix
+// of them leave the bytes the rule and a single thread write.
+TEST(Exportacao, BlocosDeQualquerTamanhoGravamOMesmoArquivo) {
+  QTemporaryDir dir;
+  TTabelaTeste t;
+  t.titulos = Amostra().titulos;
+  // Rows of a few bytes (blocks of some 16 KB), of 100 and of 400 bytes (blocks of 800 KB),
+  // changing from block to block of 2,048 rows.
+  for (int i = 0; i < 60 * 2048 + 7; ++i) {
+    const int b = i / 2048;
+    const int tamanho = b % 5 == 3 ? 400 : b % 7 == 1 ? 100 : 0;
+    t.textos.push_back({QString::number(i % 1000), QString(tamanho, QChar(u'a' + b % 26)), QString()});
+    t.valores.push_back({double(i % 1000), 0, 0});
+  }
+  TOpcoesCSV semAspas;
+  semAspas.Aspas = false;
+  for (const TOpcoesCSV &o : {semAspas, TOpcoesCSV()}) {
+    const auto csv = [&](const QString &a, const TProgresso &p) { GravaCSV(t, a, o, p); };
+    const auto um = GravaComAvisos(t, false, dir.filePath(QStringLiteral("um.csv")), csv);
+    const auto varios = GravaComAvisos(t, true, dir.filePath(QStringLiteral("varios.csv")), csv);
+    EXPECT_TRUE(um.first == CSVPelaRegra(t, o)) << o.Aspas;
+    EXPECT_EQ(varios.first.size(), um.first.size()) << o.Aspas;
+    EXPECT_TRUE(varios.first == um.first) << o.Aspas;
+    EXPECT_EQ(varios.second, um.second) << o.Aspas;
+  }
+  const auto html = [&](const QString &a, const TProgresso &p) { GravaHTML(t, a, QStringLiteral("t"), p); };
+  const auto htmlUm = GravaComAvisos(t, false, dir.filePath(QStringLiteral("um.html")), html);
+  const auto htmlVarios = GravaComAvisos(t, true, dir.filePath(QStringLiteral("varios.html")), html);
+  EXPECT_TRUE(htmlVarios.first == htmlUm.first);
+}
+
 TEST(Exportacao, GravacaoQueFalhaNoMeioDeixaOArquivoAnterior) {
   QTemporaryDir dir;
   TTabelaTeste grande = Grande();
