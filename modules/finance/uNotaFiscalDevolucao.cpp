@@ -718,8 +718,9 @@ namespace {
 
 Srv &Modulo() { return *NotaFiscalDevolucao->dmIntegracaoFinanceiraServer; }
 
-// A payment on account of the origin on the return's date and user; Operacao -1 and RefCruzada -1
-// leave their columns out.
+// A payment on account of the origin on the return's date and user, marked with the return that
+// wrote it (its cancellation takes back its own payments, not another return's of the same day);
+// Operacao -1 and RefCruzada -1 leave their columns out.
 QString ComandoPagamentoOrigem(const TTituloOrigem &o, double Valor, const QString &BancoDados, int Operacao,
                                int RevendaRefCruzada, int RefCruzada) {
   Srv &m = Modulo();
@@ -730,13 +731,15 @@ QString ComandoPagamentoOrigem(const TTituloOrigem &o, double Valor, const QStri
   QString colunas = QStringLiteral(
       "EMPRESA, REVENDA, TITULO, DUPLICATA, CLIENTE, TIPO, TIPO_COBRANCA, USUARIO, NRO_PAGAMENTO, DEPARTAMENTO, "
       "DTA_PAGAMENTO, DTA_CONTABIL, VAL_PAGAMENTO, VAL_ACRESCIMO, VAL_DESCONTO, VAL_MULTA, VAL_HOLD_BACK, "
-      "VAL_CONTRIBUICAO, VAL_FLOOR_PLAN, VAL_BONUS, REVENDA_PAGAMENTO");
+      "VAL_CONTRIBUICAO, VAL_FLOOR_PLAN, VAL_BONUS, REVENDA_PAGAMENTO, FATOPERACAO_DEVOLUCAO");
   QStringList valores{QString::number(o.Empresa), QString::number(o.Revenda), QString::number(o.Titulo),
                       Srv::TextoSQL(o.Duplicata), QString::number(o.Cliente), Srv::TextoSQL(o.Tipo),
                       QStringLiteral("'P'"), usuario.isNull() ? QStringLiteral("null") : QString::number(usuario.toInt()),
                       QString::number(nro), QString::number(o.Departamento), data, data, Srv::ValorSQL(Valor)};
   for (int i = 0; i < 7; ++i) valores << QStringLiteral("0.00");
-  valores << QString::number(o.Revenda);
+  const QVariant devolucao = Campo(m.cdsInformacaoNota, "FATOPERACAO");
+  valores << QString::number(o.Revenda)
+          << (devolucao.isNull() ? QStringLiteral("null") : QString::number(devolucao.toInt()));
   if (Operacao != -1) {
     colunas += QStringLiteral(", OPERACAO");
     valores << QString::number(Operacao);

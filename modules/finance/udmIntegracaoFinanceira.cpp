@@ -102,17 +102,39 @@ bool TdmIntegracaoFinanceiraServer::DiaUtilCalendario(int Empresa, int Revenda, 
   return dia != 1 && dia != 7;
 }
 
+namespace {
+
+// A broken calendar stops the writer with Erro and a message instead of a wait without end.
+bool SemDiaUtil(bool &Erro, int Revenda, TDateTime Inicio, TDBXCallback *cbPfMensagem) {
+  Erro = true;
+  UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("Calendário da revenda %1 sem dia útil no ano seguinte a %2.")
+                                         .arg(Revenda)
+                                         .arg(runtime::FormatDateTime(QStringLiteral("dd/mm/yyyy"), Inicio)));
+  return false;
+}
+
+}  // namespace
+
 bool TdmIntegracaoFinanceiraServer::AvancaDiaUtil(int Empresa, int Revenda, const QString &BancoDados,
                                                   TDateTime &Data, TDBXCallback *cbPfMensagem) {
   const TDateTime inicio = Data;
   for (int i = 0; i <= kDiasSemDiaUtil; ++i, Data += 1)
     if (DiaUtilCalendario(Empresa, Revenda, BancoDados, Data)) return true;
   Data = inicio;
-  Erro = true;
-  UEnviaCallback::Erro(cbPfMensagem, QStringLiteral("Calendário da revenda %1 sem dia útil no ano seguinte a %2.")
-                                         .arg(Revenda)
-                                         .arg(runtime::FormatDateTime(QStringLiteral("dd/mm/yyyy"), inicio)));
-  return false;
+  return SemDiaUtil(Erro, Revenda, inicio, cbPfMensagem);
+}
+
+bool TdmIntegracaoFinanceiraServer::PulaDiasNaoUteis(const QString &BancoDados, TDateTime &Data,
+                                                     TDBXCallback *cbPfMensagem) {
+  const TDateTime inicio = Data;
+  for (int n = TipoDiaNaoUtil(BancoDados, Data); n != 0; n = TipoDiaNaoUtil(BancoDados, Data)) {
+    Data += n;
+    if (Data - inicio > kDiasSemDiaUtil) {
+      Data = inicio;
+      return SemDiaUtil(Erro, Aplicacao->Revenda(), inicio, cbPfMensagem);
+    }
+  }
+  return true;
 }
 
 bool TdmIntegracaoFinanceiraServer::SomaDiasUteis(int Empresa, int Revenda, const QString &BancoDados,
@@ -126,9 +148,13 @@ bool TdmIntegracaoFinanceiraServer::SomaDiasUteis(int Empresa, int Revenda, cons
 }
 
 int TdmIntegracaoFinanceiraServer::TipoDiaNaoUtil(const QString &BancoDados, TDateTime Data) {
-  const int tipo = TipoDiaCalendario(Aplicacao->Empresa(), Aplicacao->Revenda(), BancoDados, Data);
-  if (tipo == 1) return 1;
-  if (tipo == 2) return ZynUtils::DiaDaSemana(1, Data) == u"Domingo" ? 1 : 2;
+  if (TipoDiaCalendario(Aplicacao->Empresa(), Aplicacao->Revenda(), BancoDados, Data) == 1) return 1;
+  // A weekend is a weekend whether or not the calendar lists the day: a condition that keeps its
+  // due dates off weekends left a title due on a Saturday of a month not yet in the calendar. (A
+  // row for a weekend day other than a holiday already read as a weekend.)
+  const QString dia = ZynUtils::DiaDaSemana(1, Data);
+  if (dia == u"Domingo") return 1;
+  if (dia == u"Sábado") return 2;
   return 0;
 }
 

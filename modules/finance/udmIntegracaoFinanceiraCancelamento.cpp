@@ -200,7 +200,8 @@ void TdmIntegracaoFinanceiraServer::CancelaIntegracaoNota(int Empresa, int Reven
     // What marks the rows this return wrote on the source's titles, read before the header
     // becomes the source invoice's.
     const TDevolucaoCancelada devolucao{operacao, nota("NUMERO_NOTA_FISCAL").toInt(),
-                                        runtime::DateOf(CampoData(cdsInformacaoNota, "DTA_ENTRADA_SAIDA"))};
+                                        runtime::DateOf(CampoData(cdsInformacaoNota, "DTA_ENTRADA_SAIDA")),
+                                        FatOperacao};
     const int origemOperacao = nota("FATOPERACAO_ORIGINAL").toInt();
     const double excluidos = SomaTitulosExcluidosDevolucao(Empresa, Revenda, origemOperacao);
     if (excluidos > alvo) alvo = excluidos;
@@ -512,11 +513,11 @@ void TdmIntegracaoFinanceiraServer::EstornaPagamentosPorConta(int, int, const QS
                                                               double &Total, const TDevolucaoCancelada &Devolucao) {
   const QString onde = OndeAtual(cdsTitulosLancados);
   sdsPagamentoPorConta.Close();
-  // A payment on account names no return: the return's are those of its date (the date it
-  // wrote them with), and, as a return writes its payments after those already on the title,
-  // the latest of them first.
-  sdsPagamentoPorConta.SetCommandText(QStringLiteral("select VAL_PAGAMENTO, NRO_PAGAMENTO, DTA_PAGAMENTO from "
-                                                     "FIN_TITULO_PAGAMENTO where ") +
+  // A payment on account carries the return that wrote it; one written before the mark existed
+  // names none, and the return's are then those of its date (the date it wrote them with). As a
+  // return writes its payments after those already on the title, the latest of them go first.
+  sdsPagamentoPorConta.SetCommandText(QStringLiteral("select VAL_PAGAMENTO, NRO_PAGAMENTO, DTA_PAGAMENTO, "
+                                                     "FATOPERACAO_DEVOLUCAO from FIN_TITULO_PAGAMENTO where ") +
                                       onde + QStringLiteral(" and TIPO_COBRANCA = 'P' order by NRO_PAGAMENTO desc"));
   CopiaPara(sdsPagamentoPorConta, cdsPagamentoPorConta);
   // As with its devolutions, a payment that settled an advance to pay (the change of a trade-in
@@ -529,8 +530,13 @@ void TdmIntegracaoFinanceiraServer::EstornaPagamentosPorConta(int, int, const QS
     const double valor = p.FieldValues(QStringLiteral("VAL_PAGAMENTO")).toDouble();
     // The reversal of a title's earlier payments (a negative payment, written on the processing
     // date when the return devolved an aggregated-discount instalment) goes whatever its date.
-    const TDateTime data = CampoData(p, "DTA_PAGAMENTO");
-    if (valor > 0 && (data == 0 || runtime::DateOf(data) != Devolucao.Data)) continue;
+    const QVariant marca = p.FieldValues(QStringLiteral("FATOPERACAO_DEVOLUCAO"));
+    if (!marca.isNull()) {
+      if (marca.toInt() != Devolucao.FatOperacao) continue;  // another return's, whatever its date
+    } else {
+      const TDateTime data = CampoData(p, "DTA_PAGAMENTO");
+      if (valor > 0 && (data == 0 || runtime::DateOf(data) != Devolucao.Data)) continue;
+    }
     // A payment too large to fit stays whole and is no part of what was taken back: counted, it
     // would stop the return's own payments that follow it (here or on the next title) from going,
     // and a title it alone settles would be rewritten as partly paid with nothing removed. An

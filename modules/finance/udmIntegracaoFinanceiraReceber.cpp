@@ -293,8 +293,8 @@ struct TTituloReceber {
     return true;
   }
 
-  // 6. Due date.
-  void CalculaVencimento() {
+  // 6. Due date; false (Erro set) when the calendar gives no day to fall due on.
+  bool CalculaVencimento() {
     Emissao = runtime::DateOf(CampoData(M.cdsInformacaoNota, "DTA_ENTRADA_SAIDA"));
     const int qtdDias = Dia("QUANTIDADE_DIAS").toInt();
     const auto positivo = [](const QVariant &v) { return !v.isNull() && !v.toString().trimmed().isEmpty() && v.toInt() > 0; };
@@ -313,13 +313,13 @@ struct TTituloReceber {
     } else if (TipoPagto == u"F") {
       Vencimento = Emissao + qtdDias;
       if (Cond("DESCONSIDERA_VENCTO_FERFIMSEM").toString() == u"S")
-        for (int n = M.TipoDiaNaoUtil(BancoDados, Vencimento); n != 0; n = M.TipoDiaNaoUtil(BancoDados, Vencimento))
-          Vencimento += n;
+        return M.PulaDiasNaoUteis(BancoDados, Vencimento, cbPfMensagem);
     } else if (TipoPagto == u"O") {
       Vencimento = runtime::DateOf(CampoData(M.cdsCondicoesNota, "DTA_VENCIMENTO_CHEQUE"));
     } else {
       Vencimento = Emissao;
     }
+    return true;
   }
 
   // 7. Value: ValorFixo, less the fee, or the instalment's share of the condition.
@@ -479,7 +479,7 @@ void TdmIntegracaoFinanceiraServer::GeraTitulosReceber(int Empresa, int Revenda,
   if (T.Nota("NOTA_VEICULO").toString() == u"S")
     TipoItemCategoriaVeiculo(Empresa, Revenda, FatOperacao, T.TipoItem, T.Categoria);
   if (!T.NumeraTitulo()) return;
-  T.CalculaVencimento();
+  if (!T.CalculaVencimento()) return;
   T.CalculaValor(Valor);
 
   // 8. Collection fee.

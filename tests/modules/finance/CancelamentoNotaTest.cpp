@@ -95,6 +95,17 @@ class CancelamentoNota : public BancadaFinanceira {
                                                        {"DUPLICATA", "01"}, {"CLIENTE", 40}, {"TIPO", "CR"},
                                                        {"VAL_TITULO", 400.0}});
   }
+  // The sale 200 of 91.80 alone in the tables it touches: two receivables of 45.90, the second
+  // partly paid, the first with StatusPrimeira.
+  void VendaDeDuasParcelas(const char *StatusPrimeira) {
+    for (const char *t : {"FIN_DEVOLUCAO", "FIN_TITULO_PAGAMENTO", "FIN_TITULO", "FAT_MOVIMENTO_CAPA",
+                          "FAT_OPERACAO_CONDICAO"})
+      Executa(QStringLiteral("delete from %1").arg(QLatin1String(t)));
+    Capa(200, 501, "S1", {}, 91.80);
+    CondicaoNota(200, 1, 10, 91.80);
+    Titulo(501, "01", "CR", 45.90, 10, 1200, StatusPrimeira);
+    Titulo(501, "02", "CR", 45.90, 10, 1200, "PP");
+  }
   // The cancellation as its caller runs it: its own transaction, committed on true.
   bool Cancela(int FatOperacao) {
     data::Connection &c = *fin->Conexao();
@@ -296,13 +307,7 @@ TEST_F(CancelamentoNota, DevolucaoCanceladaNaoDesfazOutraDevolucao) {
   const QDateTime dia(QDate(2026, 3, 9), QTime());
   for (const Caso &k : casos) {
     SCOPED_TRACE(k.nome);
-    for (const char *t : {"FIN_DEVOLUCAO", "FIN_TITULO_PAGAMENTO", "FIN_TITULO", "FAT_MOVIMENTO_CAPA",
-                          "FAT_OPERACAO_CONDICAO"})
-      Executa(QStringLiteral("delete from %1").arg(QLatin1String(t)));
-    Capa(200, 501, "S1", {}, 91.80);
-    CondicaoNota(200, 1, 10, 91.80);
-    Titulo(501, "01", "CR", 45.90, 10, 1200, "PP");
-    Titulo(501, "02", "CR", 45.90, 10, 1200, "PP");
+    VendaDeDuasParcelas("PP");
     Pagamento(501, "01", "CR", 1, 5.00, 0, "N");  // received before the returns
     Pagamento(501, "02", "CR", 1, 10.00);          // the first return's, on account
     if (QLatin1String(k.duplicataPagamento) == u"02")
@@ -333,6 +338,50 @@ TEST_F(CancelamentoNota, DevolucaoCanceladaNaoDesfazOutraDevolucao) {
               k.pagamentos);
     EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ' ' || STATUS from FIN_TITULO order by DUPLICATA")),
               k.status);
+  }
+}
+
+// Two returns of the same sale on the same day wrote payments on account on its instalment 02:
+// the first (invoice 9010, 25.00) devolved 20.00 and paid 5.00, the second (invoice 901) paid 3.00
+// after it. Cancelling the first takes back its own 5.00, found by the return each payment names,
+// and leaves the second's 3.00, though that one is the latest and fits what is left of the target.
+// A payment written before payments named their return (no mark) is still told by its date.
+TEST_F(CancelamentoNota, DevolucaoCanceladaSoLevaOsPagamentosQueEscreveu) {
+  const QDateTime dia9(QDate(2026, 3, 9), QTime()), dia10(QDate(2026, 3, 10), QTime());
+  struct Caso {
+    const char *nome;
+    QVariant marcaPrimeira, marcaSegunda;
+    QDateTime dataPrimeira, dataSegunda;
+  } casos[] = {
+      {"cada um com a sua devolução", 250, 300, dia9, dia9},
+      {"a desta devolução noutro dia", 250, 300, dia10, dia9},
+      {"sem marca: pela data", {}, {}, dia9, dia10},
+  };
+  semente->Condicao(30, QStringLiteral("N"), {{0, 100}});
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.nome);
+    VendaDeDuasParcelas("EM");
+    const auto pagamento = [&](int Nro, double Valor, const QVariant &Marca, const QDateTime &Data) {
+      semente->Linha(QStringLiteral("FIN_TITULO_PAGAMENTO"),
+                     {{"TITULO", 501}, {"DUPLICATA", "02"}, {"CLIENTE", 40}, {"TIPO", "CR"}, {"NRO_PAGAMENTO", Nro},
+                      {"VAL_PAGAMENTO", Valor}, {"TIPO_COBRANCA", "P"}, {"REVENDA_PAGAMENTO", 2},
+                      {"DTA_PAGAMENTO", Data}, {"FATOPERACAO_DEVOLUCAO", Marca}});
+    };
+    pagamento(1, 5.00, k.marcaPrimeira, k.dataPrimeira);
+    pagamento(2, 3.00, k.marcaSegunda, k.dataSegunda);
+    Devolucao(501, "02", 1, 20.00, 1250);
+    Executa(QStringLiteral("update FAT_CONDICAO_PAGAMENTO set DEVOLUCAO_AUTOMATICA = 'S' where CONDICAO = 10"));
+    Capa(250, 9010, "D1", 200, 25.00);
+    CondicaoNota(250, 1, 30, 25.00);
+    Capa(300, 901, "D1", 200, 3.00);
+    CondicaoNota(300, 1, 30, 3.00);
+    ASSERT_TRUE(Cancela(250)) << callback.Mensagens.join(u'\n').toStdString();
+    EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_DEVOLUCAO")).toInt(), 0);
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ':' || NRO_PAGAMENTO || '=' || VAL_PAGAMENTO from "
+                                            "FIN_TITULO_PAGAMENTO order by DUPLICATA, NRO_PAGAMENTO")),
+              (QStringList{"02:2=3.00"}));
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select DUPLICATA || ' ' || STATUS from FIN_TITULO order by DUPLICATA")),
+              (QStringList{"01 EM", "02 PP"}));
   }
 }
 

@@ -411,6 +411,11 @@ TEST_F(DevolucaoNota, DevolucaoCanceladaDesfazSoOQueEscreveu) {
                            "where FATOPERACAO = 400"));
     ASSERT_TRUE(Integra(300)) << callback.Mensagens.join(u'\n').toStdString();
     ASSERT_TRUE(Integra(400)) << callback.Mensagens.join(u'\n').toStdString();
+    // Each payment on account names the return that wrote it.
+    EXPECT_EQ(PrimeiraColuna(QStringLiteral("select TITULO || '-' || DUPLICATA || ':' || coalesce(FATOPERACAO_DEVOLUCAO, "
+                                            "'-') from FIN_TITULO_PAGAMENTO where TIPO_COBRANCA = 'P' order by TITULO, "
+                                            "DUPLICATA, NRO_PAGAMENTO")),
+              (QStringList{"77-00:300", "501-01:300"}));
     data::Connection &c = *fin->Conexao();
     c.StartTransaction();
     const bool ok = fin->IntegraFinanceiro(c, 1, 2, k.cancelada, QStringLiteral("INTERBASE"), QStringLiteral("S"),

@@ -116,7 +116,8 @@ TEST_F(ModuloFinanceiro, TiposDeDiaPeloCalendarioDaRevenda) {
     TDateTime dia;
     int calendario, naoUtil;
   } casos[] = {
-      {"quarta sem linha", quarta, 0, 0},    {"sabado sem linha", sabado, 0, 0}, {"domingo sem linha", domingo, 0, 0},
+      // The calendar's kind says nothing of an unlisted day; a weekend is still one to move from.
+      {"quarta sem linha", quarta, 0, 0},    {"sabado sem linha", sabado, 0, 2}, {"domingo sem linha", domingo, 0, 1},
       {"sabado F", sabadoF, 1, 1},           {"domingo F", domingoF, 2, 1},     {"quarta F", quartaF, 1, 1},
       {"quarta N", quartaN, 0, 0},           {"sabado N", sabadoN, 2, 2},       {"domingo com outro valor", domingoN, 2, 1},
   };

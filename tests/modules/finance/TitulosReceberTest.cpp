@@ -242,7 +242,11 @@ TEST_F(TitulosFinanceiros, Vencimentos) {
   } casos[] = {
       {"30 dias", {2026, 3, 9}, "F", false, 30, "", "", "", "N", {2026, 4, 8}},
       {"sabado, segunda feriado: terca", {2026, 3, 9}, "F", false, 12, "", "", "", "S", {2026, 3, 24}},
-      {"sabado sem calendario fica", {2026, 3, 9}, "F", false, 19, "", "", "", "S", {2026, 3, 28}},
+      // A weekend the calendar does not list is still a weekend: Saturday 28 goes to Monday 30,
+      // and Sunday 29 (20 days) too.
+      {"sabado sem calendario: segunda", {2026, 3, 9}, "F", false, 19, "", "", "", "S", {2026, 3, 30}},
+      {"domingo sem calendario: segunda", {2026, 3, 9}, "F", false, 20, "", "", "", "S", {2026, 3, 30}},
+      {"quarta sem calendario fica", {2026, 3, 9}, "F", false, 16, "", "", "", "S", {2026, 3, 25}},
       {"sabado sem a opcao fica", {2026, 3, 9}, "F", false, 12, "", "", "", "N", {2026, 3, 21}},
       {"especial: emissao mais carencia", {2026, 3, 9}, "F", true, 30, "5", "", "", "N", {2026, 3, 14}},
       {"dia 10 num dia 15: mes seguinte", {2026, 3, 9}, "F", true, 0, "6", "10", "", "N", {2026, 4, 10}},
@@ -293,6 +297,37 @@ TEST_F(TitulosFinanceiros, Vencimentos) {
                   .toString(),
               k.esperado.toString(Qt::ISODate));
   }
+}
+
+// A calendar that marks every day of more than a year a holiday gives a receivable kept off
+// holidays no day to fall due on: the writer stops with a message and writes nothing, instead of
+// walking the calendar without end.
+TEST_F(TitulosFinanceiros, VencimentoSemDiaUtilNaoPrendeOLaco) {
+  Executa(QStringLiteral("execute block as declare variable i integer = 0; begin while (i < 500) do begin "
+                         "insert into GER_CALENDARIO (EMPRESA, REVENDA, DTA_CALENDARIO, TIPO_DA_DATA) values (1, 2, "
+                         "dateadd(:i day to timestamp '2026-03-01'), 'F'); i = i + 1; end end"));
+  fin->NotaFiscalFatura = u'S';
+  fin->DataAtual = runtime::EncodeDate(2026, 3, 10);
+  Preenche(fin->cdsInformacaoNota,
+           QStringLiteral("select 40 as CLIENTE, 900 as CONTATO, 880 as NUMERO_NOTA_FISCAL, 1100 as OPERACAO, 3 as "
+                          "DEPARTAMENTO, 7 as USUARIO, 'S' as TIPO, 'N' as SUBTIPO_TRANSACAO, cast('2026-03-09' as "
+                          "timestamp) as DTA_ENTRADA_SAIDA, cast(100 as numeric(15,2)) as TOT_NOTA_FISCAL from "
+                          "RDB$DATABASE"));
+  Preenche(fin->cdsCondicoesNota,
+           QStringLiteral("select cast('F' as varchar(2)) as TIPO_PAGTO, 10 as CONDICAO, cast(100 as numeric(15,2)) as "
+                          "VAL_OPERACAO_CONDICAO, cast('S' as char(1)) as DESCONSIDERA_VENCTO_FERFIMSEM from "
+                          "RDB$DATABASE"));
+  Preenche(fin->cdsCondicaoDias, QStringLiteral("select 1 as PARCELA, 30 as QUANTIDADE_DIAS, cast(100 as numeric(9,4)) "
+                                                "as PERAMORTIZA from RDB$DATABASE"));
+  fin->bClienteEspecial = false;
+  fin->ParcelasProcessadas = fin->ParcelasProcessadasCR = 1;
+  fin->ValorTotal = 0;
+  NaTransacao([&] { fin->GeraTitulosReceber(1, 2, 100, QStringLiteral("INTERBASE"), 0, &callback); });
+  EXPECT_TRUE(fin->Erro);
+  EXPECT_EQ(Le(QStringLiteral("select count(*) from FIN_TITULO")).toInt(), 0);
+  ASSERT_EQ(callback.Mensagens.size(), 1);
+  EXPECT_EQ(callback.Mensagens[0],
+            QStringLiteral("mtError#$#Calendário da revenda 2 sem dia útil no ano seguinte a 08/04/2026."));
 }
 
 TEST_F(TitulosFinanceiros, SomaMesNaData) {
