@@ -516,12 +516,16 @@ struct TDistribuidor {
       primeiraData = runtime::StrToDateTime(p.pDataInicialContato);
       TSQLDataSet &ds = s.sdsAuxiliar;
       const auto fecha = qScopeGuard([&ds] { ds.Close(); });
+      // The working days of the same whole days the quota counts (the first date's and the 120
+      // after it): taken from the first date's time of day, the first day was left out, and a
+      // contact that fitted in it went to the next working day.
+      const TDateTime primeiroDia = std::floor(primeiraData);
       data::ClientDataSet &d = udmGeral::Abre(
           ds,
           QStringLiteral("select distinct DTA_CALENDARIO from GER_CALENDARIO where EMPRESA = :E and REVENDA = :R and "
-                         "TIPO_DA_DATA = 'N' and DTA_CALENDARIO between :INI and :FIM order by DTA_CALENDARIO"),
-          {{"E", apl.Empresa()}, {"R", apl.Revenda()}, ParamDataHora("INI", primeiraData),
-           ParamDataHora("FIM", primeiraData + 120)});
+                         "TIPO_DA_DATA = 'N' and DTA_CALENDARIO >= :INI and DTA_CALENDARIO < :FIM order by DTA_CALENDARIO"),
+          {{"E", apl.Empresa()}, {"R", apl.Revenda()}, ParamDataHora("INI", primeiroDia),
+           ParamDataHora("FIM", primeiroDia + 121)});
       for (d.First(); !d.Eof(); d.Next()) calendario.push_back(std::floor(d.Fields(0).AsDateTime()));
     }
     selVendedores = ChavesNumericas(QString(p.pedtSelVendedorCampanha).remove(u'\''), QStringLiteral("Vendedor selecionado"));

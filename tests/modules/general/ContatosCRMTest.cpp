@@ -523,18 +523,21 @@ TEST_F(ContatosCRM, DistribuicaoComCotasDatasDisponiveis) {
   const struct {
     int cliente;
     const char *vendedor, *data;
+    TDateTime inicio = D(2025, 6, 2);
   } casos[] = {
       {53, "2", "2025-06-03"},  // June 3 holds none, June 16 one
       {54, "3", "2025-06-04"},  // June 4 holds one: the grouped day itself
       // The week now full, the Saturday that holds one has room by the count but is a day off:
       // the next working day comes.
       {58, "3", "2025-06-09"},
+      // From 14:00 of June 3, which holds one: the first date's day is a working day too.
+      {59, "2", "2025-06-03", D(2025, 6, 3) + 14.0 / 24},
   };
   for (const auto &c : casos) {
     SCOPED_TRACE(c.cliente);
     Pacotes um{c.cliente};
     p.plstVendedorCampanha = {QString::fromLatin1(c.vendedor)};
-    geral.DistribuiContatos(um.clientes, um.venCliente, um.veiculos, p, D(2025, 6, 2));
+    geral.DistribuiContatos(um.clientes, um.venCliente, um.veiculos, p, c.inicio);
     EXPECT_EQ(Le(QStringLiteral("select '' || cast(DTA_CONTATO as date) from CAC_CONTATO where CLIENTE = %1")
                      .arg(c.cliente))
                   .toString(),
