@@ -118,7 +118,9 @@ QString TdmFuncoesGerais::OrgaoDoAmbiente(int pEmpresa, int pRevenda, const QStr
                     {{"E", pEmpresa}, {"R", pRevenda}})
           .toString()
           .trimmed();
-  return orgao.isEmpty() ? OrgaoDoEstado() : orgao;
+  // "0" stands in these columns for no organ, as for the other events' organ below: sent as it
+  // is, cOrgao 0 names no authority and the event was refused.
+  return orgao.isEmpty() || orgao == u"0" ? OrgaoDoEstado() : orgao;
 }
 
 QString TdmFuncoesGerais::BuscaOrgaoEvento(int pEmpresa, int pRevenda) {

@@ -168,15 +168,28 @@ QString TdmFuncoesGerais::MontaSQLQtdPecasPertenceTerceiros(int pEmpresa, const 
   auto sinal = [](const QString &L) {
     return QStringLiteral("case when FTT.TIPO = 'S' then -%1.QUANTIDADE else %1.QUANTIDADE end").arg(L);
   };
-  // What is still here of an entry: its quantity less what went back on notes that name it.
-  const QString pendente = QStringLiteral(
-      "(FMI.QUANTIDADE - coalesce((select sum(FMI2.QUANTIDADE) from FAT_MOVIMENTO_ITEM FMI2 join FAT_MOVIMENTO_CAPA FMC2 "
-      "on FMC2.EMPRESA = FMI2.EMPRESA and FMC2.REVENDA = FMI2.REVENDA and FMC2.NUMERO_NOTA_FISCAL = "
+  // What is still here of an entry: its quantity less what went back on notes that name it. The
+  // notes name the entry, not its line: with the item on several lines of the entry, what went
+  // back is taken from those lines in their order, once (from each line, 4 returned of two lines
+  // of 5 left 1 and 1 here instead of 1 and 5). A line keeps what its lines up to it brought, less
+  // all that went back, within its own quantity.
+  const QString devolvido = QStringLiteral(
+      "coalesce((select sum(FMI2.QUANTIDADE) from FAT_MOVIMENTO_ITEM FMI2 join FAT_MOVIMENTO_CAPA FMC2 on "
+      "FMC2.EMPRESA = FMI2.EMPRESA and FMC2.REVENDA = FMI2.REVENDA and FMC2.NUMERO_NOTA_FISCAL = "
       "FMI2.NUMERO_NOTA_FISCAL and FMC2.SERIE_NOTA_FISCAL = FMI2.SERIE_NOTA_FISCAL and FMC2.TIPO_TRANSACAO = "
       "FMI2.TIPO_TRANSACAO and FMC2.CONTADOR = FMI2.CONTADOR join FAT_TIPO_TRANSACAO FTT2 on FTT2.TIPO_TRANSACAO = "
-      "FMC2.TIPO_TRANSACAO where FMI2.EMPRESA = FMI.EMPRESA and FMI2.ITEM_ESTOQUE = FMI.ITEM_ESTOQUE and FMC2.STATUS = "
-      "'F' and FTT2.TIPO = 'S' and FTT2.SUBTIPO_TRANSACAO in ('P', 'R') and FMC2.FATOPERACAO_ORIGINAL_PT = "
-      "FMC.FATOPERACAO), 0))");
+      "FMC2.TIPO_TRANSACAO where FMI2.EMPRESA = FMI.EMPRESA and FMI2.ITEM_ESTOQUE = FMI.ITEM_ESTOQUE and "
+      "FMC2.STATUS = 'F' and FTT2.TIPO = 'S' and FTT2.SUBTIPO_TRANSACAO in ('P', 'R') and "
+      "FMC2.FATOPERACAO_ORIGINAL_PT = FMC.FATOPERACAO), 0)");
+  const QString ateALinha = QStringLiteral(
+      "(select sum(FMI3.QUANTIDADE) from FAT_MOVIMENTO_ITEM FMI3 where FMI3.EMPRESA = FMI.EMPRESA and FMI3.REVENDA = "
+      "FMI.REVENDA and FMI3.NUMERO_NOTA_FISCAL = FMI.NUMERO_NOTA_FISCAL and FMI3.SERIE_NOTA_FISCAL = "
+      "FMI.SERIE_NOTA_FISCAL and FMI3.TIPO_TRANSACAO = FMI.TIPO_TRANSACAO and FMI3.CONTADOR = FMI.CONTADOR and "
+      "FMI3.ITEM_ESTOQUE = FMI.ITEM_ESTOQUE and FMI3.ORDEM <= FMI.ORDEM)");
+  const QString resta = QStringLiteral("(") + ateALinha + QStringLiteral(" - ") + devolvido + u')';
+  const QString pendente = QStringLiteral("(case when %1 >= coalesce(FMI.QUANTIDADE, 0) then coalesce(FMI.QUANTIDADE, 0) "
+                                          "when %1 <= 0 then 0 else %1 end)")
+                               .arg(resta);
   QString sql = SelecaoMovimento(F, false, sinal(QStringLiteral("FMI")), pendentes ? pendente : sinal(QStringLiteral("FMI")),
                                  QStringLiteral("FMC.PEDIDO"), {}) +
                 EmpresaRevendas(QStringLiteral("FMC"), pEmpresa, F) + QStringLiteral(" and FMC.STATUS = 'F'") +

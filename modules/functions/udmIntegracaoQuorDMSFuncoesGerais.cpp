@@ -64,12 +64,15 @@ QString ListaAspas(const QString &Texto, const QString &Nome) {
 }
 
 // Whole months from De to Ate (a month is complete once its day of the month is reached).
+// A month is whole on the day one month after the sale, the day clamped to the month's length:
+// sold on 31/01, the first month is whole on 29/02 of a leap year (the day of the month alone
+// would wait for 01/03, and a revision due at one month came a day late at every month's end).
 int MesesInteiros(TDateTime De, TDateTime Ate) {
   int y1, m1, d1, y2, m2, d2;
   runtime::DecodeDate(De, y1, m1, d1);
   runtime::DecodeDate(Ate, y2, m2, d2);
   int meses = (y2 - y1) * 12 + (m2 - m1);
-  if (meses > 0 && d2 < d1) --meses;
+  if (meses > 0 && runtime::IncMonth(runtime::DateOf(De), meses) > runtime::DateOf(Ate)) --meses;
   return meses;
 }
 

@@ -147,8 +147,16 @@ QString Requisita(const QString &PUrl, const QString &PTipo, const QString &PCor
   return resposta;
 }
 
+// An answer the web API sent as a JSON string is read as one: its escapes (of a quote, a backslash,
+// a line break, a letter written by its code as the "ã" of "Não") stand for characters, and the
+// message shown or compared is the text they write, not the escapes. Anything else loses only the
+// quotes around it and has its escaped line breaks made real.
 QString TrataRetorno(const QString &PRetorno) {
   QString r = PRetorno;
+  if (r.size() >= 2 && r.startsWith(u'"') && r.endsWith(u'"')) {
+    const Json texto = Json::parse(r.toStdString(), nullptr, false);
+    if (texto.is_string()) return QString::fromStdString(texto.get<std::string>());
+  }
   if (r.startsWith(u'"') && r.endsWith(u'"')) r = r.mid(1, r.size() - 2);
   return r.replace(QStringLiteral("\\r\\n"), QStringLiteral("\r\n"));
 }

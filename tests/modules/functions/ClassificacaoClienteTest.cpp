@@ -192,6 +192,42 @@ TEST_F(Classificacao, CicloAteODiaDaVendaComHora) {
   }
 }
 
+// Whole months in use at a month's end: a vehicle sold on the 31st has its first month whole on
+// the last day of a shorter month (29/02 of a leap year, 28/02, 30/04), as the day one month after
+// it is; the day before, the month is not whole yet. The item due at one month counts then.
+TEST_F(Classificacao, MesInteiroNoFimDoMes) {
+  Executa({
+      "insert into OFI_CICLO_MODELO (ID, MARCA, MODELO) values (1, 'VW', 'GOL1')",
+      "insert into OFI_CICLO_MODELO_ANO (ID, ID_CICLO_MODELO, ID_PERIODICO, ANO_INI, ANO_FIM) values (1, 1, 10, 2020, 2030)",
+      "insert into OFI_CICLO_TAB_PERIODICOS_ITENS (ID, ID_CICLO_TAB_PERIODICO, TIPO_REVISAO_SERVICO, KM, QTD_MESES, "
+      "GRUPO_MANUTENCAO, MAODEOBRA) values (1, 10, 1, 99000, 1, 2, 'MO1')",
+      "insert into OFI_CICLO_TAB_PERIODICOS_ITENS (ID, ID_CICLO_TAB_PERIODICO, TIPO_REVISAO_SERVICO, KM, QTD_MESES, "
+      "GRUPO_MANUTENCAO, MAODEOBRA) values (2, 10, 2, 99000, 3, 2, 'MO2')",
+  });
+  Veiculo("CH1", "GOL1", 2, "N", "2024-01-31 15:30:00", 5, true, 10);
+  Veiculo("CH2", "GOL1", 2, "N", "2025-01-31", 6, true, 10);
+  Veiculo("CH3", "GOL1", 2, "N", "2025-03-31", 7, true, 10);
+  Veiculo("CH4", "GOL1", 2, "N", "2024-11-30", 8, true, 10);
+  struct Caso {
+    const char *chassi, *hoje;
+    int devidas;
+  } casos[] = {
+      {"CH1", "28/02/2024", 0}, {"CH1", "29/02/2024", 1}, {"CH1", "30/04/2024", 2},
+      {"CH2", "27/02/2025", 0}, {"CH2", "28/02/2025", 1}, {"CH2", "01/03/2025", 1},
+      {"CH3", "29/04/2025", 0}, {"CH3", "30/04/2025", 1},
+      {"CH4", "27/02/2025", 1}, {"CH4", "28/02/2025", 2},  // 30/11 to 28/02: three whole months
+  };
+  TdmIntegracaoQuorDMSFuncoesGerais m;
+  for (const Caso &c : casos) {
+    SCOPED_TRACE(testing::Message() << c.chassi << " " << c.hoje);
+    int devidas = -1;
+    EXPECT_EQ(m.BuscaNroRevisoes(db.Connection(), QString::fromLatin1(c.chassi), kIB, 1, QString::fromLatin1(c.hoje),
+                                 devidas),
+              0);
+    EXPECT_EQ(devidas, c.devidas);
+  }
+}
+
 // A chassis followed by two companies of the group has a card in each (company 1, dealership 2,
 // and company 2, dealership 1, both GOL1 of 2025 sold on 16/01/2025 at 500 km a month). It is one
 // vehicle: 16 whole months and 8000 km make the 12-month item due and not the 24-month one, so one

@@ -816,6 +816,31 @@ TEST_F(ConstrutoresPecas, PecasDeTerceirosEmNossoPoder) {
                ESQLValorInvalido);
 }
 
+// An entry note with the same item on two lines (5 and 5, ORDEM 1 and 2): what went back on the
+// return notes that name it is taken from its lines in their order, once. Taken from each line, 4
+// returned left 1 and 1 pending (2 where 6 are here), and 7 returned left none at all (3 here).
+TEST_F(ConstrutoresPecas, PendenteDeUmItemEmDuasLinhasDaNota) {
+  Nota(1, "P01", "2025-02-03", 44, 5, 100);
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_TOTAL) values (1, 2, 1, '1', "
+                         "'P01', 1, 2, 44, 5, 10)"));
+  const auto pendentes = [&] {
+    // Both lines share the date the statement is ordered by: compared in a fixed order.
+    QStringList l = Linhas(f->MontaSQLQtdPecasPertenceTerceiros(1, "2", 0, {}, {}, "P", {}, {}, 0, 0, {}, {}, {}, false),
+                           {"NUMERO_NOTA_FISCAL", "QUANTIDADE", "QUANTIDADE_1"})
+                        .split(u'\n', Qt::SkipEmptyParts);
+    l.sort();
+    return l.join(u'\n');
+  };
+  EXPECT_EQ(pendentes(), "1|5|5\n1|5|5");
+  Nota(2, "P02", "2025-02-10", 44, 4, 101, "S", 0, 100);
+  EXPECT_EQ(pendentes(), "1|5|1\n1|5|5");
+  Nota(3, "P02", "2025-02-11", 44, 3, 102, "S", 0, 100);
+  EXPECT_EQ(pendentes(), "1|5|3");
+  Nota(4, "P02", "2025-02-12", 44, 3, 103, "S", 0, 100);
+  EXPECT_EQ(pendentes(), "");
+}
+
 TEST_F(ConstrutoresPecas, PecasNossasEmPoderDeTerceiros) {
   ExecutaVarios({
       QStringLiteral("insert into PEC_PARAMETRO (EMPRESA, REVENDA, TRANSACOES_NAO_MOVIMENTA) values (1, 2, 'V09')"),

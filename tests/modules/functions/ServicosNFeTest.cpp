@@ -120,12 +120,13 @@ TEST_F(ServicosNFe, OrgaoEFusoDoEventoNFe) {
       {2, 2, "210240", "94", 180}, {2, 1, "210210", "93", 180}, {2, 1, "210220", "93", 180},
       {2, 1, "", "35", 180},       {3, 1, "110111", "77", 240},  // empty columns: the state's organ
       {5, 1, "210200", "77", 180},                               // no web-service row
+      {4, 1, "110111", "77", 0},   {4, 2, "110111", "77", 0},    // "0" names no organ: the state's
   };
   for (const Caso &c : casos) {
     apl.SetNfeAmbiente(c.ambiente);
     ASSERT_TRUE(EventoNFe(c.revenda, c.tipo));
     EXPECT_EQ(duplo->orgao, QString::fromUtf8(c.orgao)) << c.revenda << " " << c.tipo;
-    if (c.revenda != 5) {
+    if (c.revenda != 5 && c.revenda != 4) {  // 1.4 has the machine's time zone (below)
       EXPECT_EQ(duplo->fuso, c.fuso) << c.revenda;
     }
   }

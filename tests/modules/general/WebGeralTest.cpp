@@ -89,7 +89,14 @@ TEST_F(Web, RetornoDaApiLimpo) {
     const char *entrada, *saida;
   };
   for (const Caso &c : {Caso{"\"ok\"", "ok"}, Caso{"\"ok", "\"ok"}, Caso{"linha\\r\\noutra", "linha\r\noutra"},
-                        Caso{"\"a\\r\\nb\"", "a\r\nb"}, Caso{"", ""}, Caso{"\"", ""}, Caso{"a\\nb", "a\\nb"}}) {
+                        Caso{"\"a\\r\\nb\"", "a\r\nb"}, Caso{"", ""}, Caso{"\"", ""}, Caso{"a\\nb", "a\\nb"},
+                        // A JSON string is read whole: its quotes, backslashes, line breaks and
+                        // letters written by their code come back as the characters they stand for.
+                        Caso{"\"N\\u00e3o foi poss\\u00edvel: cliente \\\"X\\\" bloqueado\"",
+                             "Não foi possível: cliente \"X\" bloqueado"},
+                        Caso{"\"C:\\\\temp\\tfim\\nlinha\"", "C:\\temp\tfim\nlinha"},
+                        // Quoted but no JSON string: only the quotes and the escaped line breaks.
+                        Caso{"\"a\"b\\r\\n\"", "a\"b\r\n"}}) {
     SCOPED_TRACE(c.entrada);
     EXPECT_EQ(geral.TrataRetornoQuorDMS(QString::fromUtf8(c.entrada)), QString::fromUtf8(c.saida));
     EXPECT_EQ(geral.Servidor().TrataRetornoQuorDMS(QString::fromUtf8(c.entrada)), QString::fromUtf8(c.saida));
