@@ -110,6 +110,18 @@ TEST(TotaisNota, SecondPassPutsDiscountsAndFreightInCents) {
   }
 }
 
+// Items of 100.00 each, with `Campo` set to the given values.
+static ListaItens ItensDeCem(double RItemLista::*Campo, const std::vector<double> &Valores) {
+  ListaItens itens;
+  for (double v : Valores) {
+    RItemLista i;
+    i.Vlr_Total = 100;
+    i.*Campo = v;
+    itens.push_back(i);
+  }
+  return itens;
+}
+
 // The header discount prorated over the items adds up to it: the last item without a discount
 // of its own takes what the earlier shares left (10.00 over three equal items: 3.33, 3.33, 3.34;
 // beside an item with its own discount, the two without take 6.67 of it, their two thirds).
@@ -123,13 +135,7 @@ TEST(TotaisNota, HeaderDiscountProratedWithTheRemainderOnTheLastItem) {
       {{0, 0, 5}, {333, 334, 500}},
   };
   for (const Caso &c : casos) {
-    ListaItens itens;
-    for (double d : c.proprios) {
-      RItemLista i;
-      i.Vlr_Total = 100;
-      i.Vlr_Desc = d;
-      itens.push_back(i);
-    }
+    ListaItens itens = ItensDeCem(&RItemLista::Vlr_Desc, c.proprios);
     OpcoesTotais op;
     CabecalhoTotais cab;
     cab.TOT_MERCADORIA = 300;
@@ -182,13 +188,7 @@ TEST(TotaisNota, RelievedIcmsProratedWithTheRemainderOnTheLastItem) {
       {10.00, false, {0, 0, 2}, {3.33, 3.34, 2}},
   };
   for (const Caso &c : casos) {
-    ListaItens itens;
-    for (double d : c.informados) {
-      RItemLista i;
-      i.Vlr_Total = 100;
-      i.Vlr_ICMS_Desonerado = d;
-      itens.push_back(i);
-    }
+    ListaItens itens = ItensDeCem(&RItemLista::Vlr_ICMS_Desonerado, c.informados);
     OpcoesTotais op;
     op.PAjustarDiferencas = c.ajusta;
     CabecalhoTotais cab;
