@@ -42,6 +42,24 @@ bool AlemDe0009(double a, double b) { return std::fabs(a - b) > 0.009 + 1e-9; }
 
 QString Quebra() { return QStringLiteral("\r\n"); }
 
+// A header amount prorated over some of the items by their values: each share is rounded to the
+// cent and the last item prorated takes what the earlier shares left of the part of those items,
+// so the shares add up to the header's figure.
+class Rateio {
+ public:
+  Rateio(double Montante, double Todo) : montante_(Montante), todo_(Todo) {}
+  double Parte(double Valor, bool Ultimo) {
+    acumulado_ += Valor;
+    if (Ultimo) return Arred2(Arred2(Proporcao(montante_, acumulado_, todo_)) - rateado_);
+    const double parte = Arred2(Proporcao(montante_, Valor, todo_));
+    rateado_ += parte;
+    return parte;
+  }
+
+ private:
+  double montante_, todo_, acumulado_ = 0, rateado_ = 0;
+};
+
 bool Para(VerificadorDiferencas &V, const QString &Texto) {
   V.Envia(UEnviaCallback::TTipoMensagem::Erro, Texto + Quebra() + QStringLiteral("Consolidação não será executada!"));
   V.MarcaErro();
@@ -85,10 +103,19 @@ TotaisLista SegundaPassagemLista(const OpcoesTotais &Op, const CabecalhoTotais &
   // header was rewritten with it, and a blocking setting refused the invoice over the cent the
   // split itself had lost.
   const bool porPercentual = Op.Tipo_Desconto == 1 || (Op.Tipo_Desconto >= 0 && DescontoCabecalho == 0);
-  std::size_t ultimoRateado = Itens.size();
-  for (std::size_t k = 0; k < Itens.size(); ++k)
+  // The header's relieved ICMS goes the same way over the items that do not keep their own: each
+  // share rounded on its own put 0.06 on two equal items of a header's 0.05 (0.025 twice, each
+  // rounded up), a cent the adjustment, which only places a header above the items, left there.
+  const double h = Cab.VAL_ICMS_COMO_DESCONTO;
+  const auto desoneradoRateado = [&](const RItemLista &i) {
+    return h > 0 && !Op.ConsideraICMSInformado && (Op.PAjustarDiferencas || !(i.Vlr_ICMS_Desonerado > 0));
+  };
+  std::size_t ultimoRateado = Itens.size(), ultimoDesonerado = Itens.size();
+  for (std::size_t k = 0; k < Itens.size(); ++k) {
     if (Itens[k].Vlr_Desc == 0) ultimoRateado = k;
-  double totalRateado = 0, descontoRateado = 0;
+    if (desoneradoRateado(Itens[k])) ultimoDesonerado = k;
+  }
+  Rateio desconto(DescontoCabecalho, Cab.TOT_MERCADORIA), desonerado(h, Cab.TOT_MERCADORIA);
   for (std::size_t k = 0; k < Itens.size(); ++k) {
     RItemLista &i = Itens[k];
     if (i.Vlr_Desc == 0) {
@@ -97,14 +124,7 @@ TotaisLista SegundaPassagemLista(const OpcoesTotais &Op, const CabecalhoTotais &
         const double desconto = ZynUtils::Arredonda(-2, i.PctDesc / 100 * total);
         i.Vlr_Desc = Arred2(ZynUtils::ArredondaParaPar(-2, desconto));
       } else {
-        totalRateado += i.Vlr_Total;
-        if (k == ultimoRateado) {
-          i.Vlr_Desc =
-              Arred2(Arred2(Proporcao(DescontoCabecalho, totalRateado, Cab.TOT_MERCADORIA)) - descontoRateado);
-        } else {
-          i.Vlr_Desc = Arred2(Proporcao(DescontoCabecalho, i.Vlr_Total, Cab.TOT_MERCADORIA));
-          descontoRateado += i.Vlr_Desc;
-        }
+        i.Vlr_Desc = desconto.Parte(i.Vlr_Total, k == ultimoRateado);
       }
     }
     i.Vlr_Desc = Arred2(i.Vlr_Desc);
@@ -114,14 +134,12 @@ TotaisLista SegundaPassagemLista(const OpcoesTotais &Op, const CabecalhoTotais &
 
     t.CreditoSimplesNacional += i.Val_Credito_ICMS_Simples_Nac;
 
-    const double h = Cab.VAL_ICMS_COMO_DESCONTO;
     if (!(h > 0)) {
       i.Vlr_ICMS_Desonerado = 0;
     } else if (Op.ConsideraICMSInformado) {
       if (i.Vlr_ICMS_Desonerado > 0) t.ICMSDesonerado += i.Vlr_ICMS_Desonerado;
     } else {
-      if (Op.PAjustarDiferencas || !(i.Vlr_ICMS_Desonerado > 0))
-        i.Vlr_ICMS_Desonerado = Arred2(Cab.TOT_MERCADORIA == 0 ? 0 : i.Vlr_Total / Cab.TOT_MERCADORIA * h);
+      if (desoneradoRateado(i)) i.Vlr_ICMS_Desonerado = desonerado.Parte(i.Vlr_Total, k == ultimoDesonerado);
       t.ICMSDesonerado += i.Vlr_ICMS_Desonerado;
     }
 

@@ -110,6 +110,18 @@ TEST(TotaisNota, SecondPassPutsDiscountsAndFreightInCents) {
   }
 }
 
+// Items of 100.00 each, with `Campo` set to the given values.
+static ListaItens ItensDeCem(double RItemLista::*Campo, const std::vector<double> &Valores) {
+  ListaItens itens;
+  for (double v : Valores) {
+    RItemLista i;
+    i.Vlr_Total = 100;
+    i.*Campo = v;
+    itens.push_back(i);
+  }
+  return itens;
+}
+
 // The header discount prorated over the items adds up to it: the last item without a discount
 // of its own takes what the earlier shares left (10.00 over three equal items: 3.33, 3.33, 3.34;
 // beside an item with its own discount, the two without take 6.67 of it, their two thirds).
@@ -123,13 +135,7 @@ TEST(TotaisNota, HeaderDiscountProratedWithTheRemainderOnTheLastItem) {
       {{0, 0, 5}, {333, 334, 500}},
   };
   for (const Caso &c : casos) {
-    ListaItens itens;
-    for (double d : c.proprios) {
-      RItemLista i;
-      i.Vlr_Total = 100;
-      i.Vlr_Desc = d;
-      itens.push_back(i);
-    }
+    ListaItens itens = ItensDeCem(&RItemLista::Vlr_Desc, c.proprios);
     OpcoesTotais op;
     CabecalhoTotais cab;
     cab.TOT_MERCADORIA = 300;
@@ -163,6 +169,39 @@ TEST(TotaisNota, RelievedIcmsProratedOrInformed) {
   itens = {a, b};
   t = SegundaPassagemLista(op, cab, 0, itens);
   EXPECT_DOUBLE_EQ(itens[1].Vlr_ICMS_Desonerado, 0);
+}
+
+// The header's relieved ICMS prorated over the items adds up to it, rounding up or down: the last
+// item prorated takes what the earlier shares left (0.05 over two equal items is 0.03 and 0.02,
+// not 0.03 twice; 10.00 over three is 3.33, 3.33, 3.34); an item keeping its informed value takes
+// no part of the remainder.
+TEST(TotaisNota, RelievedIcmsProratedWithTheRemainderOnTheLastItem) {
+  struct Caso {
+    double cabecalho;
+    bool ajusta;
+    std::vector<double> informados;
+    std::vector<double> esperados;
+  } casos[] = {
+      {0.05, true, {0, 0}, {0.03, 0.02}},
+      {10.00, true, {0, 0, 0}, {3.33, 3.33, 3.34}},
+      {10.00, true, {2, 0, 0}, {3.33, 3.33, 3.34}},
+      {10.00, false, {0, 0, 2}, {3.33, 3.34, 2}},
+  };
+  for (const Caso &c : casos) {
+    ListaItens itens = ItensDeCem(&RItemLista::Vlr_ICMS_Desonerado, c.informados);
+    OpcoesTotais op;
+    op.PAjustarDiferencas = c.ajusta;
+    CabecalhoTotais cab;
+    cab.TOT_MERCADORIA = 100.0 * itens.size();
+    cab.VAL_ICMS_COMO_DESCONTO = c.cabecalho;
+    const TotaisLista t = SegundaPassagemLista(op, cab, 0, itens);
+    double soma = 0;
+    for (std::size_t k = 0; k < itens.size(); ++k) {
+      EXPECT_NEAR(itens[k].Vlr_ICMS_Desonerado, c.esperados[k], 1e-9) << c.cabecalho << " " << k;
+      soma += c.esperados[k];
+    }
+    EXPECT_NEAR(t.ICMSDesonerado, soma, 1e-9) << c.cabecalho;
+  }
 }
 
 TEST(TotaisNota, TaxReformWarningsByTolerance) {
