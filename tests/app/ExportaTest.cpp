@@ -267,6 +267,14 @@ TEST_F(Exporta, ArquivoSemComandoRecusadoAoEscolher) {
     EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2385] É necessário preencher o(s) campo(s) [Arquivo (.sql)]."));
     EXPECT_FALSE(cds().Active()) << "the previous file's statement did not run";
   }
+  // Whatever line the earlier file's SQL started on: header lines alone are no query either.
+  for (const QByteArray anterior : {"select count(*) as N from MOV_TESTE\r\n", "[USA_DATA]=N\r\nselect 1 from RDB$DATABASE\r\n"}) {
+    Escolhe(anterior);
+    dlg.Clear();
+    Escolhe("[ALIAS_EMP_REV]=X\r\n[USA_DATA]=S\r\n");
+    ASSERT_EQ(dlg.Shown().size(), 1) << anterior.toStdString();
+    EXPECT_EQ(dlg.Last().text, semSQL) << anterior.toStdString();
+  }
 }
 
 // The open dialog starts in the form's dealership's files folder; a folder that cannot be read is
