@@ -330,16 +330,20 @@ void TfrmExporta::btnExploraClick() {
            QStringLiteral("\r\n") + motivo);
   if (ArquivoConsulta::ComandoRecusado(*Arquivo))
     recusa(QStringLiteral("Comando inválido! (O arquivo não pode possuir UPDATE, DELETE ou INSERT)"));
+  // A file with nothing to run is refused now, as a file that cannot be read is, and not later at
+  // "Executar" with a name on the screen. Header lines alone are no SQL, whichever line the
+  // earlier file's SQL started on.
+  ArquivoConsulta::TCabecalho semSQL;
+  semSQL.LinhaComando = int(Arquivo->size());
+  ArquivoConsulta::LeCabecalho(*Arquivo, semSQL);
+  if (ArquivoConsulta::ComandoSQL(*Arquivo, semSQL.LinhaComando).trimmed().isEmpty())
+    recusa(QStringLiteral("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(sPvNomeArq) + QStringLiteral("\r\n") +
+           (Arquivo->join(QString()).trimmed().isEmpty() ? QStringLiteral("O arquivo está vazio.")
+                                                         : QStringLiteral("O arquivo não possui comando SQL.")));
   if (!ArquivoConsulta::UmaSoConsulta(*Arquivo, iPvLinhaComando, Consultas().BancoDados()))
     recusa(ArquivoConsulta::kMensagemNaoConsulta);
   ArquivoConsulta::TCabecalho cab{sPvAliasEmpRev, sPvUsaData, sPvAliasData, iPvLinhaComando};
   ArquivoConsulta::LeCabecalho(*Arquivo, cab);
-  // A file with nothing to run is refused now, as a file that cannot be read is, and not later at
-  // "Executar" with a name on the screen.
-  if (ArquivoConsulta::ComandoSQL(*Arquivo, cab.LinhaComando).trimmed().isEmpty())
-    recusa(QStringLiteral("[Erro 2001] Não foi possível abrir o arquivo [%1].").arg(sPvNomeArq) + QStringLiteral("\r\n") +
-           (Arquivo->join(QString()).trimmed().isEmpty() ? QStringLiteral("O arquivo está vazio.")
-                                                         : QStringLiteral("O arquivo não possui comando SQL.")));
   sPvAliasEmpRev = cab.AliasEmpRev;
   sPvUsaData = cab.UsaData;
   sPvAliasData = cab.AliasData;

@@ -57,6 +57,9 @@ class TTabelaExportacao {
   virtual QString FormatoPlanilha(int /*coluna*/) const { return {}; }
   virtual bool Nulo(int /*linha*/, int /*coluna*/) const { return false; }
   virtual double Valor(int /*linha*/, int /*coluna*/) const { return 0; }
+  // False when a Numero cell's value has more digits than the spreadsheet's number keeps (it holds
+  // a double and reads 15 significant digits of it): the cell then goes out as its text.
+  virtual bool NumeroCabe(int /*linha*/, int /*coluna*/) const { return true; }
   // A row written as texts in every column, set apart in bold (a group row or a summary row).
   virtual bool LinhaDeTexto(int /*linha*/) const { return false; }
 };

@@ -206,18 +206,17 @@ void GravaXLSX(const TTabelaExportacao &Tabela, const QString &Arquivo, const QS
         Tabela.AcrescentaTexto(l, c, texto);
         escreveTexto(linha, lxw_col_t(c), nullptr);
       } else if (!Tabela.Nulo(l, c)) {
-        double v = Tabela.Valor(l, c);
-        if (tipos[size_t(c)] == TTipoColuna::DataHora) {
-          const auto serial = SerialPlanilha(v);
-          if (!serial) {
-            texto.resize(0);
-            Tabela.AcrescentaTexto(l, c, texto);
-            escreveTexto(linha, lxw_col_t(c), nullptr);
-            continue;
-          }
-          v = *serial;
+        std::optional<double> v = Tabela.Valor(l, c);
+        if (tipos[size_t(c)] == TTipoColuna::DataHora) v = SerialPlanilha(*v);
+        else if (!Tabela.NumeroCabe(l, c)) v.reset();
+        // What the sheet's number would not hold goes out as the text shown, every digit kept.
+        if (!v) {
+          texto.resize(0);
+          Tabela.AcrescentaTexto(l, c, texto);
+          escreveTexto(linha, lxw_col_t(c), nullptr);
+          continue;
         }
-        const lxw_error e = worksheet_write_number(ws, linha, lxw_col_t(c), v, formatoColuna[size_t(c)]);
+        const lxw_error e = worksheet_write_number(ws, linha, lxw_col_t(c), *v, formatoColuna[size_t(c)]);
         if (e != LXW_NO_ERROR) pasta.Falha(QString::fromUtf8(lxw_strerror(e)));
       }
     }

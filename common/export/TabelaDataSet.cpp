@@ -3,6 +3,8 @@
 #include "platform/data/ClientDataSet.h"
 #include "platform/data/RunText.h"
 
+#include <cmath>
+
 namespace Exportacao {
 
 namespace {
@@ -81,6 +83,18 @@ bool TTabelaDataSet::Nulo(int linha, int coluna) const { return ds_.IsNullAt(lin
 
 double TTabelaDataSet::Valor(int linha, int coluna) const {
   return ds_.FloatAt(linha, colunas_[size_t(coluna)].Campo);
+}
+
+bool TTabelaDataSet::NumeroCabe(int linha, int coluna) const {
+  const int campo = colunas_[size_t(coluna)].Campo;
+  const data::Field &f = ds_.Fields(campo);
+  // A BIGINT or a DECIMAL(18,4) reaches 18 or 19 digits; the double they are read into keeps
+  // every one of them below 10^15 (of the value times 10^scale, for a decimal).
+  switch (f.DataType()) {
+    case data::FieldType::LargeInt: return std::fabs(ds_.FloatAt(linha, campo)) < 1e15;
+    case data::FieldType::BCD: return std::fabs(ds_.FloatAt(linha, campo)) < std::pow(10.0, 15 - f.Scale());
+    default: return true;
+  }
 }
 
 }  // namespace Exportacao

@@ -35,6 +35,7 @@ class TTabelaDataSet : public TTabelaExportacao {
   QString FormatoPlanilha(int coluna) const override;
   bool Nulo(int linha, int coluna) const override;
   double Valor(int linha, int coluna) const override;
+  bool NumeroCabe(int linha, int coluna) const override;
 
  private:
   std::vector<int> Campos() const;  // the columns' fields

@@ -88,4 +88,9 @@ double TabelaGrade::Valor(int linha, int coluna) const {
   return ds_->Valor(grade_.Visao()->RegistroDaLinha(linhas_.at(size_t(linha))), coluna);
 }
 
+bool TabelaGrade::NumeroCabe(int linha, int coluna) const {
+  if (TipoLinha(linha) != Dados) return true;
+  return ds_->NumeroCabe(grade_.Visao()->RegistroDaLinha(linhas_.at(size_t(linha))), coluna);
+}
+
 }  // namespace cxDBGridPanelZyn

@@ -31,6 +31,7 @@ class TabelaGrade : public Exportacao::TTabelaExportacao {
   QString FormatoPlanilha(int coluna) const override { return ds_->FormatoPlanilha(coluna); }
   bool Nulo(int linha, int coluna) const override;
   double Valor(int linha, int coluna) const override;
+  bool NumeroCabe(int linha, int coluna) const override;
   bool LinhaDeTexto(int linha) const override { return TipoLinha(linha) != Dados; }
   int Largura(int coluna) const { return larguras_.at(size_t(coluna)); }  // on the screen, pixels
   bool Direita(int coluna) const { return ds_->Tipo(coluna) == Exportacao::TTipoColuna::Numero; }

@@ -267,6 +267,14 @@ TEST_F(Exporta, ArquivoSemComandoRecusadoAoEscolher) {
     EXPECT_EQ(dlg.Last().text, QString::fromUtf8("[Erro 2385] É necessário preencher o(s) campo(s) [Arquivo (.sql)]."));
     EXPECT_FALSE(cds().Active()) << "the previous file's statement did not run";
   }
+  // Whatever line the earlier file's SQL started on: header lines alone are no query either.
+  for (const QByteArray anterior : {"select count(*) as N from MOV_TESTE\r\n", "[USA_DATA]=N\r\nselect 1 from RDB$DATABASE\r\n"}) {
+    Escolhe(anterior);
+    dlg.Clear();
+    Escolhe("[ALIAS_EMP_REV]=X\r\n[USA_DATA]=S\r\n");
+    ASSERT_EQ(dlg.Shown().size(), 1) << anterior.toStdString();
+    EXPECT_EQ(dlg.Last().text, semSQL) << anterior.toStdString();
+  }
 }
 
 // The open dialog starts in the form's dealership's files folder; a folder that cannot be read is
@@ -824,6 +832,52 @@ TEST_F(Exporta, PainelDaGradeImprimeEExportaParaExcel) {
   EXPECT_TRUE(texto->contains("Empresa: Empresa Teste") && texto->contains("Revenda: Matriz Comercio Ltda") &&
               texto->contains("Maria") && texto->contains("Pneu \"aro\" 15"))
       << texto->toStdString();
+}
+
+// The spreadsheet holds a number as a double and shows 15 significant digits of it: a BIGINT or a
+// DECIMAL(18,4) of more digits goes into its cell as the text the grid shows, every digit kept;
+// one of 15 digits or fewer stays a number.
+TEST_F(Exporta, PlanilhaGuardaCadaDigitoDosNumerosLongos) {
+  using namespace cxDBGridPanelZyn;
+  Aplicacao->SetUsuario(7);
+  db.OpenAnother()->ExecuteDirect("insert into GER_FUNCAO_USUARIO (USUARIO, FUNCAO) values (7, 339)");
+  Escolhe("[ALIAS_EMP_REV]=M\r\n"
+          "select cast(9223372036854775807 - M.REVENDA as bigint) as GRANDE,\r\n"
+          "       cast(100000000000000 + M.REVENDA as bigint) as QUINZE,\r\n"
+          "       cast(-12345678901234.5678 as decimal(18,4)) + M.REVENDA as DECIMAL_LONGO,\r\n"
+          "       cast(1234567890.1234 as decimal(18,4)) + M.REVENDA as DECIMAL_CURTO,\r\n"
+          "       cast(-900719925474099.3 as decimal(18,1)) as ALEM_2_53\r\n"
+          "  from MOV_TESTE M where #EMPRESA/REVENDA order by M.REVENDA\r\n");
+  form->edtEmpresaRevenda->setText("1.1, 1.2");
+  Executa();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  QStringList abertos;
+  TAmbientePainel a = Ambiente();
+  a.AbreArquivo = [&](const QString &f) { return abertos << f, true; };
+  AmbienteTemporario ambiente(a);
+  UVariaveis::Variaveis().DirExportacao = dir.path();
+  const auto limpa = qScopeGuard([] { UVariaveis::Variaveis().DirExportacao.clear(); });
+  form->cxdbgrdpnlzynResultado->fBtnExcel->click();
+  ASSERT_TRUE(dlg.Shown().isEmpty()) << dlg.Last().text.toStdString();
+  ASSERT_EQ(abertos.size(), 1);
+  const auto planilha = testsupport::LePlanilhaXLSX(abertos.first());
+  if (!planilha) GTEST_SKIP() << "python3-openpyxl não instalado";
+  ASSERT_EQ(planilha->linhas.size(), 3);
+  const QVariantList esperadas[] = {
+      {"9223372036854775806", 100000000000001.0, "-12345678901233,5678", 1234567891.1234, "-900719925474099,3"},
+      {"9223372036854775805", 100000000000002.0, "-12345678901232,5678", 1234567892.1234, "-900719925474099,3"}};
+  for (int l = 0; l < 2; ++l) {
+    const QVariantList &linha = planilha->linhas[l + 1];
+    ASSERT_EQ(linha.size(), 5);
+    for (int c = 0; c < 5; ++c) {
+      SCOPED_TRACE(testing::Message() << "linha " << l + 1 << ", coluna " << c + 1);
+      const QVariant &esperada = esperadas[l][c];
+      EXPECT_EQ(linha[c].typeId() == QMetaType::QString, esperada.typeId() == QMetaType::QString)
+          << linha[c].toString().toStdString();
+      if (esperada.typeId() == QMetaType::QString) EXPECT_EQ(linha[c].toString(), esperada.toString());
+      else EXPECT_EQ(linha[c].toDouble(), esperada.toDouble());
+    }
+  }
 }
 
 // The dealership picker, sorted by a header click on each column (or not, or backwards) and marked
