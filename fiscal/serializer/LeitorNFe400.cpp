@@ -327,6 +327,22 @@ void TLeitorNFe400::LePagamento() {
   if (Nota.PagComoLido) Nota.vTroco = LeDecimal(pag.vTroco());
 }
 
+namespace {
+
+// Whether every piece of an options text goes back through the model's entries: a key and "=",
+// and not a payment line's name, which the writer moves out of the options. Blank pieces carry
+// nothing.
+bool SoOpcoes(const QString &Opcoes) {
+  for (const QString &campo : Opcoes.split(u';')) {
+    if (campo.trimmed().isEmpty()) continue;
+    const qsizetype igual = campo.indexOf(u'=');
+    if (igual <= 0 || EhLinhaDePagamento(campo.left(igual))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void TLeitorNFe400::LeInfAdic() {
   const IXMLInfAdic adic = InfNFe().infAdic();
   IniciaInfAdic(adic, Nota);
@@ -344,6 +360,7 @@ void TLeitorNFe400::LeInfAdic() {
 
   QString opcoes;
   bool temObszyn = false;  // the options came from the entry named OBSZYN
+  bool inteira = false;    // that entry is kept whole in ObsContDeOutros
   qsizetype origem = -1;  // where the entry the options came from was kept in ObsContDeOutros
   const IXMLObsContList obs = adic.obsCont();
   const int quantas = obs.Count();
@@ -364,9 +381,17 @@ void TLeitorNFe400::LeInfAdic() {
     for (int n = 0; n < quantas; ++n) {
       const IXMLObsCont o = obs.Items(n);
       const QString campo = o.xCampo();
-      if (campo == u"OBSZYN") {
+      if (campo == u"OBSZYN" && !temObszyn) {
         temObszyn = true;
         opcoes = o.xTexto();
+        // A text the options cannot give back (a note with no key, a payment line's name) keeps
+        // the entry whole, as read: taken apart, those pieces were dropped.
+        inteira = !SoOpcoes(opcoes);
+        if (inteira) leitura::GuardaObservacao(Nota.ObsContDeOutros, campo, opcoes);
+      } else if (campo == u"OBSZYN") {
+        // The options come from the first entry so named; another one is kept as read (the
+        // last one read used to replace the others, which were lost).
+        leitura::GuardaObservacao(Nota.ObsContDeOutros, campo, o.xTexto());
       } else if (campo == u"REGDPEC") {
         temRegdpec = true;
         regdpec = o.xTexto();
@@ -403,6 +428,7 @@ void TLeitorNFe400::LeInfAdic() {
   }
 
   if (opcoes.isEmpty()) return;
+  const size_t antes = Nota.ObsCont.size();
   bool algumaOpcao = false;
   for (const QString &campo : opcoes.split(u';')) {
     const qsizetype igual = campo.indexOf(u'=');
@@ -421,6 +447,9 @@ void TLeitorNFe400::LeInfAdic() {
       Nota.ObsCont.push_back(std::move(entrada));
     }
   }
+  // The entry kept whole goes back as it came: its options are applied to the note, not
+  // written a second time.
+  if (inteira) Nota.ObsCont.erase(Nota.ObsCont.begin() + qsizetype(antes), Nota.ObsCont.end());
   // Options from an entry of no known name: it is this system's own under an older name, which
   // the writer writes as OBSZYN, and no other program's.
   if (algumaOpcao && origem >= 0 && size_t(origem) < Nota.ObsContDeOutros.size())

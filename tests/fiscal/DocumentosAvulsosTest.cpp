@@ -1441,6 +1441,32 @@ TEST(DocumentosAvulsos, RegistroDpecVoltaComoVeio) {
   }
 }
 
+// This system's options entry (OBSZYN) holding what its options cannot say goes back as it came:
+// a note with no key was dropped, and of two entries so named the first was lost.
+TEST(DocumentosAvulsos, EntradaDeOpcoesVoltaInteira) {
+  const auto &cert = escrita400::Cert();
+  ASSERT_EQ(cert.Erro, QString());
+  const QString base = despejo::LeFixture(QStringLiteral("fixtures/nfe400/autopecas-interestadual.xml"));
+  const char *vendedor = "<obsCont xCampo=\"VENDEDOR\"><xTexto>CARLOS</xTexto></obsCont>";
+  const QString casos[] = {
+      Substitui(base, {{vendedor, "<obsCont xCampo=\"VENDEDOR\"><xTexto>CARLOS</xTexto></obsCont>"
+                                  "<obsCont xCampo=\"OBSZYN\"><xTexto>ENTREGAR PELA MANHA</xTexto></obsCont>"}}),
+      Substitui(base, {{vendedor, "<obsCont xCampo=\"OBSZYN\"><xTexto>PDESC=S;XYZ=1</xTexto></obsCont>"
+                                  "<obsCont xCampo=\"VENDEDOR\"><xTexto>CARLOS</xTexto></obsCont>"
+                                  "<obsCont xCampo=\"OBSZYN\"><xTexto>VDESC=S;ANOTACAO</xTexto></obsCont>"}}),
+  };
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
+  for (const QString &xml : casos) {
+    const idaevolta::Volta v = idaevolta::Executa(xml, cert.PFXModerno, cert.Senha, pasta);
+    ASSERT_EQ(v.Erro, QString());
+    EXPECT_EQ(v.ErrosDeEsquema, QStringList());
+    QStringList diferentes;
+    for (const comparaxml::Diferenca &d : v.Xml.Outras) diferentes << d.Texto();
+    for (const comparaxml::Diferenca &d : v.Xml.Acrescentados) diferentes << d.Texto();
+    EXPECT_EQ(diferentes, QStringList());
+  }
+}
+
 // A recipient without a postal code, in Brazil or abroad, is written back without one: no
 // "00000000" is made up for it. The issuer's, which the schema requires, is always written.
 TEST(DocumentosAvulsos, DestinatarioSemCEPVoltaSemEle) {
