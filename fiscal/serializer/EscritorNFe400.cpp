@@ -237,7 +237,10 @@ void Escritor::GeraIde() {
 
   ide.SetcMunFG(Num("0", d.cMunFG));
   if (!runtime::Trim(d.cMunFGIBS).isEmpty()) ide.SetcMunFGIBS(runtime::Trim(d.cMunFGIBS));
-  ide.SettpImp(EhNFCe(d.modNF) ? QStringLiteral("4") : QStringLiteral("1"));
+  // The NFC-e's own form; an NF-e in the model's: a landscape DANFE read went back as portrait.
+  ide.SettpImp(EhNFCe(d.modNF)           ? QStringLiteral("4")
+               : d.tpImp == tiPaisagem ? QStringLiteral("2")
+                                       : QStringLiteral("1"));
   ide.SettpEmis(CodigoEmissao(d.tpEmis));
   ide.SetcDV(Int(d.cDV));
   ide.SettpAmb(d.tpAmb == taProducao && n.Emitente.CNPJ().left(8) != kRaizCNPJHomologacao

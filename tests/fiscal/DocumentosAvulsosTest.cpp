@@ -1441,6 +1441,22 @@ TEST(DocumentosAvulsos, RegistroDpecVoltaComoVeio) {
   }
 }
 
+// An NF-e printed in landscape goes back so: the writer wrote every NF-e as portrait.
+TEST(DocumentosAvulsos, DanfeEmPaisagemVoltaComoVeio) {
+  const auto &cert = escrita400::Cert();
+  ASSERT_EQ(cert.Erro, QString());
+  const QString xml = Substitui(despejo::LeFixture(QStringLiteral("fixtures/nfe400/autopecas-interestadual.xml")),
+                                {{"<tpImp>1</tpImp>", "<tpImp>2</tpImp>"}});
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
+  const idaevolta::Volta v = idaevolta::Executa(xml, cert.PFXModerno, cert.Senha, pasta);
+  ASSERT_EQ(v.Erro, QString());
+  EXPECT_EQ(v.ErrosDeEsquema, QStringList());
+  QStringList diferentes;
+  EXPECT_EQ(v.Fora, QStringList());
+  for (const comparaxml::Diferenca &d : v.Xml.Outras) diferentes << d.Texto();
+  EXPECT_EQ(diferentes, QStringList());
+}
+
 // This system's options entry (OBSZYN) holding what its options cannot say goes back as it came:
 // a note with no key was dropped, and of two entries so named the first was lost.
 TEST(DocumentosAvulsos, EntradaDeOpcoesVoltaInteira) {
@@ -1457,6 +1473,7 @@ TEST(DocumentosAvulsos, EntradaDeOpcoesVoltaInteira) {
   };
   QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
   for (const QString &xml : casos) {
+    SCOPED_TRACE(xml.mid(xml.indexOf(QLatin1String("<infAdic>")), 400).toStdString());
     const idaevolta::Volta v = idaevolta::Executa(xml, cert.PFXModerno, cert.Senha, pasta);
     ASSERT_EQ(v.Erro, QString());
     EXPECT_EQ(v.ErrosDeEsquema, QStringList());
