@@ -154,6 +154,7 @@ QString Escritor::Executa() {
   GeraInfIntermed();
   GeraInfAdic();
   GeraCompra();
+  GeraCana();
   GeraRespTec();
   GeraSolicNFFEAgropecuario();
   // The QR code and the query address of a document read, after infNFe as the schema has them; an
@@ -752,6 +753,33 @@ void Escritor::GeraCompra() {
   if (!nEmp.isEmpty()) inf.compra().SetxNEmp(nEmp);
   if (!c.xPed().trimmed().isEmpty()) inf.compra().SetxPed(c.xPed().trimmed());
   if (!c.xCont.trimmed().isEmpty()) inf.compra().SetxCont(c.xCont.trimmed());
+}
+
+// The sugar-cane group of a document read, as it came, between compra and infRespTec where the
+// schema puts it; an invoice built here has none. The deductions are optional; the other
+// elements are required and go as read.
+void Escritor::GeraCana() {
+  const TCana &c = n.Cana;
+  if (c.safra.trimmed().isEmpty()) return;
+  IXMLCana cana = inf.cana();
+  cana.Setsafra(c.safra);
+  cana.Setref(c.ref);
+  for (const TForDia &d : c.ForDia) {
+    IXMLForDia dia = cana.forDia().Add();
+    dia.Setdia(d.dia);
+    dia.Setqtde(d.qtde);
+  }
+  cana.SetqTotMes(c.qTotMes);
+  cana.SetqTotAnt(c.qTotAnt);
+  cana.SetqTotGer(c.qTotGer);
+  for (const TDeduc &d : c.Deduc) {
+    IXMLDeduc deduc = cana.deduc().Add();
+    deduc.SetxDed(d.xDed);
+    deduc.SetvDed(d.vDed);
+  }
+  cana.SetvFor(c.vFor);
+  cana.SetvTotDed(c.vTotDed);
+  cana.SetvLiqFor(c.vLiqFor);
 }
 
 void Escritor::GeraRespTec() {

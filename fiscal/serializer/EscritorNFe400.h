@@ -1131,6 +1131,7 @@ class Escritor {
   void GeraCompra();
   void GeraRespTec();
   void GeraSolicNFFEAgropecuario();
+  void GeraCana();
   QString PrimeiroDigitoCFOP() const;
   bool DeveGerarDataPrevEntrega() const;
   bool Homologacao() const { return n.Identificacao.tpAmb == taHomologacao; }

@@ -150,6 +150,7 @@ void TNFeSerializer::XMLToNotaV400(const QString &Xml, fiscal::xml::DocumentPtr 
     leitor.LePagamento();
     leitor.LeInfAdic();
     leitor.LeCompra();
+    leitor.LeCana();
     leitor.LeLocais();
     leitor.LeIntermediador();
     leitor.LeExportaERespTec();
@@ -521,6 +522,26 @@ void TLeitorNFe400::LeSolicNFFEAgropecuario() {
     const IXMLGuiaTransito g = agro.guiaTransito();
     Nota.Agropecuario.Guia = {g.tpGuia(), g.UFGuia(), g.serieGuia(), g.nGuia()};
   }
+}
+
+// The sugar-cane acquisition, which the writer writes back: unread, an invoice of cane bought
+// read and written again lost its daily supplies, deductions and values.
+void TLeitorNFe400::LeCana() {
+  const IXMLCana c = InfNFe().cana();
+  TCana &m = Nota.Cana;
+  m.safra = c.safra();
+  m.ref = c.ref();
+  const IXMLForDiaList dias = c.forDia();
+  for (int i = 0, total = dias.Count(); i < total; ++i) m.ForDia.push_back({dias.Items(i).dia(), dias.Items(i).qtde()});
+  m.qTotMes = c.qTotMes();
+  m.qTotAnt = c.qTotAnt();
+  m.qTotGer = c.qTotGer();
+  const IXMLDeducList deducoes = c.deduc();
+  for (int i = 0, total = deducoes.Count(); i < total; ++i)
+    m.Deduc.push_back({deducoes.Items(i).xDed(), deducoes.Items(i).vDed()});
+  m.vFor = c.vFor();
+  m.vTotDed = c.vTotDed();
+  m.vLiqFor = c.vLiqFor();
 }
 
 }  // namespace uNFeSerializer

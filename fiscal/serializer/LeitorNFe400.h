@@ -58,6 +58,7 @@ class TLeitorNFe400 {
   void LeExportaERespTec();
   void LeAutXML();
   void LeSolicNFFEAgropecuario();
+  void LeCana();
   void LeInfNFeSupl();
 
  private:

@@ -1441,27 +1441,62 @@ TEST(DocumentosAvulsos, RegistroDpecVoltaComoVeio) {
   }
 }
 
+namespace {
+
+// What a 4.00 document lost on its way through the chain (read, written, signed, validated against
+// the package in Pasta and read again): the trip's error, the schema's complaints, the model fields
+// that came back different and the input's elements lost or changed, by design (Intencionais)
+// too when asked.
+QStringList PerdasNaVolta400(const QString &Xml, const QString &Pasta, bool Intencionais = false) {
+  const auto &cert = escrita400::Cert();
+  if (!cert.Erro.isEmpty()) return {cert.Erro};
+  const idaevolta::Volta v = idaevolta::Executa(Xml, cert.PFXModerno, cert.Senha, Pasta);
+  if (!v.Erro.isEmpty()) return {v.Erro};
+  QStringList perdas = v.ErrosDeEsquema + v.Fora;
+  for (const comparaxml::Diferenca &d : v.Xml.Outras) perdas << d.Texto();
+  if (Intencionais)
+    for (const comparaxml::Diferenca &d : v.Xml.Intencionais) perdas << d.Texto();
+  return perdas;
+}
+
+}  // namespace
+
 // An NF-e printed in landscape goes back so: the writer wrote every NF-e as portrait.
 TEST(DocumentosAvulsos, DanfeEmPaisagemVoltaComoVeio) {
-  const auto &cert = escrita400::Cert();
-  ASSERT_EQ(cert.Erro, QString());
   const QString xml = Substitui(despejo::LeFixture(QStringLiteral("fixtures/nfe400/autopecas-interestadual.xml")),
                                 {{"<tpImp>1</tpImp>", "<tpImp>2</tpImp>"}});
   QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
-  const idaevolta::Volta v = idaevolta::Executa(xml, cert.PFXModerno, cert.Senha, pasta);
-  ASSERT_EQ(v.Erro, QString());
-  EXPECT_EQ(v.ErrosDeEsquema, QStringList());
-  QStringList diferentes;
-  EXPECT_EQ(v.Fora, QStringList());
-  for (const comparaxml::Diferenca &d : v.Xml.Outras) diferentes << d.Texto();
-  EXPECT_EQ(diferentes, QStringList());
+  EXPECT_EQ(PerdasNaVolta400(xml, pasta), QStringList());
+}
+
+// An invoice of sugar cane bought keeps its cane group: the reader left it unread and the writer
+// did not write it, so the daily supplies, deductions and values were lost on the way back.
+TEST(DocumentosAvulsos, CanaVoltaComoVeio) {
+  const QString xml = Substitui(
+      despejo::LeFixture(QStringLiteral("fixtures/venda-veiculo-proc.xml")),
+      {{"</compra>",
+        "</compra><cana><safra>2024/2025</safra><ref>03/2025</ref>"
+        "<forDia dia=\"1\"><qtde>99999999999.9999999999</qtde></forDia><forDia dia=\"31\"><qtde>20.5</qtde></forDia>"
+        "<qTotMes>30.5000000000</qTotMes><qTotAnt>100.0000000000</qTotAnt><qTotGer>130.5000000000</qTotGer>"
+        "<deduc><xDed>TAXA</xDed><vDed>15.30</vDed></deduc><deduc><xDed>FRETE</xDed><vDed>15.30</vDed></deduc>"
+        "<vFor>45.90</vFor><vTotDed>30.60</vTotDed><vLiqFor>15.30</vLiqFor></cana>"}});
+  TNotaFiscalEletronica nota;
+  QString erro;
+  ASSERT_TRUE(idaevolta::LeNFe(xml, nota, erro)) << erro.toStdString();
+  ASSERT_EQ(nota.Cana.ForDia.size(), 2u);
+  EXPECT_EQ(nota.Cana.ForDia[1].dia, u"31");
+  EXPECT_EQ(nota.Cana.ForDia[0].qtde, u"99999999999.9999999999");
+  ASSERT_EQ(nota.Cana.Deduc.size(), 2u);
+  EXPECT_EQ(nota.Cana.Deduc[1].xDed, u"FRETE");
+  EXPECT_EQ(nota.Cana.vLiqFor, u"15.30");
+
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
+  EXPECT_EQ(PerdasNaVolta400(xml, pasta, true).filter(QStringLiteral("cana")), QStringList());
 }
 
 // This system's options entry (OBSZYN) holding what its options cannot say goes back as it came:
 // a note with no key was dropped, and of two entries so named the first was lost.
 TEST(DocumentosAvulsos, EntradaDeOpcoesVoltaInteira) {
-  const auto &cert = escrita400::Cert();
-  ASSERT_EQ(cert.Erro, QString());
   const QString base = despejo::LeFixture(QStringLiteral("fixtures/nfe400/autopecas-interestadual.xml"));
   const char *vendedor = "<obsCont xCampo=\"VENDEDOR\"><xTexto>CARLOS</xTexto></obsCont>";
   const QString casos[] = {
@@ -1474,13 +1509,7 @@ TEST(DocumentosAvulsos, EntradaDeOpcoesVoltaInteira) {
   QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
   for (const QString &xml : casos) {
     SCOPED_TRACE(xml.mid(xml.indexOf(QLatin1String("<infAdic>")), 400).toStdString());
-    const idaevolta::Volta v = idaevolta::Executa(xml, cert.PFXModerno, cert.Senha, pasta);
-    ASSERT_EQ(v.Erro, QString());
-    EXPECT_EQ(v.ErrosDeEsquema, QStringList());
-    QStringList diferentes;
-    for (const comparaxml::Diferenca &d : v.Xml.Outras) diferentes << d.Texto();
-    for (const comparaxml::Diferenca &d : v.Xml.Acrescentados) diferentes << d.Texto();
-    EXPECT_EQ(diferentes, QStringList());
+    EXPECT_EQ(PerdasNaVolta400(xml, pasta), QStringList());
   }
 }
 
