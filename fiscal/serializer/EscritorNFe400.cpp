@@ -141,6 +141,7 @@ QString Escritor::Executa() {
   temDest = !SemDestinatario();
   GeraIde();
   GeraEmitente();
+  GeraAvulsa();
   if (temDest) GeraIdentificacaoDestinatario();
   GeraRestoEmitente();
   if (temDest) GeraDestinatario();
@@ -753,6 +754,26 @@ void Escritor::GeraCompra() {
   if (!nEmp.isEmpty()) inf.compra().SetxNEmp(nEmp);
   if (!c.xPed().trimmed().isEmpty()) inf.compra().SetxPed(c.xPed().trimmed());
   if (!c.xCont.trimmed().isEmpty()) inf.compra().SetxCont(c.xCont.trimmed());
+}
+
+// The issuing tax office of a document read, as it came, between emit and dest where the schema
+// puts it (so before dest is first asked for); an invoice built here has none. Its optional
+// elements go only when read.
+void Escritor::GeraAvulsa() {
+  const TAvulsa &a = n.Avulsa;
+  if (a.xOrgao.trimmed().isEmpty()) return;
+  IXMLAvulsa g = inf.avulsa();
+  g.SetCNPJ(a.CNPJ);
+  g.SetxOrgao(a.xOrgao);
+  g.Setmatr(a.matr);
+  g.SetxAgente(a.xAgente);
+  if (!a.fone.isEmpty()) g.Setfone(a.fone);
+  g.SetUF(a.UF);
+  if (!a.nDAR.isEmpty()) g.SetnDAR(a.nDAR);
+  if (!a.dEmi.isEmpty()) g.SetdEmi(a.dEmi);
+  if (!a.vDAR.isEmpty()) g.SetvDAR(a.vDAR);
+  g.SetrepEmi(a.repEmi);
+  if (!a.dPag.isEmpty()) g.SetdPag(a.dPag);
 }
 
 // The sugar-cane group of a document read, as it came, between compra and infRespTec where the

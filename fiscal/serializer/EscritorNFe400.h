@@ -1132,6 +1132,7 @@ class Escritor {
   void GeraRespTec();
   void GeraSolicNFFEAgropecuario();
   void GeraCana();
+  void GeraAvulsa();
   QString PrimeiroDigitoCFOP() const;
   bool DeveGerarDataPrevEntrega() const;
   bool Homologacao() const { return n.Identificacao.tpAmb == taHomologacao; }

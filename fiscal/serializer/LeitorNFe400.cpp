@@ -151,6 +151,7 @@ void TNFeSerializer::XMLToNotaV400(const QString &Xml, fiscal::xml::DocumentPtr 
     leitor.LeInfAdic();
     leitor.LeCompra();
     leitor.LeCana();
+    leitor.LeAvulsa();
     leitor.LeLocais();
     leitor.LeIntermediador();
     leitor.LeExportaERespTec();
@@ -542,6 +543,14 @@ void TLeitorNFe400::LeCana() {
   m.vFor = c.vFor();
   m.vTotDed = c.vTotDed();
   m.vLiqFor = c.vLiqFor();
+}
+
+// The tax office that issued the invoice, which the writer writes back: unread, an invoice issued
+// by the office (procEmi 1 to 3) read and written again lost its office, agent and collection.
+void TLeitorNFe400::LeAvulsa() {
+  const IXMLAvulsa a = InfNFe().avulsa();
+  Nota.Avulsa = {a.CNPJ(), a.xOrgao(), a.matr(), a.xAgente(), a.fone(),   a.UF(),
+                 a.nDAR(), a.dEmi(),   a.vDAR(), a.repEmi(),  a.dPag()};
 }
 
 }  // namespace uNFeSerializer

@@ -59,6 +59,7 @@ class TLeitorNFe400 {
   void LeAutXML();
   void LeSolicNFFEAgropecuario();
   void LeCana();
+  void LeAvulsa();
   void LeInfNFeSupl();
 
  private:

@@ -188,7 +188,6 @@ const Regra kRegras[] = {
      nullptr, true},
     {"2.00 3.10 4.00", "^(emit/enderEmit|dest/enderDest|retirada|entrega)/cPais$",
      "código do país é número no modelo (sem zero à esquerda)", nullptr, true},
-    {"4.00", "^avulsa/", "grupo não lido nem escrito pela NF-e 4.00"},
     // What the layout 4.00 reader does not read, group by group.
     {"4.00", "^ide/indIntermed$", "indicador de intermediador lido só em venda não presencial",
      PresencialOuSemIndicador},

@@ -284,6 +284,12 @@ void Fechamento(Despejo &d, TNotaFiscalEletronica &n) {
     F(n, Agropecuario.Guia.tpGuia); F(n, Agropecuario.Guia.UFGuia); F(n, Agropecuario.Guia.serieGuia);
     F(n, Agropecuario.Guia.nGuia);
   }
+  // The issuing tax office of a 4.00 document, only when it had one.
+  if (!n.Avulsa.xOrgao.isEmpty()) {
+    F(n, Avulsa.CNPJ); F(n, Avulsa.xOrgao); F(n, Avulsa.matr); F(n, Avulsa.xAgente); F(n, Avulsa.fone);
+    F(n, Avulsa.UF); F(n, Avulsa.nDAR); F(n, Avulsa.dEmi); F(n, Avulsa.vDAR); F(n, Avulsa.repEmi);
+    F(n, Avulsa.dPag);
+  }
   // The sugar-cane group of a 4.00 document, only when it had one.
   if (!n.Cana.safra.isEmpty()) {
     F(n, Cana.safra); F(n, Cana.ref); F(n, Cana.qTotMes); F(n, Cana.qTotAnt); F(n, Cana.qTotGer);

@@ -1445,17 +1445,14 @@ namespace {
 
 // What a 4.00 document lost on its way through the chain (read, written, signed, validated against
 // the package in Pasta and read again): the trip's error, the schema's complaints, the model fields
-// that came back different and the input's elements lost or changed, by design (Intencionais)
-// too when asked.
-QStringList PerdasNaVolta400(const QString &Xml, const QString &Pasta, bool Intencionais = false) {
+// that came back different and the input's elements lost or changed outside the chain's rules.
+QStringList PerdasNaVolta400(const QString &Xml, const QString &Pasta) {
   const auto &cert = escrita400::Cert();
   if (!cert.Erro.isEmpty()) return {cert.Erro};
   const idaevolta::Volta v = idaevolta::Executa(Xml, cert.PFXModerno, cert.Senha, Pasta);
   if (!v.Erro.isEmpty()) return {v.Erro};
   QStringList perdas = v.ErrosDeEsquema + v.Fora;
   for (const comparaxml::Diferenca &d : v.Xml.Outras) perdas << d.Texto();
-  if (Intencionais)
-    for (const comparaxml::Diferenca &d : v.Xml.Intencionais) perdas << d.Texto();
   return perdas;
 }
 
@@ -1491,7 +1488,30 @@ TEST(DocumentosAvulsos, CanaVoltaComoVeio) {
   EXPECT_EQ(nota.Cana.vLiqFor, u"15.30");
 
   QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
-  EXPECT_EQ(PerdasNaVolta400(xml, pasta, true).filter(QStringLiteral("cana")), QStringList());
+  EXPECT_EQ(PerdasNaVolta400(xml, pasta), QStringList());
+}
+
+// An invoice issued by the tax office keeps the office's group (avulsa), whole or without its
+// optional elements: unread and unwritten, it was lost on the way back.
+TEST(DocumentosAvulsos, EmissaoPeloFiscoVoltaComoVeio) {
+  const QString base = despejo::LeFixture(QStringLiteral("fixtures/venda-veiculo-proc.xml"));
+  const QString inteira = Substitui(
+      base, {{"</emit>",
+              "</emit><avulsa><CNPJ>46377222000129</CNPJ><xOrgao>SECRETARIA DA FAZENDA</xOrgao><matr>123456</matr>"
+              "<xAgente>MARIA FISCAL</xAgente><fone>1133334444</fone><UF>SP</UF><nDAR>DAR-99</nDAR>"
+              "<dEmi>2025-03-10</dEmi><vDAR>9999999999999.99</vDAR><repEmi>POSTO FISCAL 1</repEmi>"
+              "<dPag>2025-03-11</dPag></avulsa>"}});
+  const QString minima = Substitui(
+      base, {{"</emit>",
+              "</emit><avulsa><CNPJ>46377222000129</CNPJ><xOrgao>SECRETARIA DA FAZENDA</xOrgao><matr>123456</matr>"
+              "<xAgente>MARIA FISCAL</xAgente><UF>SP</UF><repEmi>POSTO FISCAL 1</repEmi></avulsa>"}});
+  TNotaFiscalEletronica nota;
+  QString erro;
+  ASSERT_TRUE(idaevolta::LeNFe(inteira, nota, erro)) << erro.toStdString();
+  EXPECT_EQ(nota.Avulsa.vDAR, u"9999999999999.99");
+  EXPECT_EQ(nota.Avulsa.dPag, u"2025-03-11");
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
+  for (const QString &xml : {inteira, minima}) EXPECT_EQ(PerdasNaVolta400(xml, pasta), QStringList());
 }
 
 // This system's options entry (OBSZYN) holding what its options cannot say goes back as it came:
