@@ -111,6 +111,12 @@ class TNotaFiscalEletronica {
   // 4.00 document read, which the 4.00 writer writes back; an invoice built here has neither.
   QString xSolicNFF;
   TAgropecuario Agropecuario;
+  // The sugar-cane group (cana) of a 4.00 document read, which the 4.00 writer writes back; an
+  // invoice built here has none (an empty safra).
+  TCana Cana;
+  // The issuing tax office (avulsa) of a 4.00 document read, which the 4.00 writer writes back; an
+  // invoice built here has none (an empty xOrgao).
+  TAvulsa Avulsa;
   // Set by the 4.00 reader: the delivery forecast (Identificacao.dtPrevEntrega) of a document read
   // goes back as read, outside the freight and purpose rule an invoice built here follows.
   bool PrevEntregaComoLida = false;

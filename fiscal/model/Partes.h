@@ -280,6 +280,50 @@ class TAgropecuario {
   TGuiaTransito Guia;  // read when the document has no defensivo
 };
 
+// avulsa of a document read (layout 4.00): the tax office that issued an invoice on the issuer's
+// behalf, its agent and the collection document; every value kept as the document's text and
+// written back as read.
+class TAvulsa {
+ public:
+  QString CNPJ;
+  QString xOrgao;
+  QString matr;
+  QString xAgente;
+  QString fone;
+  QString UF;
+  QString nDAR;
+  QString dEmi;
+  QString vDAR;
+  QString repEmi;
+  QString dPag;
+};
+
+// cana of a document read (layout 4.00): the sugar cane bought in the month, its daily supplies
+// and its deductions; every value kept as the document's text and written back as read.
+class TForDia {  // forDia
+ public:
+  QString dia;  // the attribute
+  QString qtde;
+};
+class TDeduc {  // deduc
+ public:
+  QString xDed;
+  QString vDed;
+};
+class TCana {
+ public:
+  QString safra;
+  QString ref;
+  std::vector<TForDia> ForDia;
+  QString qTotMes;
+  QString qTotAnt;
+  QString qTotGer;
+  std::vector<TDeduc> Deduc;
+  QString vFor;
+  QString vTotDed;
+  QString vLiqFor;
+};
+
 class TProtocolo {  // protNFe/infProt
  public:
   TDateTime DtHrAutorizacao = 0;  // dhRecbto

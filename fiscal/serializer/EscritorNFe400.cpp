@@ -159,6 +159,7 @@ QString Escritor::Executa() {
   temDest = !SemDestinatario();
   GeraIde();
   GeraEmitente();
+  GeraAvulsa();
   if (temDest) GeraIdentificacaoDestinatario();
   GeraRestoEmitente();
   if (temDest) GeraDestinatario();
@@ -172,6 +173,7 @@ QString Escritor::Executa() {
   GeraInfIntermed();
   GeraInfAdic();
   GeraCompra();
+  GeraCana();
   GeraRespTec();
   GeraSolicNFFEAgropecuario();
   // The QR code and the query address of a document read, after infNFe as the schema has them; an
@@ -255,7 +257,10 @@ void Escritor::GeraIde() {
 
   ide.SetcMunFG(Num("0", d.cMunFG));
   if (!runtime::Trim(d.cMunFGIBS).isEmpty()) ide.SetcMunFGIBS(runtime::Trim(d.cMunFGIBS));
-  ide.SettpImp(EhNFCe(d.modNF) ? QStringLiteral("4") : QStringLiteral("1"));
+  // The NFC-e's own form; an NF-e in the model's: a landscape DANFE read went back as portrait.
+  ide.SettpImp(EhNFCe(d.modNF)           ? QStringLiteral("4")
+               : d.tpImp == tiPaisagem ? QStringLiteral("2")
+                                       : QStringLiteral("1"));
   ide.SettpEmis(CodigoEmissao(d.tpEmis));
   ide.SetcDV(Int(d.cDV));
   ide.SettpAmb(d.tpAmb == taProducao && n.Emitente.CNPJ().left(8) != kRaizCNPJHomologacao
@@ -767,6 +772,53 @@ void Escritor::GeraCompra() {
   if (!nEmp.isEmpty()) inf.compra().SetxNEmp(nEmp);
   if (!c.xPed().trimmed().isEmpty()) inf.compra().SetxPed(c.xPed().trimmed());
   if (!c.xCont.trimmed().isEmpty()) inf.compra().SetxCont(c.xCont.trimmed());
+}
+
+// The issuing tax office of a document read, as it came, between emit and dest where the schema
+// puts it (so before dest is first asked for); an invoice built here has none. Its optional
+// elements go only when read.
+void Escritor::GeraAvulsa() {
+  const TAvulsa &a = n.Avulsa;
+  if (a.xOrgao.trimmed().isEmpty()) return;
+  IXMLAvulsa g = inf.avulsa();
+  g.SetCNPJ(a.CNPJ);
+  g.SetxOrgao(a.xOrgao);
+  g.Setmatr(a.matr);
+  g.SetxAgente(a.xAgente);
+  if (!a.fone.isEmpty()) g.Setfone(a.fone);
+  g.SetUF(a.UF);
+  if (!a.nDAR.isEmpty()) g.SetnDAR(a.nDAR);
+  if (!a.dEmi.isEmpty()) g.SetdEmi(a.dEmi);
+  if (!a.vDAR.isEmpty()) g.SetvDAR(a.vDAR);
+  g.SetrepEmi(a.repEmi);
+  if (!a.dPag.isEmpty()) g.SetdPag(a.dPag);
+}
+
+// The sugar-cane group of a document read, as it came, between compra and infRespTec where the
+// schema puts it; an invoice built here has none. The deductions are optional; the other
+// elements are required and go as read.
+void Escritor::GeraCana() {
+  const TCana &c = n.Cana;
+  if (c.safra.trimmed().isEmpty()) return;
+  IXMLCana cana = inf.cana();
+  cana.Setsafra(c.safra);
+  cana.Setref(c.ref);
+  for (const TForDia &d : c.ForDia) {
+    IXMLForDia dia = cana.forDia().Add();
+    dia.Setdia(d.dia);
+    dia.Setqtde(d.qtde);
+  }
+  cana.SetqTotMes(c.qTotMes);
+  cana.SetqTotAnt(c.qTotAnt);
+  cana.SetqTotGer(c.qTotGer);
+  for (const TDeduc &d : c.Deduc) {
+    IXMLDeduc deduc = cana.deduc().Add();
+    deduc.SetxDed(d.xDed);
+    deduc.SetvDed(d.vDed);
+  }
+  cana.SetvFor(c.vFor);
+  cana.SetvTotDed(c.vTotDed);
+  cana.SetvLiqFor(c.vLiqFor);
 }
 
 void Escritor::GeraRespTec() {

@@ -1139,6 +1139,8 @@ class Escritor {
   void GeraCompra();
   void GeraRespTec();
   void GeraSolicNFFEAgropecuario();
+  void GeraCana();
+  void GeraAvulsa();
   QString PrimeiroDigitoCFOP() const;
   bool DeveGerarDataPrevEntrega() const;
   bool Homologacao() const { return n.Identificacao.tpAmb == taHomologacao; }

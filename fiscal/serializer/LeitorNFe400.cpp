@@ -150,6 +150,8 @@ void TNFeSerializer::XMLToNotaV400(const QString &Xml, fiscal::xml::DocumentPtr 
     leitor.LePagamento();
     leitor.LeInfAdic();
     leitor.LeCompra();
+    leitor.LeCana();
+    leitor.LeAvulsa();
     leitor.LeLocais();
     leitor.LeIntermediador();
     leitor.LeExportaERespTec();
@@ -327,6 +329,26 @@ void TLeitorNFe400::LePagamento() {
   if (Nota.PagComoLido) Nota.vTroco = LeDecimal(pag.vTroco());
 }
 
+namespace {
+
+// Whether every piece of an options text goes back through the model's entries: a key and "=",
+// and not a payment line's name, which the writer moves out of the options. Blank pieces carry
+// nothing.
+bool SoOpcoes(const QString &Opcoes) {
+  bool guardada = false;  // the piece before is a key of no known name, kept with its value
+  for (const QString &campo : Opcoes.split(u';')) {
+    if (campo.trimmed().isEmpty()) continue;
+    const qsizetype igual = campo.indexOf(u'=');
+    // A piece without "=" right after a kept key is the rest of its value (AplicaOpcoes).
+    if (igual < 0 && guardada) continue;
+    if (igual <= 0 || EhLinhaDePagamento(campo.left(igual))) return false;
+    guardada = !leitura::EhOpcao(campo.left(igual));
+  }
+  return true;
+}
+
+}  // namespace
+
 void TLeitorNFe400::LeInfAdic() {
   const IXMLInfAdic adic = InfNFe().infAdic();
   IniciaInfAdic(adic, Nota);
@@ -344,6 +366,7 @@ void TLeitorNFe400::LeInfAdic() {
 
   QString opcoes;
   bool temObszyn = false;  // the options came from the entry named OBSZYN
+  bool inteira = false;    // that entry is kept whole in ObsContDeOutros
   qsizetype origem = -1;  // where the entry the options came from was kept in ObsContDeOutros
   const IXMLObsContList obs = adic.obsCont();
   const int quantas = obs.Count();
@@ -364,9 +387,17 @@ void TLeitorNFe400::LeInfAdic() {
     for (int n = 0; n < quantas; ++n) {
       const IXMLObsCont o = obs.Items(n);
       const QString campo = o.xCampo();
-      if (campo == u"OBSZYN") {
+      if (campo == u"OBSZYN" && !temObszyn) {
         temObszyn = true;
         opcoes = o.xTexto();
+        // A text the options cannot give back (a note with no key, a payment line's name) keeps
+        // the entry whole, as read: taken apart, those pieces were dropped.
+        inteira = !SoOpcoes(opcoes);
+        if (inteira) leitura::GuardaObservacao(Nota.ObsContDeOutros, campo, opcoes);
+      } else if (campo == u"OBSZYN") {
+        // The options come from the first entry so named; another one is kept as read (the
+        // last one read used to replace the others, which were lost).
+        leitura::GuardaObservacao(Nota.ObsContDeOutros, campo, o.xTexto());
       } else if (campo == u"REGDPEC") {
         temRegdpec = true;
         regdpec = o.xTexto();
@@ -402,7 +433,12 @@ void TLeitorNFe400::LeInfAdic() {
     }
   }
 
-  if (!opcoes.isEmpty()) leitura::AplicaOpcoesDeEntrada(Nota, opcoes, origem, temObszyn);
+  if (opcoes.isEmpty()) return;
+  const size_t antes = Nota.ObsCont.size();
+  leitura::AplicaOpcoesDeEntrada(Nota, opcoes, origem, temObszyn);
+  // The entry kept whole goes back as it came: its options are applied to the note, not
+  // written a second time.
+  if (inteira) Nota.ObsCont.erase(Nota.ObsCont.begin() + qsizetype(antes), Nota.ObsCont.end());
 }
 
 void TLeitorNFe400::LeCompra() {
@@ -470,6 +506,34 @@ void TLeitorNFe400::LeSolicNFFEAgropecuario() {
     const IXMLGuiaTransito g = agro.guiaTransito();
     Nota.Agropecuario.Guia = {g.tpGuia(), g.UFGuia(), g.serieGuia(), g.nGuia()};
   }
+}
+
+// The sugar-cane acquisition, which the writer writes back: unread, an invoice of cane bought
+// read and written again lost its daily supplies, deductions and values.
+void TLeitorNFe400::LeCana() {
+  const IXMLCana c = InfNFe().cana();
+  TCana &m = Nota.Cana;
+  m.safra = c.safra();
+  m.ref = c.ref();
+  const IXMLForDiaList dias = c.forDia();
+  for (int i = 0, total = dias.Count(); i < total; ++i) m.ForDia.push_back({dias.Items(i).dia(), dias.Items(i).qtde()});
+  m.qTotMes = c.qTotMes();
+  m.qTotAnt = c.qTotAnt();
+  m.qTotGer = c.qTotGer();
+  const IXMLDeducList deducoes = c.deduc();
+  for (int i = 0, total = deducoes.Count(); i < total; ++i)
+    m.Deduc.push_back({deducoes.Items(i).xDed(), deducoes.Items(i).vDed()});
+  m.vFor = c.vFor();
+  m.vTotDed = c.vTotDed();
+  m.vLiqFor = c.vLiqFor();
+}
+
+// The tax office that issued the invoice, which the writer writes back: unread, an invoice issued
+// by the office (procEmi 1 to 3) read and written again lost its office, agent and collection.
+void TLeitorNFe400::LeAvulsa() {
+  const IXMLAvulsa a = InfNFe().avulsa();
+  Nota.Avulsa = {a.CNPJ(), a.xOrgao(), a.matr(), a.xAgente(), a.fone(),   a.UF(),
+                 a.nDAR(), a.dEmi(),   a.vDAR(), a.repEmi(),  a.dPag()};
 }
 
 }  // namespace uNFeSerializer

@@ -58,6 +58,8 @@ class TLeitorNFe400 {
   void LeExportaERespTec();
   void LeAutXML();
   void LeSolicNFFEAgropecuario();
+  void LeCana();
+  void LeAvulsa();
   void LeInfNFeSupl();
 
  private:

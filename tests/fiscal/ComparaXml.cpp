@@ -121,6 +121,12 @@ bool DestinatarioDeHomologacao(const Folhas_ &e) {
   return Homologacao(e) || e.value(QStringLiteral("emit/CNPJ")).startsWith(QLatin1String("30917465"));
 }
 
+// A print form the model has no value for: it holds portrait and landscape, the NFC-e's is its own.
+bool ImpressaoForaDoModelo(const Folhas_ &e) {
+  const QString t = e.value(QStringLiteral("ide/tpImp"));
+  return e.value(QStringLiteral("ide/mod")) == u"65" ? t != u"4" : t != u"1" && t != u"2";
+}
+
 // The freight by the sender's or the recipient's own means, codes that layout 3.10 does not have.
 bool FreteProprio(const Folhas_ &e) {
   const QString m = e.value(QStringLiteral("transp/modFrete"));
@@ -164,7 +170,8 @@ const Regra kRegras[] = {
      TotTribZeroNoItem},
     {"2.00 3.10 4.00", "^total/ICMSTot/vTotTrib$", "total aproximado de tributos zero não é escrito", TotTribZeroNoTotal},
     {"2.00 3.10 4.00", "^@Id$|^ide/cDV$", "chave e dígito refeitos pelo escritor"},
-    {"3.10 4.00", "^ide/tpImp$", "valor imposto pelo escritor"},
+    {"3.10", "^ide/tpImp$", "valor imposto pelo escritor"},
+    {"4.00", "^ide/tpImp$", "forma de impressão sem lugar no modelo (só retrato e paisagem)", ImpressaoForaDoModelo},
     {"2.00 3.10 4.00", "^dest/xNome$", "nome fixo do destinatário em homologação", DestinatarioDeHomologacao},
     {"2.00 3.10 4.00", "^dest/(CNPJ|CPF)$", "CNPJ fixo do destinatário em homologação", DestinatarioDeHomologacao},
     {"2.00 3.10 4.00", "^infAdic/obsCont#/xTexto$", "opções de impressão reescritas só com as chaves conhecidas",
@@ -181,7 +188,6 @@ const Regra kRegras[] = {
      nullptr, true},
     {"2.00 3.10 4.00", "^(emit/enderEmit|dest/enderDest|retirada|entrega)/cPais$",
      "código do país é número no modelo (sem zero à esquerda)", nullptr, true},
-    {"4.00", "^(avulsa|cana)/", "grupo não lido nem escrito pela NF-e 4.00"},
     // What the layout 4.00 reader does not read, group by group.
     {"4.00", "^ide/indIntermed$", "indicador de intermediador lido só em venda não presencial",
      PresencialOuSemIndicador},

@@ -284,6 +284,27 @@ void Fechamento(Despejo &d, TNotaFiscalEletronica &n) {
     F(n, Agropecuario.Guia.tpGuia); F(n, Agropecuario.Guia.UFGuia); F(n, Agropecuario.Guia.serieGuia);
     F(n, Agropecuario.Guia.nGuia);
   }
+  // The issuing tax office of a 4.00 document, only when it had one.
+  if (!n.Avulsa.xOrgao.isEmpty()) {
+    F(n, Avulsa.CNPJ); F(n, Avulsa.xOrgao); F(n, Avulsa.matr); F(n, Avulsa.xAgente); F(n, Avulsa.fone);
+    F(n, Avulsa.UF); F(n, Avulsa.nDAR); F(n, Avulsa.dEmi); F(n, Avulsa.vDAR); F(n, Avulsa.repEmi);
+    F(n, Avulsa.dPag);
+  }
+  // The sugar-cane group of a 4.00 document, only when it had one.
+  if (!n.Cana.safra.isEmpty()) {
+    F(n, Cana.safra); F(n, Cana.ref); F(n, Cana.qTotMes); F(n, Cana.qTotAnt); F(n, Cana.qTotGer);
+    F(n, Cana.vFor); F(n, Cana.vTotDed); F(n, Cana.vLiqFor);
+    for (size_t i = 0; i < n.Cana.ForDia.size(); ++i) {
+      const TForDia &dia = n.Cana.ForDia[i];
+      const QString p = QStringLiteral("Cana.ForDia[%1].").arg(i);
+      F(dia, dia); F(dia, qtde);
+    }
+    for (size_t i = 0; i < n.Cana.Deduc.size(); ++i) {
+      const TDeduc &ded = n.Cana.Deduc[i];
+      const QString p = QStringLiteral("Cana.Deduc[%1].").arg(i);
+      F(ded, xDed); F(ded, vDed);
+    }
+  }
   for (size_t i = 0; i < n.AutXML.size(); ++i) {
     const QString p = QStringLiteral("AutXML[%1].").arg(i);
     G((*n.AutXML[i]), CNPJCPF);

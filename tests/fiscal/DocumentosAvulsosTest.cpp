@@ -1441,6 +1441,98 @@ TEST(DocumentosAvulsos, RegistroDpecVoltaComoVeio) {
   }
 }
 
+namespace {
+
+// What a 4.00 document lost on its way through the chain (read, written, signed, validated against
+// the package in Pasta and read again): the trip's error, the schema's complaints, the model fields
+// that came back different and the input's elements lost or changed outside the chain's rules.
+QStringList PerdasNaVolta400(const QString &Xml, const QString &Pasta) {
+  const auto &cert = escrita400::Cert();
+  if (!cert.Erro.isEmpty()) return {cert.Erro};
+  const idaevolta::Volta v = idaevolta::Executa(Xml, cert.PFXModerno, cert.Senha, Pasta);
+  if (!v.Erro.isEmpty()) return {v.Erro};
+  QStringList perdas = v.ErrosDeEsquema + v.Fora;
+  for (const comparaxml::Diferenca &d : v.Xml.Outras) perdas << d.Texto();
+  return perdas;
+}
+
+}  // namespace
+
+// An NF-e printed in landscape goes back so: the writer wrote every NF-e as portrait.
+TEST(DocumentosAvulsos, DanfeEmPaisagemVoltaComoVeio) {
+  const QString xml = Substitui(despejo::LeFixture(QStringLiteral("fixtures/nfe400/autopecas-interestadual.xml")),
+                                {{"<tpImp>1</tpImp>", "<tpImp>2</tpImp>"}});
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
+  EXPECT_EQ(PerdasNaVolta400(xml, pasta), QStringList());
+}
+
+// An invoice of sugar cane bought keeps its cane group: the reader left it unread and the writer
+// did not write it, so the daily supplies, deductions and values were lost on the way back.
+TEST(DocumentosAvulsos, CanaVoltaComoVeio) {
+  const QString xml = Substitui(
+      despejo::LeFixture(QStringLiteral("fixtures/venda-veiculo-proc.xml")),
+      {{"</compra>",
+        "</compra><cana><safra>2024/2025</safra><ref>03/2025</ref>"
+        "<forDia dia=\"1\"><qtde>99999999999.9999999999</qtde></forDia><forDia dia=\"31\"><qtde>20.5</qtde></forDia>"
+        "<qTotMes>30.5000000000</qTotMes><qTotAnt>100.0000000000</qTotAnt><qTotGer>130.5000000000</qTotGer>"
+        "<deduc><xDed>TAXA</xDed><vDed>15.30</vDed></deduc><deduc><xDed>FRETE</xDed><vDed>15.30</vDed></deduc>"
+        "<vFor>45.90</vFor><vTotDed>30.60</vTotDed><vLiqFor>15.30</vLiqFor></cana>"}});
+  TNotaFiscalEletronica nota;
+  QString erro;
+  ASSERT_TRUE(idaevolta::LeNFe(xml, nota, erro)) << erro.toStdString();
+  ASSERT_EQ(nota.Cana.ForDia.size(), 2u);
+  EXPECT_EQ(nota.Cana.ForDia[1].dia, u"31");
+  EXPECT_EQ(nota.Cana.ForDia[0].qtde, u"99999999999.9999999999");
+  ASSERT_EQ(nota.Cana.Deduc.size(), 2u);
+  EXPECT_EQ(nota.Cana.Deduc[1].xDed, u"FRETE");
+  EXPECT_EQ(nota.Cana.vLiqFor, u"15.30");
+
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
+  EXPECT_EQ(PerdasNaVolta400(xml, pasta), QStringList());
+}
+
+// An invoice issued by the tax office keeps the office's group (avulsa), whole or without its
+// optional elements: unread and unwritten, it was lost on the way back.
+TEST(DocumentosAvulsos, EmissaoPeloFiscoVoltaComoVeio) {
+  const QString base = despejo::LeFixture(QStringLiteral("fixtures/venda-veiculo-proc.xml"));
+  const QString inteira = Substitui(
+      base, {{"</emit>",
+              "</emit><avulsa><CNPJ>46377222000129</CNPJ><xOrgao>SECRETARIA DA FAZENDA</xOrgao><matr>123456</matr>"
+              "<xAgente>MARIA FISCAL</xAgente><fone>1133334444</fone><UF>SP</UF><nDAR>DAR-99</nDAR>"
+              "<dEmi>2025-03-10</dEmi><vDAR>9999999999999.99</vDAR><repEmi>POSTO FISCAL 1</repEmi>"
+              "<dPag>2025-03-11</dPag></avulsa>"}});
+  const QString minima = Substitui(
+      base, {{"</emit>",
+              "</emit><avulsa><CNPJ>46377222000129</CNPJ><xOrgao>SECRETARIA DA FAZENDA</xOrgao><matr>123456</matr>"
+              "<xAgente>MARIA FISCAL</xAgente><UF>SP</UF><repEmi>POSTO FISCAL 1</repEmi></avulsa>"}});
+  TNotaFiscalEletronica nota;
+  QString erro;
+  ASSERT_TRUE(idaevolta::LeNFe(inteira, nota, erro)) << erro.toStdString();
+  EXPECT_EQ(nota.Avulsa.vDAR, u"9999999999999.99");
+  EXPECT_EQ(nota.Avulsa.dPag, u"2025-03-11");
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
+  for (const QString &xml : {inteira, minima}) EXPECT_EQ(PerdasNaVolta400(xml, pasta), QStringList());
+}
+
+// This system's options entry (OBSZYN) holding what its options cannot say goes back as it came:
+// a note with no key was dropped, and of two entries so named the first was lost.
+TEST(DocumentosAvulsos, EntradaDeOpcoesVoltaInteira) {
+  const QString base = despejo::LeFixture(QStringLiteral("fixtures/nfe400/autopecas-interestadual.xml"));
+  const char *vendedor = "<obsCont xCampo=\"VENDEDOR\"><xTexto>CARLOS</xTexto></obsCont>";
+  const QString casos[] = {
+      Substitui(base, {{vendedor, "<obsCont xCampo=\"VENDEDOR\"><xTexto>CARLOS</xTexto></obsCont>"
+                                  "<obsCont xCampo=\"OBSZYN\"><xTexto>ENTREGAR PELA MANHA</xTexto></obsCont>"}}),
+      Substitui(base, {{vendedor, "<obsCont xCampo=\"OBSZYN\"><xTexto>PDESC=S;XYZ=1</xTexto></obsCont>"
+                                  "<obsCont xCampo=\"VENDEDOR\"><xTexto>CARLOS</xTexto></obsCont>"
+                                  "<obsCont xCampo=\"OBSZYN\"><xTexto>VDESC=S;ANOTACAO</xTexto></obsCont>"}}),
+  };
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
+  for (const QString &xml : casos) {
+    SCOPED_TRACE(xml.mid(xml.indexOf(QLatin1String("<infAdic>")), 400).toStdString());
+    EXPECT_EQ(PerdasNaVolta400(xml, pasta), QStringList());
+  }
+}
+
 // A recipient without a postal code, in Brazil or abroad, is written back without one: no
 // "00000000" is made up for it. The issuer's, which the schema requires, is always written.
 TEST(DocumentosAvulsos, DestinatarioSemCEPVoltaSemEle) {

@@ -97,6 +97,13 @@ TEST(EscritorNFe400, DocumentoCabecalhoEPartes) {
        [](auto &n) { n.Destinatario.enderDest.SetUF(QStringLiteral("RJ")); },
        {{"ide/idDest", "2"}}},
       {"idDest do modelo", [](auto &n) { n.Identificacao.idDest = 3; }, {{"ide/idDest", "3"}}},
+      {"DANFE em paisagem", [](auto &n) { n.Identificacao.tpImp = tiPaisagem; }, {{"ide/tpImp", "2"}}},
+      {"NFC-e com impressão do modelo em paisagem",
+       [](auto &n) {
+         n.Identificacao.modNF = QStringLiteral("65");
+         n.Identificacao.tpImp = tiPaisagem;
+       },
+       {{"ide/tpImp", "4"}}},
       {"exterior com CFOP 7", [](auto &n) { Exterior(n, QStringLiteral("7102")); },
        {{"ide/idDest", "3"}, {"dest/idEstrangeiro", "AB123"}, {"dest/indIEDest", "9"},
         {"dest/CNPJ", "∅"}, {"dest/IE", "123456789012"}}},

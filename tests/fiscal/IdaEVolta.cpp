@@ -107,8 +107,11 @@ QStringList DiferencasDoDocumento(const QString &xml) {
   const IXMLDetList dets = inf.det();
   const bool anterior = inf.versao() != u"4.00";
   QStringList padroes;
-  // The 4.00 and 3.10 writers write the print form by the model of the document.
-  if (inf.versao() != u"2.00") padroes << QStringLiteral("^Identificacao\\.tpImp ");
+  // The 3.10 writer writes the print form by the model of the document; the 4.00 one so for an
+  // NFC-e, and portrait or landscape, as the model holds, for an NF-e.
+  const QString tpImp = inf.ide().tpImp();
+  if (inf.versao() == u"3.10" || (inf.versao() == u"4.00" && (inf.ide().mod() == u"65" || (tpImp != u"1" && tpImp != u"2"))))
+    padroes << QStringLiteral("^Identificacao\\.tpImp ");
   // The 2.00 writer leaves the recipient's IE empty in homologation.
   if (inf.versao() == u"2.00" && inf.ide().tpAmb() == u"2") padroes << QStringLiteral("^Destinatario\\.IE ");
   for (int i = 0; i < dets.Count(); ++i) {

@@ -592,16 +592,26 @@ TEST(LeitorNFe400, OpcoesDoPrograma) {
       {"um obsCont e dois obsFisco", obs("OBSZYN", "IMPCRT=X") + fisco, "IMPCRT=X", false, false,
        false, "X", "", ""},
       // A key of OBSZYN this version does not know stays, value whole and in its place, for the
-      // writer to give back; a piece without a key, or named as a payment line, does not.
-      {"chave desconhecida em OBSZYN", obs("OBSZYN", "PDESC=S;OUTRA=A=B;=X;PAG1=Y;VDESC=N"),
+      // writer to give back.
+      {"chave desconhecida em OBSZYN", obs("OBSZYN", "PDESC=S;OUTRA=A=B;VDESC=N"),
        "PDESC=S|OUTRA=A=B|VDESC=N", true, false, false, "N", "", ""},
       // The writer joins the entries with ";": a value that held one ("Ana;Rui", even a last
-      // ";") comes back whole, the pieces after its key being the rest of it. A piece without
-      // "=" after a known option or first is a key of its own.
-      {"valor com ponto e virgula", obs("OBSZYN", "SOLTA;PDESC=S;VEND=Ana;Rui;;IMPCRT=S;OBS=x;"),
+      // ";") comes back whole, the pieces after its key being the rest of it.
+      {"valor com ponto e virgula", obs("OBSZYN", "PDESC=S;VEND=Ana;Rui;;IMPCRT=S;OBS=x;"),
        "PDESC=S|VEND=Ana;Rui;|IMPCRT=S|OBS=x;", true, false, false, "S", "", ""},
-      {"peca solta depois de opcao", obs("OBSZYN", "PDESC=S;Ana;TDESC"), "PDESC=S|TDESC=", true, false, false, "N",
-       "", ""},
+      // A piece the entries cannot give back (no key first or after a known option, a payment
+      // line's name, a bare note) keeps the entry whole, as read; its options still apply.
+      {"peca solta depois de opcao", obs("OBSZYN", "PDESC=S;Ana;TDESC"), "", true, false, false, "N", "",
+       "OBSZYN=PDESC=S;Ana;TDESC"},
+      {"peca solta primeiro", obs("OBSZYN", "SOLTA;PDESC=S;VEND=Ana;Rui"), "", true, false, false, "N", "",
+       "OBSZYN=SOLTA;PDESC=S;VEND=Ana;Rui"},
+      {"peca sem chave em OBSZYN", obs("OBSZYN", "PDESC=S;OUTRA=A=B;=X;PAG1=Y;VDESC=N"), "", true, false,
+       false, "N", "", "OBSZYN=PDESC=S;OUTRA=A=B;=X;PAG1=Y;VDESC=N"},
+      {"OBSZYN so com texto", obs("Vendedor", "Joao") + obs("OBSZYN", "ENTREGAR PELA MANHA"), "", false, false,
+       false, "N", "", "Vendedor=Joao|OBSZYN=ENTREGAR PELA MANHA"},
+      // The first entry so named gives the options; a second one is kept as read.
+      {"dois OBSZYN", obs("OBSZYN", "PDESC=S") + obs("KM", "1200") + obs("OBSZYN", "VDESC=S;IMPCRT=1"),
+       "PDESC=S", true, false, false, "N", "", "KM=1200|OBSZYN=VDESC=S;IMPCRT=1"},
   };
   for (const Caso &c : casos) {
     SCOPED_TRACE(c.nome);
