@@ -719,6 +719,36 @@ TEST(CorpusPorLeiaute, ValoresUnitariosDeVinteEUmDigitosVoltamIguais) {
   }
 }
 
+// The IPI table's exception of a document comes back as read in every layout: "001" is another
+// exception than "01", and the item read and written again keeps its three digits.
+TEST(CorpusPorLeiaute, ExcecaoDaTIPIDeTresDigitosVoltaIgual) {
+  if (!Cert().Erro.isEmpty()) GTEST_SKIP() << Cert().Erro.toStdString();
+  for (const char *leiaute : {"4.00", "3.10", "2.00"}) {
+    SCOPED_TRACE(leiaute);
+    const QString esquema = QStringLiteral("nfe_v%1.xsd").arg(QLatin1String(leiaute));
+    if (esquemas::PastaOuPula(esquema).isEmpty()) return;
+    auto n = NotaNoLeiaute(QString::fromLatin1(leiaute));
+    const Escrito e = Escreve(*n, true);
+    ASSERT_TRUE(e.ok) << e.erro.toStdString();
+    QString entrada = e.xml;
+    entrada.replace(QStringLiteral("<CFOP>"), QStringLiteral("<EXTIPI>001</EXTIPI><CFOP>"));
+    ASSERT_EQ(AssinaEValida(entrada, nullptr, esquema), QString());
+
+    const idaevolta::Volta v = idaevolta::Executa(entrada, Cert().PFXModerno, Cert().Senha);
+    ASSERT_EQ(v.Erro, QString());
+    EXPECT_TRUE(v.Escreveu) << v.ErroEscrita.toStdString();
+    EXPECT_EQ(v.ErrosDeEsquema, QStringList()) << v.Escrito.toStdString();
+    EXPECT_EQ(v.Fora, QStringList()) << v.Fora.join(u'\n').toStdString();
+    QStringList outras;
+    for (const comparaxml::Diferenca &dif : v.Xml.Outras) outras << dif.Texto();
+    EXPECT_EQ(outras, QStringList());
+    const Xp xp(v.Escrito);
+    ASSERT_GT(xp.Conta(QStringLiteral("det")), 0);
+    EXPECT_EQ(xp.Conta(QStringLiteral("det/prod/EXTIPI")), xp.Conta(QStringLiteral("det")));
+    EXPECT_EQ(xp(QStringLiteral("det/prod/EXTIPI")), QStringLiteral("001"));
+  }
+}
+
 // Ten obsCont and ten obsFisco at most: this system's options entry and ten entries of other
 // programs leave the last of these out, and so does an eleventh fiscal observation. The document
 // is an error that says how many were left out, and its text, with ten of each, is one the schema
