@@ -41,13 +41,14 @@ QString CodigoNumerico(const QString &Texto, const char *Padrao) {
 }
 
 // The IPI table exception, two or three digits kept as written: "001" and "01" are different
-// exceptions. A single digit, as a caller may type it, is padded to two; anything else stops the
-// document (written through a number, "001" lost a digit).
+// exceptions. A single digit, as a caller may type it, is padded to two; anything else, blank
+// included, is a conversion error that stops the document (written through a number, "001" lost
+// a digit and "-1" went out as "-01").
 QString ExcecaoTIPI(const QString &Texto) {
   static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,3}$"));
   const QString codigo = runtime::Trim(Texto);
   if (!digitos.match(codigo).hasMatch())
-    throw runtime::Exception(
+    throw runtime::EConvertError(
         QStringLiteral("EXTIPI [%1] inválido: a exceção da TIPI tem 2 ou 3 dígitos").arg(Texto));
   return codigo.size() == 1 ? u'0' + codigo : codigo;
 }
@@ -270,7 +271,7 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
     }
   }
   if (!runtime::Trim(p.tpCredPresIBSZFM).isEmpty()) prod.SettpCredPresIBSZFM(runtime::Trim(p.tpCredPresIBSZFM));
-  if (!runtime::Trim(p.EXTIPI).isEmpty()) prod.SetEXTIPI(ExcecaoTIPI(p.EXTIPI));
+  if (!p.EXTIPI.isEmpty()) prod.SetEXTIPI(ExcecaoTIPI(p.EXTIPI));
   prod.SetCFOP(p.CFOP);
   prod.SetuCom(p.uCom);
   prod.SetqCom(V4(p.qCom));

@@ -973,14 +973,14 @@ TEST(EscritorItensNFe400, Produto) {
 }
 
 // The IPI table exception goes as written when it has the layout's two or three digits ("001" is
-// not "01"); one digit is padded to two; blank is none; anything else stops the document, with no
-// text, instead of going out as another exception.
+// not "01"); one digit is padded to two; empty is none; anything else, blank included, stops the
+// document, with no text, instead of going out as another exception.
 TEST(EscritorItensNFe400, ExcecaoDaTIPI) {
   const struct {
     const char *texto;
     const char *escrito;  // nullptr: the document is refused
   } casos[] = {{"001", "001"}, {"010", "010"}, {"999", "999"}, {"01", "01"}, {"1", "01"},
-               {" 001 ", "001"}, {"", "∅"}, {"   ", "∅"}, {"X1", nullptr}, {"-1", nullptr}, {"0001", nullptr},
+               {" 001 ", "001"}, {"", "∅"}, {"   ", nullptr}, {"X1", nullptr}, {"-1", nullptr}, {"0001", nullptr},
                {"1234", nullptr}, {"$A", nullptr}, {"0 1", nullptr}, {"１", nullptr}};
   for (const auto &c : casos) {
     SCOPED_TRACE(c.texto);
