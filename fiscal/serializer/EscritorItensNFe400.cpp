@@ -5,9 +5,12 @@
 // The binding appends elements in the order they are first asked for, so each group is reached
 // in the order of the published schema: for a service item IPI is decided and written before
 // ISSQN, and ISSQN is written once, complete.
+#include <QRegularExpression>
+
 #include "common/zynutils/TextoXML.h"
 #include "fiscal/serializer/EscritorNFe400.h"
 #include "platform/runtime/Convert.h"
+#include "platform/runtime/Exceptions.h"
 #include "platform/runtime/FloatFormat.h"
 #include "platform/runtime/Strings.h"
 
@@ -35,6 +38,19 @@ QString CodigoModBCST(TModDetBaseCalculoICMSST m) { return Int(static_cast<int>(
 // A code held as text, written through a number ("0" gives "000"; not a number gives 0).
 QString CodigoNumerico(const QString &Texto, const char *Padrao) {
   return Num(Padrao, runtime::StrToFloatDef(Texto, 0, FormatoXML()));
+}
+
+// The IPI table exception, two or three digits kept as written: "001" and "01" are different
+// exceptions. A single digit, as a caller may type it, is padded to two; anything else, blank
+// included, is a conversion error that stops the document (written through a number, "001" lost
+// a digit and "-1" went out as "-01").
+QString ExcecaoTIPI(const QString &Texto) {
+  static const QRegularExpression digitos(QStringLiteral("^[0-9]{1,3}$"));
+  const QString codigo = runtime::Trim(Texto);
+  if (!digitos.match(codigo).hasMatch())
+    throw runtime::EConvertError(
+        QStringLiteral("EXTIPI [%1] inválido: a exceção da TIPI tem 2 ou 3 dígitos").arg(Texto));
+  return codigo.size() == 1 ? u'0' + codigo : codigo;
 }
 
 bool EhCombustivelListado(const QString &cProdANP) {
@@ -255,7 +271,7 @@ void Escritor::GeraProduto(const IXMLProd &prod, const TProduto &p) {
     }
   }
   if (!runtime::Trim(p.tpCredPresIBSZFM).isEmpty()) prod.SettpCredPresIBSZFM(runtime::Trim(p.tpCredPresIBSZFM));
-  if (!p.EXTIPI.isEmpty()) prod.SetEXTIPI(Num("00", runtime::StrToInt(p.EXTIPI)));
+  if (!p.EXTIPI.isEmpty()) prod.SetEXTIPI(ExcecaoTIPI(p.EXTIPI));
   prod.SetCFOP(p.CFOP);
   prod.SetuCom(p.uCom);
   prod.SetqCom(V4(p.qCom));

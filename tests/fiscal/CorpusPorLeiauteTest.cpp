@@ -622,6 +622,31 @@ const std::vector<Documento> &Corpus() {
   return corpus;
 }
 
+// The base invoice written in layout l, a document to read back (empty, with a failure, when the
+// writer refuses it).
+QString BaseEscrita(const char *l) {
+  auto n = NotaNoLeiaute(QString::fromLatin1(l));
+  const Escrito e = Escreve(*n, true);
+  EXPECT_TRUE(e.ok) << e.erro.toStdString();
+  return e.xml;
+}
+
+// The whole round trip of Entrada, which must come back written, valid and equal, model and text,
+// but for what the chain drops by design; false when the trip stopped before an output (v is the
+// trip, for the caller's own checks).
+bool VoltaIgual(const QString &Entrada, idaevolta::Volta &v) {
+  v = idaevolta::Executa(Entrada, Cert().PFXModerno, Cert().Senha);
+  EXPECT_EQ(v.Erro, QString());
+  if (!v.Erro.isEmpty()) return false;
+  EXPECT_TRUE(v.Escreveu) << v.ErroEscrita.toStdString();
+  EXPECT_EQ(v.ErrosDeEsquema, QStringList()) << v.Escrito.toStdString();
+  EXPECT_EQ(v.Fora, QStringList()) << v.Fora.join(u'\n').toStdString();
+  QStringList outras;
+  for (const comparaxml::Diferenca &dif : v.Xml.Outras) outras << dif.Texto();
+  EXPECT_EQ(outras, QStringList()) << Entrada.toStdString();
+  return true;
+}
+
 TEST(CorpusPorLeiaute, CadaGrupoValidaEVoltaIgual) {
   if (!Cert().Erro.isEmpty()) GTEST_SKIP() << Cert().Erro.toStdString();
   for (const Documento &d : Corpus())
@@ -637,14 +662,8 @@ TEST(CorpusPorLeiaute, CadaGrupoValidaEVoltaIgual) {
       ASSERT_TRUE(e.ok) << e.erro.toStdString();
       EXPECT_EQ(AssinaEValida(e.xml, nullptr, esquema), QString()) << e.xml.toStdString();
 
-      const idaevolta::Volta v = idaevolta::Executa(e.xml, Cert().PFXModerno, Cert().Senha);
-      ASSERT_EQ(v.Erro, QString());
-      EXPECT_TRUE(v.Escreveu) << v.ErroEscrita.toStdString();
-      EXPECT_EQ(v.ErrosDeEsquema, QStringList()) << v.Escrito.toStdString();
-      EXPECT_EQ(v.Fora, QStringList()) << v.Fora.join(u'\n').toStdString();
-      QStringList outras;
-      for (const comparaxml::Diferenca &dif : v.Xml.Outras) outras << dif.Texto();
-      EXPECT_EQ(outras, QStringList()) << e.xml.toStdString();
+      idaevolta::Volta v;
+      VoltaIgual(e.xml, v);
     }
 }
 
@@ -679,27 +698,20 @@ TEST(CorpusPorLeiaute, ValoresUnitariosDeVinteEUmDigitosVoltamIguais) {
     SCOPED_TRACE(leiaute);
     const QString esquema = QStringLiteral("nfe_v%1.xsd").arg(QLatin1String(leiaute));
     if (esquemas::PastaOuPula(esquema).isEmpty()) return;
-    auto n = NotaNoLeiaute(QString::fromLatin1(leiaute));
-    const Escrito e = Escreve(*n, true);
-    ASSERT_TRUE(e.ok) << e.erro.toStdString();
+    const bool v200 = VersaoDe(QString::fromLatin1(leiaute)) == tv200;
     static const QRegularExpression com(QStringLiteral("<vUnCom>[^<]*</vUnCom>")),
         trib(QStringLiteral("<vUnTrib>[^<]*</vUnTrib>"));
-    QString entrada = e.xml;
+    QString entrada = BaseEscrita(leiaute);
     entrada.replace(com, QStringLiteral("<vUnCom>99999999999.1234567891</vUnCom>"))
         .replace(trib, QStringLiteral("<vUnTrib>1234567.12345</vUnTrib>"));
     EXPECT_EQ(AssinaEValida(entrada, nullptr, esquema), QString());
 
-    const idaevolta::Volta v = idaevolta::Executa(entrada, Cert().PFXModerno, Cert().Senha);
-    ASSERT_EQ(v.Erro, QString());
-    EXPECT_EQ(v.ErrosDeEsquema, QStringList()) << v.Escrito.toStdString();
-    EXPECT_EQ(v.Fora, QStringList()) << v.Fora.join(u'\n').toStdString();
-    QStringList outras;
-    for (const comparaxml::Diferenca &dif : v.Xml.Outras) outras << dif.Texto();
-    EXPECT_EQ(outras, QStringList());
+    idaevolta::Volta v;
+    ASSERT_TRUE(VoltaIgual(entrada, v));
     const Xp xp(v.Escrito);
     EXPECT_EQ(xp(QStringLiteral("det/prod/vUnCom")), QStringLiteral("99999999999.1234567891"));
     EXPECT_EQ(xp(QStringLiteral("det/prod/vUnTrib")),
-              n->Versao == tv200 ? QStringLiteral("1234567.12345") : QStringLiteral("1234567.1234500000"));
+              v200 ? QStringLiteral("1234567.12345") : QStringLiteral("1234567.1234500000"));
 
     TNotaFiscalEletronica lida;
     QString erro;
@@ -713,9 +725,30 @@ TEST(CorpusPorLeiaute, ValoresUnitariosDeVinteEUmDigitosVoltamIguais) {
     const Escrito mudado = Escreve(lida, true);
     const Xp xm(mudado.xml);
     EXPECT_EQ(xm(QStringLiteral("det/prod/vUnCom")),
-              n->Versao == tv200 ? QStringLiteral("1234567.12345") : QStringLiteral("1234567.1234500000"));
+              v200 ? QStringLiteral("1234567.12345") : QStringLiteral("1234567.1234500000"));
     EXPECT_EQ(xm(QStringLiteral("det/prod/vUnTrib")),
-              n->Versao == tv200 ? QStringLiteral("15.30000") : QStringLiteral("15.3000000000"));
+              v200 ? QStringLiteral("15.30000") : QStringLiteral("15.3000000000"));
+  }
+}
+
+// The IPI table's exception of a document comes back as read in every layout: "001" is another
+// exception than "01", and the item read and written again keeps its three digits.
+TEST(CorpusPorLeiaute, ExcecaoDaTIPIDeTresDigitosVoltaIgual) {
+  if (!Cert().Erro.isEmpty()) GTEST_SKIP() << Cert().Erro.toStdString();
+  for (const char *leiaute : {"4.00", "3.10", "2.00"}) {
+    SCOPED_TRACE(leiaute);
+    const QString esquema = QStringLiteral("nfe_v%1.xsd").arg(QLatin1String(leiaute));
+    if (esquemas::PastaOuPula(esquema).isEmpty()) return;
+    QString entrada = BaseEscrita(leiaute);
+    entrada.replace(QStringLiteral("<CFOP>"), QStringLiteral("<EXTIPI>001</EXTIPI><CFOP>"));
+    ASSERT_EQ(AssinaEValida(entrada, nullptr, esquema), QString());
+
+    idaevolta::Volta v;
+    ASSERT_TRUE(VoltaIgual(entrada, v));
+    const Xp xp(v.Escrito);
+    ASSERT_GT(xp.Conta(QStringLiteral("det")), 0);
+    EXPECT_EQ(xp.Conta(QStringLiteral("det/prod/EXTIPI")), xp.Conta(QStringLiteral("det")));
+    EXPECT_EQ(xp(QStringLiteral("det/prod/EXTIPI")), QStringLiteral("001"));
   }
 }
 

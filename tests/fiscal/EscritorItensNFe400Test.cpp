@@ -883,7 +883,7 @@ TEST(EscritorItensNFe400, Produto) {
              p.SetinfAdProd(QStringLiteral("Garantia de 12 meses, 1.000 km"));
            },
            {{"prod/cBarra", "7891234567895"}, {"prod/cBarraTrib", kNada}, {"prod/indEscala", "N"},
-            {"prod/CNPJFab", "11222333000181"}, {"gCred/pCredPresumido", "1.50"}, {"prod/EXTIPI", "01"},
+            {"prod/CNPJFab", "11222333000181"}, {"gCred/pCredPresumido", "1.50"}, {"prod/EXTIPI", "001"},
             {"prod/qCom", "1.0000"}, {"prod/vUnCom", "12.5000000000"}, {"prod/vFrete", kNada}, {"prod/vSeg", kNada},
             {"prod/indBemMovelUsado", "1"}, {"prod/nItemPed", " 7"}, {"det/infAdProd", "Garantia de 12 meses, 1.000 km"}},
            false},  // nItemPed goes as the model holds it
@@ -972,13 +972,31 @@ TEST(EscritorItensNFe400, Produto) {
       true);
 }
 
-TEST(EscritorItensNFe400, EXTIPIQueNaoEhNumeroEncerra) {
-  auto n = NotaBase();
-  Item(*n).EXTIPI = QStringLiteral("X1");
-  const Escrito e = Escreve(*n, true);
-  EXPECT_FALSE(e.ok);
-  EXPECT_FALSE(e.erro.isEmpty());
-  EXPECT_EQ(e.xml, QString());
+// The IPI table exception goes as written when it has the layout's two or three digits ("001" is
+// not "01"); one digit is padded to two; empty is none; anything else, blank included, stops the
+// document, with no text, instead of going out as another exception.
+TEST(EscritorItensNFe400, ExcecaoDaTIPI) {
+  const struct {
+    const char *texto;
+    const char *escrito;  // nullptr: the document is refused
+  } casos[] = {{"001", "001"}, {"010", "010"}, {"999", "999"}, {"01", "01"}, {"1", "01"},
+               {" 001 ", "001"}, {"", "∅"}, {"   ", nullptr}, {"X1", nullptr}, {"-1", nullptr}, {"0001", nullptr},
+               {"1234", nullptr}, {"$A", nullptr}, {"0 1", nullptr}, {"１", nullptr}};
+  for (const auto &c : casos) {
+    SCOPED_TRACE(c.texto);
+    auto n = NotaBase();
+    Item(*n).EXTIPI = QString::fromUtf8(c.texto);
+    const Escrito e = Escreve(*n, true);
+    if (!c.escrito) {
+      EXPECT_FALSE(e.ok);
+      EXPECT_TRUE(e.erro.contains(QStringLiteral("EXTIPI"))) << e.erro.toStdString();
+      EXPECT_EQ(e.xml, QString());
+      continue;
+    }
+    ASSERT_TRUE(e.ok) << e.erro.toStdString();
+    EXPECT_EQ(Xp(e.xml)("prod/EXTIPI"), QString::fromUtf8(c.escrito));
+    EXPECT_EQ(AssinaEValida(e.xml), QString());
+  }
 }
 
 // A sale to an exempt buyer of another state whose item carries the destination state's share:
