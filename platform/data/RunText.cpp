@@ -1205,9 +1205,9 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
       }
       textQuoted: {
         const TextArena::Ref t = x->refs[r];
-        // Read past its end in one step where its stretch goes on: never an empty text (its
-        // reference is {0, 0}, TextArena::Add) nor a large one (its len is past any stretch).
-        if (TextArena::RoomAfterInStretch(t, runtime::kQuoteSlack)) {
+        // Read past its end in one step: every text in the chunks has the bytes to spare there.
+        static_assert(runtime::kQuoteSlack <= std::ptrdiff_t(TextArena::kReadable));
+        if (TextArena::ReadableAfter(t)) {
           const char *de = TextArena::InChunk(x->chunks, t);
           p = runtime::CopyDoublingQuotes(p, de, de + t.len);
           goto pronta;

@@ -621,6 +621,40 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
   EXPECT_EQ(run(momentos + 1, 6), QStringLiteral("01/04/2026 00:00:00.008"));
 }
 
+// Texts with quotes written in lines read some bytes past each text in one step: texts that end
+// exactly where those bytes begin at the small first chunk's edge and a middle chunk's, quotes at
+// the start and the end, all quotes, empty texts, nulls between, and a column whose texts are all
+// empty (no chunk at all) are each the record's own text, by runs and by rows.
+TEST(ClientDataSet, DisplayRowsOfTextsAtTheEdgesOfTheirChunks) {
+  const int kPrimeiro = int(detail::Blocks::kSmallBytes - detail::TextArena::kReadable);
+  const int kMeio = int(detail::Blocks::kMiddleBytes - detail::TextArena::kReadable);
+  const QString inicio = QString::fromUtf8("\"início\"");  // 9 bytes
+  std::vector<QVariant> textos{inicio, QString(), QStringLiteral("\"\"\"\""),
+                               QStringLiteral("\"%1\"").arg(QString(kPrimeiro - 13 - 2, u'a')),  // to the edge
+                               QStringLiteral("\""), QString(kMeio - 1, u'"'),                      // to the next
+                               QStringLiteral("x\""), QVariant(), QStringLiteral("\"fim")};
+  for (int i = 0; i < 40; ++i) textos.push_back(QStringLiteral("\"%1\"").arg(QString(i, i % 3 ? u'b' : u'"')));
+  ClientDataSet ds;
+  ds.FieldDefs().Add(QStringLiteral("OBS"), FieldType::String, 100000);
+  ds.FieldDefs().Add(QStringLiteral("VAZIO"), FieldType::String, 10);
+  ds.FieldDefs().Add(QStringLiteral("N"), FieldType::Integer);
+  ds.CreateDataSet();
+  for (size_t i = 0; i < textos.size(); ++i) {
+    ds.Append();
+    if (textos[i].isValid()) ds.Fields(0).SetValue(textos[i]);
+    ds.Fields(1).SetAsString(QString());
+    ds.Fields(2).SetAsInteger(int(i));
+    ds.Post();
+  }
+  ds.MergeChangeLog();
+  const int n = int(textos.size());
+  ASSERT_EQ(ds.DisplayTextAt(3, 0).toUtf8().size(), kPrimeiro - 13);
+  ASSERT_EQ(ds.DisplayTextAt(5, 0).size(), kMeio - 1);
+  for (int c = 0; c < 2; ++c) ConfereTrecho(ds, c, 0, n);
+  for (const auto &[primeiro, quantos] : std::vector<std::pair<int, int>>{{0, n}, {3, 4}, {n - 1, 1}})
+    ConfereLinhas(ds, primeiro, quantos);
+}
+
 // A masked decimal keeps the text of its whole part while the values after it share it, and
 // writes their decimals alone: each cell is still the record's own text, over stretches whose
 // whole part repeats and changes (a running amount, a step of cents), crossing zero both ways and
