@@ -261,11 +261,11 @@ TextArena::Ref TextArena::AddLarge(const char *p, size_t n) {
 TextArena::Ref TextArena::Add(const char *p, size_t n) {
   if (n == 0) return {};  // the empty text needs no storage (and there may be no chunk yet)
   if (n > kLargeText) return AddLarge(p, n);
-  // A text longer than a middle chunk, before the large chunks, gets a string of its own: skipping
-  // to a large chunk would hold 2 MiB (a huge page) for it. A shorter one longer than the next
-  // chunk skips it.
-  if (n > Blocks::kMiddleBytes && chunks_.Count() < Blocks::kLargeFrom) return AddLarge(p, n);
-  while (used_ + n > capacity_) {
+  // A text that does not fit a middle chunk with the bytes readable past it, before the large
+  // chunks, gets a string of its own: skipping to a large chunk would hold 2 MiB (a huge page) for
+  // it. A shorter one that does not fit the next chunk skips it.
+  if (n > Blocks::kMiddleBytes - kReadable && chunks_.Count() < Blocks::kLargeFrom) return AddLarge(p, n);
+  while (used_ + n + kReadable > capacity_) {
     if (chunks_.Count() == kMaxChunks) return AddLarge(p, n);
     chunks_.Add();
     capacity_ = Blocks::SizeOf(chunks_.Count() - 1);

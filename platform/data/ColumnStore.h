@@ -249,14 +249,11 @@ class TextArena {
   static bool RoomAfter(Ref r, size_t n) {
     return (r.pos & (Blocks::kLargeBytes - 1)) + r.len + n <= Blocks::SizeOf(r.pos >> Blocks::kLargeShift);
   }
-  // RoomAfter for n of at most a middle chunk, in fewer steps and sometimes false where it is true:
-  // past the first chunk (every later one is a whole number of middle chunks' sizes), a text and
-  // the n bytes after it inside one stretch of a middle chunk's size are inside its chunk. A text
-  // whose n bytes cross such a stretch's end gets false, as it does in the first chunk.
-  static bool RoomAfterInStretch(Ref r, size_t n) {
-    return (r.pos & (Blocks::kMiddleBytes - 1)) + r.len + n <= Blocks::kMiddleBytes &&
-           r.pos >= (std::uint32_t(1) << Blocks::kLargeShift);
-  }
+  // Bytes of its chunk past every text kept in the chunks (never written, never part of a text): a
+  // writer may read them with the text, as a copy in whole vectors does.
+  static constexpr size_t kReadable = 64;
+  // Whether a text lies in the chunks, kReadable bytes of its chunk past it: neither empty nor large.
+  static bool ReadableAfter(Ref r) { return r.len - 1u < kLarge - 1u; }
   // The bytes of n texts kept in the chunks (the large ones count none), as a writer takes room
   // for a run of them: n of at most 2^10.
   static std::uint64_t SmallLengths(const Ref *refs, size_t n);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <span>
 #include <tuple>
@@ -764,25 +765,48 @@ struct RunText::StampCells {
   int tamanho, meiaNoite;
   explicit StampCells(const RunText &r)
       : linha(r.line_), tamanho(r.line_.size), meiaNoite(r.line_.cut >= 0 ? r.line_.cut : r.line_.size) {}
+  static constexpr std::uint32_t kMsDia = 86400000;
+  // The day whose date the line holds, kept while the values stay inside it (as an integer keeps
+  // its hundreds): a value of that day is its offset from it, with no day made and no date asked.
+  // None (NaN: every offset from it fails) at first, nor after a day the line cannot hold.
+  double diaGuardado = std::numeric_limits<double>::quiet_NaN();
+  // The milliseconds of a time whose ten-thousandths of its day are `unidades`: AoMilissegundo in
+  // whole numbers, rounded and then taken to the millisecond below. The ten-thousandths are below
+  // 2^52 here, where RoundHalfAway truncates and compares.
+  [[gnu::always_inline]] static std::uint32_t Milissegundos(double unidades) {
+    const auto inteiras = std::uint32_t(unidades);
+    return (inteiras + (unidades - double(inteiras) >= 0.5)) / 10;
+  }
   // The cell's text at p; null before 30/12/1899 (the time counts back from the day) and near the
   // end of the range, where the pattern's own road writes it.
   [[gnu::always_inline]] char *Cell(char *p, double x) {
-    constexpr std::uint32_t kMsDia = 86400000;
+    // Inside the day kept, the offset is exact (x and the day lie within a factor of two, or the
+    // day is 0) and is the one the day's own road computes; a NaN fails both compares.
+    const double f = x - diaGuardado;
+    if (f >= 0 && f < 1) {
+      const std::uint32_t ms = Milissegundos(f * RowBuffer::kTimeUnitsPerDay);
+      if (ms < kMsDia) {
+        std::memcpy(p, linha.b, runtime::DateTimePattern::Line::kSize);
+        linha.Time(ms, p);
+        return p + (ms == 0 ? meiaNoite : tamanho);
+      }
+    }
+    return NovoDia(p, x);
+  }
+  // A value outside the day kept, or one that rounds up to the next midnight.
+  [[gnu::noinline]] char *NovoDia(char *p, double x) {
     if (!(x >= 0 && x < 2958465.0)) return nullptr;
-    // AoMilissegundo in whole numbers: the day, and the time's ten-thousandths rounded, then
-    // taken to the millisecond below. A time that rounds up to a whole day is the next midnight.
-    // The ten-thousandths are below 2^52 here, where RoundHalfAway truncates and compares.
     std::int64_t dia = std::int64_t(x);
-    const double unidades = (x - double(dia)) * RowBuffer::kTimeUnitsPerDay;
-    const auto inteiras = std::uint32_t(unidades);
-    std::uint32_t ms = (inteiras + (unidades - double(inteiras) >= 0.5)) / 10;
-    if (ms >= kMsDia) {
+    std::uint32_t ms = Milissegundos((x - double(dia)) * RowBuffer::kTimeUnitsPerDay);
+    if (ms >= kMsDia) {  // a time that rounds up to a whole day is the next midnight
       ms -= kMsDia;
       ++dia;
     }
     std::memcpy(p, linha.b, runtime::DateTimePattern::Line::kSize);
     linha.Date(dia, p);
     linha.Time(ms, p);
+    // The offset road holds only values below the range's end, as this one does.
+    diaGuardado = linha.temDia && dia < 2958465 ? double(dia) : std::numeric_limits<double>::quiet_NaN();
     return p + (ms == 0 ? meiaNoite : tamanho);
   }
 };
@@ -1181,9 +1205,9 @@ void RunText::WriteRows(ByteWriter &w, const std::vector<RowColumn> &columns, st
       }
       textQuoted: {
         const TextArena::Ref t = x->refs[r];
-        // Read past its end in one step where its stretch goes on: never an empty text (its
-        // reference is {0, 0}, TextArena::Add) nor a large one (its len is past any stretch).
-        if (TextArena::RoomAfterInStretch(t, runtime::kQuoteSlack)) {
+        // Read past its end in one step: every text in the chunks has the bytes to spare there.
+        static_assert(runtime::kQuoteSlack <= std::ptrdiff_t(TextArena::kReadable));
+        if (TextArena::ReadableAfter(t)) {
           const char *de = TextArena::InChunk(x->chunks, t);
           p = runtime::CopyDoublingQuotes(p, de, de + t.len);
           goto pronta;

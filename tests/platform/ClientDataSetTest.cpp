@@ -510,6 +510,20 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
          v.push_back(qlonglong(-9223372036854775807LL - 1));
          return v;
        }()},
+      // Timestamps whose day stays and changes: a day first that no line held (-1.5), a month's and a
+      // year's last day to their midnights and back, times that round up to the next midnight, nulls
+      // between, days before 1900 and after 2100, the range's last day and past it.
+      {FieldType::DateTime, 0, {},
+       {-1.5, 46112.5, 46112.999988, 46112.99999999999, 46113.25, 46112.75, 46113.0 - 1.0 / 86400, 46113.0, QVariant(),
+        46113.5, 46113.5, 46387.99999, 46388.0, 46388.00001, 46387.5, 46387.999999999999, 0.5, 0.25, -0.25, 0.0,
+        1.999999999999, 2.0, -36000.3, -36000.1, -36000.3, 73051.5, 73051.999999, 73052.0, 73051.75, 2958464.5,
+        2958464.99999999, 2958464.2, 2958465.0, 2958464.7, 2958465.5, 2958464.9999999999, 2958465.5, 2958465.25,
+        46112.5}},
+      // Their fractions of a second, rounded to the millisecond at a second's, a minute's and a day's end.
+      {FieldType::DateTime, 0, QStringLiteral("dd/mm/yyyy hh:nn:ss.zzz"),
+       {46112.5 + 0.0005 / 86400, 46112.5 + 0.0014999 / 86400, 46112.5 + 59.9996 / 86400, 46112.5 + 60.0 / 86400,
+        46112.99999999, 46112.999999999, 46113.0000001, 46112.9999999, QVariant(), 46112.0000001, 1500.123456789,
+        80000.987654321, 46112.5 + 0.0005 / 86400}},
   };
   const int tipos = int(std::size(colunas));
   constexpr int kRegistros = 200;
@@ -594,6 +608,51 @@ TEST(ClientDataSet, DisplayTextsOfARunAtTheEdgesOfEachKindOfValue) {
   EXPECT_EQ(run(19, 2), QStringLiteral("29/02/2024"));
   EXPECT_EQ(run(19, 3), QStringLiteral("01/03/2024"));
   EXPECT_EQ(run(19, 8), QStringLiteral("01/01/2025"));
+  const int momentos = tipos - 2;
+  EXPECT_EQ(run(momentos, 2), QStringLiteral("31/03/2026 23:59:58"));
+  EXPECT_EQ(run(momentos, 3), QStringLiteral("01/04/2026"));
+  EXPECT_EQ(run(momentos, 11), QStringLiteral("31/12/2026 23:59:59"));
+  EXPECT_EQ(run(momentos, 15), QStringLiteral("01/01/2027"));
+  EXPECT_EQ(run(momentos, 27), QStringLiteral("02/01/2100"));
+  EXPECT_EQ(run(momentos, 30), QStringLiteral("30/12/9999 23:59:59"));
+  EXPECT_EQ(run(momentos, 36), QStringLiteral("31/12/9999 12:00:00"));
+  EXPECT_EQ(run(momentos, 37), QStringLiteral("31/12/9999 06:00:00"));
+  EXPECT_EQ(run(momentos + 1, 1), QStringLiteral("31/03/2026 12:00:00.001"));
+  EXPECT_EQ(run(momentos + 1, 6), QStringLiteral("01/04/2026 00:00:00.008"));
+}
+
+// Texts with quotes written in lines read some bytes past each text in one step: texts that end
+// exactly where those bytes begin at the small first chunk's edge and a middle chunk's, quotes at
+// the start and the end, all quotes, empty texts, nulls between, and a column whose texts are all
+// empty (no chunk at all) are each the record's own text, by runs and by rows.
+TEST(ClientDataSet, DisplayRowsOfTextsAtTheEdgesOfTheirChunks) {
+  const int kPrimeiro = int(detail::Blocks::kSmallBytes - detail::TextArena::kReadable);
+  const int kMeio = int(detail::Blocks::kMiddleBytes - detail::TextArena::kReadable);
+  const QString inicio = QString::fromUtf8("\"início\"");  // 9 bytes
+  std::vector<QVariant> textos{inicio, QString(), QStringLiteral("\"\"\"\""),
+                               QStringLiteral("\"%1\"").arg(QString(kPrimeiro - 13 - 2, u'a')),  // to the edge
+                               QStringLiteral("\""), QString(kMeio - 1, u'"'),                      // to the next
+                               QStringLiteral("x\""), QVariant(), QStringLiteral("\"fim")};
+  for (int i = 0; i < 40; ++i) textos.push_back(QStringLiteral("\"%1\"").arg(QString(i, i % 3 ? u'b' : u'"')));
+  ClientDataSet ds;
+  ds.FieldDefs().Add(QStringLiteral("OBS"), FieldType::String, 100000);
+  ds.FieldDefs().Add(QStringLiteral("VAZIO"), FieldType::String, 10);
+  ds.FieldDefs().Add(QStringLiteral("N"), FieldType::Integer);
+  ds.CreateDataSet();
+  for (size_t i = 0; i < textos.size(); ++i) {
+    ds.Append();
+    if (textos[i].isValid()) ds.Fields(0).SetValue(textos[i]);
+    ds.Fields(1).SetAsString(QString());
+    ds.Fields(2).SetAsInteger(int(i));
+    ds.Post();
+  }
+  ds.MergeChangeLog();
+  const int n = int(textos.size());
+  ASSERT_EQ(ds.DisplayTextAt(3, 0).toUtf8().size(), kPrimeiro - 13);
+  ASSERT_EQ(ds.DisplayTextAt(5, 0).size(), kMeio - 1);
+  for (int c = 0; c < 2; ++c) ConfereTrecho(ds, c, 0, n);
+  for (const auto &[primeiro, quantos] : std::vector<std::pair<int, int>>{{0, n}, {3, 4}, {n - 1, 1}})
+    ConfereLinhas(ds, primeiro, quantos);
 }
 
 // A masked decimal keeps the text of its whole part while the values after it share it, and

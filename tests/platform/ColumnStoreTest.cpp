@@ -65,8 +65,8 @@ TEST(ColumnStore, TextosAtravessamOsPedacosDaArena) {
 }
 
 // What a writer of many texts asks of the arena at once: the bytes of a run of them, the large ones
-// counting none, and whether it may read some bytes past a text without leaving its chunk. The
-// quick answer to the second may say no where there is room, never yes where there is none.
+// counting none, and that it may read some bytes past every text in the chunks without leaving its
+// chunk.
 TEST(ColumnStore, ComprimentosDeUmTrechoESobraDepoisDeUmTexto) {
   TextArena arena;
   std::vector<TextArena::Ref> refs;
@@ -89,24 +89,31 @@ TEST(ColumnStore, ComprimentosDeUmTrechoESobraDepoisDeUmTexto) {
       for (size_t i = de; i < de + n; ++i) esperado += TextArena::IsLarge(refs[i]) ? 0 : refs[i].len;
       EXPECT_EQ(TextArena::SmallLengths(refs.data() + de, n), esperado) << de << " " << n;
     }
-  // The edges: a middle chunk's end, a stretch's end inside a large chunk, and the small first chunk.
-  const auto ref = [](size_t chunk, size_t at, std::uint32_t len) {
-    return TextArena::Ref{std::uint32_t((chunk << Blocks::kLargeShift) | at), len};
-  };
-  const std::uint32_t fim = Blocks::kMiddleBytes;
-  EXPECT_TRUE(TextArena::RoomAfterInStretch(ref(1, fim - 74, 10), 64));
-  EXPECT_FALSE(TextArena::RoomAfterInStretch(ref(1, fim - 73, 10), 64));
-  EXPECT_FALSE(TextArena::RoomAfter(ref(1, fim - 73, 10), 64));
-  EXPECT_TRUE(TextArena::RoomAfterInStretch(ref(Blocks::kLargeFrom, 3 * fim - 74, 10), 64));
-  EXPECT_FALSE(TextArena::RoomAfterInStretch(ref(Blocks::kLargeFrom, 3 * fim - 73, 10), 64));
-  EXPECT_TRUE(TextArena::RoomAfter(ref(Blocks::kLargeFrom, 3 * fim - 73, 10), 64));  // room, not seen by it
-  EXPECT_TRUE(TextArena::RoomAfterInStretch(ref(Blocks::kLargeFrom + 1, Blocks::kLargeBytes - 74, 10), 64));
-  EXPECT_FALSE(TextArena::RoomAfterInStretch(ref(0, 0, 1), 0));
-  EXPECT_FALSE(TextArena::RoomAfter(ref(0, Blocks::kSmallBytes - 20, 10), 64));
-  EXPECT_FALSE(TextArena::RoomAfterInStretch(ref(0, Blocks::kSmallBytes - 20, 10), 64));
-  for (const TextArena::Ref &r : refs)
-    for (const size_t n : {size_t(0), size_t(48), size_t(64)})
-      if (!TextArena::IsLarge(r) && TextArena::RoomAfterInStretch(r, n)) ASSERT_TRUE(TextArena::RoomAfter(r, n)) << r.pos;
+  // Every text in the chunks has the readable bytes of its chunk past it; the empty and the large
+  // ones are not in the chunks.
+  for (const TextArena::Ref &r : refs) {
+    ASSERT_EQ(TextArena::ReadableAfter(r), !TextArena::IsLarge(r) && r.len > 0) << r.pos;
+    if (TextArena::ReadableAfter(r)) ASSERT_TRUE(TextArena::RoomAfter(r, TextArena::kReadable)) << r.pos;
+  }
+  EXPECT_FALSE(TextArena::ReadableAfter(arena.Add("", 0)));
+  // Texts that end exactly where the readable bytes begin, and one byte past it: the small first
+  // chunk's edge and a middle chunk's (whose text one byte longer gets a string of its own).
+  const size_t k = TextArena::kReadable;
+  for (const size_t n : {Blocks::kSmallBytes - k, Blocks::kSmallBytes - k + 1, Blocks::kMiddleBytes - k,
+                         Blocks::kMiddleBytes - k + 1}) {
+    TextArena a;
+    const std::string t(n, '"'), um(1, 'x');
+    const TextArena::Ref r = a.Add(t.data(), n), depois = a.Add(um.data(), 1);
+    ASSERT_EQ(a.Get(r), t);
+    EXPECT_EQ(a.Get(depois), um);
+    EXPECT_EQ(TextArena::IsLarge(r), n == Blocks::kMiddleBytes - k + 1) << n;
+    if (TextArena::IsLarge(r)) continue;
+    EXPECT_EQ(r.pos >> Blocks::kLargeShift, n == Blocks::kSmallBytes - k ? 0u : 1u) << n;
+    EXPECT_TRUE(TextArena::RoomAfter(r, k)) << n;
+    if (n == Blocks::kSmallBytes - k || n == Blocks::kMiddleBytes - k)
+      EXPECT_FALSE(TextArena::RoomAfter(r, k + 1)) << n;  // exactly at its chunk's edge
+    EXPECT_TRUE(TextArena::RoomAfter(depois, k)) << n;
+  }
 }
 
 // Nulls kept apart from the values: the first 64 rows in the column itself, the rest in a bitmap
