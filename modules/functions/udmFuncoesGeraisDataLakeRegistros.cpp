@@ -316,7 +316,10 @@ TCapaDlk LeCapa(data::ClientDataSet &d) {
   TCapaDlk c;
   if (d.Eof()) return c;
   c.Cliente = Campo(d, "CLIENTE");
-  c.Processamento = Data(d, "DTA_PROCESSAMENTO");
+  // A sale without its processing moment is dated by its entry: read as it stood, it reached the
+  // lake as made on 30/12/1899.
+  c.Processamento = Data(d, d.FieldByName(QStringLiteral("DTA_PROCESSAMENTO")).IsNull() ? "DTA_ENTRADA_SAIDA"
+                                                                                         : "DTA_PROCESSAMENTO");
   c.TipoNF = Campo(d, "TIPO_NF");
   c.Chave = Campo(d, "NFE_CHAVE_ACESSO");
   c.Modelo = Campo(d, "COD_MODELO_NF_USOFISCAL");
@@ -330,8 +333,8 @@ TCapaDlk LeCapa(data::ClientDataSet &d) {
 }
 // The header columns LeCapa reads, on header M with customer C.
 const QString kColunasCapa = QStringLiteral(
-    "M.CLIENTE, M.DTA_PROCESSAMENTO, M.TIPO_NF, M.NFE_CHAVE_ACESSO, M.COD_MODELO_NF_USOFISCAL, C.E_MAIL_CASA, "
-    "C.E_MAIL_TRABALHO, FPF.CPF, FPJ.CGC, FCPC.COD_MUNICIPIO, FCPE.COD_MUNICIPIO COD_MUNICIPIO_E");
+    "M.CLIENTE, M.DTA_PROCESSAMENTO, M.DTA_ENTRADA_SAIDA, M.TIPO_NF, M.NFE_CHAVE_ACESSO, M.COD_MODELO_NF_USOFISCAL, "
+    "C.E_MAIL_CASA, C.E_MAIL_TRABALHO, FPF.CPF, FPJ.CGC, FCPC.COD_MUNICIPIO, FCPE.COD_MUNICIPIO COD_MUNICIPIO_E");
 QString JuntaClienteCapa(const QString &Juncao) {
   return QStringLiteral(" %1 join FAT_CLIENTE C on C.CLIENTE = M.CLIENTE "
                         "left join FAT_PESSOA_JURIDICA FPJ on FPJ.CLIENTE = C.CLIENTE "

@@ -1103,6 +1103,33 @@ TEST_F(NotasDataLake, PrecoUnitarioComQuatroCasasSoNasPecas) {
   }
 }
 
+// A sale without its processing moment is dated by its entry, alone and in a range. Read as it
+// stood, it reached the lake as made on 30/12/1899 ("datetime" 1899-12-30T00:00:00Z and an
+// orderId of 1899 and its number).
+TEST_F(NotasDataLake, NotaSemDataDeProcessamentoDatadaPelaEntrada) {
+  ExecutaVarios({"update FAT_MOVIMENTO_CAPA set DTA_PROCESSAMENTO = null, ENVIADO_DATALAKE = 'N', "
+                 "DTA_ENTRADA_SAIDA = '2026-06-13 08:05:00' where NUMERO_NOTA_FISCAL = 2"});
+  f->EnviaSoldItemsDataLake(1, 2, 2, QStringLiteral("1"), QStringLiteral("V01"), 2, 1);
+  ZynUtils::Json r;
+  ASSERT_TRUE(UnicoRegistro(r));
+  EXPECT_EQ(r["datetime"].get<std::string>(), "2026-06-13T08:05:00Z");
+  EXPECT_EQ(r["orderId"].get<std::string>(), "202600000000002");
+
+  QString texto;
+  f->Servidor().MontaSoldItemsFullDataLake(1, 2, runtime::EncodeDate(2026, 6, 1), runtime::EncodeDate(2026, 6, 30),
+                                           texto);
+  ZynUtils::Json todas;
+  ASSERT_TRUE(ZynUtils::ParseJSON(texto, todas)) << texto.toStdString();
+  int achadas = 0;
+  for (const auto &e : todas) {
+    if (e["documentNumber"].get<std::string>() != "2") continue;
+    ++achadas;
+    EXPECT_EQ(e["datetime"].get<std::string>(), "2026-06-13T08:05:00Z");
+    EXPECT_EQ(e["orderId"].get<std::string>(), "202600000000002");
+  }
+  EXPECT_EQ(achadas, 1);
+}
+
 // The range takes issued, uncancelled sales not marked as sent: a null mark is not selected.
 TEST_F(NotasDataLake, IntervaloDeDatas) {
   f->EnviaSoldItemsFullDataLake(1, 2, runtime::EncodeDate(2026, 6, 1), runtime::EncodeDate(2026, 6, 30));
