@@ -45,6 +45,14 @@ TDateTime Data(data::ClientDataSet &d, const char *Nome) {
   return f.IsNull() ? 0 : f.AsDateTime();
 }
 
+// A date of the DLK-auto lists as yyyy-mm-dd; a date the row has not got is an empty text, not
+// 30/12/1899.
+QString DiaDlk(data::ClientDataSet &d, const char *Nome) {
+  return d.FieldByName(QString::fromLatin1(Nome)).IsNull()
+             ? QString()
+             : runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), Data(d, Nome));
+}
+
 QString DataHoraZ(TDateTime t) {
   return runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), t) + u'T' +
          runtime::FormatDateTime(QStringLiteral("hh:nn:ss"), t) + u'Z';
@@ -480,7 +488,7 @@ TdmFuncoesGeraisServer::TUltimaEntrada TdmFuncoesGeraisServer::BuscaUltimaEntrad
   // of 15.32 reached the lake as 15.3 and a quantity of 0.25 as 0.3.
   r.Quantidade = Decimal(qtd, 2);
   r.ValorUnitario = Decimal(Num(d, "VAL_TOTAL_NOTA_ITEM") > 0 && qtd > 0 ? liquido / qtd : liquido, 2);
-  r.Data = runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), Data(d, "DTA_ENTRADA_SAIDA"));
+  r.Data = DiaDlk(d, "DTA_ENTRADA_SAIDA");
   // The document stays text with its leading zeros: CGC and CPF are numeric columns.
   const TPessoaDlk fornecedor = PessoaDlk(d);
   r.Fornecedor = fornecedor.Numero.isEmpty() ? QString() : fornecedor.Formatado();
@@ -544,8 +552,7 @@ QString TdmFuncoesGeraisServer::MontaSoldItemsNota(int pEmpresa, int pRevenda, i
           << Par("QtSaida", Decimal(qtd, 2))
           << Par("ValUntSai", Decimal(Num(d, "VAL_TOTAL_NOTA_ITEM") > 0 && qtd > 0 ? liquido / qtd : liquido, 2))
           << Par("DataCompra",
-                 Texto(ult.Achou ? ult.Data
-                                 : runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), Data(d, "DTA_ULT_COMPRA"))));
+                 Texto(ult.Achou ? ult.Data : DiaDlk(d, "DTA_ULT_COMPRA")));
         entradas << u'{' + e.join(QStringLiteral(", ")) + u'}';
       }
       pDlkAuto = QStringLiteral("{\"vendas\": [") + entradas.join(QStringLiteral(", ")) + QStringLiteral("]}|||P");
@@ -577,7 +584,7 @@ QString TdmFuncoesGeraisServer::MontaSoldItemsNota(int pEmpresa, int pRevenda, i
         const QString doc = cpf.isEmpty() ? Digitos(Campo(d, "CGC")) : cpf;
         QStringList e;
         e << Par("NovoUsado", Texto(Campo(d, "NOVO_USADO")))
-          << Par("DataEntrada", Texto(runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), Data(d, "DATA_ENTRADA"))))
+          << Par("DataEntrada", Texto(DiaDlk(d, "DATA_ENTRADA")))
           << Par("ValorCompra", Decimal(Num(d, "VALOR_COMPRA"), 2))
           << Par("ValorVenda", Decimal(Num(d, "VALOR_VENDA"), 2))
           << Par("Fornecedor", doc.isEmpty() ? QStringLiteral("0") : QString::number(doc.toLongLong()))

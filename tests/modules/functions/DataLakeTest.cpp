@@ -995,6 +995,21 @@ TEST_F(NotasDataLake, UltimaCompraComDuasCasas) {
   }
 }
 
+// A date the sale lists have not got goes as an empty text, not as 30/12/1899: the purchase date
+// of a part never bought (no purchase line and no last-purchase date) and the entry date of a
+// vehicle without its entry invoice.
+TEST_F(NotasDataLake, DataAusenteNasListasVaiVazia) {
+  ExecutaVarios({"update PEC_ITEM_REVENDA set DTA_ULT_COMPRA = null where ITEM_ESTOQUE = 2",
+                 "update VEI_VEICULO set NUMERO_NOTA_NFENTRADA = null where VEICULO = 10"});
+  f->EnviaSoldItemsDataLake(1, 2, 1, QStringLiteral("1"), QStringLiteral("V01"), 1, 1);
+  QString dlk = UltimoDlk();
+  EXPECT_TRUE(dlk.contains(QLatin1String("\"DataCompra\": \"2026-05-02\"}, {"))) << dlk.toStdString();
+  EXPECT_TRUE(dlk.endsWith(QLatin1String("\"DataCompra\": \"\"}]}|||P"))) << dlk.toStdString();
+  f->EnviaSoldItemsDataLake(1, 2, 2, QStringLiteral("1"), QStringLiteral("V01"), 2, 1);
+  dlk = UltimoDlk();
+  EXPECT_TRUE(dlk.contains(QLatin1String("\"DataEntrada\": \"\", \"ValorCompra\": 0.00"))) << dlk.toStdString();
+}
+
 TEST_F(NotasDataLake, MarcaFordCodigoPeloItemPublicado) {
   apl.SetMarca(QStringLiteral("FORD"));
   f->EnviaSoldItemsDataLake(1, 2, 1, QStringLiteral("1"), QStringLiteral("V01"), 1, 1);
