@@ -45,6 +45,14 @@ TDateTime Data(data::ClientDataSet &d, const char *Nome) {
   return f.IsNull() ? 0 : f.AsDateTime();
 }
 
+// A date of the DLK-auto lists as yyyy-mm-dd; a date the row has not got is an empty text, not
+// 30/12/1899.
+QString DiaDlk(data::ClientDataSet &d, const char *Nome) {
+  return d.FieldByName(QString::fromLatin1(Nome)).IsNull()
+             ? QString()
+             : runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), Data(d, Nome));
+}
+
 QString DataHoraZ(TDateTime t) {
   return runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), t) + u'T' +
          runtime::FormatDateTime(QStringLiteral("hh:nn:ss"), t) + u'Z';
@@ -316,7 +324,10 @@ TCapaDlk LeCapa(data::ClientDataSet &d) {
   TCapaDlk c;
   if (d.Eof()) return c;
   c.Cliente = Campo(d, "CLIENTE");
-  c.Processamento = Data(d, "DTA_PROCESSAMENTO");
+  // A sale without its processing moment is dated by its entry: read as it stood, it reached the
+  // lake as made on 30/12/1899.
+  c.Processamento = Data(d, d.FieldByName(QStringLiteral("DTA_PROCESSAMENTO")).IsNull() ? "DTA_ENTRADA_SAIDA"
+                                                                                         : "DTA_PROCESSAMENTO");
   c.TipoNF = Campo(d, "TIPO_NF");
   c.Chave = Campo(d, "NFE_CHAVE_ACESSO");
   c.Modelo = Campo(d, "COD_MODELO_NF_USOFISCAL");
@@ -330,8 +341,8 @@ TCapaDlk LeCapa(data::ClientDataSet &d) {
 }
 // The header columns LeCapa reads, on header M with customer C.
 const QString kColunasCapa = QStringLiteral(
-    "M.CLIENTE, M.DTA_PROCESSAMENTO, M.TIPO_NF, M.NFE_CHAVE_ACESSO, M.COD_MODELO_NF_USOFISCAL, C.E_MAIL_CASA, "
-    "C.E_MAIL_TRABALHO, FPF.CPF, FPJ.CGC, FCPC.COD_MUNICIPIO, FCPE.COD_MUNICIPIO COD_MUNICIPIO_E");
+    "M.CLIENTE, M.DTA_PROCESSAMENTO, M.DTA_ENTRADA_SAIDA, M.TIPO_NF, M.NFE_CHAVE_ACESSO, M.COD_MODELO_NF_USOFISCAL, "
+    "C.E_MAIL_CASA, C.E_MAIL_TRABALHO, FPF.CPF, FPJ.CGC, FCPC.COD_MUNICIPIO, FCPE.COD_MUNICIPIO COD_MUNICIPIO_E");
 QString JuntaClienteCapa(const QString &Juncao) {
   return QStringLiteral(" %1 join FAT_CLIENTE C on C.CLIENTE = M.CLIENTE "
                         "left join FAT_PESSOA_JURIDICA FPJ on FPJ.CLIENTE = C.CLIENTE "
@@ -477,7 +488,7 @@ TdmFuncoesGeraisServer::TUltimaEntrada TdmFuncoesGeraisServer::BuscaUltimaEntrad
   // of 15.32 reached the lake as 15.3 and a quantity of 0.25 as 0.3.
   r.Quantidade = Decimal(qtd, 2);
   r.ValorUnitario = Decimal(Num(d, "VAL_TOTAL_NOTA_ITEM") > 0 && qtd > 0 ? liquido / qtd : liquido, 2);
-  r.Data = runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), Data(d, "DTA_ENTRADA_SAIDA"));
+  r.Data = DiaDlk(d, "DTA_ENTRADA_SAIDA");
   // The document stays text with its leading zeros: CGC and CPF are numeric columns.
   const TPessoaDlk fornecedor = PessoaDlk(d);
   r.Fornecedor = fornecedor.Numero.isEmpty() ? QString() : fornecedor.Formatado();
@@ -541,8 +552,7 @@ QString TdmFuncoesGeraisServer::MontaSoldItemsNota(int pEmpresa, int pRevenda, i
           << Par("QtSaida", Decimal(qtd, 2))
           << Par("ValUntSai", Decimal(Num(d, "VAL_TOTAL_NOTA_ITEM") > 0 && qtd > 0 ? liquido / qtd : liquido, 2))
           << Par("DataCompra",
-                 Texto(ult.Achou ? ult.Data
-                                 : runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), Data(d, "DTA_ULT_COMPRA"))));
+                 Texto(ult.Achou ? ult.Data : DiaDlk(d, "DTA_ULT_COMPRA")));
         entradas << u'{' + e.join(QStringLiteral(", ")) + u'}';
       }
       pDlkAuto = QStringLiteral("{\"vendas\": [") + entradas.join(QStringLiteral(", ")) + QStringLiteral("]}|||P");
@@ -574,7 +584,7 @@ QString TdmFuncoesGeraisServer::MontaSoldItemsNota(int pEmpresa, int pRevenda, i
         const QString doc = cpf.isEmpty() ? Digitos(Campo(d, "CGC")) : cpf;
         QStringList e;
         e << Par("NovoUsado", Texto(Campo(d, "NOVO_USADO")))
-          << Par("DataEntrada", Texto(runtime::FormatDateTime(QStringLiteral("yyyy-mm-dd"), Data(d, "DATA_ENTRADA"))))
+          << Par("DataEntrada", Texto(DiaDlk(d, "DATA_ENTRADA")))
           << Par("ValorCompra", Decimal(Num(d, "VALOR_COMPRA"), 2))
           << Par("ValorVenda", Decimal(Num(d, "VALOR_VENDA"), 2))
           << Par("Fornecedor", doc.isEmpty() ? QStringLiteral("0") : QString::number(doc.toLongLong()))

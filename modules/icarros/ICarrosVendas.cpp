@@ -28,6 +28,13 @@ struct TNotaPendente {
   double idOperacao = 0;
 };
 
+// CPF and CGC are numeric columns: a document that begins with 0 reads back without its leading
+// zeros, which go back on to its width (11 for a CPF, 14 for a CNPJ). No document stays none.
+QString DocumentoInteiro(const data::Field &Campo, int Largura) {
+  const QString numero = Campo.AsString().trimmed();
+  return numero.isEmpty() ? numero : numero.rightJustified(Largura, u'0');
+}
+
 TNotaPendente LeNota(const data::ClientDataSet &d) {
   TNotaPendente n;
   n.empresa = d.FieldByName(QStringLiteral("EMPRESA")).AsInteger();
@@ -153,7 +160,8 @@ void TICarrosMetodosClass::ICarrosServico80(TSQLConnection *pSQLConnection, int 
     if (!ds.Dados().IsEmpty()) {
       const data::ClientDataSet &d = ds.Dados();
       const QString fisjur = d.FieldByName(QStringLiteral("FISJUR")).AsString();
-      venda.Cliente->CPFCNPJ = d.FieldByName(fisjur == u"F" ? QStringLiteral("CPF") : QStringLiteral("CGC")).AsString();
+      venda.Cliente->CPFCNPJ = fisjur == u"F" ? DocumentoInteiro(d.FieldByName(QStringLiteral("CPF")), 11)
+                                              : DocumentoInteiro(d.FieldByName(QStringLiteral("CGC")), 14);
       venda.Cliente->TipoPessoa = fisjur;
       venda.Cliente->Nome = d.FieldByName(QStringLiteral("NOME")).AsString().left(50);
     }
@@ -207,7 +215,7 @@ void TICarrosMetodosClass::ICarrosServico80(TSQLConnection *pSQLConnection, int 
       const data::ClientDataSet &d = ds.Dados();
       venda.Negociacao->ValorFinanciado =
           qint32(ZynUtils::Arredonda(0, d.FieldByName(QStringLiteral("VAL_FINANCIADO")).AsFloat()));
-      venda.Financeira->CNPJ = d.FieldByName(QStringLiteral("CNPJ")).AsString();
+      venda.Financeira->CNPJ = DocumentoInteiro(d.FieldByName(QStringLiteral("CNPJ")), 14);
       venda.Financeira->Nome = d.FieldByName(QStringLiteral("NOME_FINANCEIRA")).AsString().left(50);
     }
     ds.Close();

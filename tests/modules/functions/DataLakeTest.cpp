@@ -995,6 +995,21 @@ TEST_F(NotasDataLake, UltimaCompraComDuasCasas) {
   }
 }
 
+// A date the sale lists have not got goes as an empty text, not as 30/12/1899: the purchase date
+// of a part never bought (no purchase line and no last-purchase date) and the entry date of a
+// vehicle without its entry invoice.
+TEST_F(NotasDataLake, DataAusenteNasListasVaiVazia) {
+  ExecutaVarios({"update PEC_ITEM_REVENDA set DTA_ULT_COMPRA = null where ITEM_ESTOQUE = 2",
+                 "update VEI_VEICULO set NUMERO_NOTA_NFENTRADA = null where VEICULO = 10"});
+  f->EnviaSoldItemsDataLake(1, 2, 1, QStringLiteral("1"), QStringLiteral("V01"), 1, 1);
+  QString dlk = UltimoDlk();
+  EXPECT_TRUE(dlk.contains(QLatin1String("\"DataCompra\": \"2026-05-02\"}, {"))) << dlk.toStdString();
+  EXPECT_TRUE(dlk.endsWith(QLatin1String("\"DataCompra\": \"\"}]}|||P"))) << dlk.toStdString();
+  f->EnviaSoldItemsDataLake(1, 2, 2, QStringLiteral("1"), QStringLiteral("V01"), 2, 1);
+  dlk = UltimoDlk();
+  EXPECT_TRUE(dlk.contains(QLatin1String("\"DataEntrada\": \"\", \"ValorCompra\": 0.00"))) << dlk.toStdString();
+}
+
 TEST_F(NotasDataLake, MarcaFordCodigoPeloItemPublicado) {
   apl.SetMarca(QStringLiteral("FORD"));
   f->EnviaSoldItemsDataLake(1, 2, 1, QStringLiteral("1"), QStringLiteral("V01"), 1, 1);
@@ -1101,6 +1116,33 @@ TEST_F(NotasDataLake, PrecoUnitarioComQuatroCasasSoNasPecas) {
     EXPECT_DOUBLE_EQ(j[0]["unitPrice"].get<double>(), c.unitario);
     EXPECT_DOUBLE_EQ(todas[i]["unitPrice"].get<double>(), c.unitario);
   }
+}
+
+// A sale without its processing moment is dated by its entry, alone and in a range. Read as it
+// stood, it reached the lake as made on 30/12/1899 ("datetime" 1899-12-30T00:00:00Z and an
+// orderId of 1899 and its number).
+TEST_F(NotasDataLake, NotaSemDataDeProcessamentoDatadaPelaEntrada) {
+  ExecutaVarios({"update FAT_MOVIMENTO_CAPA set DTA_PROCESSAMENTO = null, ENVIADO_DATALAKE = 'N', "
+                 "DTA_ENTRADA_SAIDA = '2026-06-13 08:05:00' where NUMERO_NOTA_FISCAL = 2"});
+  f->EnviaSoldItemsDataLake(1, 2, 2, QStringLiteral("1"), QStringLiteral("V01"), 2, 1);
+  ZynUtils::Json r;
+  ASSERT_TRUE(UnicoRegistro(r));
+  EXPECT_EQ(r["datetime"].get<std::string>(), "2026-06-13T08:05:00Z");
+  EXPECT_EQ(r["orderId"].get<std::string>(), "202600000000002");
+
+  QString texto;
+  f->Servidor().MontaSoldItemsFullDataLake(1, 2, runtime::EncodeDate(2026, 6, 1), runtime::EncodeDate(2026, 6, 30),
+                                           texto);
+  ZynUtils::Json todas;
+  ASSERT_TRUE(ZynUtils::ParseJSON(texto, todas)) << texto.toStdString();
+  int achadas = 0;
+  for (const auto &e : todas) {
+    if (e["documentNumber"].get<std::string>() != "2") continue;
+    ++achadas;
+    EXPECT_EQ(e["datetime"].get<std::string>(), "2026-06-13T08:05:00Z");
+    EXPECT_EQ(e["orderId"].get<std::string>(), "202600000000002");
+  }
+  EXPECT_EQ(achadas, 1);
 }
 
 // The range takes issued, uncancelled sales not marked as sent: a null mark is not selected.

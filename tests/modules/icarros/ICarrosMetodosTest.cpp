@@ -956,6 +956,41 @@ TEST_F(ClienteICarros, VendaRecusadaFicaPendente) {
   EXPECT_EQ(marca(), QStringLiteral("-2"));
 }
 
+// The buyer's and the financing company's documents go with all their digits. CPF and CGC are
+// numeric columns, so a document that begins with 0 reads back short: a CPF 01234567890 went as
+// 1234567890 and a CNPJ 00360305000104 as 360305000104. A buyer without a document sends none.
+TEST_F(ClienteICarros, VendaInformaOsDocumentosComTodosOsDigitos) {
+  SementeProposta();
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_CAPA (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, CONTATO, DTA_ENTRADA_SAIDA, TOT_NOTA_FISCAL, VALDESCONTO, STATUS) "
+                         "values (1, 2, 4001, '1', 'V21', 1, 77, '2026-03-10', 45.90, 0, 'F')"));
+  Executa(QStringLiteral("update FAT_PESSOA_JURIDICA set CGC = 360305000104 where CLIENTE = 900"));
+  Executa(QStringLiteral("insert into FAT_PESSOA_JURIDICA (CLIENTE, CGC) values (10, 191)"));
+  struct Caso {
+    const char *nome, *fisjur, *cpf;
+    QString cliente;
+  } casos[] = {
+      {"CPF com zero à esquerda", "F", "1234567890", QStringLiteral("\"CPFCNPJ\":\"01234567890\"")},
+      {"CPF inteiro", "F", "52998224725", QStringLiteral("\"CPFCNPJ\":\"52998224725\"")},
+      {"CNPJ com zeros à esquerda", "J", "null", QStringLiteral("\"CPFCNPJ\":\"00000000000191\"")},
+      {"sem CPF", "F", "null", QStringLiteral("\"CPFCNPJ\":\"\"")},
+  };
+  estado->RespondeArquivo(80, QStringLiteral("80_id.json"));
+  auto c = Cliente();
+  int enviados = 0;
+  for (const Caso &k : casos) {
+    SCOPED_TRACE(k.nome);
+    Executa(QStringLiteral("update FAT_CLIENTE set FISJUR = '%1' where CLIENTE = 10").arg(QLatin1StringView(k.fisjur)));
+    Executa(QStringLiteral("update FAT_PESSOA_FISICA set CPF = %1 where CLIENTE = 10").arg(QLatin1StringView(k.cpf)));
+    c->ICarrosServico80(&dm.SQLConnection, 1, 2, 500, 4001, QStringLiteral("1"), QStringLiteral("V21"), 1);
+    const QStringList enviadas = estado->Requisicoes(80);
+    ASSERT_EQ(enviadas.size(), ++enviados);
+    EXPECT_TRUE(enviadas.last().contains(k.cliente)) << enviadas.last().toStdString();
+    EXPECT_TRUE(enviadas.last().contains(QLatin1String("\"Financeira\":{\"CNPJ\":\"00360305000104\"")))
+        << enviadas.last().toStdString();
+  }
+}
+
 }  // namespace
 
 // ---- marketplace -----------------------------------------------------------------------------
