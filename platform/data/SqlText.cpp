@@ -810,7 +810,10 @@ void MeasurePass(QStringView sql, SqlDialect dialect, const std::vector<SqlToken
       }
       // The first item of a window's PARTITION BY or ORDER BY list; each comma there adds one.
       if (is(QLatin1String("BY")) && stack.back().window) ++shape.windowItems;
-      if (is(QLatin1String("AND")) || is(QLatin1String("OR")) || is(QLatin1String("NOT"))) {
+      // COLLATE wraps the value before it in a node of its own, as an operator does: a chain of
+      // 22,000 "collate UNICODE" overflowed the engine's stack as a chain of AND does.
+      if (is(QLatin1String("AND")) || is(QLatin1String("OR")) || is(QLatin1String("NOT")) ||
+          is(QLatin1String("COLLATE"))) {
         ++shape.terms;
       } else if (is(QLatin1String("CASE"))) {
         stack.push_back({true, false});

@@ -77,8 +77,8 @@ QString ReplaceNames(QStringView sql, const std::vector<std::pair<QString, QStri
 // names and comments do not count), as the engine of `dialect` reads the text.
 struct SqlShape {
   qsizetype length = 0;  // characters of the whole text
-  // AND, OR and NOT words and the operators + - * / || (each one node), and the ANDs the engine
-  // puts between the columns of a join's USING list
+  // AND, OR, NOT and COLLATE words and the operators + - * / || (each one node), and the ANDs the
+  // engine puts between the columns of a join's USING list
   int terms = 0;
   int depth = 0;         // deepest nesting of parentheses and CASE ... END blocks
   int subqueries = 0;    // deepest nesting of SELECTs inside parentheses (the outer query is 0)

@@ -108,6 +108,7 @@ TEST(SqlText, MeasureSqlCountsTermsAndNestingInTheCodeOnly) {
       {"select 1 from T", 0, 0, 0},
       {"select a from T where a = 1 AND b = 2 or not c = 3", 3, 0, 0},
       {"select a+b-c*d/e || f from T", 5, 0, 0},
+      {"select 'a' collate UNICODE Collate UNICODE_CI from T order by 1 collate UNICODE", 3, 0, 0},
       {"select count(*) from T", 1, 1, 0},
       {"select 'a and b || (c' from T where x = '--' -- and ( or\n and y = 1", 1, 0, 0},
       {"select \"AND\", \"(\" from T /* or ((( */ where ANDROID = 1 and ORDEM = 2", 1, 0, 0},

@@ -197,8 +197,8 @@ struct ComandoHostil {
 
 // Other spellings of the statements that crash or pin the engine: terms glued to a number, names
 // that hold a brace (a letter to Firebird), a hexadecimal number past 16 digits (to Firebird the
-// number 0 and a name), code
-// between two q-literals that hold an apostrophe (a reading that takes them for plain literals
+// number 0 and a name), a chain of 30,000 COLLATE (it crashes the engine as a chain of AND does),
+// code between two q-literals that hold an apostrophe (a reading that takes them for plain literals
 // sees one long literal in between, and the statement still has an even number of quotes), deep
 // or backtracking SIMILAR TO patterns, long chains of common table expressions or of joined
 // tables, a LIST() that builds a large blob, long lists (a searched CASE of 15,000 branches, or 20
@@ -406,6 +406,8 @@ inline std::vector<ComandoHostil> ComandosHostis() {
        "select 0 * X{ + 1 as UM from (" + derivadasChaves + ")", "LIMITE_SQL_COPIAS"},
       {"22 tabelas derivadas, cada uma lendo duas vezes a coluna nomeada por um 0x de 17 dígitos",
        "select 0 * " + nomeHexadecimal + " + 1 as UM from (" + aposHexadecimal + ")", "LIMITE_SQL_COPIAS"},
+      {"COLLATE × 30.000", "select 'a'" + QStringLiteral(" collate UNICODE").repeated(30000) + " as UM from RDB$DATABASE",
+       "LIMITE_SQL_TERMOS"},
       {"ESCAPE '' || '#'",
        "select char_length(substring(rpad('', 6000, 'a') similar '%#\"a#\"b' escape '' || '#')) as UM from RDB$DATABASE",
        "deve ser um único literal"},
