@@ -347,7 +347,7 @@ QString Excede(const QString &SQL, const TLimites &Limites, data::SqlDialect Dia
   };
   const Figura figuras[] = {
       {f.terms, Limites.Termos,
-       "o número de termos (AND, OR, NOT, operadores + - * / || e os AND entre as colunas de um USING)",
+       "o número de termos (AND, OR, NOT, COLLATE, operadores + - * / || e os AND entre as colunas de um USING)",
        "LIMITE_SQL_TERMOS"},
       {f.depth, Limites.Profundidade, "a profundidade de parênteses e CASE aninhados", "LIMITE_SQL_PROFUNDIDADE"},
       {f.subqueries, Limites.Subconsultas, "a profundidade de subconsultas (SELECT dentro de SELECT)",

@@ -16,7 +16,7 @@ namespace LimitesComando {
 
 struct TLimites {
   qint64 Tamanho = 1024 * 1024;  // characters (LIMITE_SQL_TAMANHO)
-  int Termos = 2000;             // AND/OR/NOT and + - * / || (LIMITE_SQL_TERMOS)
+  int Termos = 2000;             // AND/OR/NOT/COLLATE and + - * / || (LIMITE_SQL_TERMOS)
   int Profundidade = 200;        // parentheses and CASE ... END nested (LIMITE_SQL_PROFUNDIDADE)
   int Subconsultas = 64;         // SELECTs nested in parentheses (LIMITE_SQL_SUBCONSULTAS)
   int Ctes = 50;                 // common table expressions (LIMITE_SQL_CTES)

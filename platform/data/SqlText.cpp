@@ -21,12 +21,17 @@ bool IsAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 bool IsHexDigit(QChar c) { return IsAsciiDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
 
+// Firebird takes "{" and "}" for letters: "X{" is a name of its own, and "{Q'x'" a name and a
+// plain literal, not a q-literal.
+bool IsFirebirdBrace(QChar c, SqlDialect d) { return d == SqlDialect::Firebird && (c == u'{' || c == u'}'); }
+
 bool IsWordStart(QChar c, SqlDialect d) {
-  return c.isLetter() || c == u'_' || (d == SqlDialect::SqlServer && (c == u'@' || c == u'#'));
+  return c.isLetter() || c == u'_' || (d == SqlDialect::SqlServer && (c == u'@' || c == u'#')) || IsFirebirdBrace(c, d);
 }
 
 bool IsWordChar(QChar c, SqlDialect d) {
-  return c.isLetterOrNumber() || c == u'_' || c == u'$' || (d == SqlDialect::SqlServer && (c == u'@' || c == u'#'));
+  return c.isLetterOrNumber() || c == u'_' || c == u'$' || (d == SqlDialect::SqlServer && (c == u'@' || c == u'#')) ||
+         IsFirebirdBrace(c, d);
 }
 
 // The end of a quoted run opened at `open` by `quote`, a doubled quote standing for one; n when
@@ -74,13 +79,16 @@ QChar ClosingDelimiter(QChar open) {
 
 // A number as the engines read one: digits with one optional point and an exponent only when a
 // digit follows its "e" (and sign), or 0x and hexadecimal digits. What follows, a letter
-// included, starts the next token.
-qsizetype NumberEnd(QStringView sql, qsizetype i) {
+// included, starts the next token. Firebird reads at most 16 hexadecimal digits as one number:
+// past them "0x..." is the number 0 and a name that starts at the "x" and takes every letter
+// after it ("select 0xAAAAAAAAAAAAAAAAAcase" is a column 0 named XAAAAAAAAAAAAAAAAACASE).
+qsizetype NumberEnd(QStringView sql, qsizetype i, SqlDialect d) {
   const qsizetype n = sql.size();
   if (sql[i] == u'0' && i + 2 < n && (sql[i + 1] == u'x' || sql[i + 1] == u'X') && IsHexDigit(sql[i + 2])) {
     qsizetype j = i + 2;
     while (j < n && IsHexDigit(sql[j])) ++j;
-    return j;
+    if (d != SqlDialect::Firebird || j - i - 2 <= 16) return j;
+    return i + 1;
   }
   qsizetype j = i;
   while (j < n && IsAsciiDigit(sql[j])) ++j;
@@ -175,7 +183,7 @@ std::vector<SqlToken> LexSql(QStringView sql, SqlDialect d) {
         push(SqlTokenKind::Word, j);
       }
     } else if (IsAsciiDigit(c) || (c == u'.' && IsAsciiDigit(next))) {
-      push(SqlTokenKind::Number, NumberEnd(sql, i));
+      push(SqlTokenKind::Number, NumberEnd(sql, i, d));
     } else {
       push(SqlTokenKind::Symbol, c == u'|' && next == u'|' ? i + 2 : i + 1);
     }
@@ -802,7 +810,10 @@ void MeasurePass(QStringView sql, SqlDialect dialect, const std::vector<SqlToken
       }
       // The first item of a window's PARTITION BY or ORDER BY list; each comma there adds one.
       if (is(QLatin1String("BY")) && stack.back().window) ++shape.windowItems;
-      if (is(QLatin1String("AND")) || is(QLatin1String("OR")) || is(QLatin1String("NOT"))) {
+      // COLLATE wraps the value before it in a node of its own, as an operator does: a chain of
+      // 22,000 "collate UNICODE" overflowed the engine's stack as a chain of AND does.
+      if (is(QLatin1String("AND")) || is(QLatin1String("OR")) || is(QLatin1String("NOT")) ||
+          is(QLatin1String("COLLATE"))) {
         ++shape.terms;
       } else if (is(QLatin1String("CASE"))) {
         stack.push_back({true, false});

@@ -16,7 +16,9 @@ namespace data {
 // The lexical rules of a database kind, as its own documentation gives them:
 // - Firebird: q'<c>...<c>' literals, where <c> is any character and (, [, { and < close with
 //   their pair; x'..' and n'..' literals; a number ends where a letter that cannot continue it
-//   starts ("1and" is 1 and AND, "1e5or" is 1e5 and OR).
+//   starts ("1and" is 1 and AND, "1e5or" is 1e5 and OR), and "0x" takes at most 16 hexadecimal
+//   digits (past them it is the number 0 and a name from the "x" on); "{" and "}" are letters of
+//   a name ("X{" is one name, "{q'x'" a name and a plain literal).
 // - SqlServer: [bracketed names] with "]]" inside, N'..' literals, /* comments */ that nest, and
 //   @, # and $ inside words.
 // - Oracle: q'<c>...<c>' and nq'..' literals, <c> not a blank; n'..' literals.
@@ -77,8 +79,8 @@ QString ReplaceNames(QStringView sql, const std::vector<std::pair<QString, QStri
 // names and comments do not count), as the engine of `dialect` reads the text.
 struct SqlShape {
   qsizetype length = 0;  // characters of the whole text
-  // AND, OR and NOT words and the operators + - * / || (each one node), and the ANDs the engine
-  // puts between the columns of a join's USING list
+  // AND, OR, NOT and COLLATE words and the operators + - * / || (each one node), and the ANDs the
+  // engine puts between the columns of a join's USING list
   int terms = 0;
   int depth = 0;         // deepest nesting of parentheses and CASE ... END blocks
   int subqueries = 0;    // deepest nesting of SELECTs inside parentheses (the outer query is 0)

@@ -108,6 +108,7 @@ TEST(SqlText, MeasureSqlCountsTermsAndNestingInTheCodeOnly) {
       {"select 1 from T", 0, 0, 0},
       {"select a from T where a = 1 AND b = 2 or not c = 3", 3, 0, 0},
       {"select a+b-c*d/e || f from T", 5, 0, 0},
+      {"select 'a' collate UNICODE Collate UNICODE_CI from T order by 1 collate UNICODE", 3, 0, 0},
       {"select count(*) from T", 1, 1, 0},
       {"select 'a and b || (c' from T where x = '--' -- and ( or\n and y = 1", 1, 0, 0},
       {"select \"AND\", \"(\" from T /* or ((( */ where ANDROID = 1 and ORDEM = 2", 1, 0, 0},
@@ -157,6 +158,11 @@ TEST(SqlText, LexSqlReadsEachDialectAsItsEngine) {
       {D::Firebird, "/* /* */*/", "c:/* /* */ s:* s:/"},
       {D::Firebird, "/* open", "c!:/* open"},
       {D::Firebird, "a||b|c", "w:a s:|| w:b s:| w:c"},
+      // Braces are letters to Firebird: "{q'x'" is a name and a plain literal.
+      {D::Firebird, "X{ {q'x' }and{", "w:X{ b w:{q l:'x' b w:}and{"},
+      // Past 16 hexadecimal digits "0x..." is the number 0 and a name from the "x" on.
+      {D::Firebird, "0xAAAAAAAAAAAAAAAAAcase 0xFFFFFFFFFFFFFFFFor", "n:0 w:xAAAAAAAAAAAAAAAAAcase b n:0xFFFFFFFFFFFFFFFF w:or"},
+      {D::SqlServer, "X{ 0xAAAAAAAAAAAAAAAAAcase", "w:X s:{ b n:0xAAAAAAAAAAAAAAAAAca w:se"},
       {D::SqlServer, "[a'b];[x]]y]N'z'", "q:[a'b] s:; q:[x]]y] l:N'z'"},
       {D::SqlServer, "[open", "q!:[open"},
       {D::SqlServer, "/* a /* b */ c */d", "c:/* a /* b */ c */ w:d"},

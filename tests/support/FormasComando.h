@@ -195,8 +195,10 @@ struct ComandoHostil {
   const char *trecho;  // what the refusal says
 };
 
-// Other spellings of the statements that crash or pin the engine: terms glued to a number, code
-// between two q-literals that hold an apostrophe (a reading that takes them for plain literals
+// Other spellings of the statements that crash or pin the engine: terms glued to a number, names
+// that hold a brace (a letter to Firebird), a hexadecimal number past 16 digits (to Firebird the
+// number 0 and a name), a chain of 30,000 COLLATE (it crashes the engine as a chain of AND does),
+// code between two q-literals that hold an apostrophe (a reading that takes them for plain literals
 // sees one long literal in between, and the statement still has an even number of quotes), deep
 // or backtracking SIMILAR TO patterns, long chains of common table expressions or of joined
 // tables, a LIST() that builds a large blob, long lists (a searched CASE of 15,000 branches, or 20
@@ -283,6 +285,21 @@ inline std::vector<ComandoHostil> ComandosHostis() {
   QString aposLimit = QStringLiteral("select 1 as X from RDB$DATABASE");
   for (int i = 1; i <= 22; ++i)
     aposLimit = QStringLiteral("select X + X as X from RDB$DATABASE LIMIT cross join (%1) D").arg(aposLimit);
+  // Firebird takes braces for letters, so "X{" is a name as "X" is: twenty derived tables, each a
+  // CASE of 990 branches whose ELSE reads the column of the one inside, and twenty-two each
+  // reading it twice, named so.
+  QString ramosChaves = QStringLiteral("select 1 as X{ from RDB$DATABASE"), derivadasChaves = ramosChaves;
+  for (int i = 0; i < 20; ++i)
+    ramosChaves = QStringLiteral("select case") + QStringLiteral(" when false then 0").repeated(990) +
+                  QStringLiteral(" else X{ end as X{ from (%1)").arg(ramosChaves);
+  for (int i = 0; i < 22; ++i) derivadasChaves = QStringLiteral("select X{ + X{ as X{ from (%1)").arg(derivadasChaves);
+  // Past 16 hexadecimal digits Firebird reads "0x..." as the number 0 and a name from the "x" on:
+  // "V + V + 0xAAAAAAAAAAAAAAAAAY" is "V + V + 0" named XAAAAAAAAAAAAAAAAAY, read twice by the next
+  // of twenty-two derived tables.
+  const QString nomeHexadecimal = QStringLiteral("XAAAAAAAAAAAAAAAAAY");
+  QString aposHexadecimal = QStringLiteral("select 1 + 0xAAAAAAAAAAAAAAAAAY from RDB$DATABASE");
+  for (int i = 0; i < 22; ++i)
+    aposHexadecimal = QStringLiteral("select %1 + %1 + 0xAAAAAAAAAAAAAAAAAY from (%2)").arg(nomeHexadecimal, aposHexadecimal);
   // A chain of 32 tables natural-joined: the engine compares every column of the same name of each
   // pair (24 tables of 362 columns took a server 25 s and 390 MB to prepare, 64 of them 51 s and
   // 1.2 GB).
@@ -383,6 +400,14 @@ inline std::vector<ComandoHostil> ComandosHostis() {
            QStringLiteral("cast(rpad('', 32765, 'a') as blob sub_type text)") + QStringLiteral(", 'a', _UTF8 'aa')").repeated(30) +
            QStringLiteral(") as UM from RDB$DATABASE"),
        "há REPLACE"},
+      {"20 tabelas derivadas de CASE de 990 ramos, coluna X{", "select X{ as UM from (" + ramosChaves + ")",
+       "LIMITE_SQL_ITENS"},
+      {"22 tabelas derivadas, cada uma lendo duas vezes a coluna X{ da anterior",
+       "select 0 * X{ + 1 as UM from (" + derivadasChaves + ")", "LIMITE_SQL_COPIAS"},
+      {"22 tabelas derivadas, cada uma lendo duas vezes a coluna nomeada por um 0x de 17 dígitos",
+       "select 0 * " + nomeHexadecimal + " + 1 as UM from (" + aposHexadecimal + ")", "LIMITE_SQL_COPIAS"},
+      {"COLLATE × 30.000", "select 'a'" + QStringLiteral(" collate UNICODE").repeated(30000) + " as UM from RDB$DATABASE",
+       "LIMITE_SQL_TERMOS"},
       {"ESCAPE '' || '#'",
        "select char_length(substring(rpad('', 6000, 'a') similar '%#\"a#\"b' escape '' || '#')) as UM from RDB$DATABASE",
        "deve ser um único literal"},
