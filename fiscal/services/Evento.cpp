@@ -52,12 +52,15 @@ QString Descricao(const QString &tipo) {
 
 // 11 characters (CPF) for a value shorter than 12, else 14 (CNPJ), padded on the left with "0".
 // No number stays empty: padded, it was a CPF of zeros sent as a party of the event.
-// A value longer than a CNPJ loses its mask, blanks and surplus zeros on the left; what is still
-// longer is kept whole, for the event to be refused: its first 14 characters would name another
-// party (or a masked number cut in the middle).
+// A value loses its mask and blanks whatever its length (a masked CPF, "123.456.789-01", fills 14
+// characters and went as a CNPJ with its dots and dash), then, when longer than a CNPJ, its surplus
+// zeros on the left; what is still longer is kept whole, for the event to be refused: its first 14
+// characters would name another party.
 QString CompletaCpfCnpj(const QString &v) {
   if (runtime::Trim(v).isEmpty()) return QString();
-  const QString numero = ZynUtils::ReduzA14(v);
+  QString numero = ZynUtils::RetiraPontuacaoCNPJ(v);
+  numero.remove(u' ');
+  numero = ZynUtils::ReduzA14(numero);
   if (numero.size() > 14) return numero;
   const int n = numero.size() < 12 ? 11 : 14;
   return numero.rightJustified(n, u'0');

@@ -71,7 +71,11 @@ QString ChaveSondaVek() {
   return corpo + uNotaFiscalEletronicaObj::CalculaDVModulo11(corpo, 9, false);
 }
 
-QString TestaConsultaVek() {
+struct TSondaVek {
+  QString Status, Motivo;
+};
+
+TSondaVek TestaConsultaVek() {
   const TAplicacao &apl = Contexto();
   uNfeDMSServer::TConsultaNFe c;
   c.SetCnpj({});
@@ -82,7 +86,7 @@ QString TestaConsultaVek() {
   c.Versao = apl.VersaoNfeOrigem();
   c.ChaveNfe = ChaveSondaVek();
   c.Executa();
-  return c.Status() + QStringLiteral(" - ") + c.Motivo();
+  return {c.Status(), c.Motivo()};
 }
 
 }  // namespace
@@ -167,11 +171,21 @@ bool TServicosFiscais::VerificaServidoNFeZyn(int pEmpresa, int pRevenda, QString
   CarregaParamNfeRevenda(pEmpresa, pRevenda, pTipoNota);
   const TAplicacao &apl = Contexto();
   if (pTipoNota == QLatin1String("NFCe") && apl.UsaNFCe() && apl.SistemaSAT() <= 0) {
-    const QString sonda = TestaConsultaVek();
-    if (!sonda.startsWith(QLatin1String("M9999 - "))) return true;
-    PDescrStatusNFE = QStringLiteral("Quor VEK-e Retornou: [") + sonda + u']';
-    PStatusNFE = QStringLiteral("M9999");
-    return false;
+    const TSondaVek sonda = TestaConsultaVek();
+    if (sonda.Status == QLatin1String("M9999")) {
+      PDescrStatusNFE = QStringLiteral("Quor VEK-e Retornou: [") + sonda.Status + QStringLiteral(" - ") +
+                        sonda.Motivo + u']';
+      PStatusNFE = QStringLiteral("M9999");
+      return false;
+    }
+    // The connector library itself failed (its local status 9000): the middleware was never asked,
+    // so nothing says the NFC-e services can be used. Reported as the status query reports it.
+    if (sonda.Status == QLatin1String("9000")) {
+      PStatusNFE = sonda.Status;
+      PDescrStatusNFE = sonda.Motivo;
+      return false;
+    }
+    return true;
   }
   const QString tipo = apl.NfeTipoUtilizacao();
   const bool middleware = tipo == QLatin1String("MI") || tipo == QLatin1String("SS");

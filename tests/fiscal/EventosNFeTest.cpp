@@ -240,9 +240,9 @@ TEST(EventosNFe, ParteSemDocumentoNaoViraZeros) {
   }
 }
 
-// A party's number written longer than a CNPJ: its mask and surplus zeros on the left are dropped;
-// a number still longer is refused before sending, never cut to its first 14 characters (which name
-// another party, or none).
+// A party's number written with its mask, or longer than a CNPJ: the mask and surplus zeros on the
+// left are dropped; a number still longer is refused before sending, never cut to its first 14
+// characters (which name another party, or none).
 TEST(EventosNFe, ParteMaisLongaQueUmCnpjNaoEhCortada) {
   struct {
     const char *numero, *lido, *elemento;
@@ -251,6 +251,8 @@ TEST(EventosNFe, ParteMaisLongaQueUmCnpjNaoEhCortada) {
       {"011222333000181", "11222333000181", "<CNPJ>11222333000181</CNPJ>"},
       {"0011.222.333/0001-81", "11222333000181", "<CNPJ>11222333000181</CNPJ>"},
       {" 123.456.789-01", "12345678901", "<CPF>12345678901</CPF>"},
+      {"123.456.789-01", "12345678901", "<CPF>12345678901</CPF>"},  // a CPF's mask fills 14 characters
+      {"1.222.333/0001-81", "01222333000181", "<CNPJ>01222333000181</CNPJ>"},
       {"12345678901", "12345678901", "<CPF>12345678901</CPF>"},  // within 14: as written
       {"123456789012", "00123456789012", "<CNPJ>00123456789012</CNPJ>"},
   };

@@ -109,8 +109,19 @@ TEST_F(ParametrosNFe, SondaDoMiddlewareParaNFCe) {
     EXPECT_EQ(conector->documento.mid(6, 14), digitos) << cnpj;
   }
 
-  conector->falha = QStringLiteral("sem biblioteca");  // 9000 is not M9999
+  // Any other answer of the middleware (the probe's invoice is not found) leaves the services usable
+  // and both outputs untouched.
+  conector->resposta = Retorno({{"NfeStatus", "217"}, {"NfeMotivo", "NF-e nao consta na base"}});
   descr.clear();
+  status.clear();
   EXPECT_TRUE(s.VerificaServidoNFeZyn(1, 2, descr, status, true, QStringLiteral("NFCe")));
   EXPECT_TRUE(descr.isEmpty());
+  EXPECT_TRUE(status.isEmpty());
+
+  // The connector library failing is no answer of the middleware: the services are not usable, and
+  // the caller learns why.
+  conector->falha = QStringLiteral("sem biblioteca");
+  EXPECT_FALSE(s.VerificaServidoNFeZyn(1, 2, descr, status, true, QStringLiteral("NFCe")));
+  EXPECT_EQ(status, "9000");
+  EXPECT_TRUE(descr.contains(QStringLiteral("sem biblioteca"))) << qUtf8Printable(descr);
 }
