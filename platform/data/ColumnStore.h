@@ -249,8 +249,8 @@ class TextArena {
   static bool RoomAfter(Ref r, size_t n) {
     return (r.pos & (Blocks::kLargeBytes - 1)) + r.len + n <= Blocks::SizeOf(r.pos >> Blocks::kLargeShift);
   }
-  // Bytes of its chunk past every text kept in the chunks (never written, never part of a text): a
-  // writer may read them with the text, as a copy in whole vectors does.
+  // Bytes of its chunk past every text kept in the chunks (the next texts' bytes, or bytes never
+  // written): a writer may read them with the text, as a copy in whole vectors does.
   static constexpr size_t kReadable = 64;
   // Whether a text lies in the chunks, kReadable bytes of its chunk past it: neither empty nor large.
   static bool ReadableAfter(Ref r) { return r.len - 1u < kLarge - 1u; }
