@@ -329,26 +329,6 @@ void TLeitorNFe400::LePagamento() {
   if (Nota.PagComoLido) Nota.vTroco = LeDecimal(pag.vTroco());
 }
 
-namespace {
-
-// Whether every piece of an options text goes back through the model's entries: a key and "=",
-// and not a payment line's name, which the writer moves out of the options. Blank pieces carry
-// nothing.
-bool SoOpcoes(const QString &Opcoes) {
-  bool guardada = false;  // the piece before is a key of no known name, kept with its value
-  for (const QString &campo : Opcoes.split(u';')) {
-    if (campo.trimmed().isEmpty()) continue;
-    const qsizetype igual = campo.indexOf(u'=');
-    // A piece without "=" right after a kept key is the rest of its value (AplicaOpcoes).
-    if (igual < 0 && guardada) continue;
-    if (igual <= 0 || EhLinhaDePagamento(campo.left(igual))) return false;
-    guardada = !leitura::EhOpcao(campo.left(igual));
-  }
-  return true;
-}
-
-}  // namespace
-
 void TLeitorNFe400::LeInfAdic() {
   const IXMLInfAdic adic = InfNFe().infAdic();
   IniciaInfAdic(adic, Nota);
@@ -366,7 +346,7 @@ void TLeitorNFe400::LeInfAdic() {
 
   QString opcoes;
   bool temObszyn = false;  // the options came from the entry named OBSZYN
-  bool inteira = false;    // that entry is kept whole in ObsContDeOutros
+  qsizetype lugar = -1;    // where that entry goes in ObsContDeOutros if kept whole
   qsizetype origem = -1;  // where the entry the options came from was kept in ObsContDeOutros
   const IXMLObsContList obs = adic.obsCont();
   const int quantas = obs.Count();
@@ -390,10 +370,7 @@ void TLeitorNFe400::LeInfAdic() {
       if (campo == u"OBSZYN" && !temObszyn) {
         temObszyn = true;
         opcoes = o.xTexto();
-        // A text the options cannot give back (a note with no key, a payment line's name) keeps
-        // the entry whole, as read: taken apart, those pieces were dropped.
-        inteira = !SoOpcoes(opcoes);
-        if (inteira) leitura::GuardaObservacao(Nota.ObsContDeOutros, campo, opcoes);
+        lugar = qsizetype(Nota.ObsContDeOutros.size());
       } else if (campo == u"OBSZYN") {
         // The options come from the first entry so named; another one is kept as read (the
         // last one read used to replace the others, which were lost).
@@ -436,9 +413,20 @@ void TLeitorNFe400::LeInfAdic() {
   if (opcoes.isEmpty()) return;
   const size_t antes = Nota.ObsCont.size();
   leitura::AplicaOpcoesDeEntrada(Nota, opcoes, origem, temObszyn);
-  // The entry kept whole goes back as it came: its options are applied to the note, not
-  // written a second time.
-  if (inteira) Nota.ObsCont.erase(Nota.ObsCont.begin() + qsizetype(antes), Nota.ObsCont.end());
+  if (!temObszyn) return;
+  // The writer joins the entries taken from the options with ";". When they do not give the
+  // text back as read (a note with no key, a payment line's name, an option's value holding "=",
+  // a blank piece), the entry is kept whole, in its place, and goes back as it came: its options
+  // still apply to the note, but are not written a second time. Taken apart, those pieces were lost.
+  QStringList dadas;
+  for (size_t i = antes; i < Nota.ObsCont.size(); ++i)
+    dadas << Nota.ObsCont[i]->xCampo + u'=' + Nota.ObsCont[i]->xTexto;
+  if (dadas.join(u';') == opcoes) return;
+  Nota.ObsCont.erase(Nota.ObsCont.begin() + qsizetype(antes), Nota.ObsCont.end());
+  auto inteira = std::make_unique<TObsCont>();
+  inteira->xCampo = QStringLiteral("OBSZYN");
+  inteira->xTexto = opcoes;
+  Nota.ObsContDeOutros.insert(Nota.ObsContDeOutros.begin() + lugar, std::move(inteira));
 }
 
 void TLeitorNFe400::LeCompra() {

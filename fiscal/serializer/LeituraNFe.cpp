@@ -98,12 +98,6 @@ TDateTime LeDataHoraNoFusoDaEmissao(const QString &Texto, const QString &dhEmi) 
   return runtime::IncMinute(valor, daEmissao - doTexto);
 }
 
-bool EhOpcao(const QString &Chave) {
-  for (const char16_t *conhecida : {u"PDESC", u"VDESC", u"TDESC", u"VTRANSP", u"SEMIPI", u"IDHSAIDA", u"IMPCRT"})
-    if (Chave == QStringView(conhecida)) return true;
-  return false;
-}
-
 bool AplicaOpcao(TNotaFiscalEletronica &Nota, const QString &Chave, const QString &Valor) {
   const bool sim = Valor == u"S";
   if (Chave == u"PDESC")

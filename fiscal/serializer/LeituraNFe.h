@@ -44,8 +44,6 @@ TModDetBaseCalculoICMSST ModBCSTAte4(const QString &c, TModDetBaseCalculoICMSST 
 // One program option (key and value of the options entry) applied to Nota and kept in its
 // ObsCont; false, and nothing done, for a key the program does not know.
 bool AplicaOpcao(TNotaFiscalEletronica &Nota, const QString &Chave, const QString &Valor);
-// Whether Chave is one of the options AplicaOpcao knows.
-bool EhOpcao(const QString &Chave);
 
 // The offset of the issue (dhEmi) in whole hours, the zone in which the writers give every
 // date-time back (TimeZone); false for a text without one or an offset with minutes.

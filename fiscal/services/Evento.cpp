@@ -57,9 +57,10 @@ QString Descricao(const QString &tipo) {
 // zeros on the left; what is still longer is kept whole, for the event to be refused: its first 14
 // characters would name another party.
 QString CompletaCpfCnpj(const QString &v) {
-  if (runtime::Trim(v).isEmpty()) return QString();
   QString numero = ZynUtils::RetiraPontuacaoCNPJ(v);
-  numero.remove(u' ');
+  numero.removeIf([](QChar c) { return c.isSpace(); });
+  // A mask left blank ("   .   .   -  ") names no party either.
+  if (numero.isEmpty()) return QString();
   numero = ZynUtils::ReduzA14(numero);
   if (numero.size() > 14) return numero;
   const int n = numero.size() < 12 ? 11 : 14;

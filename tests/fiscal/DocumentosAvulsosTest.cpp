@@ -1533,6 +1533,42 @@ TEST(DocumentosAvulsos, EntradaDeOpcoesVoltaInteira) {
   }
 }
 
+// Each shape of this system's options entry, first where the writer puts it, is written back as
+// it was read: no piece doubled, none lost, whether the entry is taken apart or kept whole.
+TEST(DocumentosAvulsos, EntradaDeOpcoesVoltaComoVeio) {
+  const auto &cert = escrita400::Cert();
+  ASSERT_EQ(cert.Erro, QString());
+  const QString base = despejo::LeFixture(QStringLiteral("fixtures/nfe400/autopecas-interestadual.xml"));
+  const char *vendedor = "<obsCont xCampo=\"VENDEDOR\"><xTexto>CARLOS</xTexto></obsCont>";
+  const char *opcoes[] = {
+      "VEND=Ana;Rui",              // a kept key whose value holds ";"
+      "VEND=Ana;Rui;PDESC=S",      // ... followed by an option
+      "VEND=Ana;;Rui",             // ... with an empty piece inside
+      "PDESC=S;Rui",               // a note right after an option: kept whole
+      "VTRANSP=A=B",               // an option whose value holds "="
+      "VTRANSP=A=B;XYZ=1",
+      "IMPCRT=1;VEND=A=B;C;TDESC=S",
+      "PDESC=S; ;VDESC=N",         // a blank piece
+      "PDESC=S;",
+      "ENTREGAR;VEND=Ana;Rui",     // a bare note, then a kept key
+  };
+  QELVADI_PASTA_ESQUEMAS(pasta, QStringLiteral("nfe_v4.00.xsd"));
+  for (const char *texto : opcoes) {
+    SCOPED_TRACE(texto);
+    const QString entrada = QStringLiteral("<obsCont xCampo=\"OBSZYN\"><xTexto>%1</xTexto></obsCont>").arg(QString::fromUtf8(texto));
+    const QString xml = Substitui(base, {{vendedor, (entrada + QString::fromUtf8(vendedor)).toUtf8().constData()}});
+    const idaevolta::Volta v = idaevolta::Executa(xml, cert.PFXModerno, cert.Senha, pasta);
+    ASSERT_EQ(v.Erro, QString());
+    EXPECT_EQ(v.ErrosDeEsquema, QStringList());
+    EXPECT_EQ(v.Escrito.count(QStringLiteral("xCampo=\"OBSZYN\"")), 1) << v.Escrito.toStdString();
+    EXPECT_TRUE(v.Escrito.contains(entrada)) << v.Escrito.toStdString();
+    QStringList diferentes;
+    for (const comparaxml::Diferenca &d : v.Xml.Outras) diferentes << d.Texto();
+    for (const comparaxml::Diferenca &d : v.Xml.Acrescentados) diferentes << d.Texto();
+    EXPECT_EQ(diferentes, QStringList());
+  }
+}
+
 // A recipient without a postal code, in Brazil or abroad, is written back without one: no
 // "00000000" is made up for it. The issuer's, which the schema requires, is always written.
 TEST(DocumentosAvulsos, DestinatarioSemCEPVoltaSemEle) {

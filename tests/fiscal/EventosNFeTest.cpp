@@ -223,7 +223,9 @@ TEST(EventosNFe, ParteSemDocumentoNaoViraZeros) {
   } casos[] = {{"110140", "", "destinatário"},
                {"110140", "   ", "destinatário"},
                {"110150", "", "autorizado"},
-               {"110150", " \t", "autorizado"}};
+               {"110150", " \t", "autorizado"},
+               {"110140", "   .   .   -  ", "destinatário"},  // a mask left blank
+               {"110150", "  .   .   /    -  ", "autorizado"}};
   for (const auto &c : casos) {
     SCOPED_TRACE(std::string(c.tipo) + " [" + c.numero + "]");
     ConectorInstalado conector;
@@ -251,6 +253,8 @@ TEST(EventosNFe, ParteMaisLongaQueUmCnpjNaoEhCortada) {
       {"011222333000181", "11222333000181", "<CNPJ>11222333000181</CNPJ>"},
       {"0011.222.333/0001-81", "11222333000181", "<CNPJ>11222333000181</CNPJ>"},
       {" 123.456.789-01", "12345678901", "<CPF>12345678901</CPF>"},
+      {"123.456.789-01\t", "12345678901", "<CPF>12345678901</CPF>"},
+      {"00123456789", "00123456789", "<CPF>00123456789</CPF>"},
       {"123.456.789-01", "12345678901", "<CPF>12345678901</CPF>"},  // a CPF's mask fills 14 characters
       {"1.222.333/0001-81", "01222333000181", "<CNPJ>01222333000181</CNPJ>"},
       {"12345678901", "12345678901", "<CPF>12345678901</CPF>"},  // within 14: as written
