@@ -172,7 +172,9 @@ QString TdmFuncoesGerais::MontaSQLQtdPecasPertenceTerceiros(int pEmpresa, const 
   // notes name the entry, not its line: with the item on several lines of the entry, what went
   // back is taken from those lines in their order, once (from each line, 4 returned of two lines
   // of 5 left 1 and 1 here instead of 1 and 5). A line keeps what its lines up to it brought, less
-  // all that went back, within its own quantity.
+  // all that went back, within its own quantity. Only the lines of the outside party's count: on a
+  // plain entry a line of the item with a CFOP of no remittance is ours, and what went back taken
+  // from it first left the remittance line showing all it brought.
   const QString devolvido = QStringLiteral(
       "coalesce((select sum(FMI2.QUANTIDADE) from FAT_MOVIMENTO_ITEM FMI2 join FAT_MOVIMENTO_CAPA FMC2 on "
       "FMC2.EMPRESA = FMI2.EMPRESA and FMC2.REVENDA = FMI2.REVENDA and FMC2.NUMERO_NOTA_FISCAL = "
@@ -185,7 +187,9 @@ QString TdmFuncoesGerais::MontaSQLQtdPecasPertenceTerceiros(int pEmpresa, const 
       "(select sum(FMI3.QUANTIDADE) from FAT_MOVIMENTO_ITEM FMI3 where FMI3.EMPRESA = FMI.EMPRESA and FMI3.REVENDA = "
       "FMI.REVENDA and FMI3.NUMERO_NOTA_FISCAL = FMI.NUMERO_NOTA_FISCAL and FMI3.SERIE_NOTA_FISCAL = "
       "FMI.SERIE_NOTA_FISCAL and FMI3.TIPO_TRANSACAO = FMI.TIPO_TRANSACAO and FMI3.CONTADOR = FMI.CONTADOR and "
-      "FMI3.ITEM_ESTOQUE = FMI.ITEM_ESTOQUE and FMI3.ORDEM <= FMI.ORDEM)");
+      "FMI3.ITEM_ESTOQUE = FMI.ITEM_ESTOQUE and FMI3.ORDEM <= FMI.ORDEM and (FTT.SUBTIPO_TRANSACAO in ('P', 'R') or "
+      "exists (select 1 from FAT_CODFISCAL_OPERACAO CFO3 where CFO3.EMPRESA = FMI3.EMPRESA and CFO3.REVENDA = "
+      "FMI3.REVENDA and CFO3.CODFISCAL_OPERACAO = FMI3.CODFISCAL_OPERACAO and CFO3.SIMPLES_REMESSA_FCA = 'S')))");
   const QString resta = QStringLiteral("(") + ateALinha + QStringLiteral(" - ") + devolvido + u')';
   const QString pendente = QStringLiteral("(case when %1 >= coalesce(FMI.QUANTIDADE, 0) then coalesce(FMI.QUANTIDADE, 0) "
                                           "when %1 <= 0 then 0 else %1 end)")

@@ -1,5 +1,6 @@
 #include "modules/stock/consolidation/TotaisNota.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/callback/EnviaCallback.h"
@@ -44,14 +45,17 @@ QString Quebra() { return QStringLiteral("\r\n"); }
 
 // A header amount prorated over some of the items by their values: each share is rounded to the
 // cent and the last item prorated takes what the earlier shares left of the part of those items,
-// so the shares add up to the header's figure.
+// so the shares add up to the header's figure, none of them below zero.
 class Rateio {
  public:
   Rateio(double Montante, double Todo) : montante_(Montante), todo_(Todo) {}
   double Parte(double Valor, bool Ultimo) {
     acumulado_ += Valor;
     if (Ultimo) return Arred2(Arred2(Proporcao(montante_, acumulado_, todo_)) - rateado_);
-    const double parte = Arred2(Proporcao(montante_, Valor, todo_));
+    // Within what the items up to it make rounded: many shares rounded up would leave the last a
+    // negative remainder (1.00 ten times and 0.01 of 0.26 gave 0.03 ten times and -0.04).
+    const double parte =
+        std::min(Arred2(Proporcao(montante_, Valor, todo_)), Arred2(Arred2(Proporcao(montante_, acumulado_, todo_)) - rateado_));
     rateado_ += parte;
     return parte;
   }

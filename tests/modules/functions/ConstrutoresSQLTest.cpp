@@ -839,6 +839,16 @@ TEST_F(ConstrutoresPecas, PendenteDeUmItemEmDuasLinhasDaNota) {
   EXPECT_EQ(pendentes(), "1|5|3");
   Nota(4, "P02", "2025-02-12", 44, 3, 103, "S", 0, 100);
   EXPECT_EQ(pendentes(), "");
+  // A plain entry brings the item on a line of its own (ORDEM 1) and on a remittance line of the
+  // outside party's (ORDEM 2, CFOP 1949): what went back is taken from the remittance line only,
+  // as the own line is none of theirs (taken from it first, the 4 returned left 5 pending of 1).
+  Nota(5, "N01", "2025-02-13", 44, 5, 200);
+  Executa(QStringLiteral("insert into FAT_MOVIMENTO_ITEM (EMPRESA, REVENDA, NUMERO_NOTA_FISCAL, SERIE_NOTA_FISCAL, "
+                         "TIPO_TRANSACAO, CONTADOR, ORDEM, ITEM_ESTOQUE, QUANTIDADE, VAL_TOTAL, CODFISCAL_OPERACAO) "
+                         "values (1, 2, 5, '1', 'N01', 1, 2, 44, 5, 10, 1949)"));
+  EXPECT_EQ(pendentes(), "5|5|5");
+  Nota(6, "P02", "2025-02-14", 44, 4, 201, "S", 0, 200);
+  EXPECT_EQ(pendentes(), "5|5|1");
 }
 
 TEST_F(ConstrutoresPecas, PecasNossasEmPoderDeTerceiros) {

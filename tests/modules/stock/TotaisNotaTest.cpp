@@ -230,3 +230,29 @@ TEST(TotaisNota, TaxReformWarningsByTolerance) {
   EXPECT_STREQ(ColunasReforma[7].Legenda, "Valor VNFTOT ");
   EXPECT_STREQ(ColunasReforma[14].Coluna, "VAL_CBS");
 }
+
+// Many shares rounded up leave the last item prorated no negative remainder: 0.26 over ten items of
+// 1.00 and one of 0.01 (0.02597 each, rounded to 0.03) gave 0.03 ten times and -0.04; every share
+// keeps within what the items up to it make rounded, and they still add up to the header.
+TEST(TotaisNota, RelievedIcmsRemainderNeverNegative) {
+  ListaItens itens;
+  for (int k = 0; k < 11; ++k) {
+    RItemLista i;
+    i.Vlr_Total = k < 10 ? 1.0 : 0.01;
+    itens.push_back(i);
+  }
+  OpcoesTotais op;
+  op.PAjustarDiferencas = true;
+  CabecalhoTotais cab;
+  cab.TOT_MERCADORIA = 10.01;
+  cab.VAL_ICMS_COMO_DESCONTO = 0.26;
+  const TotaisLista t = SegundaPassagemLista(op, cab, 0, itens);
+  double soma = 0;
+  for (const RItemLista &i : itens) {
+    EXPECT_GE(i.Vlr_ICMS_Desonerado, 0);
+    EXPECT_LE(i.Vlr_ICMS_Desonerado, 0.03 + 1e-9);
+    soma += i.Vlr_ICMS_Desonerado;
+  }
+  EXPECT_NEAR(soma, 0.26, 1e-9);
+  EXPECT_NEAR(t.ICMSDesonerado, 0.26, 1e-9);
+}
